@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, and only those missing.
+set -euo pipefail
+pkgs=(
+  cmake g++ make pkg-config
+  qtbase5-dev libqt5serialport5-dev libqcustomplot-dev
+  fonts-wqy-microhei
+  googletest libgtest-dev
+  clang libclang-rt-14-dev
+  gcc-arm-none-eabi libnewlib-arm-none-eabi
+)
+if [ "${1:-}" = "--gui" ]; then
+  pkgs+=(xvfb xauth)
+fi
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
