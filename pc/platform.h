@@ -1,0 +1,24 @@
+#pragma once
+// The only place where the program touches the operating system directly:
+// the millisecond tick, a millisecond sleep and the per-user settings store.
+
+#include <QtGlobal>
+#include <memory>
+
+class QSettings;
+
+namespace platform {
+
+// Milliseconds since an arbitrary start, unsigned 32 bits: wraps like the
+// Windows tick, so callers must take differences unsigned.
+quint32 tickCount();
+
+// Blocks the calling thread for at least ms milliseconds.
+void sleepMs(unsigned ms);
+
+// The per-user settings of the program: the registry key
+// HKEY_CURRENT_USER\Software\Palvitra on Windows, an INI file under the
+// user's configuration directory elsewhere.
+std::unique_ptr<QSettings> userSettings();
+
+} // namespace platform
