@@ -1,0 +1,14 @@
+#ifndef CHANNELPALETTE_H
+#define CHANNELPALETTE_H
+
+#include <QColor>
+#include <QString>
+#include <QVector>
+
+// The 32 channel colours: entry i draws graph i and tints check box i.
+extern const QVector<QColor> channelColors;
+
+// Style sheet of channel box i: the channel's colour at alpha 0xaa.
+QString channelBoxStyleSheet(int key);
+
+#endif // CHANNELPALETTE_H

@@ -1,0 +1,18 @@
+#ifndef HEXTEXT_H
+#define HEXTEXT_H
+
+#include <QByteArray>
+#include <QString>
+
+// A frame's bytes as upper-case hexadecimal pairs separated by single
+// spaces, for example "AA 55 01 00 7F 7F"; empty for an empty array.
+QString toHexText(const QByteArray &bytes);
+
+// The current local date and time in the given QDateTime format.
+QString currentTimeText(const QString &format);
+
+// Elapsed milliseconds as a time of day "hh:mm:ss" counted from midnight UTC,
+// wrapping after 24 hours.
+QString elapsedClockText(quint32 elapsedMs);
+
+#endif // HEXTEXT_H

@@ -1,0 +1,111 @@
+#ifndef MAINWINDOW_H
+#define MAINWINDOW_H
+
+#include <QByteArray>
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QPoint>
+#include <QString>
+#include <QVector>
+
+#include "livecurves.h"
+
+class QCheckBox;
+class QCloseEvent;
+class QMouseEvent;
+class QMoveEvent;
+class QResizeEvent;
+class QTimer;
+class QWheelEvent;
+class CSerialPortThread;
+class LayerWidget;
+class LoadingWidget;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The one window of the program: the log pane, the plot with its channel
+// column, and the acquisition, measure and file controls below them.
+// Everything here runs on the GUI thread.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Acquisition: creates, wires and starts the worker for the chosen port.
+    void startSerialThread(int baudRate);
+
+    // Channel store: one frame becomes a numbered log line, one value per
+    // channel and a redraw of its channels; showAllData puts the whole log
+    // and every channel's full history on screen.
+    void appendFrame(const QByteArray &frame, const QString &text, int firstChannel);
+    void showAllData();
+
+    // Plot and channel column.
+    void setupChannels(int count, bool append);
+    void createChannelBoxes(int first);
+    QPoint pixelToValue(const QPoint &pixel) const;
+    void plotMouseWheel(QWheelEvent *event);
+    void plotMouseDoubleClick(QMouseEvent *event);
+    void plotMouseMove(QMouseEvent *event);
+
+    // Capture files.
+    void loadCaptureFile(bool overlay);
+    void closeLoadingWidget();
+
+public slots:
+    void on_timeout();
+    void on_pushButtonStart_clicked();
+    void on_pushButtonStop_clicked();
+    void on_pushButtonSave_clicked();
+    void on_pushButtonReset_clicked();
+    void on_pushButtonLoad_clicked();
+    void on_pushButtonLoad2_clicked();
+    void on_pushButtonFull_clicked();
+    void on_checkBoxMesure_stateChanged(int state);
+    void on_checkBoxUseCheckSum_stateChanged(int state);
+    void on_SerialPortInitOK();
+    void on_SerialPortInitError();
+    void on_SerialPortUnInit();
+    void on_SerialDataReceive(QByteArray serialData);
+
+protected:
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+public:
+    // The state is public: the overlay, the loader and the tests read it.
+    Ui::MainWindow *ui;
+    QTimer *elapsedTimer;
+    quint32 startTick;
+    QString logText;
+    QList<QString> recentLines;
+    QMap<int, QList<quint16>> channelWindow;
+    QMap<int, QList<quint16>> channelSeries;
+    QVector<QCheckBox *> channelBoxes;
+    double zoomFactorH;
+    double zoomFactorV;
+    CSerialPortThread *serialThread;
+    QString portName;
+    int frameCount;
+    int channelCount;
+    QVector<QString> frameLines;
+    bool showTimeStamp;
+    int loadCount;
+    LoadingWidget *loadingWidget;
+    LayerWidget *layerWidget;
+
+private:
+    // Live curves are rebuilt from their windows only when a replot is due;
+    // see livecurves.h.
+    LiveCurves liveCurves;
+    void rebuildLiveCurves();
+};
+
+#endif // MAINWINDOW_H
