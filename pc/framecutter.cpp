@@ -1,0 +1,104 @@
+#include "framecutter.h"
+
+#include "checksum.h"
+
+#include <cstring>
+
+namespace framecutter {
+
+namespace {
+
+// Position of the first AA 55 at or after from, or -1.
+int findSync(const char *data, int from, int size)
+{
+    const char *p = data + from;
+    const char *const last = data + size - 1; // the pair needs one byte after
+    while (p < last) {
+        const void *hit = std::memchr(p, kSync1, static_cast<size_t>(last - p));
+        if (!hit)
+            return -1;
+        p = static_cast<const char *>(hit);
+        if (static_cast<unsigned char>(p[1]) == kSync2)
+            return static_cast<int>(p - data);
+        ++p;
+    }
+    return -1;
+}
+
+} // namespace
+
+Result cut(QByteArray &buffer, const QByteArray &bytes, bool useCheckSum, int &noFrameCount)
+{
+    Result result;
+
+    if (!bytes.isEmpty()) {
+        if (buffer.isEmpty())
+            buffer = bytes; // shares the read, no copy
+        else
+            buffer.append(bytes);
+    }
+
+    // Frames are cut by moving a start offset; the consumed bytes leave the
+    // buffer once at the end, so a large read costs linear time.
+    const char *const data = buffer.constData();
+    const int size = buffer.size();
+    int start = 0; // first byte still in the buffer
+    int keep = -1; // where the kept tail starts; -1: from start
+
+    while (size - start >= 3) {
+        ++noFrameCount;
+        ++result.passes;
+
+        const int p = findSync(data, start, size);
+        if (p < 0) {
+            if (size - start >= kClearLimit) {
+                result.stop = Stop::Cleared;
+                keep = static_cast<unsigned char>(data[size - 1]) == kSync1 ? size - 1 : size;
+            } else {
+                result.stop = Stop::NoSync;
+            }
+            break;
+        }
+        if (p + 2 >= size) {
+            result.stop = Stop::CountPending;
+            keep = p;
+            break;
+        }
+        const int count = static_cast<unsigned char>(data[p + 2]);
+        if (count > kMaxCount) {
+            // Not a frame start after all: drop through the sync pair and
+            // search on from the count byte.
+            start = p + 2;
+            ++result.skippedSyncs;
+            continue;
+        }
+        const int length = frameLength(count);
+        if (p + length > size) {
+            // Nothing in front of the sync pair can start a frame any more,
+            // so only the frame's own bytes are kept while it completes.
+            result.stop = Stop::FramePending;
+            keep = p;
+            break;
+        }
+
+        QByteArray frame(data + p, length);
+        start = p + length;
+        if (!useCheckSum || verifyCheckSum(frame, length)) {
+            result.frames.append(frame);
+            noFrameCount = 0;
+        } else {
+            result.rejected.append(frame);
+        }
+    }
+    if (size - start < 3 && keep < 0)
+        result.stop = Stop::Short;
+
+    const int from = keep < 0 ? start : keep;
+    if (from >= size)
+        buffer.clear();
+    else if (from > 0)
+        buffer.remove(0, from);
+    return result;
+}
+
+} // namespace framecutter
