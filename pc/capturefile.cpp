@@ -1,0 +1,249 @@
+#include "capturefile.h"
+
+#include <QTextCodec>
+
+#include <climits>
+#include <cstring>
+
+namespace capturefile {
+
+namespace {
+
+const ushort CR = '\r';
+const ushort LF = '\n';
+const ushort Space = ' ';
+
+inline int hexDigit(ushort c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    const ushort lower = c | 0x20;
+    if (lower >= 'a' && lower <= 'f')
+        return lower - 'a' + 10;
+    return -1;
+}
+
+// ASCII characters that may appear in a token QString::toInt(base 16)
+// accepts: digits, white space, a sign and the x of a "0x" prefix. Any other
+// ASCII character makes it fail, so such tokens (the "|", dates and times of
+// time stamps) are refused without asking Qt.
+inline bool mayBeInNumber(ushort c)
+{
+    return hexDigit(c) >= 0 || c == '+' || c == '-' || c == 'x' || c == 'X' || c == ' '
+        || (c >= 9 && c <= 13);
+}
+
+int countTokens(const QChar *begin, int size)
+{
+    int tokens = 1;
+    for (int i = 0; i < size; ++i)
+        tokens += begin[i].unicode() == Space;
+    return tokens;
+}
+
+// Largest byte array Qt allows on this platform (its header included).
+constexpr qint64 MaxBytes = INT_MAX - 64;
+
+} // namespace
+
+bool parseHexToken(const QChar *token, int length, int *value)
+{
+    if (length <= 0)
+        return false;
+    quint32 v = 0;
+    int i = 0;
+    for (; i < length; ++i) {
+        const int d = hexDigit(token[i].unicode());
+        if (d < 0 || v > 0x07FFFFFFu)
+            break;
+        v = (v << 4) | quint32(d);
+    }
+    if (i == length && v <= quint32(INT_MAX)) {
+        *value = int(v);
+        return true;
+    }
+    for (int k = i; k < length; ++k) {
+        const ushort c = token[k].unicode();
+        if (c < 0x80 && !mayBeInNumber(c))
+            return false;
+    }
+    // Signs, white space, prefixes, overflow and non-ASCII: Qt decides.
+    bool ok = false;
+    const int parsed = QString::fromRawData(token, length).toInt(&ok, 16);
+    if (ok)
+        *value = parsed;
+    return ok;
+}
+
+QString captureText(const QByteArray &fileBytes)
+{
+    const char *data = fileBytes.constData();
+    const void *zero = std::memchr(data, 0, size_t(fileBytes.size()));
+    const int size = zero ? int(static_cast<const char *>(zero) - data) : fileBytes.size();
+    return QString::fromUtf8(data, size);
+}
+
+int frameChannelCount(const QByteArray &frame)
+{
+    return frame.size() >= 3 ? int(static_cast<signed char>(frame.at(2))) : 0;
+}
+
+CaptureReader::CaptureReader(const QString &text)
+    : m_text(text)
+{
+    const QChar *data = m_text.constData();
+    const int size = m_text.size();
+    int lines = 1;
+    int firstEnd = -1;
+    for (int i = 1; i < size; ++i) {
+        if (data[i].unicode() == LF && data[i - 1].unicode() == CR) {
+            if (firstEnd < 0)
+                firstEnd = i - 1;
+            ++lines;
+        }
+    }
+    m_lineCount = lines;
+    m_firstTokens = countTokens(data, firstEnd < 0 ? size : firstEnd);
+}
+
+Check CaptureReader::check() const
+{
+    if (m_text.isEmpty())
+        return Check::EmptyText;
+    const QChar *data = m_text.constData();
+    const int size = m_text.size();
+    int firstEnd = size;
+    for (int i = 1; i < size; ++i) {
+        if (data[i].unicode() == LF && data[i - 1].unicode() == CR) {
+            firstEnd = i - 1;
+            break;
+        }
+    }
+    if (firstEnd == 0)
+        return Check::EmptyFirstLine;
+    int tokenEnd = 0;
+    while (tokenEnd < firstEnd && data[tokenEnd].unicode() != Space)
+        ++tokenEnd;
+    if (tokenEnd != 2 || data[0].unicode() != 'A' || data[1].unicode() != 'A')
+        return Check::FirstTokenNotAA;
+    if (m_firstTokens < 4)
+        return Check::TooFewTokens;
+    return Check::Ok;
+}
+
+bool CaptureReader::nextLine()
+{
+    if (m_index + 1 >= m_lineCount)
+        return false;
+    const QChar *data = m_text.constData();
+    const int size = m_text.size();
+    const int start = m_next;
+    int end = size;
+    int i = start + 1;
+    for (; i < size; ++i) {
+        if (data[i].unicode() == LF && data[i - 1].unicode() == CR) {
+            end = i - 1;
+            break;
+        }
+    }
+    m_next = i < size ? i + 1 : size;
+    ++m_index;
+
+    int b = start;
+    int e = end;
+    while (b < e && data[b].isSpace())
+        ++b;
+    while (e > b && data[e - 1].isSpace())
+        --e;
+    m_begin = data + b;
+    m_size = e - b;
+    return true;
+}
+
+int CaptureReader::tokenCount() const
+{
+    return countTokens(m_begin, m_size);
+}
+
+QString CaptureReader::line() const
+{
+    return QString(m_begin, m_size);
+}
+
+QByteArray CaptureReader::lineBytes() const
+{
+    QByteArray bytes(countTokens(m_begin, m_size), Qt::Uninitialized);
+    char *out = bytes.data();
+    int n = 0;
+    int start = 0;
+    for (int i = 0; i <= m_size; ++i) {
+        if (i == m_size || m_begin[i].unicode() == Space) {
+            int value;
+            if (parseHexToken(m_begin + start, i - start, &value))
+                out[n++] = char(value & 0xFF);
+            start = i + 1;
+        }
+    }
+    bytes.resize(n);
+    return bytes;
+}
+
+bool captureFileBytes(const QVector<QString> &lines, QByteArray *out)
+{
+    qint64 total = 0;
+    bool ascii = true;
+    for (const QString &line : lines) {
+        total += line.size() + 2;
+        if (ascii) {
+            const ushort *p = line.utf16();
+            for (int i = 0, n = line.size(); i < n; ++i) {
+                if (p[i] >= 0x80) {
+                    ascii = false;
+                    break;
+                }
+            }
+        }
+    }
+    // Every local 8-bit encoding in use keeps ASCII as it is; checked once so
+    // an exotic locale still goes through the codec.
+    static const bool localKeepsAscii = [] {
+        QByteArray all;
+        for (int c = 1; c < 0x80; ++c)
+            all.append(char(c));
+        return QString::fromLatin1(all).toLocal8Bit() == all;
+    }();
+
+    if (ascii && localKeepsAscii) {
+        if (total > MaxBytes)
+            return false;
+        QByteArray bytes(int(total), Qt::Uninitialized);
+        char *dst = bytes.data();
+        for (const QString &line : lines) {
+            const ushort *p = line.utf16();
+            for (int i = 0, n = line.size(); i < n; ++i)
+                *dst++ = char(p[i]);
+            *dst++ = '\r';
+            *dst++ = '\n';
+        }
+        *out = bytes;
+        return true;
+    }
+
+    if (total > MaxBytes / 3) // UTF-8 may take three bytes per character
+        return false;
+    QString text;
+    text.reserve(int(total));
+    for (const QString &line : lines) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
+    *out = text.toLocal8Bit();
+    return true;
+}
+
+QString defaultSaveName(const QDateTime &now)
+{
+    return QStringLiteral("Palvitra_") + now.toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"));
+}
+
+} // namespace capturefile

@@ -1,0 +1,95 @@
+#pragma once
+// Capture files as text: reading one back into frame lines and frame bytes,
+// and building the bytes of a saved one. No widgets here; the main window
+// shows the dialogs and messages and feeds the frames to the display.
+//
+// How a file reads:
+//   - its bytes up to the first zero byte, decoded as UTF-8, are the text;
+//   - the text splits into lines at every CR LF (empty lines kept, so LF alone
+//     does not end a line);
+//   - a line splits into tokens at every single space (empty tokens kept);
+//   - every token that QString::toInt(base 16) accepts gives the low 8 bits
+//     of its value as one frame byte; the others (the "|" and the date and
+//     time of a time stamp, empty tokens) give nothing.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+
+namespace capturefile {
+
+// The display has one palette colour, graph and check box per channel.
+constexpr int MaxChannels = 32;
+
+// Result of looking at a file before anything on screen is touched.
+enum class Check {
+    Ok,
+    EmptyText,       // no text at all
+    EmptyFirstLine,  // format error (0)
+    FirstTokenNotAA, // format error (1)
+    TooFewTokens,    // format error (2)
+};
+
+// Exactly QString::toInt(ok, 16) on the token: leading and trailing white
+// space, a sign, a "0x" prefix and out-of-range values behave as there.
+// Plain hexadecimal digits, the bulk of every file, take a fast path.
+bool parseHexToken(const QChar *token, int length, int *value);
+
+// The text of a file: bytes before the first zero byte, as UTF-8.
+QString captureText(const QByteArray &fileBytes);
+
+// The signed count byte of a frame (byte 2), 0 when the frame is shorter.
+int frameChannelCount(const QByteArray &frame);
+
+// Whether a file whose first frame names count channels may be shown next
+// to present channels already on screen.
+inline bool exceedsChannelLimit(int count, int present)
+{
+    return count + present > MaxChannels;
+}
+
+// A capture text walked line by line. Lines are found on the fly, so a file
+// of millions of empty lines costs no per-line memory.
+class CaptureReader
+{
+public:
+    explicit CaptureReader(const QString &text);
+
+    bool isEmpty() const { return m_text.isEmpty(); }
+    int lineCount() const { return m_lineCount; }
+    // Token count of the first line as it stands (not trimmed).
+    int firstLineTokenCount() const { return m_firstTokens; }
+    // The checks that come before the display is reset, in their order.
+    Check check() const;
+
+    // Moves to the next line (the first on the first call); false past the
+    // last line.
+    bool nextLine();
+    int lineIndex() const { return m_index; }
+    // Tokens of the current line with its surrounding white space removed.
+    int tokenCount() const;
+    // The current line with surrounding white space removed.
+    QString line() const;
+    // The frame bytes that the current line spells.
+    QByteArray lineBytes() const;
+
+private:
+    QString m_text;
+    int m_lineCount = 0;
+    int m_firstTokens = 0;
+    int m_index = -1;
+    int m_next = 0;          // start of the line after the current one
+    const QChar *m_begin = nullptr; // current line, trimmed
+    int m_size = 0;
+};
+
+// The bytes of a saved capture: every line followed by CR LF, in the local
+// 8-bit encoding. False when they would not fit in one byte array.
+bool captureFileBytes(const QVector<QString> &lines, QByteArray *out);
+
+// Suggested name of a new capture: "Palvitra_" and the local date and time,
+// without directory or extension.
+QString defaultSaveName(const QDateTime &now);
+
+} // namespace capturefile

@@ -1,0 +1,320 @@
+// The capture text model and the saved bytes, without any window.
+
+#include "capturefile.h"
+#include "capturereference.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+using capturefile::Check;
+using capturefile::CaptureReader;
+
+Q_DECLARE_METATYPE(capturefile::Check)
+
+namespace {
+
+struct ReadLine
+{
+    int tokens;
+    QString text;
+    QByteArray bytes;
+};
+
+QVector<ReadLine> readAll(CaptureReader &reader)
+{
+    QVector<ReadLine> out;
+    while (reader.nextLine())
+        out.append({reader.tokenCount(), reader.line(), reader.lineBytes()});
+    return out;
+}
+
+// Compares the fast reader with the plain one on the same file bytes.
+void compareWithReference(const QByteArray &file)
+{
+    const QString text = capturefile::captureText(file);
+    QCOMPARE(text, capturereference::text(file));
+    CaptureReader reader(text);
+    const auto expected = capturereference::parse(text);
+    const QStringList lines = capturereference::lines(text);
+    QCOMPARE(reader.lineCount(), expected.size());
+    QCOMPARE(reader.firstLineTokenCount(), lines.first().split(QLatin1Char(' ')).size());
+    const auto got = readAll(reader);
+    QCOMPARE(got.size(), expected.size());
+    for (int i = 0; i < got.size(); ++i) {
+        QCOMPARE(got[i].tokens, expected[i].tokens);
+        QCOMPARE(got[i].text, expected[i].trimmed);
+        QCOMPARE(got[i].bytes, expected[i].bytes);
+    }
+}
+
+QByteArray hex(const char *spaced)
+{
+    return QByteArray::fromHex(QByteArray(spaced).replace(' ', ""));
+}
+
+} // namespace
+
+class TestCaptureFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tokens_data();
+    void tokens();
+    void check_data();
+    void check();
+    void lines_data();
+    void lines();
+    void randomTextsAgreeWithReference();
+    void channelLimit_data();
+    void channelLimit();
+    void saveBytes_data();
+    void saveBytes();
+    void defaultName();
+};
+
+void TestCaptureFile::tokens_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("upper") << "AA" << true << 0xAA;
+    QTest::newRow("lower") << "aa" << true << 0xAA;
+    QTest::newRow("single digit") << "7" << true << 7;
+    QTest::newRow("leading zeros") << "0000000000000001" << true << 1;
+    QTest::newRow("int max") << "7FFFFFFF" << true << 0x7FFFFFFF;
+    QTest::newRow("beyond int") << "80000000" << false << 0;
+    QTest::newRow("nine digits") << "FFFFFFFFF" << false << 0;
+    QTest::newRow("prefix 0x") << "0x1F" << true << 0x1F;
+    QTest::newRow("prefix 0X") << "0X1f" << true << 0x1F;
+    QTest::newRow("bare prefix") << "0x" << false << 0;
+    QTest::newRow("x alone") << "x1F" << false << 0;
+    QTest::newRow("minus") << "-1" << true << -1;
+    QTest::newRow("minus prefix") << "-0x1F" << true << -0x1F;
+    QTest::newRow("int min") << "-80000000" << true << int(0x80000000u);
+    QTest::newRow("below int min") << "-80000001" << false << 0;
+    QTest::newRow("plus") << "+A" << true << 10;
+    QTest::newRow("two signs") << "+-1" << false << 0;
+    QTest::newRow("sign alone") << "-" << false << 0;
+    QTest::newRow("unicode minus") << QString(QChar(0x2212)) + "1F" << true << -0x1F;
+    QTest::newRow("not hex") << "GG" << false << 0;
+    QTest::newRow("empty") << "" << false << 0;
+    QTest::newRow("bar") << "|" << false << 0;
+    QTest::newRow("date") << "2024-03-05" << false << 0;
+    QTest::newRow("time") << "14:07:09.081" << false << 0;
+    QTest::newRow("decimal point") << "1.F" << false << 0;
+    QTest::newRow("comma") << "1,F" << false << 0;
+    QTest::newRow("leading tab") << "\t55" << true << 0x55;
+    QTest::newRow("trailing cr") << "55\r" << true << 0x55;
+    QTest::newRow("no-break space") << QString(QChar(0xA0)) + "55" << true << 0x55;
+    QTest::newRow("ideographic space") << "55" + QString(QChar(0x3000)) << true << 0x55;
+    QTest::newRow("zero width space") << "55" + QString(QChar(0x200B)) << false << 0;
+    QTest::newRow("fullwidth digit") << QString(QChar(0xFF11)) << false << 0;
+    QTest::newRow("replacement char") << QString(QChar(0xFFFD)) << false << 0;
+}
+
+void TestCaptureFile::tokens()
+{
+    QFETCH(QString, token);
+    QFETCH(bool, ok);
+    QFETCH(int, value);
+
+    bool qtOk = false;
+    const int qtValue = token.toInt(&qtOk, 16);
+    QCOMPARE(qtOk, ok); // the table itself states Qt's behaviour
+
+    int parsed = 12345;
+    QCOMPARE(capturefile::parseHexToken(token.constData(), token.size(), &parsed), ok);
+    if (ok) {
+        QCOMPARE(parsed, value);
+        QCOMPARE(parsed, qtValue);
+    } else {
+        QCOMPARE(parsed, 12345);
+    }
+}
+
+void TestCaptureFile::check_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<Check>("result");
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<int>("firstTokens");
+
+    QTest::newRow("zero bytes") << QByteArray() << Check::EmptyText << 1 << 1;
+    QTest::newRow("zero first") << QByteArray("\0AA 55 01 00 7F 7F\r\n", 20) << Check::EmptyText << 1 << 1;
+    QTest::newRow("starts with crlf") << QByteArray("\r\nAA 55 02 00 01 00 02 04\r\n")
+                                      << Check::EmptyFirstLine << 3 << 1;
+    QTest::newRow("lower case aa") << QByteArray("aa 55 01 00 7F 7F\r\n") << Check::FirstTokenNotAA << 2 << 6;
+    QTest::newRow("leading space") << QByteArray(" AA 55 01 00 7F 7F\r\n") << Check::FirstTokenNotAA << 2 << 7;
+    QTest::newRow("AAA") << QByteArray("AAA 55 01 00 7F 7F") << Check::FirstTokenNotAA << 1 << 6;
+    QTest::newRow("three tokens") << QByteArray("AA 55 02\r\n") << Check::TooFewTokens << 2 << 3;
+    QTest::newRow("bare AA") << QByteArray("AA") << Check::TooFewTokens << 1 << 1;
+    QTest::newRow("four tokens") << QByteArray("AA 55 00 FF") << Check::Ok << 1 << 4;
+    QTest::newRow("zero cuts the text") << QByteArray("AA 55 00 FF\0\r\n\r\n", 16) << Check::Ok << 1 << 4;
+    QTest::newRow("trailing space counts") << QByteArray("AA 55 00 \r\n") << Check::Ok << 2 << 4;
+    QTest::newRow("lf only is one line") << QByteArray("AA 55 01 00 7F 7F\nAA 55 01 00 7F 7F\n")
+                                         << Check::Ok << 1 << 11;
+    QTest::newRow("invalid utf-8") << QByteArray("AA 55 \xff\xfe 01\r\n") << Check::Ok << 2 << 4;
+}
+
+void TestCaptureFile::check()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(Check, result);
+    QFETCH(int, lineCount);
+    QFETCH(int, firstTokens);
+
+    CaptureReader reader(capturefile::captureText(file));
+    QCOMPARE(reader.check(), result);
+    QCOMPARE(reader.lineCount(), lineCount);
+    QCOMPARE(reader.firstLineTokenCount(), firstTokens);
+    compareWithReference(file);
+}
+
+void TestCaptureFile::lines_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QVector<int>>("tokens");
+    QTest::addColumn<QList<QByteArray>>("bytes");
+
+    QTest::newRow("saved frames")
+        << QByteArray("AA 55 02 01 2C 01 F4 23\r\nAA 55 02 01 2D 01 F5 25\r\n")
+        << QStringList{"AA 55 02 01 2C 01 F4 23", "AA 55 02 01 2D 01 F5 25", ""}
+        << QVector<int>{8, 8, 1}
+        << QList<QByteArray>{hex("AA 55 02 01 2C 01 F4 23"), hex("AA 55 02 01 2D 01 F5 25"), {}};
+    QTest::newRow("time stamp")
+        << QByteArray("AA 55 02 01 2C 01 F4 23 | 2024-03-05 14:07:09.081\r\n")
+        << QStringList{"AA 55 02 01 2C 01 F4 23 | 2024-03-05 14:07:09.081", ""}
+        << QVector<int>{11, 1}
+        << QList<QByteArray>{hex("AA 55 02 01 2C 01 F4 23"), {}};
+    QTest::newRow("surrounding white space trimmed")
+        << QByteArray("  AA 55 01 00 7F 7F\t\r\n\xc2\xa0" "AA 55 01 00 7F 7F\xe3\x80\x80")
+        << QStringList{"AA 55 01 00 7F 7F", "AA 55 01 00 7F 7F"}
+        << QVector<int>{6, 6}
+        << QList<QByteArray>{hex("AA 55 01 00 7F 7F"), hex("AA 55 01 00 7F 7F")};
+    QTest::newRow("double space is an empty token")
+        << QByteArray("AA 55  01 00 7F 7F")
+        << QStringList{"AA 55  01 00 7F 7F"} << QVector<int>{7}
+        << QList<QByteArray>{hex("AA 55 01 00 7F 7F")};
+    QTest::newRow("odd tokens")
+        << QByteArray("AA 0x1F -1 +A GG 80 100 7FFFFFFF 80000000")
+        << QStringList{"AA 0x1F -1 +A GG 80 100 7FFFFFFF 80000000"} << QVector<int>{9}
+        << QList<QByteArray>{hex("AA 1F FF 0A 80 00 FF")};
+    QTest::newRow("lone cr and lf stay in the line")
+        << QByteArray("AA\r55\n01\r\r\n\n02")
+        << QStringList{"AA\r55\n01", "02"} << QVector<int>{1, 1}
+        << QList<QByteArray>{{}, hex("02")};
+    QTest::newRow("empty lines")
+        << QByteArray("\r\n\r\n") << QStringList{"", "", ""} << QVector<int>{1, 1, 1}
+        << QList<QByteArray>{{}, {}, {}};
+}
+
+void TestCaptureFile::lines()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, texts);
+    QFETCH(QVector<int>, tokens);
+    QFETCH(QList<QByteArray>, bytes);
+
+    CaptureReader reader(capturefile::captureText(file));
+    QCOMPARE(reader.lineCount(), texts.size());
+    const auto got = readAll(reader);
+    QCOMPARE(got.size(), texts.size());
+    for (int i = 0; i < got.size(); ++i) {
+        QCOMPARE(got[i].text, texts[i]);
+        QCOMPARE(got[i].tokens, tokens[i]);
+        QCOMPARE(got[i].bytes, bytes[i]);
+    }
+    QVERIFY(!reader.nextLine());
+    compareWithReference(file);
+}
+
+void TestCaptureFile::randomTextsAgreeWithReference()
+{
+    // Pieces that meet the edges of the model: separators, signs, prefixes,
+    // Unicode white space, broken UTF-8 and zero bytes.
+    const QList<QByteArray> pieces = {
+        "AA", "55", " ", " ", "  ", "\r\n", "\r", "\n", "\t", "0x", "-", "+", "7FFFFFFF",
+        "80000000", "F", "0", "|", "2024-03-05", "14:07:09.081", "\xc2\xa0", "\xe3\x80\x80",
+        "\xe2\x88\x92", "\xff", "\xc3", "\xe2\x80", QByteArray("\0", 1), "GG", "x", "g",
+    };
+    QRandomGenerator rng(20240305);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray file;
+        const int n = int(rng.bounded(40));
+        for (int i = 0; i < n; ++i)
+            file += pieces[int(rng.bounded(pieces.size()))];
+        compareWithReference(file);
+        if (QTest::currentTestFailed()) {
+            qWarning() << "file" << file.toHex(' ');
+            return;
+        }
+    }
+}
+
+void TestCaptureFile::channelLimit_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("present");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("exceeds");
+
+    QTest::newRow("32 alone") << hex("AA 55 20") << 0 << 32 << false;
+    QTest::newRow("33 alone") << hex("AA 55 21") << 0 << 33 << true;
+    QTest::newRow("4 over 28") << hex("AA 55 04") << 28 << 4 << false;
+    QTest::newRow("4 over 30") << hex("AA 55 04") << 30 << 4 << true;
+    QTest::newRow("0x80 is negative") << hex("AA 55 80") << 30 << -128 << false;
+    QTest::newRow("0xFF is -1") << hex("AA 55 FF") << 32 << -1 << false;
+    QTest::newRow("short frame") << hex("AA 55") << 32 << 0 << false;
+}
+
+void TestCaptureFile::channelLimit()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(int, present);
+    QFETCH(int, count);
+    QFETCH(bool, exceeds);
+    QCOMPARE(capturefile::frameChannelCount(frame), count);
+    QCOMPARE(capturefile::exceedsChannelLimit(count, present), exceeds);
+}
+
+void TestCaptureFile::saveBytes_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("none") << QStringList() << QByteArray();
+    QTest::newRow("one frame") << QStringList{"AA 55 02 01 2C 01 F4 23"}
+                               << QByteArray("AA 55 02 01 2C 01 F4 23\r\n");
+    QTest::newRow("mixed kinds")
+        << QStringList{"AA 55 01 00 7F 7F", "AA 55 02 01 2C 01 F4 23 | 2024-03-05 14:07:09.081"}
+        << QByteArray("AA 55 01 00 7F 7F\r\nAA 55 02 01 2C 01 F4 23 | 2024-03-05 14:07:09.081\r\n");
+    QTest::newRow("empty line") << QStringList{""} << QByteArray("\r\n");
+    const QString wide = QStringLiteral("AA 55 00 FF | ") + QChar(0x6D4B) + QChar(0x8BD5);
+    QTest::newRow("non-ascii goes through the local encoding")
+        << QStringList{wide, "AA"} << (wide + "\r\nAA\r\n").toLocal8Bit();
+}
+
+void TestCaptureFile::saveBytes()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QByteArray, bytes);
+    QByteArray out("junk");
+    QVERIFY(capturefile::captureFileBytes(lines.toVector(), &out));
+    QCOMPARE(out, bytes);
+
+    // What is saved reads back as the same lines, plus the empty last one.
+    CaptureReader reader(capturefile::captureText(out));
+    QCOMPARE(reader.lineCount(), lines.size() + 1);
+}
+
+void TestCaptureFile::defaultName()
+{
+    const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9, 81));
+    QCOMPARE(capturefile::defaultSaveName(when), QStringLiteral("Palvitra_2024-03-05_14-07-09"));
+}
+
+QTEST_APPLESS_MAIN(TestCaptureFile)
+#include "tst_capturefile.moc"
