@@ -1,0 +1,58 @@
+#include "cserialportthread.h"
+
+#include "platform.h"
+
+CSerialPortThread::CSerialPortThread()
+    : QThread(nullptr),
+      baudRate(115200),
+      portName(QStringLiteral("COM1")),
+      running(true)
+{
+}
+
+CSerialPortThread::~CSerialPortThread()
+{
+    // Normally the thread has finished before the object goes; make sure a
+    // running worker never outlives its object.
+    SetRunning(false);
+    wait();
+}
+
+void CSerialPortThread::SetPortParam(const QString &portName, int baudRate)
+{
+    this->portName = portName;
+    this->baudRate = baudRate;
+}
+
+void CSerialPortThread::SetRunning(bool run)
+{
+    running.store(run, std::memory_order_relaxed);
+}
+
+void CSerialPortThread::OnSerialPortReceive(QByteArray serialData)
+{
+    emit datareceive(serialData);
+}
+
+void CSerialPortThread::run()
+{
+    serialPort.noFrameCount = 0;
+    if (!serialPort.OpenPort(portName, baudRate)) {
+        serialPort.ClosePort();
+        emit initerror();
+        return;
+    }
+    emit initok();
+
+    const QMetaObject::Connection relay = connect(&serialPort, &SerialPortEx::SerialPortReceive, this,
+                                                  &CSerialPortThread::OnSerialPortReceive,
+                                                  Qt::DirectConnection);
+    while (running.load(std::memory_order_relaxed) && serialPort.noFrameCount < kNoFrameLimit) {
+        serialPort.WaitForReadyRead(100);
+        platform::sleepMs(1);
+    }
+    disconnect(relay);
+
+    serialPort.ClosePort();
+    emit uninit();
+}
