@@ -1,17 +1,35 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "capturefile.h"
 #include "channelpalette.h"
+#include "cserialportthread.h"
 #include "hextext.h"
+#include "layerwidget.h"
+#include "loadingwidget.h"
 #include "platform.h"
 #include "portlist.h"
+#include "serialportex.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QSettings>
+#include <QTextBlock>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -19,6 +37,33 @@ const char *const baudRates[] = {
     "2000000", "1500000", "921600", "500000", "460800", "230400",
     "115200",  "57600",   "19200",  "9600",   "4800",   "1200",
 };
+
+// Graph points are dropped with removeBefore, which keeps the container's
+// storage for the refill; every key coordinate lies below this.
+constexpr double kRemoveAllKeys = 100000000;
+
+// Lines the text pane shows while frames arrive, and values per live window.
+constexpr int kRecentLineLimit = 50;
+constexpr int kWindowLimit = 200;
+
+void setChannelColumnLayout(QVBoxLayout *column)
+{
+    column->setAlignment(Qt::AlignTop);
+    column->setSpacing(10);
+    column->setContentsMargins(5, 0, 5, 9);
+}
+
+int truncateToInt(double v)
+{
+    // Truncation toward zero; far-off pixels clamp instead of overflowing.
+    if (std::isnan(v))
+        return 0;
+    if (v >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (v <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(v);
+}
 
 } // namespace
 
@@ -54,130 +99,601 @@ MainWindow::MainWindow(QWidget *parent)
 
     ui->comboBoxPort->addItems(sortedPortNames());
 
-    // Plot: drag, wheel zoom and axis selection; no legend.
-    // (plot set-up, first half)
+    // Plot set-up, first half: drag, wheel zoom and axis selection; no legend.
+    QCustomPlot *plot = ui->widgetPlot;
+    plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectAxes);
+    plot->legend->setVisible(false);
 
     ui->comboBoxPort->setCurrentIndex(1);
     ui->comboBoxPortBaudRate->setCurrentIndex(6);
 
     ui->checkBoxUseCheckSum->setChecked(true);
 
-    // (plot set-up, second half)
+    // Plot set-up, second half: arrow heads on both axes, the plot's own
+    // zoom factors, select-all, and the mouse.
+    plot->xAxis->setUpperEnding(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10, false));
+    plot->yAxis->setUpperEnding(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10, false));
+    zoomFactorH = plot->axisRect(0)->rangeZoomFactor(Qt::Horizontal);
+    zoomFactorV = plot->axisRect(0)->rangeZoomFactor(Qt::Vertical);
+    connect(ui->checkBoxSelectAll, &QCheckBox::stateChanged, ui->checkBoxSelectAll,
+            [this](int) {
+                const bool checked = ui->checkBoxSelectAll->isChecked();
+                const QVector<QCheckBox *> boxes = channelBoxes;
+                for (QCheckBox *box : boxes)
+                    box->setChecked(checked);
+            },
+            Qt::DirectConnection);
+    connect(plot, &QCustomPlot::mouseWheel, this, &MainWindow::plotMouseWheel);
+    connect(plot, &QCustomPlot::mouseMove, this, &MainWindow::plotMouseMove);
+    connect(plot, &QCustomPlot::mouseDoubleClick, this, &MainWindow::plotMouseDoubleClick);
+    // Live curves are refilled from their windows once per replot, not once
+    // per frame.
+    connect(plot, &QCustomPlot::beforeReplot, this, &MainWindow::rebuildLiveCurves);
 
     setWindowTitle(QStringLiteral("Palvitra1.3"));
 
-    // (measure overlay: creation and first placement)
+    // Measure overlay: a window of its own, hidden until measure mode. The
+    // plot has its final place only once the window has been laid out, so
+    // the first placement waits a moment.
+    layerWidget = new LayerWidget(this);
+    layerWidget->hide();
+    QTimer::singleShot(100, this, [this] {
+        layerWidget->move(ui->widgetPlot->mapToGlobal(QPoint(0, 0)));
+        layerWidget->resize(ui->widgetPlot->width(), ui->widgetPlot->height());
+    });
+    // The plot and every widget between it and the window: a splitter drag
+    // or a relayout moves or resizes one of them without a window event.
+    for (QWidget *w = ui->widgetPlot; w && w != this; w = w->parentWidget())
+        w->installEventFilter(this);
 }
 
 MainWindow::~MainWindow()
 {
+    // A window destroyed without being closed must not leave its worker
+    // polling the port.
+    if (serialThread) {
+        serialThread->SetRunning(false);
+        serialThread->wait();
+    }
+    delete elapsedTimer;
     delete ui;
 }
 
 void MainWindow::startSerialThread(int baudRate)
 {
-    Q_UNUSED(baudRate);
+    serialThread = new CSerialPortThread;
+    serialThread->SetPortParam(portName, baudRate);
+    serialThread->SetRunning(true);
+    connect(serialThread, &QThread::finished, serialThread, &QObject::deleteLater);
+    connect(serialThread, &CSerialPortThread::initok, this, &MainWindow::on_SerialPortInitOK);
+    connect(serialThread, &CSerialPortThread::initerror, this, &MainWindow::on_SerialPortInitError);
+    connect(serialThread, &CSerialPortThread::uninit, this, &MainWindow::on_SerialPortUnInit);
+    connect(serialThread, &CSerialPortThread::datareceive, this, &MainWindow::on_SerialDataReceive);
+    serialThread->start(QThread::InheritPriority);
 }
 
 void MainWindow::appendFrame(const QByteArray &frame, const QString &text, int firstChannel)
 {
-    Q_UNUSED(frame);
-    Q_UNUSED(text);
-    Q_UNUSED(firstChannel);
+    ++frameCount;
+    QString line = QString::number(frameCount);
+    line += QLatin1String(": ");
+    line += text;
+    logText += line;
+    logText += QLatin1Char('\n');
+
+    if (frameCount >= kRecentLineLimit && !recentLines.isEmpty())
+        recentLines.removeFirst();
+    recentLines.append(line);
+
+    // The pane is rebuilt from the recent lines at most every 200 ms; the
+    // tick difference is unsigned so it holds across a wrap of the counter.
+    static quint32 lastTextRefresh = platform::tickCount();
+    const quint32 now = platform::tickCount();
+    if (quint32(now - lastTextRefresh) > 200) {
+        QString pane;
+        for (const QString &recent : qAsConst(recentLines)) {
+            pane += recent;
+            pane += QLatin1Char('\n');
+        }
+        ui->plainTextEdit->setPlainText(pane);
+        ui->plainTextEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+        lastTextRefresh = now;
+    }
+
+    frameLines.append(text);
+
+    const int size = frame.size();
+    const int count = size >= 3 ? int(qint8(frame.at(2))) : 0;
+    setupChannels(count, false);
+    if (count <= 0)
+        return;
+
+    const uchar *bytes = reinterpret_cast<const uchar *>(frame.constData());
+    auto byteAt = [bytes, size](int i) -> uint { return i < size ? bytes[i] : 0u; };
+    for (int k = 0; k < count; ++k) {
+        const quint16 value = quint16(byteAt(3 + 2 * k) * 256 + byteAt(4 + 2 * k));
+        const int key = firstChannel + k;
+        channelSeries[key].append(value);
+        QList<quint16> &window = channelWindow[key];
+        WindowExtremes &extremes = liveCurves.at(key).extremes;
+        if (frameCount >= kWindowLimit && !window.isEmpty()) {
+            window.removeFirst();
+            extremes.popFront();
+        }
+        window.append(value);
+        extremes.push(value);
+    }
+
+    // Redraw the frame's channels. Each graph would be refilled from its
+    // window, the key axis set to the window's span and the graph's axes
+    // rescaled with only-enlarge; the axes get exactly that result here and
+    // the graph's points are refilled before the next replot.
+    QCustomPlot *plot = ui->widgetPlot;
+    const int graphs = plot->graphCount();
+    bool drawn = false;
+    QCPRange keyRange;
+    QCPRange valueRange = plot->yAxis->range();
+    for (int k = 0; k < count; ++k) {
+        const int key = firstChannel + k;
+        if (key >= graphs)
+            continue;
+        const int windowSize = channelWindow.value(key).size();
+        const int x0 = qMax(0, frameCount - windowSize);
+        liveCurves.markDirty(key, x0);
+        keyRange = QCPRange(x0, frameCount);
+        keyRange.expand(QCPRange(x0, x0 + windowSize - 1));
+        const WindowExtremes &extremes = liveCurves.at(key).extremes;
+        valueRange.expand(QCPRange(extremes.min(), extremes.max()));
+        drawn = true;
+    }
+    if (drawn) {
+        plot->xAxis->setRange(keyRange);
+        plot->yAxis->setRange(valueRange);
+        plot->replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
+void MainWindow::rebuildLiveCurves()
+{
+    QCustomPlot *plot = ui->widgetPlot;
+    liveCurves.takeDirty([this, plot](int key, int x0) {
+        QCPGraph *graph = key < plot->graphCount() ? plot->graph(key) : nullptr;
+        if (!graph)
+            return;
+        graph->data()->removeBefore(kRemoveAllKeys);
+        const QList<quint16> window = channelWindow.value(key);
+        for (int j = 0; j < window.size(); ++j)
+            graph->addData(double(x0 + j), double(window.at(j)));
+    });
 }
 
 void MainWindow::showAllData()
 {
+    ui->plainTextEdit->setPlainText(logText);
+
+    // The full histories replace the live windows.
+    liveCurves.clearDirty();
+    QCustomPlot *plot = ui->widgetPlot;
+    for (int i = 0; i < channelCount && i < plot->graphCount(); ++i) {
+        QCPGraph *graph = plot->graph(i);
+        graph->data()->removeBefore(kRemoveAllKeys);
+        const QList<quint16> series = channelSeries.value(i);
+        QVector<QCPGraphData> points(series.size());
+        for (int j = 0; j < series.size(); ++j)
+            points[j] = QCPGraphData(double(j), double(series.at(j)));
+        graph->data()->add(points, true);
+    }
+    if (channelCount > 0) {
+        const int n = channelSeries.value(0).size();
+        plot->xAxis->setRange(qMax(0, n - kWindowLimit), n);
+    }
+    plot->replot(QCustomPlot::rpImmediateRefresh);
 }
 
 void MainWindow::setupChannels(int count, bool append)
 {
-    Q_UNUSED(count);
-    Q_UNUSED(append);
+    if (channelCount != 0 && !append)
+        return;
+    const int first = channelCount;
+    channelCount = first + qMax(0, count);
+    createChannelBoxes(first);
+    QCustomPlot *plot = ui->widgetPlot;
+    for (int i = first; i < channelCount; ++i) {
+        QCPGraph *graph = plot->addGraph();
+        graph->setName(QString::number(i + 1));
+        graph->setPen(QPen(channelColors.at(i % channelColors.size())));
+        plot->replot(QCustomPlot::rpRefreshHint);
+    }
 }
 
 void MainWindow::createChannelBoxes(int first)
 {
-    Q_UNUSED(first);
+    QVBoxLayout *column = ui->verticalChannels;
+    setChannelColumnLayout(column);
+    channelBoxes.clear();
+    for (int i = first; i < channelCount; ++i) {
+        const QString label = QString::number(loadCount) + QLatin1Char('-') + QString::number(i - first + 1);
+        QCheckBox *box = new QCheckBox;
+        box->setObjectName(QStringLiteral("QCheckBox_") + label);
+        box->setText(label);
+        box->setChecked(true);
+        box->setStyleSheet(channelBoxStyleSheet(i % channelColors.size()));
+        connect(box, &QCheckBox::stateChanged, box,
+                [this, i, box](int) {
+                    QCustomPlot *plot = ui->widgetPlot;
+                    if (i < plot->graphCount())
+                        plot->graph(i)->setVisible(box->isChecked());
+                    plot->replot(QCustomPlot::rpQueuedReplot);
+                },
+                Qt::DirectConnection);
+        column->addWidget(box, 0, Qt::Alignment());
+        channelBoxes.append(box);
+    }
 }
 
 QPoint MainWindow::pixelToValue(const QPoint &pixel) const
 {
-    Q_UNUSED(pixel);
-    return QPoint();
+    const QCustomPlot *plot = ui->widgetPlot;
+    return QPoint(truncateToInt(plot->xAxis->pixelToCoord(pixel.x())),
+                  truncateToInt(plot->yAxis->pixelToCoord(pixel.y())));
 }
 
 void MainWindow::plotMouseWheel(QWheelEvent *event)
 {
     Q_UNUSED(event);
+    QCustomPlot *plot = ui->widgetPlot;
+    QCPAxisRect *rect = plot->axisRect(0);
+    if (plot->xAxis->selectedParts().testFlag(QCPAxis::spAxis)) {
+        rect->setRangeZoom(plot->xAxis->orientation());
+        rect->setRangeZoomFactor(zoomFactorH, 1.0);
+    } else if (plot->yAxis->selectedParts().testFlag(QCPAxis::spAxis)) {
+        rect->setRangeZoom(plot->yAxis->orientation());
+        rect->setRangeZoomFactor(1.0, zoomFactorV);
+    } else {
+        rect->setRangeZoom(Qt::Horizontal | Qt::Vertical);
+        rect->setRangeZoomFactor(zoomFactorH, zoomFactorV);
+    }
 }
 
 void MainWindow::plotMouseDoubleClick(QMouseEvent *event)
 {
-    Q_UNUSED(event);
+    const int x = qRound(event->localPos().x());
+    const int n = truncateToInt(ui->widgetPlot->xAxis->pixelToCoord(x));
+    if (n < 1)
+        return;
+    QTextDocument *doc = ui->plainTextEdit->document();
+    const int start = doc->findBlockByLineNumber(n - 1).position();
+    int end = doc->findBlockByLineNumber(n).position();
+    if (end < 1)
+        end = 1;
+    QTextCursor cursor = ui->plainTextEdit->textCursor();
+    cursor.setPosition(start, QTextCursor::MoveAnchor);
+    cursor.setPosition(end - 1, QTextCursor::KeepAnchor);
+    ui->plainTextEdit->setTextCursor(cursor);
 }
 
 void MainWindow::plotMouseMove(QMouseEvent *event)
 {
-    // hover readout
-    Q_UNUSED(event);
+    const QPoint pixel(qRound(event->localPos().x()), qRound(event->localPos().y()));
+    const QPoint keyValue = pixelToValue(pixel);
+    const int key = keyValue.x();
+    const int value = keyValue.y();
+    if (key <= 0 || value <= 0)
+        return;
+
+    // The frame drawn at this key has its reception time after " | " when it
+    // was taken with time stamps; anything else gives no time line.
+    QString time;
+    if (key < frameLines.size()) {
+        const QStringList parts = frameLines.at(key).split(QStringLiteral(" | "), Qt::KeepEmptyParts);
+        if (parts.size() == 2)
+            time = parts.at(1);
+    }
+
+    const QString text = time.isEmpty()
+                             ? QString::asprintf("x=%d\ny=%d", key, value)
+                             : QString::asprintf("x=%d\ny=%d\n%s", key, value, time.toUtf8().constData());
+    QToolTip::showText(QCursor::pos(), text, ui->widgetPlot);
 }
 
 void MainWindow::loadCaptureFile(bool overlay)
 {
-    // capture loading
-    Q_UNUSED(overlay);
+    const auto warn = [this](const QString &text) {
+        QMessageBox::warning(this, QStringLiteral("warning"),
+                             QStringLiteral("<p style='line-height:30px'>") + text + QStringLiteral("</p>"),
+                             QMessageBox::Ok);
+    };
+
+    auto settings = platform::userSettings();
+    const QString directory = settings->value(QStringLiteral("Directory")).toString();
+
+    QFileDialog dialog(this, Qt::Dialog);
+    dialog.setModal(true);
+    dialog.setDirectory(directory);
+    dialog.setNameFilters(QStringList{QStringLiteral("Txt files(*.txt)")});
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    const QString name = dialog.selectedFiles().value(0);
+    // Remembered even when the rest of the load fails.
+    settings->setValue(QStringLiteral("Directory"), QFileInfo(name).absolutePath());
+    settings.reset();
+
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        warn(QStringLiteral("Can not open file ") + name);
+        return;
+    }
+
+    closeLoadingWidget();
+    loadingWidget = new LoadingWidget;
+    loadingWidget->setText(QStringLiteral("Reading ") + name + QStringLiteral(" ..."));
+    loadingWidget->setRange(0, 100);
+    loadingWidget->show();
+
+    QString text = capturefile::captureText(file.readAll());
+    file.close();
+    capturefile::CaptureReader reader(text);
+    text.clear(); // the reader holds the only copy from here on
+
+    if (reader.isEmpty()) {
+        closeLoadingWidget();
+        warn(name + QString::fromUtf8(" 是空文件"));
+        return;
+    }
+
+    const int lineCount = reader.lineCount();
+    loadingWidget->setRange(0, lineCount);
+    QCoreApplication::processEvents();
+
+    switch (reader.check()) {
+    case capturefile::Check::Ok:
+        break;
+    case capturefile::Check::EmptyText:
+    case capturefile::Check::EmptyFirstLine:
+        closeLoadingWidget();
+        warn(name + QString::fromUtf8(" 格式不正确(0)"));
+        return;
+    case capturefile::Check::FirstTokenNotAA:
+        closeLoadingWidget();
+        warn(name + QString::fromUtf8(" 格式不正确(1)"));
+        return;
+    case capturefile::Check::TooFewTokens:
+        closeLoadingWidget();
+        warn(name + QString::fromUtf8(" 格式不正确(2)"));
+        return;
+    }
+
+    if (!overlay)
+        on_pushButtonReset_clicked();
+    loadCount += 1;
+
+    const int tokens = reader.firstLineTokenCount();
+    bool channelsSet = false;
+    int firstChannel = 0;
+    while (reader.nextLine()) {
+        if (reader.tokenCount() != tokens)
+            continue;
+        const QByteArray frame = reader.lineBytes();
+        if (!channelsSet) {
+            firstChannel = overlay ? channelCount : 0;
+            const int count = capturefile::frameChannelCount(frame);
+            if (capturefile::exceedsChannelLimit(count, channelCount)) {
+                closeLoadingWidget();
+                warn(QString::fromUtf8("最多只能显示32个通道"));
+                return;
+            }
+            setupChannels(count, overlay);
+            channelsSet = true;
+        }
+        appendFrame(frame, reader.line(), firstChannel);
+
+        const int j = reader.lineIndex();
+        if (j % 10000 == 0) {
+            if (loadingWidget)
+                loadingWidget->setValue(j);
+            QCoreApplication::processEvents();
+            ui->labelStatus->setText(QString::number(j) + QStringLiteral(" lines read in ") + name);
+        }
+    }
+
+    ui->plainTextEdit->setPlainText(logText);
+    ui->labelStatus->setText(QString::number(lineCount) + QStringLiteral(" lines read in ") + name);
+    closeLoadingWidget();
+    QCoreApplication::processEvents();
+    platform::sleepMs(50);
+    showAllData();
 }
 
 void MainWindow::closeLoadingWidget()
 {
-    // capture loading: progress window
+    if (loadingWidget) {
+        delete loadingWidget;
+        loadingWidget = nullptr;
+    }
 }
 
 void MainWindow::on_timeout()
 {
+    ui->labelTime->setText(elapsedClockText(quint32(platform::tickCount() - startTick)));
 }
 
 void MainWindow::on_pushButtonStart_clicked()
 {
+    on_pushButtonReset_clicked();
+    showTimeStamp = ui->checkBoxTime->isChecked();
+    const int baudRate = ui->comboBoxPortBaudRate->currentText().trimmed().toInt();
+    portName = ui->comboBoxPort->currentText().trimmed();
+    startSerialThread(baudRate);
+
+    ui->comboBoxPort->setEnabled(false);
+    ui->comboBoxPortBaudRate->setEnabled(false);
+    ui->pushButtonStart->setEnabled(false);
+    ui->pushButtonStop->setEnabled(true);
+    ui->pushButtonSave->setEnabled(false);
+
+    if (elapsedTimer) {
+        delete elapsedTimer;
+        elapsedTimer = nullptr;
+    }
+    startTick = platform::tickCount();
+    elapsedTimer = new QTimer;
+    connect(elapsedTimer, &QTimer::timeout, this, &MainWindow::on_timeout);
+    elapsedTimer->start(100);
 }
 
 void MainWindow::on_pushButtonStop_clicked()
 {
+    if (serialThread) {
+        serialThread->SetRunning(false);
+        // The worker's queued uninit (or initerror) clears the pointer;
+        // frames still queued are appended meanwhile.
+        while (serialThread) {
+            platform::sleepMs(50);
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+    }
+
+    showAllData();
+
+    if (elapsedTimer) {
+        elapsedTimer->stop();
+        delete elapsedTimer;
+        elapsedTimer = nullptr;
+    }
+
+    ui->comboBoxPortBaudRate->setEnabled(true);
+    ui->comboBoxPort->setEnabled(true);
+    ui->pushButtonStart->setEnabled(true);
+    ui->pushButtonStop->setEnabled(false);
+    ui->pushButtonSave->setEnabled(true);
 }
 
 void MainWindow::on_pushButtonSave_clicked()
 {
-    // capture saving
+    const auto warn = [this](const QString &text) {
+        QMessageBox::warning(this, QStringLiteral("warning"),
+                             QStringLiteral("<p style='line-height:30px'>") + text + QStringLiteral("</p>"),
+                             QMessageBox::Ok);
+    };
+
+    if (frameLines.isEmpty()) {
+        warn(QStringLiteral("No data need to save"));
+        return;
+    }
+
+    const QString defaultName = capturefile::defaultSaveName(QDateTime::currentDateTime());
+    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save Data..."), defaultName,
+                                                      QStringLiteral("Binary Files (*.txt)"));
+    if (name.isEmpty())
+        return;
+
+    // Built before the file is opened, so a capture too large to hold in one
+    // piece never truncates an existing file.
+    QByteArray bytes;
+    if (!capturefile::captureFileBytes(frameLines, &bytes)) {
+        warn(QStringLiteral("Can not write file ") + name);
+        return;
+    }
+
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly)) {
+        warn(QStringLiteral("Can not open file ") + name);
+        return;
+    }
+    bool written = file.write(bytes) == bytes.size();
+    file.close();
+    written = written && file.error() == QFileDevice::NoError;
+    if (!written) {
+        // A full disk or a failed flush must not read as success.
+        warn(QStringLiteral("Can not write file ") + name);
+        return;
+    }
+
+    QMessageBox::information(this, QStringLiteral("warning"),
+                             QStringLiteral("<p style='line-height:30px'>Save success!</p>"),
+                             QMessageBox::Ok);
 }
 
 void MainWindow::on_pushButtonReset_clicked()
 {
+    loadCount = 0;
+
+    QVBoxLayout *column = ui->verticalChannels;
+    setChannelColumnLayout(column);
+    while (QLayoutItem *item = column->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    channelBoxes.clear();
+
+    QCustomPlot *plot = ui->widgetPlot;
+    plot->clearGraphs();
+    liveCurves.clear();
+    plot->xAxis->setRange(-5, 5);
+    plot->yAxis->setRange(-5, 5);
+    plot->replot(QCustomPlot::rpQueuedReplot);
+
+    channelCount = 0;
+    frameCount = 0;
+    logText = QString();
+    ui->plainTextEdit->setPlainText(QString());
+    frameLines.clear();
+    recentLines = QList<QString>();
+    channelWindow = QMap<int, QList<quint16>>();
+    channelSeries = QMap<int, QList<quint16>>();
+
+    ui->checkBoxMesure->setChecked(false);
 }
 
 void MainWindow::on_pushButtonLoad_clicked()
 {
-    // capture loading
+    loadCaptureFile(false);
 }
 
 void MainWindow::on_pushButtonLoad2_clicked()
 {
-    // capture loading, overlaid
+    // The overlaid file is numbered from 1 again, whatever the load's outcome.
+    frameCount = 0;
+    loadCaptureFile(true);
 }
 
 void MainWindow::on_pushButtonFull_clicked()
 {
+    // The graphs must hold their current windows before they are measured.
+    rebuildLiveCurves();
+    QCustomPlot *plot = ui->widgetPlot;
+    plot->xAxis->scaleRange(1e-6, 0);
+    plot->yAxis->scaleRange(1e-6, 0);
+    for (int i = 0; i < channelCount && i < plot->graphCount(); ++i) {
+        plot->graph(i)->rescaleAxes(true);
+        plot->replot(QCustomPlot::rpQueuedReplot);
+    }
 }
 
 void MainWindow::on_checkBoxMesure_stateChanged(int state)
 {
-    // measure mode
-    Q_UNUSED(state);
+    if (state == Qt::Checked) {
+        // The plot may have moved while the overlay was hidden and not
+        // following it.
+        layerWidget->move(ui->widgetPlot->mapToGlobal(QPoint(0, 0)));
+        layerWidget->resize(ui->widgetPlot->size());
+        layerWidget->show();
+    } else {
+        // Leaving measure mode forgets the arrow, so the next entry starts empty.
+        layerWidget->x1 = 0;
+        layerWidget->y1 = 0;
+        layerWidget->x2 = 0;
+        layerWidget->y2 = 0;
+        layerWidget->hide();
+    }
 }
 
 void MainWindow::on_checkBoxUseCheckSum_stateChanged(int state)
 {
-    Q_UNUSED(state);
+    useCheckSum.store(state == Qt::Checked, std::memory_order_relaxed);
 }
 
 void MainWindow::on_SerialPortInitOK()
@@ -186,34 +702,72 @@ void MainWindow::on_SerialPortInitOK()
 
 void MainWindow::on_SerialPortInitError()
 {
+    serialThread = nullptr;
 }
 
 void MainWindow::on_SerialPortUnInit()
 {
+    serialThread = nullptr;
 }
 
 void MainWindow::on_SerialDataReceive(QByteArray serialData)
 {
-    Q_UNUSED(serialData);
+    QString text = toHexText(serialData);
+    if (showTimeStamp)
+        text += QStringLiteral(" | ") + currentTimeText(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    appendFrame(serialData, text, 0);
 }
 
-void MainWindow::moveEvent(QMoveEvent *event)
+void MainWindow::moveEvent(QMoveEvent *)
 {
-    // measure mode: keep the overlay on the plot
-    Q_UNUSED(event);
+    // The overlay is a window of its own and does not move with its parent.
+    if (layerWidget)
+        layerWidget->move(ui->widgetPlot->mapToGlobal(QPoint(0, 0)));
 }
 
-void MainWindow::resizeEvent(QResizeEvent *event)
+void MainWindow::resizeEvent(QResizeEvent *)
 {
-    // measure mode: keep the overlay on the plot
-    Q_UNUSED(event);
+    // The plot's scale changes with its size, so an arrow drawn before would
+    // no longer read true.
+    if (!layerWidget)
+        return;
+    layerWidget->resize(ui->widgetPlot->width(), ui->widgetPlot->height());
+    layerWidget->x1 = 0;
+    layerWidget->y1 = 0;
+    layerWidget->x2 = 0;
+    layerWidget->y2 = 0;
+    layerWidget->update();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Move || type == QEvent::Resize) && layerWidget && ui->checkBoxMesure->isChecked()) {
+        const QPoint plotPos = ui->widgetPlot->mapToGlobal(QPoint(0, 0));
+        const QSize plotSize = ui->widgetPlot->size();
+        if (layerWidget->pos() != plotPos)
+            layerWidget->move(plotPos);
+        if (layerWidget->size() != plotSize) {
+            // As with a window resize: the old arrow's values no longer hold.
+            layerWidget->resize(plotSize);
+            layerWidget->x1 = 0;
+            layerWidget->y1 = 0;
+            layerWidget->x2 = 0;
+            layerWidget->y2 = 0;
+            layerWidget->update();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (serialThread) {
+        serialThread->SetRunning(false);
+        while (serialThread) {
+            platform::sleepMs(50);
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+    }
     event->accept();
-}
-
-void MainWindow::rebuildLiveCurves()
-{
 }
