@@ -1,0 +1,546 @@
+// Frames through the channel store onto the text pane and the plot, and the
+// channel column, Fit, Reset, wheel zoom and double-click around them.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QVBoxLayout>
+#include <qcustomplot.h>
+
+#include "channelpalette.h"
+#include "hextext.h"
+#include "mainwindow.h"
+#include "portlist.h"
+
+namespace {
+
+QStringList noPorts() { return {}; }
+
+template <typename T = QWidget>
+T *child(QObject *w, const char *name)
+{
+    T *o = w->findChild<T *>(QString::fromLatin1(name));
+    if (!o)
+        qFatal("no child %s", name);
+    return o;
+}
+
+// A debug frame with the given values and a correct checksum.
+QByteArray frameOf(const QVector<int> &values)
+{
+    QByteArray f;
+    f.append(char(0xAA)).append(char(0x55)).append(char(values.size()));
+    for (int v : values)
+        f.append(char((v >> 8) & 0xFF)).append(char(v & 0xFF));
+    uchar sum = 0;
+    for (char c : f)
+        sum = uchar(sum + uchar(c));
+    f.append(char(sum));
+    return f;
+}
+
+void feed(MainWindow &w, const QByteArray &frame, int firstChannel = 0)
+{
+    w.appendFrame(frame, toHexText(frame), firstChannel);
+}
+
+QVector<QPointF> points(QCPGraph *g)
+{
+    QVector<QPointF> out;
+    for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it)
+        out.append(QPointF(it->key, it->value));
+    return out;
+}
+
+// The redraw of one frame done literally, point by point, on a second plot:
+// what the live plot must look like after every replot.
+struct ReferencePlot
+{
+    QCustomPlot plot;
+    QMap<int, QList<quint16>> window;
+    int frameCount = 0;
+
+    explicit ReferencePlot(int channels)
+    {
+        for (int i = 0; i < channels; ++i)
+            plot.addGraph();
+        plot.xAxis->setRange(-5, 5);
+        plot.yAxis->setRange(-5, 5);
+    }
+    void append(const QVector<int> &values)
+    {
+        ++frameCount;
+        for (int k = 0; k < values.size(); ++k) {
+            QList<quint16> &w = window[k];
+            if (frameCount >= 200 && !w.isEmpty())
+                w.removeFirst();
+            w.append(quint16(values[k]));
+        }
+        for (int k = 0; k < values.size(); ++k) {
+            if (k >= plot.graphCount())
+                continue;
+            QCPGraph *g = plot.graph(k);
+            g->data()->removeBefore(100000000);
+            const QList<quint16> &w = window[k];
+            const int x0 = qMax(0, frameCount - w.size());
+            for (int j = 0; j < w.size(); ++j)
+                g->addData(x0 + j, w[j]);
+            plot.xAxis->setRange(x0, frameCount);
+            g->rescaleAxes(true);
+        }
+    }
+};
+
+} // namespace
+
+class TestLiveDisplay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setPortNameSource(noPorts); }
+
+    void hexText_data();
+    void hexText();
+    void palette();
+    void firstFrameSetsUpChannels();
+    void recentLinesAfterRefresh();
+    void windowsAndAxesAfter250Frames();
+    void liveCurvesMatchFrameByFrameRedraw();
+    void moreOrFewerValuesThanChannels();
+    void negativeAndShortFrames();
+    void timeStampedLines();
+    void channelBoxes();
+    void hideShowAndSelectAll();
+    void fitReachesZero();
+    void resetEmptiesEverything();
+    void wheelZoomFollowsSelectedAxis();
+    void doubleClickSelectsLine_data();
+    void doubleClickSelectsLine();
+};
+
+void TestLiveDisplay::hexText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("one byte 0x0A") << QByteArray("\x0a", 1) << "0A";
+    QTest::newRow("zero and AA") << QByteArray("\x00\xaa", 2) << "00 AA";
+    QTest::newRow("frame") << QByteArray::fromHex("aa5502012c01f423") << "AA 55 02 01 2C 01 F4 23";
+    QTest::newRow("all nibbles") << QByteArray::fromHex("0123456789abcdeff0") << "01 23 45 67 89 AB CD EF F0";
+}
+
+void TestLiveDisplay::hexText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(toHexText(bytes), text);
+}
+
+void TestLiveDisplay::palette()
+{
+    const char *hex[32] = {"ff0000", "00c800", "0080ff", "ff00ff", "ff0080", "8000ff", "800080", "800040",
+                           "0000ff", "0000a0", "00ffff", "008080", "ff8000", "808000", "000000", "ffff00",
+                           "802020", "20c820", "204080", "802080", "802040", "402080", "402040", "402040",
+                           "202080", "2020a0", "208080", "204040", "804020", "404020", "202020", "808020"};
+    QCOMPARE(channelColors.size(), 32);
+    for (int i = 0; i < 32; ++i) {
+        QCOMPARE(channelColors[i].name(), QStringLiteral("#") + hex[i]);
+        QCOMPARE(channelColors[i].alpha(), 255);
+        QCOMPARE(channelBoxStyleSheet(i),
+                 QStringLiteral("padding:3px;background-color:#aa") + hex[i] + QStringLiteral(";"));
+    }
+}
+
+void TestLiveDisplay::firstFrameSetsUpChannels()
+{
+    MainWindow w;
+    w.on_pushButtonReset_clicked();
+    w.on_SerialDataReceive(frameOf({1, 2, 3}));
+    QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
+    QCOMPARE(w.channelCount, 3);
+    QCOMPARE(plot->graphCount(), 3);
+    QCOMPARE(w.channelBoxes.size(), 3);
+    QVERIFY(w.logText.startsWith("1: AA 55 03 00 01 00 02 00 03 "));
+    QVERIFY(w.logText.endsWith("\n"));
+    QCOMPARE(w.frameLines, QVector<QString>{toHexText(frameOf({1, 2, 3}))});
+    QCOMPARE(w.recentLines, QList<QString>{"1: " + w.frameLines[0]});
+    QCOMPARE(w.channelSeries.keys(), (QList<int>{0, 1, 2}));
+    QCOMPARE(w.channelWindow.value(2), QList<quint16>{3});
+}
+
+void TestLiveDisplay::recentLinesAfterRefresh()
+{
+    MainWindow w;
+    w.on_pushButtonReset_clicked();
+    for (int i = 1; i <= 59; ++i)
+        feed(w, frameOf({i}));
+    // The pane refreshes with the first frame more than 200 ms after the
+    // last refresh.
+    QTest::qWait(250);
+    feed(w, frameOf({60}));
+    QStringList expected;
+    for (int i = 12; i <= 60; ++i)
+        expected << QString::number(i) + ": " + toHexText(frameOf({i}));
+    QCOMPARE(w.recentLines.size(), 49);
+    QCOMPARE(child<QPlainTextEdit>(&w, "plainTextEdit")->toPlainText(), expected.join("\n") + "\n");
+    QCOMPARE(w.logText.count('\n'), 60);
+    QVERIFY(w.logText.startsWith("1: AA 55 01 00 01 "));
+
+    // A burst without a pause leaves the pane at its last refresh.
+    feed(w, frameOf({61}));
+    QVERIFY(!child<QPlainTextEdit>(&w, "plainTextEdit")->toPlainText().contains("61: "));
+
+    w.showAllData();
+    QCOMPARE(child<QPlainTextEdit>(&w, "plainTextEdit")->toPlainText(), w.logText);
+}
+
+void TestLiveDisplay::windowsAndAxesAfter250Frames()
+{
+    MainWindow w;
+    w.on_pushButtonReset_clicked();
+    QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
+    for (int i = 0; i < 250; ++i)
+        feed(w, frameOf({1000 + i, 2000 - i}));
+    plot->replot();
+    for (int key = 0; key < 2; ++key) {
+        QCOMPARE(w.channelWindow[key].size(), 199);
+        QCOMPARE(w.channelSeries[key].size(), 250);
+        const QVector<QPointF> p = points(plot->graph(key));
+        QCOMPARE(p.size(), 199);
+        QCOMPARE(p.first().x(), 51.0);
+        QCOMPARE(p.last().x(), 249.0);
+    }
+    QCOMPARE(points(plot->graph(0)).last().y(), 1249.0);
+    QCOMPARE(plot->xAxis->range().lower, 51.0);
+    QCOMPARE(plot->xAxis->range().upper, 250.0);
+    // The value axis has grown over every value drawn, the dropped ones too.
+    QCOMPARE(plot->yAxis->range().lower, -5.0);
+    QCOMPARE(plot->yAxis->range().upper, 2000.0);
+
+    // Stop: the whole history, key axis on the last 200 samples.
+    w.showAllData();
+    QCOMPARE(points(plot->graph(1)).size(), 250);
+    QCOMPARE(points(plot->graph(1)).first(), QPointF(0, 2000));
+    QCOMPARE(plot->xAxis->range().lower, 50.0);
+    QCOMPARE(plot->xAxis->range().upper, 250.0);
+    QCOMPARE(plot->yAxis->range().upper, 2000.0);
+
+    // The next frame goes back to the window view.
+    feed(w, frameOf({5, 6}));
+    plot->replot();
+    QCOMPARE(points(plot->graph(0)).size(), 199);
+    QCOMPARE(points(plot->graph(0)).last(), QPointF(250, 5));
+}
+
+void TestLiveDisplay::liveCurvesMatchFrameByFrameRedraw()
+{
+    // Random frames, replots at random moments and zooms between frames:
+    // after every replot the curves and both axes equal the literal redraw.
+    MainWindow w;
+    w.on_pushButtonReset_clicked();
+    QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
+    ReferencePlot ref(4);
+    QRandomGenerator rng(42);
+    int level = 30000;
+    for (int i = 0; i < 900; ++i) {
+        QVector<int> values;
+        level = qBound(0, level + int(rng.bounded(2001)) - 1000, 65535);
+        for (int k = 0; k < 4; ++k)
+            values << qBound(0, level + int(rng.bounded(501)) - 250 + 300 * k, 65535);
+        feed(w, frameOf(values));
+        ref.append(values);
+        if (rng.bounded(20) == 0) {
+            // The operator zooms the value axis in.
+            const QCPRange r(rng.bounded(65535.0), 0);
+            const QCPRange zoom(r.lower, r.lower + 50);
+            plot->yAxis->setRange(zoom);
+            ref.plot.yAxis->setRange(zoom);
+        }
+        if (rng.bounded(7) == 0 || i == 899) {
+            plot->replot();
+            QCOMPARE(plot->xAxis->range(), ref.plot.xAxis->range());
+            QCOMPARE(plot->yAxis->range(), ref.plot.yAxis->range());
+            for (int k = 0; k < 4; ++k)
+                QCOMPARE(points(plot->graph(k)), points(ref.plot.graph(k)));
+        }
+    }
+}
+
+void TestLiveDisplay::moreOrFewerValuesThanChannels()
+{
+    MainWindow w;
+    w.on_pushButtonReset_clicked();
+    QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
+    feed(w, frameOf({10, 20}));
+    feed(w, frameOf({11, 21, 31, 41}));
+    QCOMPARE(w.channelCount, 2);
+    QCOMPARE(plot->graphCount(), 2);
+    QCOMPARE(w.channelSeries.value(3), QList<quint16>{41});
+    QCOMPARE(w.channelWindow.value(2), QList<quint16>{31});
+    plot->replot();
+    QCOMPARE(points(plot->graph(1)), (QVector<QPointF>{{0, 20}, {1, 21}}));
+
+    // Fewer values: only channel 0 is redrawn; channel 1 keeps its picture.
+    feed(w, frameOf({12}));
+    plot->replot();
+    QCOMPARE(points(plot->graph(0)), (QVector<QPointF>{{0, 10}, {1, 11}, {2, 12}}));
+    QCOMPARE(points(plot->graph(1)), (QVector<QPointF>{{0, 20}, {1, 21}}));
+    QCOMPARE(w.channelSeries.value(1).size(), 2);
+
+    w.showAllData();
+    QCOMPARE(plot->graphCount(), 2);
+    QCOMPARE(points(plot->graph(0)).size(), 3);
+    QCOMPARE(plot->xAxis->range(), QCPRange(0, 3));
+}
+
+void TestLiveDisplay::negativeAndShortFrames()
+{
+    MainWindow w;
+    w.on_pushButtonReset_clicked();
+    // Count byte 0x80: a line and an entry, but no values and no channels.
+    const QByteArray negative = QByteArray::fromHex("aa558001020304");
+    feed(w, negative);
+    QCOMPARE(w.frameCount, 1);
+    QCOMPARE(w.frameLines.size(), 1);
+    QCOMPARE(w.channelCount, 0);
+    QVERIFY(w.channelSeries.isEmpty());
+    QCOMPARE(child<QCustomPlot>(&w, "widgetPlot")->graphCount(), 0);
+
+    // Fewer than three bytes: no count at all.
+    w.appendFrame(QByteArray::fromHex("aa55"), "AA 55", 0);
+    QCOMPARE(w.frameCount, 2);
+    QCOMPARE(w.channelCount, 0);
+
+    // A frame shorter than its count says: the missing bytes read as 0.
+    w.appendFrame(QByteArray::fromHex("aa5503010203"), "AA 55 03 01 02 03", 0);
+    QCOMPARE(w.channelCount, 3);
+    QCOMPARE(w.channelSeries.value(0), QList<quint16>{0x0102});
+    QCOMPARE(w.channelSeries.value(1), QList<quint16>{0x0300});
+    QCOMPARE(w.channelSeries.value(2), QList<quint16>{0});
+    QVERIFY(w.logText.endsWith("3: AA 55 03 01 02 03\n"));
+}
+
+void TestLiveDisplay::timeStampedLines()
+{
+    MainWindow w;
+    w.on_pushButtonReset_clicked();
+    w.showTimeStamp = true;
+    w.on_SerialDataReceive(frameOf({0x7F}));
+    const QRegularExpression stamped(
+        "^AA 55 01 00 7F 7F \\| \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}$");
+    QVERIFY2(stamped.match(w.frameLines[0]).hasMatch(), qPrintable(w.frameLines[0]));
+    QVERIFY(w.logText.startsWith("1: AA 55 01 00 7F 7F | "));
+
+    // Ticking the box does nothing until the next Start latches it.
+    w.showTimeStamp = false;
+    child<QCheckBox>(&w, "checkBoxTime")->setChecked(true);
+    w.on_SerialDataReceive(frameOf({0x7F}));
+    QCOMPARE(w.frameLines[1], QStringLiteral("AA 55 01 00 7F 7F"));
+}
+
+void TestLiveDisplay::channelBoxes()
+{
+    MainWindow w;
+    w.on_pushButtonReset_clicked();
+    QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
+    QVBoxLayout *column = child<QVBoxLayout>(&w, "verticalChannels");
+    feed(w, frameOf({1, 2, 3, 4}));
+    QCOMPARE(column->count(), 4);
+    QCOMPARE(column->alignment(), Qt::AlignTop);
+    QCOMPARE(column->spacing(), 10);
+    QCOMPARE(column->contentsMargins(), QMargins(5, 0, 5, 9));
+    for (int i = 0; i < 4; ++i) {
+        QCheckBox *box = qobject_cast<QCheckBox *>(column->itemAt(i)->widget());
+        QVERIFY(box);
+        QCOMPARE(box, w.channelBoxes[i]);
+        const QString label = "0-" + QString::number(i + 1);
+        QCOMPARE(box->text(), label);
+        QCOMPARE(box->objectName(), "QCheckBox_" + label);
+        QVERIFY(box->isChecked());
+        QCOMPARE(box->styleSheet(), channelBoxStyleSheet(i));
+        QCOMPARE(plot->graph(i)->name(), QString::number(i + 1));
+        QCOMPARE(plot->graph(i)->pen().color(), channelColors[i]);
+    }
+    QCOMPARE(w.channelBoxes[0]->styleSheet(), QStringLiteral("padding:3px;background-color:#aaff0000;"));
+
+    // A further batch, as an overlaid file adds it: labelled with the load
+    // count, numbered from 1, coloured from where the last batch ended.
+    w.loadCount = 2;
+    w.setupChannels(2, true);
+    QCOMPARE(w.channelCount, 6);
+    QCOMPARE(column->count(), 6);
+    QCOMPARE(w.channelBoxes.size(), 2);
+    QCOMPARE(w.channelBoxes[0]->objectName(), QStringLiteral("QCheckBox_2-1"));
+    QCOMPARE(w.channelBoxes[1]->text(), QStringLiteral("2-2"));
+    QCOMPARE(w.channelBoxes[1]->styleSheet(), channelBoxStyleSheet(5));
+    QCOMPARE(plot->graph(5)->name(), QStringLiteral("6"));
+
+    // Once channels exist a frame sets up nothing more.
+    w.setupChannels(3, false);
+    QCOMPARE(w.channelCount, 6);
+}
+
+void TestLiveDisplay::hideShowAndSelectAll()
+{
+    MainWindow w;
+    w.on_pushButtonReset_clicked();
+    QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
+    QCheckBox *selectAll = child<QCheckBox>(&w, "checkBoxSelectAll");
+    feed(w, frameOf({1, 2, 3}));
+
+    w.channelBoxes[1]->setChecked(false);
+    QVERIFY(!plot->graph(1)->visible());
+    feed(w, frameOf({4, 5, 6}));
+    QCOMPARE(w.channelWindow.value(1).size(), 2);
+    w.channelBoxes[1]->setChecked(true);
+    QVERIFY(plot->graph(1)->visible());
+
+    // Select-all acts on the newest batch only.
+    w.loadCount = 1;
+    w.setupChannels(2, true);
+    selectAll->setChecked(false);
+    QVERIFY(plot->graph(0)->visible() && plot->graph(2)->visible());
+    QVERIFY(!plot->graph(3)->visible() && !plot->graph(4)->visible());
+    selectAll->setChecked(true);
+    QVERIFY(plot->graph(3)->visible() && plot->graph(4)->visible());
+
+    // After Reset there is nothing to toggle.
+    w.on_pushButtonReset_clicked();
+    selectAll->setChecked(false);
+    selectAll->setChecked(true);
+    QCOMPARE(plot->graphCount(), 0);
+
+    // A new batch starts ticked whatever select-all says.
+    selectAll->setChecked(false);
+    feed(w, frameOf({1}));
+    QVERIFY(w.channelBoxes[0]->isChecked());
+    QVERIFY(plot->graph(0)->visible());
+}
+
+void TestLiveDisplay::fitReachesZero()
+{
+    MainWindow w;
+    w.on_pushButtonReset_clicked();
+    QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
+    for (int i = 0; i < 20; ++i)
+        feed(w, frameOf({300 + 10 * i, 500 - 10 * i}));
+    w.channelBoxes[1]->setChecked(false); // hidden graphs count too
+    plot->yAxis->setRange(1000, 2000);
+    w.on_pushButtonFull_clicked();
+    QVERIFY(qAbs(plot->yAxis->range().lower) < 0.01);
+    QCOMPARE(plot->yAxis->range().upper, 500.0);
+    QVERIFY(qAbs(plot->xAxis->range().lower) < 0.01);
+    QCOMPARE(plot->xAxis->range().upper, 19.0);
+}
+
+void TestLiveDisplay::resetEmptiesEverything()
+{
+    MainWindow w;
+    w.on_pushButtonReset_clicked();
+    QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
+    for (int i = 0; i < 5; ++i)
+        feed(w, frameOf({i, i, i}));
+    w.showAllData();
+    w.loadCount = 3;
+    child<QCheckBox>(&w, "checkBoxMesure")->setChecked(true);
+
+    w.on_pushButtonReset_clicked();
+    QCOMPARE(child<QVBoxLayout>(&w, "verticalChannels")->count(), 0);
+    QVERIFY(w.findChildren<QCheckBox *>(QRegularExpression("^QCheckBox_")).isEmpty());
+    QVERIFY(w.channelBoxes.isEmpty());
+    QCOMPARE(plot->graphCount(), 0);
+    QCOMPARE(plot->xAxis->range(), QCPRange(-5, 5));
+    QCOMPARE(plot->yAxis->range(), QCPRange(-5, 5));
+    QCOMPARE(w.channelCount, 0);
+    QCOMPARE(w.frameCount, 0);
+    QCOMPARE(w.loadCount, 0);
+    QVERIFY(w.logText.isEmpty() && w.frameLines.isEmpty() && w.recentLines.isEmpty());
+    QVERIFY(w.channelWindow.isEmpty() && w.channelSeries.isEmpty());
+    QVERIFY(child<QPlainTextEdit>(&w, "plainTextEdit")->toPlainText().isEmpty());
+    QVERIFY(!child<QCheckBox>(&w, "checkBoxMesure")->isChecked());
+
+    // The next frame starts a fresh numbering and fresh windows.
+    feed(w, frameOf({9}));
+    plot->replot();
+    QCOMPARE(w.logText, "1: " + toHexText(frameOf({9})) + "\n");
+    QCOMPARE(points(plot->graph(0)), (QVector<QPointF>{{0, 9}}));
+}
+
+void TestLiveDisplay::wheelZoomFollowsSelectedAxis()
+{
+    MainWindow w;
+    QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
+    QCPAxisRect *rect = plot->axisRect(0);
+    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+
+    plot->xAxis->setSelectedParts(QCPAxis::spAxis);
+    w.plotMouseWheel(&wheel);
+    QCOMPARE(rect->rangeZoom(), Qt::Orientations(Qt::Horizontal));
+    QCOMPARE(rect->rangeZoomFactor(Qt::Horizontal), w.zoomFactorH);
+    QCOMPARE(rect->rangeZoomFactor(Qt::Vertical), 1.0);
+
+    plot->xAxis->setSelectedParts(QCPAxis::spNone);
+    plot->yAxis->setSelectedParts(QCPAxis::spAxis);
+    w.plotMouseWheel(&wheel);
+    QCOMPARE(rect->rangeZoom(), Qt::Orientations(Qt::Vertical));
+    QCOMPARE(rect->rangeZoomFactor(Qt::Horizontal), 1.0);
+    QCOMPARE(rect->rangeZoomFactor(Qt::Vertical), w.zoomFactorV);
+
+    plot->yAxis->setSelectedParts(QCPAxis::spNone);
+    w.plotMouseWheel(&wheel);
+    QCOMPARE(rect->rangeZoom(), Qt::Horizontal | Qt::Vertical);
+    QCOMPARE(rect->rangeZoomFactor(Qt::Horizontal), w.zoomFactorH);
+    QCOMPARE(rect->rangeZoomFactor(Qt::Vertical), w.zoomFactorV);
+
+    // Through the plot itself: the wheel over the plot with the key axis
+    // selected zooms the key axis only.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    plot->xAxis->setRange(0, 100);
+    plot->yAxis->setRange(0, 100);
+    plot->replot();
+    plot->xAxis->setSelectedParts(QCPAxis::spAxis);
+    const QPointF centre = rect->rect().center();
+    QWheelEvent real(centre, plot->mapToGlobal(centre.toPoint()), QPoint(), QPoint(0, 120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(plot, &real);
+    QVERIFY(plot->xAxis->range().size() < 100);
+    QCOMPARE(plot->yAxis->range(), QCPRange(0, 100));
+}
+
+void TestLiveDisplay::doubleClickSelectsLine_data()
+{
+    QTest::addColumn<double>("coordinate");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("5.7 selects the fifth line") << 5.7 << "5: line five";
+    QTest::newRow("1 selects the first") << 1.2 << "1: line one";
+    QTest::newRow("below 1 selects nothing") << 0.6 << "";
+    QTest::newRow("negative selects nothing") << -3.0 << "";
+}
+
+void TestLiveDisplay::doubleClickSelectsLine()
+{
+    QFETCH(double, coordinate);
+    QFETCH(QString, selected);
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
+    QPlainTextEdit *pane = child<QPlainTextEdit>(&w, "plainTextEdit");
+    pane->setPlainText("1: line one\n2: line two\n3: line three\n4: line four\n5: line five\n6: line six\n");
+    plot->xAxis->setRange(-10, 10);
+    plot->replot();
+    const QPoint at(qRound(plot->xAxis->coordToPixel(coordinate)), plot->height() / 2);
+    QTest::mouseDClick(plot, Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(pane->textCursor().selectedText(), selected);
+
+    // pixelToValue truncates toward zero.
+    const QPoint value = w.pixelToValue(at);
+    QCOMPARE(value.x(), int(plot->xAxis->pixelToCoord(at.x())));
+}
+
+QTEST_MAIN(TestLiveDisplay)
+#include "tst_livedisplay.moc"
