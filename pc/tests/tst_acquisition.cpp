@@ -1,0 +1,298 @@
+// Start and Stop running a real acquisition through a pseudo-terminal, and
+// the ways an acquisition ends.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <qcustomplot.h>
+
+#include "cserialportthread.h"
+#include "hextext.h"
+#include "mainwindow.h"
+#include "platform.h"
+#include "portlist.h"
+#include "ptypair.h"
+
+namespace {
+
+QStringList noPorts() { return {}; }
+
+QtMessageHandler previousHandler = nullptr;
+
+template <typename T = QWidget>
+T *child(QObject *w, const char *name)
+{
+    T *o = w->findChild<T *>(QString::fromLatin1(name));
+    if (!o)
+        qFatal("no child %s", name);
+    return o;
+}
+
+QByteArray frameOf(const QVector<int> &values, bool goodSum = true)
+{
+    QByteArray f;
+    f.append(char(0xAA)).append(char(0x55)).append(char(values.size()));
+    for (int v : values)
+        f.append(char((v >> 8) & 0xFF)).append(char(v & 0xFF));
+    uchar sum = 0;
+    for (char c : f)
+        sum = uchar(sum + uchar(c));
+    f.append(char(goodSum ? sum : uchar(sum + 1)));
+    return f;
+}
+
+// Running or idle, as the acquisition controls show it.
+void verifyControls(MainWindow &w, bool running, bool saveEnabled)
+{
+    QCOMPARE(child<QComboBox>(&w, "comboBoxPort")->isEnabled(), !running);
+    QCOMPARE(child<QComboBox>(&w, "comboBoxPortBaudRate")->isEnabled(), !running);
+    QCOMPARE(child<QPushButton>(&w, "pushButtonStart")->isEnabled(), !running);
+    QCOMPARE(child<QPushButton>(&w, "pushButtonStop")->isEnabled(), running);
+    QCOMPARE(child<QPushButton>(&w, "pushButtonSave")->isEnabled(), saveEnabled);
+    QCOMPARE(w.elapsedTimer != nullptr, running);
+    for (const char *name : {"pushButtonFull", "pushButtonLoad", "pushButtonLoad2", "pushButtonReset"})
+        QVERIFY(child<QPushButton>(&w, name)->isEnabled());
+}
+
+} // namespace
+
+class TestAcquisition : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        setPortNameSource(noPorts);
+        // The reader reports every dropped frame on the debug output; a test
+        // that sends hundreds of them only needs them to be dropped.
+        previousHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context,
+                                                    const QString &message) {
+            if (type == QtDebugMsg && message.startsWith(QLatin1String("cksum error")))
+                return;
+            previousHandler(type, context, message);
+        });
+    }
+    void cleanup() { qunsetenv("PALVITRA_PORTS"); }
+
+    void captureThroughPseudoTerminal();
+    void startWithEmptyPortBox();
+    void stopAtOnceAfterStart();
+    void closingWaitsForWorker();
+    void workerEndingByItselfKeepsRunningControls();
+    void baudRateAndPortAreTrimmed();
+    void elapsedClock_data();
+    void elapsedClock();
+    void elapsedLabelAcrossTickWrap();
+};
+
+void TestAcquisition::captureThroughPseudoTerminal()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    qputenv("PALVITRA_PORTS", pty.slavePath().toUtf8());
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QComboBox *ports = child<QComboBox>(&w, "comboBoxPort");
+    ports->setCurrentText(pty.slavePath());
+    QCOMPARE(ports->currentText(), pty.slavePath());
+    child<QCheckBox>(&w, "checkBoxTime")->setChecked(true);
+
+    QTest::mouseClick(child<QPushButton>(&w, "pushButtonStart"), Qt::LeftButton);
+    verifyControls(w, true, false);
+    QVERIFY(w.serialThread);
+    QVERIFY(w.showTimeStamp);
+
+    // 250 frames of three channels, in pieces that cut across frames.
+    QByteArray stream;
+    for (int i = 0; i < 250; ++i)
+        stream += frameOf({100 + i, 200 + i, 300 + i});
+    for (int at = 0; at < stream.size(); at += 777)
+        QVERIFY(pty.write(stream.mid(at, 777)));
+    QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 250, 20000);
+
+    QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
+    QCOMPARE(plot->graphCount(), 3);
+    QCOMPARE(w.channelBoxes.size(), 3);
+    QTRY_COMPARE(plot->graph(2)->dataCount(), 199);
+    QCOMPARE(plot->graph(2)->data()->constBegin()->key, 51.0);
+    QCOMPARE(w.frameLines[0].left(32), toHexText(frameOf({100, 200, 300})) + " | ");
+
+    // A frame well after the last refresh brings the recent lines to the pane.
+    QTest::qWait(250);
+    QVERIFY(pty.write(frameOf({1, 2, 3})));
+    QTRY_COMPARE(w.frameCount, 251);
+    QPlainTextEdit *pane = child<QPlainTextEdit>(&w, "plainTextEdit");
+    QVERIFY(pane->toPlainText().startsWith("203: " + toHexText(frameOf({302, 402, 502})) + " | "));
+    QVERIFY(pane->toPlainText().contains("\n251: " + toHexText(frameOf({1, 2, 3})) + " | "));
+    QCOMPARE(pane->toPlainText().count('\n'), 49);
+
+    QTest::mouseClick(child<QPushButton>(&w, "pushButtonStop"), Qt::LeftButton);
+    QVERIFY(!w.serialThread);
+    verifyControls(w, false, true);
+    QCOMPARE(pane->toPlainText(), w.logText);
+    QCOMPARE(pane->toPlainText().count('\n'), 251);
+    QVERIFY(pane->toPlainText().startsWith("1: AA 55 03 00 64 00 C8 01 2C "));
+    QCOMPARE(plot->graph(0)->dataCount(), 251);
+    QCOMPARE(plot->xAxis->range(), QCPRange(51, 251));
+}
+
+void TestAcquisition::startWithEmptyPortBox()
+{
+    MainWindow w;
+    QCOMPARE(child<QComboBox>(&w, "comboBoxPort")->count(), 0);
+    child<QPushButton>(&w, "pushButtonStart")->click();
+    verifyControls(w, true, false);
+    QVERIFY(w.portName.isEmpty());
+    // The open fails: the worker reports it and is gone; nothing is shown and
+    // the window stays in the running state with the clock going.
+    QTRY_VERIFY_WITH_TIMEOUT(!w.serialThread, 10000);
+    verifyControls(w, true, false);
+    QVERIFY(w.elapsedTimer->isActive());
+    QVERIFY(child<QLabel>(&w, "labelStatus")->text().isEmpty());
+    child<QPushButton>(&w, "pushButtonStop")->click();
+    verifyControls(w, false, true);
+    QCOMPARE(w.frameCount, 0);
+}
+
+void TestAcquisition::stopAtOnceAfterStart()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    qputenv("PALVITRA_PORTS", pty.slavePath().toUtf8());
+    MainWindow w;
+    child<QComboBox>(&w, "comboBoxPort")->setCurrentText(pty.slavePath());
+    child<QPushButton>(&w, "pushButtonStart")->click();
+    QPointer<CSerialPortThread> worker = w.serialThread;
+    QVERIFY(worker);
+    child<QPushButton>(&w, "pushButtonStop")->click();
+    QVERIFY(!w.serialThread);
+    QVERIFY(!worker || worker->wait(10000));
+    verifyControls(w, false, true);
+    // The worker deletes itself once its thread has finished.
+    QTRY_VERIFY(!worker);
+
+    // The port is free again for the next Start.
+    child<QPushButton>(&w, "pushButtonStart")->click();
+    QVERIFY(pty.write(frameOf({7})));
+    QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 1, 10000);
+    child<QPushButton>(&w, "pushButtonStop")->click();
+    QCOMPARE(w.logText, "1: AA 55 01 00 07 07\n");
+}
+
+void TestAcquisition::closingWaitsForWorker()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    qputenv("PALVITRA_PORTS", pty.slavePath().toUtf8());
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    child<QComboBox>(&w, "comboBoxPort")->setCurrentText(pty.slavePath());
+    child<QPushButton>(&w, "pushButtonStart")->click();
+    QVERIFY(pty.write(frameOf({1, 2}) + frameOf({3, 4})));
+    QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 2, 10000);
+    QPointer<CSerialPortThread> worker = w.serialThread;
+    QVERIFY(worker);
+    QVERIFY(w.close());
+    // The window closed only after the worker had reported its end.
+    QVERIFY(!w.serialThread);
+    QVERIFY(!worker || worker->wait(10000));
+    QVERIFY(w.isHidden());
+}
+
+void TestAcquisition::workerEndingByItselfKeepsRunningControls()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    qputenv("PALVITRA_PORTS", pty.slavePath().toUtf8());
+    MainWindow w;
+    child<QComboBox>(&w, "comboBoxPort")->setCurrentText(pty.slavePath());
+    child<QPushButton>(&w, "pushButtonStart")->click();
+    QVERIFY(pty.write(frameOf({5})));
+    QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 1, 10000);
+
+    // Frames that all fail the checksum: the worker gives up by itself.
+    QByteArray bad;
+    for (int i = 0; i < CSerialPortThread::kNoFrameLimit + 20; ++i)
+        bad += frameOf({i}, false);
+    QVERIFY(pty.write(bad));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.serialThread, 20000);
+    QCOMPARE(w.frameCount, 1);
+    verifyControls(w, true, false);
+    QVERIFY(w.elapsedTimer->isActive());
+
+    child<QPushButton>(&w, "pushButtonStop")->click();
+    verifyControls(w, false, true);
+    QCOMPARE(child<QPlainTextEdit>(&w, "plainTextEdit")->toPlainText(), w.logText);
+}
+
+void TestAcquisition::baudRateAndPortAreTrimmed()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    qputenv("PALVITRA_PORTS", (" " + pty.slavePath() + " ").toUtf8());
+    MainWindow w;
+    QComboBox *baud = child<QComboBox>(&w, "comboBoxPortBaudRate");
+    baud->setEditText(" 921600 ");
+    child<QComboBox>(&w, "comboBoxPort")->setCurrentText(pty.slavePath());
+    child<QPushButton>(&w, "pushButtonStart")->click();
+    QVERIFY(w.serialThread);
+    QCOMPARE(w.serialThread->baudRate, 921600);
+    QCOMPARE(w.serialThread->portName, pty.slavePath());
+    QCOMPARE(w.portName, pty.slavePath());
+    child<QPushButton>(&w, "pushButtonStop")->click();
+
+    // Text that is no number reaches the worker as 0.
+    baud->setEditText("fast");
+    child<QPushButton>(&w, "pushButtonStart")->click();
+    QVERIFY(w.serialThread);
+    QCOMPARE(w.serialThread->baudRate, 0);
+    child<QPushButton>(&w, "pushButtonStop")->click();
+    verifyControls(w, false, true);
+}
+
+void TestAcquisition::elapsedClock_data()
+{
+    QTest::addColumn<quint32>("start");
+    QTest::addColumn<quint32>("now");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("first second") << 1000u << 1999u << "00:00:00";
+    QTest::newRow("one second") << 1000u << 2000u << "00:00:01";
+    QTest::newRow("h m s") << 0u << 3723000u << "01:02:03";
+    QTest::newRow("last second of a day") << 0u << 86399999u << "23:59:59";
+    QTest::newRow("a day wraps to midnight") << 0u << 86400000u << "00:00:00";
+    QTest::newRow("across a tick wrap") << 0xFFFFF000u << 0x00000F00u << "00:00:07";
+    QTest::newRow("started just before the wrap") << 0xFFFFFFFFu << 3600000u << "01:00:00";
+}
+
+void TestAcquisition::elapsedClock()
+{
+    QFETCH(quint32, start);
+    QFETCH(quint32, now);
+    QFETCH(QString, shown);
+    QCOMPARE(elapsedClockText(quint32(now - start)), shown);
+}
+
+void TestAcquisition::elapsedLabelAcrossTickWrap()
+{
+    MainWindow w;
+    QLabel *label = child<QLabel>(&w, "labelTime");
+    QCOMPARE(label->text(), QStringLiteral("00:00:00"));
+    // A start tick "after" the current one, as when the counter wrapped
+    // since Start: the unsigned difference still reads as elapsed time.
+    w.startTick = platform::tickCount() - 3723000u;
+    w.on_timeout();
+    QVERIFY2(label->text().startsWith("01:02:0"), qPrintable(label->text()));
+    w.startTick = platform::tickCount() + 1u; // 2^32 - 1 ms ago
+    w.on_timeout();
+    QCOMPARE(label->text(), elapsedClockText(0xFFFFFFFFu).left(6) + label->text().mid(6));
+}
+
+QTEST_MAIN(TestAcquisition)
+#include "tst_acquisition.moc"
