@@ -78,6 +78,9 @@ protected:
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Measure mode: the overlay follows the plot when the splitter or the
+    // layout moves or resizes it without the window itself changing.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 public:
     // The state is public: the overlay, the loader and the tests read it.

@@ -1,0 +1,73 @@
+#include "layerwidget.h"
+
+#include "mainwindow.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QtGlobal>
+
+LayerWidget::LayerWidget(MainWindow *owner)
+    : QWidget(owner)
+    , x1(0)
+    , y1(0)
+    , x2(0)
+    , y2(0)
+    , owner(owner)
+{
+    // A frameless top-level window of its own, so it can lie above the plot
+    // without joining the main window's layout, and never steal the focus.
+    setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground, true);
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+}
+
+void LayerWidget::mousePressEvent(QMouseEvent *event)
+{
+    // Only the start point is stored; the drag that follows repaints.
+    x1 = qRound(event->localPos().x());
+    y1 = qRound(event->localPos().y());
+}
+
+void LayerWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    // Without mouse tracking this runs only while a button is held.
+    x2 = qRound(event->localPos().x());
+    y2 = qRound(event->localPos().y());
+    update();
+}
+
+void LayerWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+
+    // Alpha 1 rather than 0: the overlay still looks empty, but a fully
+    // transparent pixel would let the mouse fall through to the plot.
+    painter.fillRect(QRect(0, 0, width(), height()), QBrush(QColor(255, 255, 255, 1)));
+
+    if (x1 == 0 && y1 == 0 && x2 == 0 && y2 == 0)
+        return;
+
+    painter.setPen(QPen(QBrush(QColor(0, 0, 0, 255)), 2, Qt::SolidLine));
+
+    // The measurement is vertical at the press x; x2 only records the drag.
+    const int x = x1;
+    const int lo = qMin(y1, y2);
+    const int hi = qMax(y1, y2);
+
+    painter.drawLine(x - 6, lo, x + 6, lo);
+    painter.drawLine(x - 4, lo + 10, x, lo);
+    painter.drawLine(x, lo, x + 4, lo + 10);
+    painter.drawLine(x, lo, x, hi);
+    painter.drawLine(x - 6, hi, x + 6, hi);
+    painter.drawLine(x - 4, hi - 10, x, hi);
+    painter.drawLine(x, hi, x + 4, hi - 10);
+
+    const int startValue = owner->pixelToValue(QPoint(x1, y1)).y();
+    const int endValue = owner->pixelToValue(QPoint(x1, y2)).y();
+    // Widened so that values at the far ends of the int range cannot overflow.
+    const qint64 difference = qAbs(qint64(endValue) - qint64(startValue));
+
+    painter.drawText(QPoint(x + 10, lo + (hi - lo) / 2), QString::asprintf("%lld", static_cast<long long>(difference)));
+    painter.drawText(QPoint(x + 10, y1), QString::asprintf("y1=%d", startValue));
+    painter.drawText(QPoint(x + 10, y2), QString::asprintf("y2=%d", endValue));
+}
