@@ -1,0 +1,164 @@
+// How fast the window takes live frames, and what a stored frame costs.
+//
+// live_fps_ratio_16 / live_fps_ratio_32: frames are posted to the shown
+// window as queued calls of on_SerialDataReceive from a producer thread, as
+// the serial worker does, while the plot replots. The producer keeps a
+// bounded number of frames in flight, so what is measured is the highest rate
+// the GUI thread sustains without a growing backlog. The result is divided by
+// the frame rate of the fastest offered line, 2,000,000 baud = 200,000 bytes/s.
+//
+// memory_bytes_per_frame_16: resident memory added per frame after 1,000,000
+// frames of 16 values and showAllData.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <qcustomplot.h>
+
+#include "mainwindow.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kLineBytesPerSecond = 200000.0;
+
+QByteArray frameOf(int channels, int n)
+{
+    QByteArray f;
+    f.append(char(0xAA)).append(char(0x55)).append(char(channels));
+    for (int k = 0; k < channels; ++k) {
+        const int v = 20000 + 300 * k + int(2000 * std::sin(0.01 * n + k)) + (n * 7919 + k * 104729) % 97;
+        f.append(char((v >> 8) & 0xFF)).append(char(v & 0xFF));
+    }
+    uchar sum = 0;
+    for (char c : f)
+        sum = uchar(sum + uchar(c));
+    f.append(char(sum));
+    return f;
+}
+
+// Emits frames from its own thread, like the worker's datareceive.
+class Producer : public QObject
+{
+    Q_OBJECT
+public:
+signals:
+    void datareceive(QByteArray serialData);
+};
+
+long residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+double liveFramesPerSecond(int channels)
+{
+    MainWindow w;
+    w.show();
+    QCoreApplication::processEvents();
+    w.on_pushButtonReset_clicked();
+
+    QCustomPlot *plot = w.findChild<QCustomPlot *>(QStringLiteral("widgetPlot"));
+    int replots = 0;
+    QObject::connect(plot, &QCustomPlot::afterReplot, [&replots] { ++replots; });
+
+    // Frames handled so far, published for the producer.
+    std::atomic<int> handled{0};
+    QTimer publish;
+    QObject::connect(&publish, &QTimer::timeout, [&] { handled.store(w.frameCount); });
+    publish.start(5);
+
+    // Frames made up front so the producer costs little.
+    QVector<QByteArray> frames;
+    for (int n = 0; n < 4096; ++n)
+        frames.append(frameOf(channels, n));
+
+    Producer producer;
+    QObject::connect(&producer, &Producer::datareceive, &w, &MainWindow::on_SerialDataReceive,
+                     Qt::QueuedConnection);
+    std::atomic<bool> stop{false};
+    std::thread thread([&] {
+        const int inFlight = 3000;
+        int sent = 0;
+        while (!stop.load()) {
+            if (sent - handled.load() >= inFlight) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
+            emit producer.datareceive(frames[sent % frames.size()]);
+            ++sent;
+        }
+    });
+
+    auto runFor = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    };
+    runFor(500); // warm-up: channels set up, windows filled
+    const int frames0 = w.frameCount;
+    const int replots0 = replots;
+    QElapsedTimer t;
+    t.start();
+    runFor(3000);
+    const double seconds = t.nsecsElapsed() / 1e9;
+    const int frames1 = w.frameCount;
+    const int replots1 = replots;
+    stop.store(true);
+    thread.join();
+    QCoreApplication::processEvents();
+
+    const double fps = (frames1 - frames0) / seconds;
+    std::fprintf(stderr, "# %d channels: %.0f frames/s, %.1f replots/s\n", channels, fps,
+                 (replots1 - replots0) / seconds);
+    return fps;
+}
+
+double memoryPerFrame16()
+{
+    MainWindow w;
+    w.show();
+    QCoreApplication::processEvents();
+    w.on_pushButtonReset_clicked();
+    QVector<QByteArray> frames;
+    for (int n = 0; n < 4096; ++n)
+        frames.append(frameOf(16, n));
+    QCoreApplication::processEvents();
+    const long before = residentBytes();
+    const int count = 1000000;
+    for (int n = 0; n < count; ++n) {
+        w.on_SerialDataReceive(frames[n % frames.size()]);
+        if (n % 10000 == 0)
+            QCoreApplication::processEvents();
+    }
+    w.showAllData();
+    QCoreApplication::processEvents();
+    const long after = residentBytes();
+    return double(after - before) / count;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const double fps16 = liveFramesPerSecond(16);
+    const double fps32 = liveFramesPerSecond(32);
+    std::printf("BENCH live_fps_ratio_16 %.2f x\n", fps16 / (kLineBytesPerSecond / 36.0));
+    std::printf("BENCH live_fps_ratio_32 %.2f x\n", fps32 / (kLineBytesPerSecond / 68.0));
+    std::fflush(stdout);
+    std::printf("BENCH memory_bytes_per_frame_16 %.0f bytes\n", memoryPerFrame16());
+    return 0;
+}
+
+#include "bench_live.moc"
