@@ -10,7 +10,9 @@ pkgs=(
   gcc-arm-none-eabi libnewlib-arm-none-eabi
 )
 if [ "${1:-}" = "--gui" ]; then
-  pkgs+=(xvfb xauth)
+  # xcompmgr: see-through windows (the measure overlay) show as such under
+  # Xvfb only with a compositing manager running.
+  pkgs+=(xvfb xauth xcompmgr)
 fi
 missing=()
 for p in "${pkgs[@]}"; do
