@@ -270,6 +270,9 @@ void MainWindow::rebuildLiveCurves()
 void MainWindow::showAllData()
 {
     ui->plainTextEdit->setPlainText(logText);
+    // The log only grows by whole captures from here; its growth reserve
+    // would otherwise stay allocated for as long as the capture is shown.
+    logText.squeeze();
 
     // The full histories replace the live windows.
     liveCurves.clearDirty();
