@@ -230,6 +230,7 @@ void TestMeasure::overlayFollowsPlot_data()
 
     QTest::newRow("window resize") << "resize" << true << true;
     QTest::newRow("window move") << "move" << true << false;
+    QTest::newRow("maximise") << "maximise" << true << true;
     QTest::newRow("splitter move") << "splitter" << true << true;
     QTest::newRow("channel column grows") << "channels" << true << true;
     QTest::newRow("splitter move while off, then on") << "splitter" << false << true;
@@ -251,6 +252,8 @@ void TestMeasure::overlayFollowsPlot()
 
     if (change == "resize") {
         window->resize(window->width() + 120, window->height() - 80);
+    } else if (change == "maximise") {
+        window->showMaximized();
     } else if (change == "move") {
         window->move(window->x() + 70, window->y() + 45);
     } else if (change == "splitter") {
