@@ -1,0 +1,575 @@
+// Saving and loading captures through the real window, its real file dialogs
+// and message boxes, with real files.
+
+#include "capturefile.h"
+#include "loadingwidget.h"
+#include "mainwindow.h"
+#include "modaldriver.h"
+#include "platform.h"
+
+#include <QCheckBox>
+#include <QDesktopWidget>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <qcustomplot.h>
+
+namespace {
+
+const QString P = QStringLiteral("<p style='line-height:30px'>");
+const QString EndP = QStringLiteral("</p>");
+
+// One frame line as the program writes it: AA 55, count, big-endian values,
+// checksum.
+QString frameLine(const QVector<int> &values)
+{
+    QByteArray b;
+    b.append(char(0xAA)).append(char(0x55)).append(char(values.size()));
+    for (int v : values)
+        b.append(char(v >> 8)).append(char(v & 0xFF));
+    int sum = 0;
+    for (char c : b)
+        sum += quint8(c);
+    b.append(char(sum & 0xFF));
+    return QString::fromLatin1(b.toHex(' ').toUpper());
+}
+
+// count frames of channels values each; value k of frame i is 100 * k + i.
+QStringList frames(int count, int channels, int base = 0)
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i) {
+        QVector<int> v;
+        for (int k = 0; k < channels; ++k)
+            v.append(base + 100 * k + i);
+        out.append(frameLine(v));
+    }
+    return out;
+}
+
+QByteArray crlf(const QStringList &lines)
+{
+    QByteArray out;
+    for (const QString &l : lines)
+        out += l.toLatin1() + "\r\n";
+    return out;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return f.readAll();
+}
+
+// The window's widgets, found by their object names.
+QPlainTextEdit *pane(MainWindow &w)
+{
+    return w.findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"));
+}
+QLabel *status(MainWindow &w)
+{
+    return w.findChild<QLabel *>(QStringLiteral("labelStatus"));
+}
+QCustomPlot *plot(MainWindow &w)
+{
+    return w.findChild<QCustomPlot *>(QStringLiteral("widgetPlot"));
+}
+
+QStringList boxLabels(const MainWindow &w)
+{
+    QStringList out;
+    for (QCheckBox *b : w.findChildren<QCheckBox *>(QRegularExpression("^QCheckBox_")))
+        out.append(b->text());
+    return out;
+}
+
+QVector<QPointF> graphPoints(MainWindow &w, int i)
+{
+    QVector<QPointF> out;
+    QCPGraph *g = plot(w)->graph(i);
+    if (!g)
+        return out;
+    for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it)
+        out.append(QPointF(it->key, it->value));
+    return out;
+}
+
+} // namespace
+
+class TestSaveLoad : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir settingsDir;
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> w;
+    std::unique_ptr<ModalDriver> driver;
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(path(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path(name);
+    }
+    void load(const QString &file, bool overlay = false)
+    {
+        driver->answers = QStringList{file};
+        if (overlay)
+            w->on_pushButtonLoad2_clicked();
+        else
+            w->on_pushButtonLoad_clicked();
+    }
+    void save(const QString &file)
+    {
+        driver->answers = QStringList{file};
+        w->on_pushButtonSave_clicked();
+    }
+    QStringList messages() const
+    {
+        QStringList out;
+        for (const auto &b : driver->boxes)
+            out.append(b.text);
+        return out;
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void loadingWidgetShape();
+    void saveEmptyStore();
+    void saveCancelled();
+    void saveWritesLinesWithCrLf();
+    void saveOverwritesLongerFile();
+    void saveCannotOpen();
+    void saveCannotWrite();
+    void roundTrip();
+    void overlayAfterPlain();
+    void refusedFiles_data();
+    void refusedFiles();
+    void channelLimitOverlayKeepsChannels();
+    void linesOfOtherKindsSkipped_data();
+    void linesOfOtherKindsSkipped();
+    void progressEveryTenThousandLines();
+    void rememberedDirectory();
+    void loadCannotOpen();
+};
+
+void TestSaveLoad::initTestCase()
+{
+    QVERIFY(settingsDir.isValid());
+    QVERIFY(dir.isValid());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+}
+
+void TestSaveLoad::init()
+{
+    w = std::make_unique<MainWindow>();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    driver = std::make_unique<ModalDriver>();
+}
+
+void TestSaveLoad::cleanup()
+{
+    driver.reset();
+    w.reset();
+}
+
+void TestSaveLoad::loadingWidgetShape()
+{
+    LoadingWidget lw;
+    auto *label = lw.findChild<QLabel *>(QStringLiteral("label"));
+    auto *bar = lw.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+    QVERIFY(label && bar);
+    QCOMPARE(label->geometry(), QRect(22, 20, 411, 16));
+    QCOMPARE(bar->geometry(), QRect(20, 50, 411, 16));
+    QCOMPARE(label->text(), QStringLiteral("TextLabel"));
+    QCOMPARE(bar->value(), 24);
+    QVERIFY(lw.windowTitle().isEmpty());
+    QVERIFY(lw.windowFlags().testFlag(Qt::Tool));
+    QVERIFY(lw.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(lw.windowModality(), Qt::ApplicationModal);
+    QCOMPARE(lw.minimumSize(), QSize(450, 100));
+    QCOMPARE(lw.maximumSize(), QSize(450, 100));
+    const QRect screen = QApplication::desktop()->screenGeometry(0);
+    QCOMPARE(lw.pos(), QPoint((screen.width() - 450) / 2, (screen.height() - 100) / 2));
+
+    lw.setText(QStringLiteral("Reading x ..."));
+    QCOMPARE(label->text(), QStringLiteral("Reading x ..."));
+    lw.setValue(50);
+    lw.setRange(0, 25001);
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), 25001);
+    QCOMPARE(bar->value(), -1); // reset: no progress shown
+    lw.setValue(20000);
+    QCOMPARE(bar->value(), 20000);
+}
+
+void TestSaveLoad::saveEmptyStore()
+{
+    w->on_pushButtonSave_clicked();
+    QCOMPARE(driver->dialogs.size(), 0);
+    QCOMPARE(driver->boxes.size(), 1);
+    const auto &b = driver->boxes.first();
+    QCOMPARE(b.title, QStringLiteral("warning"));
+    QCOMPARE(b.text, P + "No data need to save" + EndP);
+    QCOMPARE(b.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(b.icon, QMessageBox::Warning);
+    QCOMPARE(b.parent, w.get());
+}
+
+void TestSaveLoad::saveCancelled()
+{
+    w->frameLines = {frameLine({1, 2})};
+    const QStringList before = QDir(QDir::currentPath()).entryList(QDir::Files);
+    driver->answers = QStringList{QString()};
+    w->on_pushButtonSave_clicked();
+    QCOMPARE(driver->dialogs.size(), 1);
+    QCOMPARE(driver->boxes.size(), 0);
+    QCOMPARE(QDir(QDir::currentPath()).entryList(QDir::Files), before);
+}
+
+void TestSaveLoad::saveWritesLinesWithCrLf()
+{
+    const QString stamped = frameLine({300, 500}) + " | 2024-03-05 14:07:09.081";
+    w->frameLines = {frameLine({300, 500}), stamped, frameLine({1})};
+    const QString target = path("saved.txt");
+    const QDateTime before = QDateTime::currentDateTime();
+    save(target);
+    const QDateTime after = QDateTime::currentDateTime();
+
+    QCOMPARE(driver->dialogs.size(), 1);
+    const auto &d = driver->dialogs.first();
+    QCOMPARE(d.title, QStringLiteral("Save Data..."));
+    QCOMPARE(d.nameFilters, QStringList{QStringLiteral("Binary Files (*.txt)")});
+    QCOMPARE(d.acceptMode, QFileDialog::AcceptSave);
+    QCOMPARE(d.parent, w.get());
+    QVERIFY2(d.typedName == capturefile::defaultSaveName(before)
+                 || d.typedName == capturefile::defaultSaveName(after),
+             qPrintable(d.typedName));
+
+    QCOMPARE(readFile(target), QByteArray("AA 55 02 01 2C 01 F4 23\r\n"
+                                          "AA 55 02 01 2C 01 F4 23 | 2024-03-05 14:07:09.081\r\n")
+                                   + frameLine({1}).toLatin1() + "\r\n");
+    QCOMPARE(messages(), QStringList{P + "Save success!" + EndP});
+    QCOMPARE(driver->boxes.first().title, QStringLiteral("warning"));
+    QCOMPARE(driver->boxes.first().icon, QMessageBox::Information);
+    QCOMPARE(driver->boxes.first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(w->frameLines.size(), 3); // the store is untouched
+}
+
+void TestSaveLoad::saveOverwritesLongerFile()
+{
+    const QString target = write("old.txt", QByteArray(5000, 'x'));
+    w->frameLines = {frameLine({7})};
+    save(target);
+    QCOMPARE(readFile(target), frameLine({7}).toLatin1() + "\r\n");
+    QCOMPARE(messages().last(), P + "Save success!" + EndP);
+}
+
+void TestSaveLoad::saveCannotOpen()
+{
+    // A path under a plain file cannot be created, even by root.
+    write("plain", "x");
+    const QString target = path("plain/inside.txt");
+    w->frameLines = {frameLine({7})};
+    save(target);
+    QCOMPARE(messages(), QStringList{P + "Can not open file " + target + EndP});
+    QCOMPARE(driver->boxes.first().title, QStringLiteral("warning"));
+}
+
+void TestSaveLoad::saveCannotWrite()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("needs /dev/full");
+    w->frameLines = {frameLine({7}), frameLine({8})};
+    save(QStringLiteral("/dev/full"));
+    QVERIFY(!messages().contains(P + "Save success!" + EndP));
+    QCOMPARE(messages().last(), P + "Can not write file /dev/full" + EndP);
+    QCOMPARE(driver->boxes.last().title, QStringLiteral("warning"));
+    QCOMPARE(driver->boxes.last().icon, QMessageBox::Warning);
+}
+
+void TestSaveLoad::roundTrip()
+{
+    const QStringList lines = frames(250, 3);
+    const QString original = write("run.txt", crlf(lines));
+    load(original);
+
+    QCOMPARE(driver->boxes.size(), 0);
+    QCOMPARE(driver->dialogs.size(), 1);
+    const auto &d = driver->dialogs.first();
+    QCOMPARE(d.nameFilters, QStringList{QStringLiteral("Txt files(*.txt)")});
+    QCOMPARE(d.viewMode, QFileDialog::Detail);
+    QCOMPARE(d.fileMode, QFileDialog::ExistingFile);
+    QCOMPARE(d.acceptMode, QFileDialog::AcceptOpen);
+    QCOMPARE(d.parent, w.get());
+
+    QCOMPARE(w->frameLines.toList(), lines);
+    QCOMPARE(w->frameCount, 250);
+    QCOMPARE(w->channelCount, 3);
+    QCOMPARE(w->loadCount, 1);
+    QCOMPARE(boxLabels(*w), (QStringList{"1-1", "1-2", "1-3"}));
+    for (int k = 0; k < 3; ++k) {
+        QCOMPARE(w->channelSeries.value(k).size(), 250);
+        QCOMPARE(w->channelSeries.value(k).at(17), quint16(100 * k + 17));
+        const auto pts = graphPoints(*w, k);
+        QCOMPARE(pts.size(), 250);
+        QCOMPARE(pts.first(), QPointF(0, 100 * k));
+        QCOMPARE(pts.last(), QPointF(249, 100 * k + 249));
+    }
+    QVERIFY(w->logText.startsWith("1: " + lines.first() + "\n2: " + lines.at(1) + "\n"));
+    QVERIFY(w->logText.endsWith("250: " + lines.last() + "\n"));
+    QCOMPARE(pane(*w)->toPlainText(), w->logText);
+    QCOMPARE(status(*w)->text(), "251 lines read in " + original);
+    QCOMPARE(w->loadingWidget, nullptr);
+    QCOMPARE(plot(*w)->xAxis->range().lower, 50.0);
+    QCOMPARE(plot(*w)->xAxis->range().upper, 250.0);
+
+    // Saved again, the capture is the same file.
+    const QString copy = path("copy.txt");
+    save(copy);
+    QCOMPARE(readFile(copy), readFile(original));
+}
+
+void TestSaveLoad::overlayAfterPlain()
+{
+    const QStringList first = frames(5, 3);
+    const QStringList second = frames(4, 2, 1000);
+    load(write("three.txt", crlf(first)));
+    load(write("two.txt", crlf(second)), true);
+
+    QCOMPARE(driver->boxes.size(), 0);
+    QCOMPARE(w->channelCount, 5);
+    QCOMPARE(w->loadCount, 2);
+    QCOMPARE(w->frameCount, 4);
+    QCOMPARE(boxLabels(*w), (QStringList{"1-1", "1-2", "1-3", "2-1", "2-2"}));
+    QCOMPARE(w->frameLines.toList(), first + second);
+    QCOMPARE(w->channelSeries.value(3).size(), 4);
+    QCOMPARE(w->channelSeries.value(4).at(2), quint16(1000 + 100 + 2));
+    QCOMPARE(plot(*w)->graph(3)->name(), QStringLiteral("4"));
+    QCOMPARE(graphPoints(*w, 3).first(), QPointF(0, 1000));
+    QCOMPARE(graphPoints(*w, 4).last(), QPointF(3, 1103));
+    QCOMPARE(graphPoints(*w, 0).first(), QPointF(0, 0));
+    QString log;
+    for (int i = 0; i < first.size(); ++i)
+        log += QString::number(i + 1) + ": " + first[i] + "\n";
+    for (int i = 0; i < second.size(); ++i)
+        log += QString::number(i + 1) + ": " + second[i] + "\n";
+    QCOMPARE(w->logText, log);
+}
+
+void TestSaveLoad::refusedFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message"); // %1 stands for the path
+    QTest::addColumn<bool>("displayReset");
+
+    const QString tooMany = "AA 55 21" + QString(" 00").repeated(67);
+    QTest::newRow("zero bytes") << QByteArray() << P + "%1 是空文件" + EndP << false;
+    QTest::newRow("first byte zero") << QByteArray("\0AA 55 01 00 01 01\r\n", 20) << P + "%1 是空文件" + EndP
+                                     << false;
+    QTest::newRow("starts with crlf") << crlf({"", frameLine({1})}) << P + "%1 格式不正确(0)" + EndP << false;
+    QTest::newRow("lower case aa") << crlf({frameLine({1}).toLower()}) << P + "%1 格式不正确(1)" + EndP << false;
+    QTest::newRow("three tokens") << crlf({"AA 55 02"}) << P + "%1 格式不正确(2)" + EndP << false;
+    QTest::newRow("33 channels") << crlf({tooMany}) << P + "最多只能显示32个通道" + EndP << true;
+}
+
+void TestSaveLoad::refusedFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QFETCH(bool, displayReset);
+
+    const QStringList shown = frames(3, 2);
+    load(write("shown.txt", crlf(shown)));
+    QCOMPARE(w->channelCount, 2);
+    const QString statusBefore = status(*w)->text();
+
+    const QString bad = write("bad.txt", bytes);
+    load(bad);
+    QCOMPARE(messages(), QStringList{message.arg(bad)});
+    QCOMPARE(driver->boxes.first().title, QStringLiteral("warning"));
+    QCOMPARE(driver->boxes.first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(driver->boxes.first().parent, w.get());
+    QCOMPARE(w->loadingWidget, nullptr);
+    QCOMPARE(status(*w)->text(), statusBefore);
+    if (displayReset) {
+        QCOMPARE(w->channelCount, 0);
+        QCOMPARE(w->frameLines.size(), 0);
+        QCOMPARE(w->loadCount, 1);
+        QCOMPARE(plot(*w)->graphCount(), 0);
+        QCOMPARE(boxLabels(*w), QStringList());
+    } else {
+        QCOMPARE(w->channelCount, 2);
+        QCOMPARE(w->frameLines.toList(), shown);
+        QCOMPARE(w->loadCount, 1);
+        QCOMPARE(boxLabels(*w), (QStringList{"1-1", "1-2"}));
+    }
+}
+
+void TestSaveLoad::channelLimitOverlayKeepsChannels()
+{
+    load(write("thirty.txt", crlf(frames(3, 30))));
+    QCOMPARE(w->channelCount, 30);
+    const QString four = write("four.txt", crlf(frames(3, 4)));
+    load(four, true);
+    QCOMPARE(messages(), QStringList{P + "最多只能显示32个通道" + EndP});
+    QCOMPARE(w->channelCount, 30);
+    QCOMPARE(plot(*w)->graphCount(), 30);
+    QCOMPARE(w->loadCount, 2);
+    QCOMPARE(w->frameCount, 0);
+    QCOMPARE(w->frameLines.size(), 3);
+    QCOMPARE(status(*w)->text(), "4 lines read in " + path("thirty.txt"));
+
+    // Two more still fit.
+    load(write("two.txt", crlf(frames(3, 2))), true);
+    QCOMPARE(w->channelCount, 32);
+    QCOMPARE(w->loadCount, 3);
+}
+
+void TestSaveLoad::linesOfOtherKindsSkipped_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QList<QVector<int>>>("values"); // per channel
+    QTest::addColumn<int>("lineCount");
+
+    const QString a = frameLine({300, 500});
+    const QString b = frameLine({301, 501});
+    const QString c = frameLine({1, 2, 3});
+    const QString stampA = a + " | 2024-03-05 14:07:09.081";
+    const QString stampB = b + " | 2024-03-05 14:07:09.191";
+
+    QTest::newRow("other channel count") << crlf({a, c, b}) << QStringList{a, b}
+                                         << QList<QVector<int>>{{300, 301}, {500, 501}} << 4;
+    QTest::newRow("time stamps decode like plain")
+        << crlf({stampA, stampB}) << QStringList{stampA, stampB}
+        << QList<QVector<int>>{{300, 301}, {500, 501}} << 3;
+    QTest::newRow("mixed stamps, first has one")
+        << crlf({stampA, b, stampB}) << QStringList{stampA, stampB}
+        << QList<QVector<int>>{{300, 301}, {500, 501}} << 4;
+    QTest::newRow("mixed stamps, first has none")
+        << crlf({a, stampB, b}) << QStringList{a, b} << QList<QVector<int>>{{300, 301}, {500, 501}} << 4;
+    QString twoSpaces = b;
+    twoSpaces.replace(5, 1, "  ");
+    QTest::newRow("two spaces") << crlf({a, twoSpaces}) << QStringList{a}
+                                << QList<QVector<int>>{{300}, {500}} << 3;
+    QTest::newRow("lf only is one line")
+        << (a + "\n" + b + "\n").toLatin1() << QStringList{a + "\n" + b}
+        << QList<QVector<int>>{{300}, {500}} << 1;
+    QTest::newRow("surrounding blanks trimmed")
+        << QByteArray("AA 55 02 01 2C 01 F4 23\r\n\t" + b.toLatin1() + "   \r\n")
+        << QStringList{a, b} << QList<QVector<int>>{{300, 301}, {500, 501}} << 3;
+    QTest::newRow("odd tokens")
+        << crlf({a, "AA 55 0x02 -1 +A 01 GG 23"}) << QStringList{a, "AA 55 0x02 -1 +A 01 GG 23"}
+        << QList<QVector<int>>{{300, 0xFF0A}, {500, 0x0123}} << 3;
+    QTest::newRow("count 0x80 and up sets up nothing")
+        << crlf({"AA 55 80 01 02 03"}) << QStringList{"AA 55 80 01 02 03"} << QList<QVector<int>>{} << 2;
+}
+
+void TestSaveLoad::linesOfOtherKindsSkipped()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, stored);
+    QFETCH(QList<QVector<int>>, values);
+    QFETCH(int, lineCount);
+
+    const QString file = write("kinds.txt", bytes);
+    load(file);
+    QCOMPARE(messages(), QStringList());
+    QCOMPARE(w->frameLines.toList(), stored);
+    QCOMPARE(status(*w)->text(), QString::number(lineCount) + " lines read in " + file);
+    if (!stored.isEmpty())
+        QCOMPARE(w->channelCount, values.size());
+    for (int k = 0; k < values.size(); ++k) {
+        QVector<int> got;
+        for (quint16 v : w->channelSeries.value(k))
+            got.append(v);
+        QCOMPARE(got, values[k]);
+    }
+}
+
+void TestSaveLoad::progressEveryTenThousandLines()
+{
+    const QString file = write("big.txt", crlf(frames(25000, 1)));
+    QList<int> progress;
+    QStringList labels;
+    QStringList statuses;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, [&] {
+        if (!w->loadingWidget)
+            return;
+        auto *bar = w->loadingWidget->findChild<QProgressBar *>();
+        auto *label = w->loadingWidget->findChild<QLabel *>();
+        if (progress.isEmpty() || progress.last() != bar->value())
+            progress.append(bar->value());
+        if (!labels.contains(label->text()))
+            labels.append(label->text());
+        if (!statuses.contains(status(*w)->text()))
+            statuses.append(status(*w)->text());
+        QVERIFY(w->loadingWidget->isVisible());
+    });
+    sampler.start(0);
+    load(file);
+    sampler.stop();
+
+    QCOMPARE(labels, QStringList{"Reading " + file + " ..."});
+    QCOMPARE(progress, (QList<int>{-1, 0, 10000, 20000}));
+    QVERIFY(statuses.contains("0 lines read in " + file));
+    QVERIFY(statuses.contains("10000 lines read in " + file));
+    QCOMPARE(status(*w)->text(), "25001 lines read in " + file);
+    QCOMPARE(w->frameCount, 25000);
+}
+
+void TestSaveLoad::rememberedDirectory()
+{
+    QVERIFY(QDir(dir.path()).mkpath("runs/day1"));
+    const QString file = write("runs/day1/a.txt", crlf(frames(2, 1)));
+
+    platform::userSettings()->remove("Directory");
+    driver->answers = QStringList{QString()};
+    w->frameCount = 7;
+    w->on_pushButtonLoad2_clicked(); // cancelled: only the counter changes
+    QCOMPARE(w->frameCount, 0);
+    QVERIFY(platform::userSettings()->value("Directory").isNull());
+
+    load(file);
+    const QString remembered = QFileInfo(file).absolutePath();
+    QCOMPARE(platform::userSettings()->value("Directory").toString(), remembered);
+
+    // The next dialog opens there, and a refused file is still remembered.
+    QVERIFY(QDir(dir.path()).mkpath("runs/day2"));
+    const QString empty = write("runs/day2/empty.txt", QByteArray());
+    load(empty);
+    QCOMPARE(QDir(driver->dialogs.at(2).directory), QDir(remembered));
+    QCOMPARE(messages(), QStringList{P + empty + " 是空文件" + EndP});
+    QCOMPARE(platform::userSettings()->value("Directory").toString(), QFileInfo(empty).absolutePath());
+}
+
+void TestSaveLoad::loadCannotOpen()
+{
+    load(write("shown.txt", crlf(frames(2, 2))));
+    const QString gone = write("gone.txt", crlf(frames(2, 1)));
+    driver->afterAccept = [gone] { QFile::remove(gone); };
+    load(gone);
+    QCOMPARE(messages(), QStringList{P + "Can not open file " + gone + EndP});
+    QCOMPARE(driver->boxes.first().title, QStringLiteral("warning"));
+    QCOMPARE(w->channelCount, 2);
+    QCOMPARE(w->loadingWidget, nullptr);
+}
+
+QTEST_MAIN(TestSaveLoad)
+#include "tst_saveload.moc"
