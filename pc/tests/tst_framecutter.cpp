@@ -74,6 +74,8 @@ private slots:
     void watchdogCount();
     void readSizeDoesNotMatter_data();
     void readSizeDoesNotMatter();
+    void megabyteStreams_data();
+    void megabyteStreams();
 };
 
 void TestFrameCutter::checksum_data()
@@ -340,6 +342,81 @@ void TestFrameCutter::readSizeDoesNotMatter()
     }
     QCOMPARE(got.size(), expected.size());
     QCOMPARE(got, expected);
+}
+
+void TestFrameCutter::megabyteStreams_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<bool>("known");            // expected holds every frame
+    QTest::addColumn<QList<QByteArray>>("expected");
+
+    const int mib = 1 << 20;
+    QRandomGenerator rng(20240611);
+
+    QByteArray noise(4 * mib, Qt::Uninitialized);
+    for (char &c : noise)
+        c = char(rng.bounded(256));
+    QTest::newRow("random bytes") << noise << false << QList<QByteArray>{};
+
+    QByteArray badSyncs;
+    while (badSyncs.size() < 4 * mib)
+        badSyncs.append(char(0xAA)).append(char(0x55)).append(char(33 + rng.bounded(223)));
+    QTest::newRow("AA 55 with counts above 32") << badSyncs << true << QList<QByteArray>{};
+
+    // Frames between runs of bytes that hold no 0xAA, so nothing else can
+    // pose as a frame start.
+    QByteArray mixed;
+    QList<QByteArray> frames;
+    while (mixed.size() < 4 * mib) {
+        const int gap = int(rng.bounded(300));
+        for (int i = 0; i < gap; ++i)
+            mixed.append(char(rng.bounded(0xAA)));
+        frames << makeFrame(int(rng.bounded(33)), quint16(rng.bounded(65536)));
+        mixed += frames.last();
+    }
+    QTest::newRow("frames among noise") << mixed << true << frames;
+}
+
+// Big streams in one read, in 64-byte reads and a megabyte of them one byte
+// at a time: the buffer stays small and no frame goes missing.
+void TestFrameCutter::megabyteStreams()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(bool, known);
+    QFETCH(QList<QByteArray>, expected);
+
+    MessageCapture quiet;
+    QList<QByteArray> first;
+    for (const int readSize : {1 << 30, 64, 1}) {
+        const QByteArray input = readSize == 1 ? stream.left(1 << 20) : stream;
+        QByteArray held;
+        int count = 0;
+        QList<QByteArray> got;
+        int maxHeld = 0;
+        for (int at = 0; at < input.size(); at += readSize) {
+            const auto r = framecutter::cut(held, input.mid(at, readSize), true, count);
+            for (const QByteArray &f : r.frames)
+                got.append(f);
+            maxHeld = qMax(maxHeld, held.size());
+        }
+        QVERIFY2(maxHeld < framecutter::kClearLimit, qPrintable(QString::number(maxHeld)));
+        for (const QByteArray &f : got) {
+            QCOMPARE(quint8(f[0]), quint8(0xAA));
+            QCOMPARE(quint8(f[1]), quint8(0x55));
+            QCOMPARE(f.size(), framecutter::frameLength(quint8(f[2])));
+            QVERIFY(verifyCheckSum(f, f.size()));
+        }
+        if (readSize == 1) {
+            QVERIFY(got.size() <= first.size());
+            QCOMPARE(got, first.mid(0, got.size()));
+        } else if (first.isEmpty()) {
+            first = got;
+        } else {
+            QCOMPARE(got, first);
+        }
+    }
+    if (known)
+        QCOMPARE(first, expected);
 }
 
 QTEST_GUILESS_MAIN(TestFrameCutter)
