@@ -11,6 +11,8 @@
 #include <QPaintEngine>
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 // Paint engine that records lines and texts in device coordinates instead of
@@ -346,6 +348,9 @@ void TestLayerWidget::linesAndLabels_data()
     QTest::newRow("press low, drag high") << QPoint(100, 200) << QPoint(300, 50) << 0.0 << 1000.0;
     QTest::newRow("press high, drag low") << QPoint(100, 50) << QPoint(300, 200) << 0.0 << 1000.0;
     QTest::newRow("values of both signs") << QPoint(100, 200) << QPoint(300, 50) << -500.0 << 300.0;
+    // Readings clamped to the ends of the int range: the difference must not
+    // overflow.
+    QTest::newRow("difference beyond int") << QPoint(100, 200) << QPoint(300, 50) << -4e12 << 1e12;
 }
 
 void TestLayerWidget::linesAndLabels()
@@ -380,14 +385,18 @@ void TestLayerWidget::linesAndLabels()
         QCOMPARE(pen.style(), Qt::SolidLine);
     }
 
-    // Values are what the plot's value axis reads at the two heights, cut to int.
-    const int startValue = int(plot->yAxis->pixelToCoord(pressAt.y()));
-    const int endValue = int(plot->yAxis->pixelToCoord(dragTo.y()));
+    // Values are what the window reads at the two heights of the press x.
+    const int startValue = window->pixelToValue(QPoint(100, pressAt.y())).y();
+    const int endValue = window->pixelToValue(QPoint(100, dragTo.y())).y();
     QVERIFY(startValue != endValue);
-    QVERIFY(startValue >= valueLower && startValue <= valueUpper);
+    QCOMPARE(startValue, int(qBound(-2147483648.0, plot->yAxis->pixelToCoord(pressAt.y()), 2147483647.0)));
+    if (valueUpper > 1e9) {
+        QCOMPARE(startValue, std::numeric_limits<int>::min());
+        QCOMPARE(endValue, std::numeric_limits<int>::max());
+    }
 
     QCOMPARE(engine.texts.size(), 3);
-    QCOMPARE(engine.texts[0].text, QString::number(qAbs(endValue - startValue)));
+    QCOMPARE(engine.texts[0].text, QString::number(qAbs(qint64(endValue) - qint64(startValue))));
     QCOMPARE(engine.texts[0].pos, QPointF(110, 125));
     QCOMPARE(engine.texts[1].text, QString("y1=%1").arg(startValue));
     QCOMPARE(engine.texts[1].pos, QPointF(110, pressAt.y()));
