@@ -1,0 +1,92 @@
+#include "board.h"
+
+#include <cstring>
+
+extern "C" {
+#include "NW6P040_tsc_config.h"
+#include "tsc_regs.h"
+#include "tsc_sim.h"
+}
+
+namespace touchsim {
+
+int Board::start(const BoardConfig &config)
+{
+    sim_reset();
+    // Every record of the module back to its power-on zero, so a board can
+    // be started again in the same process.
+    std::memset(tsc_data, 0, sizeof tsc_data);
+    dma_addr = 0;
+    std::memset(Cap_Raw_Cache_1M, 0, sizeof Cap_Raw_Cache_1M);
+    std::memset(Cap_Raw_Cache_3M, 0, sizeof Cap_Raw_Cache_3M);
+    std::memset(Cap_Raw_Cache_7M, 0, sizeof Cap_Raw_Cache_7M);
+    std::memset(Cap_Raw_Cache_11M, 0, sizeof Cap_Raw_Cache_11M);
+    std::memset(CapDif, 0, sizeof CapDif);
+    Cap_Finger_Trigger_state = 0;
+    TouchResult = 0;
+    std::memset(Debounce_counter, 0, sizeof Debounce_counter);
+    transition = transition_3M = transition_11M = transition_7M_11M = 0;
+    value_7M_temp = recover_counter = 0;
+    Cap_Finger_Trigger_state_1M = Cap_Finger_Trigger_state_7M = 0;
+    std::memset(&TSC_INIT, 0, sizeof TSC_INIT);
+    TSC_LIB_Parameter();
+    // The firmware would set these by its configuration macros; the
+    // simulator takes them from its command line instead. The channel mask
+    // gets one bit per key, since it sizes the scan frame.
+    TSC_INIT.TSC_NUM = uint8_t(config.keys);
+    TSC_INIT.TSC_CHANEL = uint8_t((1u << config.keys) - 1u);
+    TSC_INIT.TSC_REMOVE_JITTER_TIMS = uint8_t(config.debounce);
+    TSC_INIT.TSC_RELIABILITY_MODE_EN = config.reliability ? 1 : 0;
+    TSC_INIT.TSC_HIGH_SENSITIVITY_MODE_EN = config.reliability ? 0 : 1;
+    TSC_INIT.TSC_DEBUG_MODE_EN = 1;
+    TSC_INIT.TSC_DBG_BRR = config.baud;
+    sim_set_uart_clock(TSC_INIT.SYS_CLK);
+    const int status = Tsc_Init();
+    sim_uart1_clear();
+    return status;
+}
+
+void Board::references(int out[4])
+{
+    out[0] = TSC_INIT.TSC_THS_1M;
+    out[1] = TSC_INIT.TSC_THS_3M;
+    out[2] = TSC_INIT.TSC_THS_7M;
+    out[3] = TSC_INIT.TSC_THS_11M;
+}
+
+int Board::frameBytes()
+{
+    return int(sim_reg_peek(DMA_CHANNEL_CNDTR(DMA_CHANNEL5)));
+}
+
+ScanResult Board::scan(const std::vector<uint8_t> &frame, int polls)
+{
+    ScanResult r;
+    sim_tsc_transmit(frame.data(), frame.size());
+    for (int i = 0; i < polls; ++i)
+        r.touchResult = TSC_Get_Result();
+    r.triggered = Cap_Finger_Trigger_state;
+    r.uart.resize(sim_uart1_count());
+    if (!r.uart.empty())
+        sim_uart1_take(r.uart.data(), r.uart.size());
+
+    const int n = TSC_INIT.TSC_NUM;
+    if (TSC_INIT.TSC_RELIABILITY_MODE_EN == 1) {
+        for (int k = 0; k < n; ++k) {
+            r.values.push_back(Cap_Raw_Cache_1M[k]);
+            r.values.push_back(Cap_Raw_Cache_3M[k]);
+            r.values.push_back(Cap_Raw_Cache_7M[k]);
+            r.values.push_back(Cap_Raw_Cache_11M[k]);
+        }
+    } else {
+        const uint16_t *cache = TSC_INIT.TSC_TKFS_SET == 0   ? Cap_Raw_Cache_1M
+                                : TSC_INIT.TSC_TKFS_SET == 1 ? Cap_Raw_Cache_3M
+                                : TSC_INIT.TSC_TKFS_SET == 2 ? Cap_Raw_Cache_7M
+                                                             : Cap_Raw_Cache_11M;
+        for (int k = 0; k < n; ++k)
+            r.values.push_back(cache[k]);
+    }
+    return r;
+}
+
+} // namespace touchsim

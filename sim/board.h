@@ -1,0 +1,49 @@
+#pragma once
+// The touch module running on the simulated board: set up once like the
+// firmware does, then one scan frame in, one poll of the module, and the
+// bytes UART1 sent out.
+
+#include <cstdint>
+#include <vector>
+
+namespace touchsim {
+
+struct BoardConfig
+{
+    int keys = 4;
+    bool reliability = true;
+    int debounce = 3;
+    uint32_t baud = 115200;
+};
+
+struct ScanResult
+{
+    std::vector<uint8_t> uart;     // bytes UART1 sent for this scan
+    std::vector<uint16_t> values;  // the raw caches in debug-frame order
+    uint8_t touchResult = 0;       // what TSC_Get_Result returned
+    uint32_t triggered = 0;        // Cap_Finger_Trigger_state after the scan
+};
+
+class Board
+{
+public:
+    // Power-on board, TSC_INIT filled by TSC_LIB_Parameter and then set to
+    // the chosen keys, mode, debounce count and baud rate, Tsc_Init run.
+    // Returns Tsc_Init's status (0 success). The module keeps its state in
+    // file-level records: one board per process, started afresh each time.
+    static int start(const BoardConfig &config);
+
+    // Reference levels of the module, 1M, 3M, 7M, 11M.
+    static void references(int out[4]);
+
+    // The TSC streams `frame` into the frame buffer; the firmware's main
+    // loop then polls TSC_Get_Result `polls` times (the first poll finds the
+    // completed frame, runs the decision and sends the debug frame; every
+    // poll debounces).
+    static ScanResult scan(const std::vector<uint8_t> &frame, int polls = 1);
+
+    // Bytes the module expects per scan frame (the DMA pass length).
+    static int frameBytes();
+};
+
+} // namespace touchsim

@@ -1,0 +1,56 @@
+#include "keymodel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace touchsim {
+
+KeyModel::KeyModel(const KeyModelConfig &config)
+    : m_config(config), m_rng(config.seed)
+{
+}
+
+int KeyModel::pressDepth(int key, double t) const
+{
+    const double st = scriptTime(t, m_config.loopPeriod);
+    double deepest = 0;
+    for (const Touch &touch : m_config.touches) {
+        if (touch.key != key)
+            continue;
+        const int depth = touch.depth >= 0 ? touch.depth : m_config.depth;
+        deepest = std::max(deepest, depth * pressAt(touch, st, m_config.ramp));
+    }
+    return int(std::lround(deepest));
+}
+
+uint16_t KeyModel::value(int key, int freq, double t)
+{
+    int v = m_config.reference[freq] - m_config.restOffset - m_config.keySpread * key;
+    if (m_config.noise > 0) {
+        std::uniform_int_distribution<int> jitter(-m_config.noise, m_config.noise);
+        v += jitter(m_rng);
+    }
+    v -= pressDepth(key, t);
+    return uint16_t(std::clamp(v, 0, 0xFFFF));
+}
+
+std::vector<uint8_t> KeyModel::scanFrame(double t)
+{
+    const int n = m_config.keys;
+    std::vector<uint8_t> frame;
+    frame.reserve(size_t(frameBytes()));
+    frame.push_back(m_sequence++);
+    frame.push_back(uint8_t(n));
+    frame.push_back(uint8_t(blocks()));
+    for (int b = 0; b < blocks(); ++b) {
+        const int freq = m_config.fourFrequencies ? b : m_config.frequency;
+        for (int k = 0; k < n; ++k) {
+            const uint16_t v = value(k, freq, t);
+            frame.push_back(uint8_t(v & 0xFF));
+            frame.push_back(uint8_t(v >> 8));
+        }
+    }
+    return frame;
+}
+
+} // namespace touchsim

@@ -1,0 +1,200 @@
+// Simulated touch board: the touch module, built for the PC, runs against
+// the simulated board and TSC; a key model supplies its scan frames and its
+// debug link goes to a serial port that Palvitra can open.
+#include "board.h"
+#include "keymodel.h"
+#include "output.h"
+#include "pacer.h"
+#include "simoptions.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace touchsim;
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+void onSignal(int) { stopRequested.store(true); }
+
+void installSignals()
+{
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0; // no restart: sleeps end at once
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+double monotonicNow()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Sleeps until the monotonic clock reads `when` or a signal asks to stop.
+void sleepUntil(double when)
+{
+    timespec ts {};
+    ts.tv_sec = time_t(when);
+    ts.tv_nsec = long((when - double(ts.tv_sec)) * 1e9);
+    if (ts.tv_nsec >= 1000000000L) {
+        ts.tv_sec += 1;
+        ts.tv_nsec -= 1000000000L;
+    }
+    while (!stopRequested.load()) {
+        const int r = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+        if (r == 0 || r != EINTR)
+            return;
+    }
+}
+
+void note(const std::string &text)
+{
+    std::fprintf(stderr, "touchboard-sim: %s\n", text.c_str());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string program = "touchboard-sim";
+    std::vector<std::string> args(argv + 1, argv + argc);
+    SimOptions opt;
+    std::string error;
+    switch (parseOptions(args, &opt, &error)) {
+    case ParseResult::Help:
+        std::fputs(helpText(program).c_str(), stdout);
+        return 0;
+    case ParseResult::Error:
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+        return 2;
+    case ParseResult::Run:
+        break;
+    }
+    installSignals();
+
+    std::FILE *record = nullptr;
+    if (!opt.record.empty()) {
+        record = std::fopen(opt.record.c_str(), "w");
+        if (!record) {
+            note("cannot write " + opt.record + ": " + std::strerror(errno));
+            return 1;
+        }
+        std::fputs("# frame time_s TouchResult values...\n", record);
+    }
+
+    BoardConfig bc;
+    bc.keys = opt.model.keys;
+    bc.reliability = opt.model.fourFrequencies;
+    bc.debounce = opt.debounce;
+    bc.baud = opt.baud;
+    if (Board::start(bc) != 0) {
+        note("the touch module failed to start (Tsc_Init returned 1)");
+        return 1;
+    }
+    Board::references(opt.model.reference);
+    KeyModel model(opt.model);
+    if (Board::frameBytes() != model.frameBytes()) {
+        note("the module expects scan frames of " + std::to_string(Board::frameBytes()) + " bytes, the key model makes " +
+             std::to_string(model.frameBytes()));
+        return 1;
+    }
+
+    std::unique_ptr<Output> out = opt.device.empty() ? Output::openPty(&error)
+                                                     : Output::openDevice(opt.device, opt.baud, &error);
+    if (!out) {
+        note(error);
+        return 1;
+    }
+    std::printf("port: %s\n", out->path().c_str());
+    std::fflush(stdout);
+
+    if (opt.waitReader) {
+        note("waiting for a program to open " + out->path());
+        if (!out->waitReader(true, stopRequested))
+            return 0;
+        // Let the reader finish setting up its port before the first byte.
+        sleepUntil(monotonicNow() + 0.1);
+    }
+    note("scanning " + std::to_string(opt.model.keys) + " keys in " +
+         (opt.model.fourFrequencies ? "reliability" : "sensitivity") + " mode");
+
+    Pacer pacer(opt.frameRate, opt.baud);
+    const double t0 = monotonicNow();
+    bool readerWasPresent = out->readerPresent();
+    uint8_t lastResult = 0;
+    long sent = 0;
+    long dropped = 0;
+    int status = 0;
+
+    while (!stopRequested.load() && (opt.frames == 0 || pacer.frames() < opt.frames)) {
+        const double t = pacer.nextFrame();
+        if (!opt.fast)
+            sleepUntil(t0 + t);
+        if (stopRequested.load())
+            break;
+        const ScanResult scan = Board::scan(model.scanFrame(t));
+        const double lineEnd = pacer.send(t, scan.uart.size());
+        if (!opt.fast)
+            sleepUntil(t0 + lineEnd);
+
+        const bool present = out->readerPresent();
+        if (present != readerWasPresent) {
+            note(present ? "a reader opened " + out->path()
+                         : "the reader closed " + out->path() + "; frames are dropped until it is opened again");
+            readerWasPresent = present;
+        }
+        bool delivered = false;
+        if (present) {
+            switch (out->write(scan.uart.data(), scan.uart.size(), stopRequested)) {
+            case Output::Write::Done:
+                delivered = true;
+                break;
+            case Output::Write::NoReader:
+                break;
+            case Output::Write::Failed:
+                note(out->error());
+                status = 1;
+                break;
+            }
+        }
+        if (status != 0)
+            break;
+        delivered ? ++sent : ++dropped;
+
+        if (record) {
+            std::fprintf(record, "%ld %.6f 0x%02X", pacer.frames(), t, scan.touchResult);
+            for (uint16_t v : scan.values)
+                std::fprintf(record, " %u", unsigned(v));
+            std::fputc('\n', record);
+        }
+        if (scan.touchResult != lastResult) {
+            std::printf("t=%.3fs TouchResult=0x%02X\n", t, scan.touchResult);
+            std::fflush(stdout);
+            lastResult = scan.touchResult;
+        }
+    }
+    if (record)
+        std::fclose(record);
+
+    // The last bytes go with the port if it closes under the reader: keep it
+    // until the reader is done.
+    if (status == 0 && !stopRequested.load() && opt.device.empty() && out->readerPresent()) {
+        note("all frames sent; waiting for the reader to close " + out->path());
+        out->waitReader(false, stopRequested);
+    }
+    note(std::to_string(sent) + " debug frames sent, " + std::to_string(dropped) + " dropped without a reader");
+    return status;
+}

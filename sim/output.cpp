@@ -1,0 +1,208 @@
+#include "output.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace touchsim {
+
+namespace {
+
+std::string errnoText(const std::string &what)
+{
+    return what + ": " + std::strerror(errno);
+}
+
+void sleepMs(int ms)
+{
+    timespec ts {ms / 1000, long(ms % 1000) * 1000000L};
+    nanosleep(&ts, nullptr);
+}
+
+// The master of a pseudo-terminal. The simulator keeps no handle on the
+// slave, so the master reports a hang-up exactly while no reader has the
+// slave open.
+class PtyOutput : public Output
+{
+public:
+    PtyOutput(int master, std::string path) : m_master(master), m_path(std::move(path)) {}
+    ~PtyOutput() override { ::close(m_master); }
+
+    std::string path() const override { return m_path; }
+
+    bool readerPresent() override
+    {
+        pollfd p {m_master, POLLOUT, 0};
+        if (::poll(&p, 1, 0) < 0)
+            return true;
+        return !(p.revents & (POLLHUP | POLLERR));
+    }
+
+    Write write(const uint8_t *bytes, size_t n, const std::atomic<bool> &stop) override
+    {
+        size_t done = 0;
+        while (done < n) {
+            if (stop.load())
+                return Write::Done;
+            const ssize_t w = ::write(m_master, bytes + done, n - done);
+            if (w > 0) {
+                done += size_t(w);
+                continue;
+            }
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                if (errno == EIO || errno == EPIPE)
+                    return Write::NoReader;
+                m_error = errnoText("write to " + m_path);
+                return Write::Failed;
+            }
+            // The reader is behind: wait for room, but notice it leaving.
+            pollfd p {m_master, POLLOUT, 0};
+            const int r = ::poll(&p, 1, 100);
+            if (r > 0 && (p.revents & (POLLHUP | POLLERR)))
+                return Write::NoReader;
+        }
+        return Write::Done;
+    }
+
+private:
+    int m_master;
+    std::string m_path;
+};
+
+class DeviceOutput : public Output
+{
+public:
+    DeviceOutput(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+    ~DeviceOutput() override { ::close(m_fd); }
+
+    std::string path() const override { return m_path; }
+    bool readerPresent() override { return true; }
+
+    Write write(const uint8_t *bytes, size_t n, const std::atomic<bool> &stop) override
+    {
+        size_t done = 0;
+        while (done < n) {
+            if (stop.load())
+                return Write::Done;
+            const ssize_t w = ::write(m_fd, bytes + done, n - done);
+            if (w > 0) {
+                done += size_t(w);
+                continue;
+            }
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd p {m_fd, POLLOUT, 0};
+                ::poll(&p, 1, 100);
+                continue;
+            }
+            m_error = errnoText("write to " + m_path);
+            return Write::Failed;
+        }
+        return Write::Done;
+    }
+
+private:
+    int m_fd;
+    std::string m_path;
+};
+
+speed_t speedOf(uint32_t baud, bool *known)
+{
+    static const struct { uint32_t baud; speed_t speed; } table[] = {
+        {300, B300}, {600, B600}, {1200, B1200}, {2400, B2400}, {4800, B4800},
+        {9600, B9600}, {19200, B19200}, {38400, B38400}, {57600, B57600},
+        {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
+        {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
+        {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000},
+        {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
+    };
+    for (const auto &e : table)
+        if (e.baud == baud) {
+            *known = true;
+            return e.speed;
+        }
+    *known = false;
+    return B115200;
+}
+
+} // namespace
+
+bool Output::waitReader(bool present, const std::atomic<bool> &stop, int timeoutMs)
+{
+    int waited = 0;
+    while (!stop.load()) {
+        if (readerPresent() == present)
+            return true;
+        if (timeoutMs >= 0 && waited >= timeoutMs)
+            return false;
+        sleepMs(10);
+        waited += 10;
+    }
+    return false;
+}
+
+std::unique_ptr<Output> Output::openPty(std::string *error)
+{
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        *error = errnoText("cannot create a pseudo-terminal");
+        return nullptr;
+    }
+    // Raw bytes: a 0x0D or 0x11 in a frame must reach the reader unchanged,
+    // also before the reader sets up the port itself. The setting stays with
+    // the terminal when the slave is closed.
+    termios tio {};
+    if (::tcgetattr(slave, &tio) == 0) {
+        ::cfmakeraw(&tio);
+        ::cfsetispeed(&tio, B115200);
+        ::cfsetospeed(&tio, B115200);
+        ::tcsetattr(slave, TCSANOW, &tio);
+    }
+    ::close(slave);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    return std::unique_ptr<Output>(new PtyOutput(master, name));
+}
+
+std::unique_ptr<Output> Output::openDevice(const std::string &path, uint32_t baud, std::string *error)
+{
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
+    if (!exists || S_ISREG(st.st_mode))
+        flags |= O_CREAT | O_TRUNC;
+    const int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0) {
+        *error = errnoText("cannot open " + path);
+        return nullptr;
+    }
+    if (::isatty(fd)) {
+        termios tio {};
+        if (::tcgetattr(fd, &tio) == 0) {
+            ::cfmakeraw(&tio);
+            tio.c_cflag &= ~tcflag_t(CSTOPB | PARENB | CRTSCTS);
+            tio.c_cflag |= CLOCAL | CS8;
+            bool known = false;
+            const speed_t speed = speedOf(baud, &known);
+            if (known) {
+                ::cfsetispeed(&tio, speed);
+                ::cfsetospeed(&tio, speed);
+            }
+            ::tcsetattr(fd, TCSANOW, &tio);
+        }
+    }
+    return std::unique_ptr<Output>(new DeviceOutput(fd, path));
+}
+
+} // namespace touchsim

@@ -1,0 +1,34 @@
+#pragma once
+// Command line of the touch board simulator.
+
+#include "keymodel.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace touchsim {
+
+struct SimOptions
+{
+    KeyModelConfig model;         // keys, mode, levels, noise, touches
+    double frameRate = 50;        // scan frames per second
+    uint32_t baud = 115200;       // debug UART baud rate
+    int debounce = 3;             // debounce count of the module
+    bool fast = false;            // no pacing: as fast as the reader takes it
+    long frames = 0;              // stop after this many frames; 0 = never
+    std::string device;           // write here instead of a new pseudo-terminal
+    std::string record;           // one line per debug frame sent
+    bool waitReader = true;       // pseudo-terminal: start once it is opened
+};
+
+enum class ParseResult { Run, Help, Error };
+
+// Parses the arguments after the program name. On Error, *error says what
+// is wrong in one line.
+ParseResult parseOptions(const std::vector<std::string> &args, SimOptions *options, std::string *error);
+
+// The --help text.
+std::string helpText(const std::string &program);
+
+} // namespace touchsim

@@ -1,0 +1,337 @@
+// The simulator's own parts: touch script, key model, pacing, command line,
+// and the touch module running on the simulated board behind them.
+#include "board.h"
+#include "keymodel.h"
+#include "pacer.h"
+#include "simoptions.h"
+#include "touchscript.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace touchsim;
+
+namespace {
+
+uint16_t le16(const std::vector<uint8_t> &f, size_t at) { return uint16_t(f[at] | (f[at + 1] << 8)); }
+
+// The values of a debug frame, after checking its sync, count and checksum.
+std::vector<uint16_t> decodeDebugFrame(const std::vector<uint8_t> &f)
+{
+    EXPECT_GE(f.size(), 4u);
+    EXPECT_EQ(f[0], 0xAA);
+    EXPECT_EQ(f[1], 0x55);
+    const size_t n = f[2];
+    EXPECT_EQ(f.size(), 2 * n + 4);
+    uint8_t sum = 0;
+    for (size_t i = 0; i + 1 < f.size(); ++i)
+        sum = uint8_t(sum + f[i]);
+    EXPECT_EQ(sum, f.back());
+    std::vector<uint16_t> v;
+    for (size_t j = 0; j < n && 4 + 2 * j < f.size(); ++j)
+        v.push_back(uint16_t((f[3 + 2 * j] << 8) | f[4 + 2 * j]));
+    return v;
+}
+
+} // namespace
+
+TEST(TouchScript, ParsesKeySpanAndDepth)
+{
+    struct Row { const char *text; int key; double start, end; int depth; };
+    const Row rows[] = {
+        {"2@1.0-2.5", 2, 1.0, 2.5, -1},
+        {"0@0-1:80", 0, 0, 1, 80},
+        {"7@.5-3", 7, 0.5, 3, -1},
+        {"3@10-10.25:0", 3, 10, 10.25, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        Touch t;
+        std::string error;
+        ASSERT_TRUE(parseTouch(r.text, &t, &error)) << error;
+        EXPECT_EQ(t.key, r.key);
+        EXPECT_DOUBLE_EQ(t.start, r.start);
+        EXPECT_DOUBLE_EQ(t.end, r.end);
+        EXPECT_EQ(t.depth, r.depth);
+    }
+}
+
+TEST(TouchScript, RejectsMalformedText)
+{
+    const char *bad[] = {"", "2", "2@1.0", "x@1-2", "8@1-2", "-1@1-2", "2@2-1", "2@1-1", "2@1-2:x",
+                         "2@1-2:-5", "2@a-2", "2@1-2-3", "2@1e3-2000", "2@1-nan", " 2@1-2", "2@1-2:"};
+    for (const char *text : bad) {
+        SCOPED_TRACE(text);
+        Touch t;
+        std::string error;
+        EXPECT_FALSE(parseTouch(text, &t, &error));
+        EXPECT_NE(error.find("bad touch"), std::string::npos);
+    }
+}
+
+TEST(TouchScript, PressFollowsRampsAndLoop)
+{
+    const Touch t {1, 1.0, 2.0, -1};
+    struct Row { double at, ramp, expect; };
+    const Row rows[] = {
+        {0.99, 0.1, 0}, {1.0, 0.1, 0}, {1.05, 0.1, 0.5}, {1.1, 0.1, 1}, {1.5, 0.1, 1},
+        {1.95, 0.1, 0.5}, {2.0, 0.1, 0}, {1.0, 0, 1}, {1.999, 0, 1}, {2.0, 0, 0},
+        {1.5, 1.0, 0.5}, // a touch shorter than two ramps peaks lower
+    };
+    for (const Row &r : rows)
+        EXPECT_NEAR(pressAt(t, r.at, r.ramp), r.expect, 1e-9) << "t=" << r.at << " ramp=" << r.ramp;
+
+    EXPECT_DOUBLE_EQ(scriptTime(7.25, 0), 7.25);
+    EXPECT_NEAR(scriptTime(7.25, 3), 1.25, 1e-12);
+}
+
+TEST(KeyModel, FrameLayoutOfBothModes)
+{
+    for (bool four : {true, false}) {
+        SCOPED_TRACE(four ? "four frequencies" : "one frequency");
+        KeyModelConfig c;
+        c.keys = 3;
+        c.fourFrequencies = four;
+        c.noise = 0;
+        c.restOffset = 5;
+        c.keySpread = 2;
+        c.ramp = 0;
+        c.touches = {{1, 1.0, 2.0, -1}, {2, 1.0, 2.0, 100}};
+        KeyModel m(c);
+        const int blocks = four ? 4 : 1;
+        EXPECT_EQ(m.frameBytes(), 3 + 2 * blocks * 3);
+
+        for (double t : {0.5, 1.5}) {
+            const std::vector<uint8_t> f = m.scanFrame(t);
+            ASSERT_EQ(int(f.size()), m.frameBytes());
+            for (int b = 0; b < blocks; ++b)
+                for (int k = 0; k < 3; ++k) {
+                    int expect = c.reference[b] - 5 - 2 * k;
+                    if (t > 1.0 && k == 1)
+                        expect -= 60;
+                    if (t > 1.0 && k == 2)
+                        expect -= 100;
+                    EXPECT_EQ(le16(f, size_t(3 + 2 * (b * 3 + k))), expect) << "t=" << t << " b=" << b << " k=" << k;
+                }
+        }
+    }
+}
+
+TEST(KeyModel, NoiseStaysWithinAmplitudeAndRepeatsWithSeed)
+{
+    KeyModelConfig c;
+    c.keys = 8;
+    c.noise = 4;
+    c.keySpread = 0;
+    KeyModel a(c);
+    KeyModel b(c);
+    int lo = 1 << 30;
+    int hi = -1;
+    for (int i = 0; i < 500; ++i) {
+        const std::vector<uint8_t> fa = a.scanFrame(i * 0.02);
+        ASSERT_EQ(fa, b.scanFrame(i * 0.02));
+        for (int k = 0; k < 8; ++k) {
+            const int v = le16(fa, size_t(3 + 2 * k)) - (1400 - 5);
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+    EXPECT_EQ(lo, -4);
+    EXPECT_EQ(hi, 4);
+
+    c.seed = 2;
+    KeyModel other(c);
+    KeyModel first(KeyModelConfig{});
+    EXPECT_NE(other.scanFrame(0), first.scanFrame(0));
+}
+
+TEST(KeyModel, LoopRepeatsTheScriptAndValuesClampAtZero)
+{
+    KeyModelConfig c;
+    c.keys = 1;
+    c.noise = 0;
+    c.ramp = 0;
+    c.loopPeriod = 4;
+    c.touches = {{0, 1.0, 2.0, -1}};
+    KeyModel m(c);
+    EXPECT_EQ(m.pressDepth(0, 1.5), 60);
+    EXPECT_EQ(m.pressDepth(0, 5.5), 60);
+    EXPECT_EQ(m.pressDepth(0, 6.5), 0);
+
+    c.touches = {{0, 0, 1, 60000}};
+    KeyModel deep(c);
+    EXPECT_EQ(deep.value(0, 0, 0.5), 0);
+}
+
+TEST(Pacer, FramePeriodUnlessTheLineIsTooSlow)
+{
+    Pacer p(50, 115200);
+    const double first = p.nextFrame();
+    EXPECT_DOUBLE_EQ(first, 0.0);
+    // 36 bytes at 115200 baud take 3.125 ms, well inside 20 ms.
+    EXPECT_NEAR(p.send(first, 36), 0.003125, 1e-12);
+    EXPECT_NEAR(p.nextFrame(), 0.02, 1e-12);
+    EXPECT_EQ(p.frames(), 2);
+
+    // 1000 frames a second cannot be carried: each frame waits for the line.
+    Pacer slow(1000, 115200);
+    double t = slow.nextFrame();
+    for (int i = 0; i < 5; ++i) {
+        const double end = slow.send(t, 36);
+        t = slow.nextFrame();
+        EXPECT_NEAR(t, end, 1e-12);
+    }
+    EXPECT_NEAR(t, 5 * 0.003125, 1e-12);
+}
+
+TEST(Options, DefaultsAndValues)
+{
+    SimOptions o;
+    std::string error;
+    ASSERT_EQ(parseOptions({}, &o, &error), ParseResult::Run);
+    EXPECT_EQ(o.model.keys, 4);
+    EXPECT_TRUE(o.model.fourFrequencies);
+    EXPECT_EQ(o.baud, 115200u);
+    EXPECT_EQ(o.debounce, 3);
+    EXPECT_TRUE(o.waitReader);
+    EXPECT_FALSE(o.fast);
+
+    ASSERT_EQ(parseOptions({"--keys", "8", "--mode=sensitivity", "--rate", "25.5", "--baud", "57600", "--noise", "0",
+                            "--depth", "90", "--rest", "3", "--spread=0", "--ramp", "0", "--touch", "7@1-2",
+                            "--touch=0@3-4:40", "--loop", "6", "--seed", "9", "--debounce", "1", "--frames", "300",
+                            "--device", "/tmp/x", "--record", "/tmp/r", "--fast"},
+                           &o, &error),
+              ParseResult::Run)
+        << error;
+    EXPECT_EQ(o.model.keys, 8);
+    EXPECT_FALSE(o.model.fourFrequencies);
+    EXPECT_DOUBLE_EQ(o.frameRate, 25.5);
+    EXPECT_EQ(o.baud, 57600u);
+    EXPECT_EQ(o.model.noise, 0);
+    EXPECT_EQ(o.model.depth, 90);
+    EXPECT_EQ(o.model.restOffset, 3);
+    EXPECT_EQ(o.model.keySpread, 0);
+    EXPECT_EQ(o.model.ramp, 0);
+    ASSERT_EQ(o.model.touches.size(), 2u);
+    EXPECT_EQ(o.model.touches[1].depth, 40);
+    EXPECT_EQ(o.model.loopPeriod, 6);
+    EXPECT_EQ(o.model.seed, 9u);
+    EXPECT_EQ(o.debounce, 1);
+    EXPECT_EQ(o.frames, 300);
+    EXPECT_EQ(o.device, "/tmp/x");
+    EXPECT_EQ(o.record, "/tmp/r");
+    EXPECT_TRUE(o.fast);
+    EXPECT_FALSE(o.waitReader); // a device has no reader to wait for
+
+    ASSERT_EQ(parseOptions({"--no-wait"}, &o, &error), ParseResult::Run);
+    EXPECT_FALSE(o.waitReader);
+    EXPECT_EQ(parseOptions({"--keys", "2", "-h"}, &o, &error), ParseResult::Help);
+    EXPECT_EQ(parseOptions({"--help"}, &o, &error), ParseResult::Help);
+}
+
+TEST(Options, BadInputIsNamed)
+{
+    struct Row { std::vector<std::string> args; const char *message; };
+    const Row rows[] = {
+        {{"--keys", "0"}, "bad value '0' for --keys"},
+        {{"--keys", "9"}, "bad value '9' for --keys"},
+        {{"--keys"}, "option --keys needs a value"},
+        {{"--mode", "fast"}, "expected reliability or sensitivity"},
+        {{"--rate", "0"}, "for --rate"},
+        {{"--rate", "-5"}, "for --rate"},
+        {{"--baud", "abc"}, "for --baud"},
+        {{"--noise", "1.5"}, "for --noise"},
+        {{"--loop", "0"}, "for --loop"},
+        {{"--touch", "2@3-1"}, "bad touch '2@3-1'"},
+        {{"--touch", "5@1-2"}, "touch of key 5 but only keys 0 to 3 exist"},
+        {{"--keys", "2", "--touch", "2@1-2"}, "touch of key 2 but only keys 0 to 1 exist"},
+        {{"--fast=1"}, "option --fast takes no value"},
+        {{"--frobnicate"}, "unknown option --frobnicate"},
+        {{"extra"}, "unexpected argument 'extra'"},
+        {{"--device", ""}, "for --device"},
+    };
+    for (const Row &r : rows) {
+        SimOptions o;
+        std::string error;
+        EXPECT_EQ(parseOptions(r.args, &o, &error), ParseResult::Error) << r.message;
+        EXPECT_NE(error.find(r.message), std::string::npos) << error;
+    }
+}
+
+TEST(Options, HelpNamesEveryOption)
+{
+    const std::string help = helpText("touchboard-sim");
+    for (const char *name : {"--keys", "--mode", "--debounce", "--rate", "--baud", "--rest", "--spread", "--noise",
+                             "--depth", "--ramp", "--touch", "--loop", "--seed", "--device", "--no-wait", "--fast",
+                             "--frames", "--record", "--help"})
+        EXPECT_NE(help.find(name), std::string::npos) << name;
+}
+
+// The module on the simulated board: every scan frame gives one debug frame
+// carrying the raw caches, and a scripted touch is debounced into
+// TouchResult.
+TEST(Board, ScriptedTouchThroughTheModule)
+{
+    struct Row { bool reliability; int keys; int key; };
+    const Row rows[] = {{true, 4, 2}, {false, 4, 1}, {true, 8, 3}, {false, 8, 2}, {false, 1, 0}, {true, 1, 0}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.reliability ? "reliability" : "sensitivity") + " keys=" + std::to_string(r.keys));
+        BoardConfig bc;
+        bc.keys = r.keys;
+        bc.reliability = r.reliability;
+        ASSERT_EQ(Board::start(bc), 0);
+        KeyModelConfig c;
+        c.keys = r.keys;
+        c.fourFrequencies = r.reliability;
+        Board::references(c.reference);
+        c.ramp = 0;
+        // Touch frames 10 to 29 at 50 frames a second.
+        c.touches = {{r.key, 0.19, 0.59, -1}};
+        KeyModel m(c);
+        ASSERT_EQ(Board::frameBytes(), m.frameBytes());
+
+        const int per = r.reliability ? 4 : 1;
+        std::vector<uint8_t> results;
+        for (int i = 0; i < 40; ++i) {
+            const double t = i * 0.02;
+            const ScanResult s = Board::scan(m.scanFrame(t));
+            const std::vector<uint16_t> sent = decodeDebugFrame(s.uart);
+            ASSERT_EQ(int(sent.size()), r.keys * per);
+            EXPECT_EQ(sent, s.values);
+            // The touched key's values lie a full depth below the others'
+            // rest level; the 1M value stands for all.
+            const int v1m = s.values[size_t(r.key * per)];
+            const int rest = 1400 - 5 - 2 * r.key;
+            if (i >= 10 && i < 30)
+                EXPECT_LE(v1m, rest - 60 + 4) << i;
+            else
+                EXPECT_GE(v1m, rest - 4) << i;
+            results.push_back(s.touchResult);
+        }
+        // Set on the third triggered scan, cleared on the first untouched one.
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(results[size_t(i)], (i >= 12 && i < 30) ? (1u << r.key) : 0u) << "frame " << i;
+    }
+}
+
+TEST(Board, DebounceCountFollowsTheOption)
+{
+    for (int debounce : {1, 5}) {
+        BoardConfig bc;
+        bc.debounce = debounce;
+        ASSERT_EQ(Board::start(bc), 0);
+        KeyModelConfig c;
+        c.ramp = 0;
+        c.noise = 0;
+        c.touches = {{3, 0, 10, -1}};
+        KeyModel m(c);
+        int first = -1;
+        for (int i = 0; i < 10 && first < 0; ++i)
+            if (Board::scan(m.scanFrame(i * 0.02)).touchResult == 8)
+                first = i;
+        EXPECT_EQ(first, debounce - 1) << "debounce " << debounce;
+    }
+}

@@ -1,0 +1,98 @@
+#include "touchscript.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace touchsim {
+
+namespace {
+
+// A whole decimal number, nothing else.
+bool parseInt(const std::string &s, int *out)
+{
+    if (s.empty() || s.size() > 9)
+        return false;
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    *out = std::atoi(s.c_str());
+    return true;
+}
+
+// A finite non-negative number of seconds such as "1", "1.5" or ".5".
+bool parseSeconds(const std::string &s, double *out)
+{
+    if (s.empty())
+        return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || c == '.'))
+            return false;
+    errno = 0;
+    char *end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v))
+        return false;
+    *out = v;
+    return true;
+}
+
+} // namespace
+
+bool parseTouch(const std::string &text, Touch *touch, std::string *error)
+{
+    const auto fail = [&](const std::string &why) {
+        *error = "bad touch '" + text + "': " + why + " (expected KEY@START-END[:DEPTH], e.g. 2@1.0-2.5)";
+        return false;
+    };
+    const size_t at = text.find('@');
+    if (at == std::string::npos)
+        return fail("no '@'");
+    Touch t;
+    if (!parseInt(text.substr(0, at), &t.key))
+        return fail("the key is not a number");
+    if (t.key > 7)
+        return fail("the key must be 0 to 7");
+
+    std::string span = text.substr(at + 1);
+    const size_t colon = span.find(':');
+    if (colon != std::string::npos) {
+        if (!parseInt(span.substr(colon + 1), &t.depth))
+            return fail("the depth is not a whole number");
+        if (t.depth > 65535)
+            return fail("the depth must be at most 65535");
+        span = span.substr(0, colon);
+    }
+    const size_t dash = span.find('-');
+    if (dash == std::string::npos)
+        return fail("no '-' between start and end");
+    if (!parseSeconds(span.substr(0, dash), &t.start))
+        return fail("the start is not a number of seconds");
+    if (!parseSeconds(span.substr(dash + 1), &t.end))
+        return fail("the end is not a number of seconds");
+    if (!(t.end > t.start))
+        return fail("the end must come after the start");
+    *touch = t;
+    return true;
+}
+
+double pressAt(const Touch &touch, double t, double ramp)
+{
+    if (t < touch.start || t >= touch.end)
+        return 0.0;
+    if (ramp <= 0)
+        return 1.0;
+    const double in = (t - touch.start) / ramp;
+    const double out = (touch.end - t) / ramp;
+    return std::min(1.0, std::min(in, out));
+}
+
+double scriptTime(double t, double period)
+{
+    if (period <= 0)
+        return t;
+    return std::fmod(t, period);
+}
+
+} // namespace touchsim
