@@ -1,6 +1,6 @@
 #include "capturefile.h"
 
-#include <QTextCodec>
+#include <QBuffer>
 
 #include <climits>
 #include <cstring>
@@ -40,9 +40,6 @@ int countTokens(const QChar *begin, int size)
         tokens += begin[i].unicode() == Space;
     return tokens;
 }
-
-// Largest byte array Qt allows on this platform (its header included).
-constexpr qint64 MaxBytes = INT_MAX - 64;
 
 } // namespace
 
@@ -188,24 +185,10 @@ QByteArray CaptureReader::lineBytes() const
     return bytes;
 }
 
-bool captureFileBytes(const QVector<QString> &lines, QByteArray *out)
+bool writeCaptureFile(QIODevice *device, const QVector<QString> &lines)
 {
-    qint64 total = 0;
-    bool ascii = true;
-    for (const QString &line : lines) {
-        total += line.size() + 2;
-        if (ascii) {
-            const ushort *p = line.utf16();
-            for (int i = 0, n = line.size(); i < n; ++i) {
-                if (p[i] >= 0x80) {
-                    ascii = false;
-                    break;
-                }
-            }
-        }
-    }
     // Every local 8-bit encoding in use keeps ASCII as it is; checked once so
-    // an exotic locale still goes through the codec.
+    // an exotic locale still goes through the codec for every line.
     static const bool localKeepsAscii = [] {
         QByteArray all;
         for (int c = 1; c < 0x80; ++c)
@@ -213,31 +196,56 @@ bool captureFileBytes(const QVector<QString> &lines, QByteArray *out)
         return QString::fromLatin1(all).toLocal8Bit() == all;
     }();
 
-    if (ascii && localKeepsAscii) {
-        if (total > MaxBytes)
-            return false;
-        QByteArray bytes(int(total), Qt::Uninitialized);
-        char *dst = bytes.data();
-        for (const QString &line : lines) {
-            const ushort *p = line.utf16();
-            for (int i = 0, n = line.size(); i < n; ++i)
-                *dst++ = char(p[i]);
-            *dst++ = '\r';
-            *dst++ = '\n';
-        }
-        *out = bytes;
-        return true;
-    }
+    QByteArray chunk(WriteChunkBytes, Qt::Uninitialized);
+    char *const buffer = chunk.data();
+    int used = 0;
+    bool ok = true;
+    const auto flush = [&] {
+        if (used > 0)
+            ok = ok && device->write(buffer, used) == used;
+        used = 0;
+    };
 
-    if (total > MaxBytes / 3) // UTF-8 may take three bytes per character
-        return false;
-    QString text;
-    text.reserve(int(total));
     for (const QString &line : lines) {
-        text += line;
-        text += QLatin1String("\r\n");
+        const int n = line.size();
+        if (n + 2 > WriteChunkBytes - used)
+            flush();
+        if (localKeepsAscii && n + 2 <= WriteChunkBytes - used) {
+            // Narrow and watch for non-ASCII in one pass.
+            const ushort *p = line.utf16();
+            char *dst = buffer + used;
+            ushort seen = 0;
+            for (int i = 0; i < n; ++i) {
+                seen |= p[i];
+                dst[i] = char(p[i]);
+            }
+            if (seen < 0x80) {
+                dst[n] = '\r';
+                dst[n + 1] = '\n';
+                used += n + 2;
+                continue;
+            }
+        }
+        // Non-ASCII text or a line longer than a chunk: through the codec.
+        flush();
+        const QByteArray encoded = (line + QLatin1String("\r\n")).toLocal8Bit();
+        ok = ok && device->write(encoded) == encoded.size();
+        if (!ok)
+            return false;
     }
-    *out = text.toLocal8Bit();
+    flush();
+    return ok;
+}
+
+bool captureFileBytes(const QVector<QString> &lines, QByteArray *out)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!writeCaptureFile(&buffer, lines))
+        return false;
+    buffer.close();
+    *out = bytes;
     return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QIODevice>
 #include <QString>
 #include <QVector>
 
@@ -84,8 +85,14 @@ private:
     int m_size = 0;
 };
 
-// The bytes of a saved capture: every line followed by CR LF, in the local
-// 8-bit encoding. False when they would not fit in one byte array.
+// Writes a capture: every line followed by CR LF, in the local 8-bit
+// encoding. The bytes go out in pieces of WriteChunkBytes (one write for any
+// capture smaller than that) so a large capture needs no second copy of
+// itself in memory. False when any write falls short.
+constexpr int WriteChunkBytes = 4 << 20;
+bool writeCaptureFile(QIODevice *device, const QVector<QString> &lines);
+
+// The same bytes in memory; false when they do not fit in one byte array.
 bool captureFileBytes(const QVector<QString> &lines, QByteArray *out);
 
 // Suggested name of a new capture: "Palvitra_" and the local date and time,

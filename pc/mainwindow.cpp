@@ -593,20 +593,12 @@ void MainWindow::on_pushButtonSave_clicked()
     if (name.isEmpty())
         return;
 
-    // Built before the file is opened, so a capture too large to hold in one
-    // piece never truncates an existing file.
-    QByteArray bytes;
-    if (!capturefile::captureFileBytes(frameLines, &bytes)) {
-        warn(QStringLiteral("Can not write file ") + name);
-        return;
-    }
-
     QFile file(name);
     if (!file.open(QIODevice::WriteOnly)) {
         warn(QStringLiteral("Can not open file ") + name);
         return;
     }
-    bool written = file.write(bytes) == bytes.size();
+    bool written = capturefile::writeCaptureFile(&file, frameLines);
     file.close();
     written = written && file.error() == QFileDevice::NoError;
     if (!written) {

@@ -70,6 +70,7 @@ private slots:
     void channelLimit();
     void saveBytes_data();
     void saveBytes();
+    void saveBytesAcrossChunks();
     void defaultName();
 };
 
@@ -308,6 +309,28 @@ void TestCaptureFile::saveBytes()
     // What is saved reads back as the same lines, plus the empty last one.
     CaptureReader reader(capturefile::captureText(out));
     QCOMPARE(reader.lineCount(), lines.size() + 1);
+}
+
+void TestCaptureFile::saveBytesAcrossChunks()
+{
+    // Lines that straddle the write pieces, one longer than a piece, and a
+    // non-ASCII one in between come out as one plain concatenation.
+    QVector<QString> lines;
+    QString expected;
+    const QString wide = QStringLiteral("AA 55 | ") + QChar(0x6D4B);
+    for (int i = 0; i < 200000; ++i) {
+        QString line = QStringLiteral("AA 55 02 01 2C 01 F4 %1").arg(i % 256, 2, 16, QLatin1Char('0'));
+        if (i == 1000)
+            line = QString(capturefile::WriteChunkBytes + 5, QLatin1Char('F'));
+        else if (i == 150000)
+            line = wide;
+        lines.append(line);
+        expected += line + QStringLiteral("\r\n");
+    }
+    QByteArray out;
+    QVERIFY(capturefile::captureFileBytes(lines, &out));
+    QVERIFY(out.size() > 2 * capturefile::WriteChunkBytes);
+    QCOMPARE(out, expected.toLocal8Bit());
 }
 
 void TestCaptureFile::defaultName()

@@ -1,0 +1,205 @@
+// Loading and saving a capture of 1,000,000 frames of 16 channels, each timed
+// against a plain reference on the same file in the same run:
+//   load_1m_vs_parse_ratio  load through the window (file chosen -> whole
+//                           capture shown and replotted) / reference parse
+//   save_1m_seconds_ratio   save through the window (file chosen -> done) /
+//                           one plain write of the same bytes
+
+#include "mainwindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+constexpr int Frames = 1000000;
+constexpr int Channels = 16;
+
+QByteArray makeCapture()
+{
+    QByteArray out;
+    out.reserve(Frames * (2 * Channels + 4) * 3 + Frames * 2);
+    const char *hex = "0123456789ABCDEF";
+    for (int i = 0; i < Frames; ++i) {
+        QByteArray frame;
+        frame.append(char(0xAA)).append(char(0x55)).append(char(Channels));
+        for (int k = 0; k < Channels; ++k) {
+            const int v = (i * 7 + k * 997) & 0xFFFF;
+            frame.append(char(v >> 8)).append(char(v & 0xFF));
+        }
+        int sum = 0;
+        for (char c : frame)
+            sum += quint8(c);
+        frame.append(char(sum & 0xFF));
+        for (int b = 0; b < frame.size(); ++b) {
+            if (b)
+                out.append(' ');
+            out.append(hex[quint8(frame[b]) >> 4]).append(hex[quint8(frame[b]) & 15]);
+        }
+        out.append("\r\n");
+    }
+    return out;
+}
+
+// The plain way to read a capture: nothing displayed.
+qint64 referenceParse(const QString &path, qint64 *checksum)
+{
+    QElapsedTimer t;
+    t.start();
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    const QString text = QString::fromUtf8(f.readAll());
+    f.close();
+    qint64 sum = 0;
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    for (const QString &line : lines) {
+        QByteArray bytes;
+        for (const QString &token : line.trimmed().split(QLatin1Char(' '))) {
+            bool ok = false;
+            const int v = token.toInt(&ok, 16);
+            if (ok)
+                bytes.append(char(v));
+        }
+        sum += bytes.size();
+    }
+    *checksum = sum;
+    return t.nsecsElapsed();
+}
+
+// Answers the window's file dialog with path and its message box with Ok,
+// noting when the file was chosen.
+class Operator : public QObject
+{
+public:
+    QString path;
+    QElapsedTimer clock;
+    QStringList messages;
+    qint64 firstBoxNs = -1; // since the file was chosen
+
+    Operator()
+    {
+        connect(&timer, &QTimer::timeout, this, &Operator::poll);
+        timer.start(1);
+    }
+
+private:
+    QTimer timer;
+    QList<QPointer<QWidget>> handled;
+
+    void poll()
+    {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible())
+            return;
+        for (const auto &p : handled)
+            if (p == w)
+                return;
+        handled.append(w);
+        if (qobject_cast<QMessageBox *>(w) && firstBoxNs < 0 && clock.isValid())
+            firstBoxNs = clock.nsecsElapsed();
+        QPointer<QWidget> target(w);
+        QTimer::singleShot(0, this, [this, target] {
+            if (!target)
+                return;
+            if (auto *fd = qobject_cast<QFileDialog *>(target.data())) {
+                fd->selectFile(path);
+                if (auto *edit = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                    edit->setText(path);
+                clock.start();
+                QMetaObject::invokeMethod(fd, "accept", Qt::DirectConnection);
+            } else if (auto *mb = qobject_cast<QMessageBox *>(target.data())) {
+                messages.append(mb->text());
+                QAbstractButton *b = mb->button(QMessageBox::Yes);
+                if (!b)
+                    b = mb->button(QMessageBox::Ok);
+                if (b)
+                    b->click();
+            }
+        });
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+
+    const QString capture = dir.filePath(QStringLiteral("capture.txt"));
+    {
+        QFile f(capture);
+        f.open(QIODevice::WriteOnly);
+        f.write(makeCapture());
+    }
+
+    qint64 refSum = 0;
+    const qint64 ref1 = referenceParse(capture, &refSum);
+
+    MainWindow window;
+    window.show();
+    app.processEvents();
+
+    qint64 loadNs = 0;
+    {
+        Operator op;
+        op.path = capture;
+        window.on_pushButtonLoad_clicked();
+        loadNs = op.clock.nsecsElapsed();
+        if (!op.messages.isEmpty() || window.frameLines.size() != Frames) {
+            std::fprintf(stderr, "load failed: %d lines\n", int(window.frameLines.size()));
+            return 1;
+        }
+    }
+    const qint64 ref2 = referenceParse(capture, &refSum);
+    const qint64 ref = qMin(ref1, ref2);
+
+    // Saving needs a stopped acquisition to enable the button; the slot does
+    // not look at the button.
+    const QString saved = dir.filePath(QStringLiteral("saved.txt"));
+    qint64 saveNs = 0;
+    {
+        Operator op;
+        op.path = saved;
+        window.on_pushButtonSave_clicked();
+        // Up to the success message, not the operator's reading of it.
+        saveNs = op.firstBoxNs;
+    }
+    QByteArray bytes;
+    {
+        QFile f(saved);
+        f.open(QIODevice::ReadOnly);
+        bytes = f.readAll();
+    }
+    QFile original(capture);
+    original.open(QIODevice::ReadOnly);
+    if (bytes != original.readAll()) {
+        std::fprintf(stderr, "saved capture differs from the loaded one\n");
+        return 1;
+    }
+    QElapsedTimer t;
+    t.start();
+    {
+        QFile f(dir.filePath(QStringLiteral("plain.txt")));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        f.close();
+    }
+    const qint64 plainNs = t.nsecsElapsed();
+
+    std::fprintf(stderr, "reference parse %.3f s, load %.3f s, save %.3f s, plain write %.3f s\n",
+                 ref / 1e9, loadNs / 1e9, saveNs / 1e9, plainNs / 1e9);
+    std::printf("BENCH load_1m_vs_parse_ratio %.3f x\n", double(loadNs) / double(ref));
+    std::printf("BENCH save_1m_seconds_ratio %.3f x\n", double(saveNs) / double(plainNs));
+    return 0;
+}
