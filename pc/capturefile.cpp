@@ -59,11 +59,17 @@ bool parseHexToken(const QChar *token, int length, int *value)
         *value = int(v);
         return true;
     }
+    bool onlyDigits = true;
     for (int k = i; k < length; ++k) {
         const ushort c = token[k].unicode();
         if (c < 0x80 && !mayBeInNumber(c))
             return false;
+        onlyDigits = onlyDigits && hexDigit(c) >= 0;
     }
+    // More significant digits than an int holds, and nothing else: too large
+    // whatever they are (Qt would copy a token of any length to find out).
+    if (onlyDigits)
+        return false;
     // Signs, white space, prefixes, overflow and non-ASCII: Qt decides.
     bool ok = false;
     const int parsed = QString::fromRawData(token, length).toInt(&ok, 16);

@@ -87,6 +87,10 @@ void TestCaptureFile::tokens_data()
     QTest::newRow("int max") << "7FFFFFFF" << true << 0x7FFFFFFF;
     QTest::newRow("beyond int") << "80000000" << false << 0;
     QTest::newRow("nine digits") << "FFFFFFFFF" << false << 0;
+    QTest::newRow("zeros then int max") << "000000007FFFFFFF" << true << 0x7FFFFFFF;
+    QTest::newRow("zeros then beyond int") << "0000000080000000" << false << 0;
+    QTest::newRow("too many digits, then blank") << "FFFFFFFFF\t" << false << 0;
+    QTest::newRow("many digits") << QString(100000, QLatin1Char('F')) << false << 0;
     QTest::newRow("prefix 0x") << "0x1F" << true << 0x1F;
     QTest::newRow("prefix 0X") << "0X1f" << true << 0x1F;
     QTest::newRow("bare prefix") << "0x" << false << 0;
