@@ -84,6 +84,7 @@ MainWindow::MainWindow(QWidget *parent)
 {
     ui = new Ui::MainWindow;
     ui->setupUi(this);
+    connect(ui->plainTextEdit, &QPlainTextEdit::textChanged, this, [this] { paneHoldsLog = false; });
 
     // Message boxes parented to the window inherit this: room above and
     // below their text.
@@ -175,6 +176,7 @@ void MainWindow::startSerialThread(int baudRate)
 void MainWindow::appendFrame(const QByteArray &frame, const QString &text, int firstChannel)
 {
     ++frameCount;
+    paneHoldsLog = false;
     QString line = QString::number(frameCount);
     line += QLatin1String(": ");
     line += text;
@@ -267,9 +269,17 @@ void MainWindow::rebuildLiveCurves()
     });
 }
 
+void MainWindow::showWholeLog()
+{
+    if (paneHoldsLog)
+        return;
+    ui->plainTextEdit->setPlainText(logText);
+    paneHoldsLog = true;
+}
+
 void MainWindow::showAllData()
 {
-    ui->plainTextEdit->setPlainText(logText);
+    showWholeLog();
     // The log only grows by whole captures from here; its growth reserve
     // would otherwise stay allocated for as long as the capture is shown.
     logText.squeeze();
@@ -502,7 +512,7 @@ void MainWindow::loadCaptureFile(bool overlay)
         }
     }
 
-    ui->plainTextEdit->setPlainText(logText);
+    showWholeLog();
     ui->labelStatus->setText(QString::number(lineCount) + QStringLiteral(" lines read in ") + name);
     closeLoadingWidget();
     QCoreApplication::processEvents();

@@ -109,6 +109,12 @@ private:
     // see livecurves.h.
     LiveCurves liveCurves;
     void rebuildLiveCurves();
+
+    // A finished load puts the whole log into the pane and then shows all
+    // data, which would lay out the same (possibly huge) text a second time.
+    // True while the pane holds exactly logText.
+    bool paneHoldsLog = false;
+    void showWholeLog();
 };
 
 #endif // MAINWINDOW_H

@@ -115,6 +115,7 @@ private slots:
     void hideShowAndSelectAll();
     void fitReachesZero();
     void resetEmptiesEverything();
+    void showAllDataShowsCurrentLog();
     void wheelZoomFollowsSelectedAxis();
     void doubleClickSelectsLine_data();
     void doubleClickSelectsLine();
@@ -466,6 +467,27 @@ void TestLiveDisplay::resetEmptiesEverything()
     plot->replot();
     QCOMPARE(w.logText, "1: " + toHexText(frameOf({9})) + "\n");
     QCOMPARE(points(plot->graph(0)), (QVector<QPointF>{{0, 9}}));
+}
+
+// showAllData skips laying out the log again when the pane already holds it;
+// anything that changed the log or the pane since must still show.
+void TestLiveDisplay::showAllDataShowsCurrentLog()
+{
+    MainWindow w;
+    auto *pane = child<QPlainTextEdit>(&w, "plainTextEdit");
+    for (int i = 0; i < 60; ++i)
+        feed(w, frameOf({i, 2 * i}));
+    w.showAllData();
+    QCOMPARE(pane->toPlainText(), w.logText);
+
+    feed(w, frameOf({7, 8}));
+    w.showAllData();
+    QCOMPARE(pane->toPlainText(), w.logText);
+    QVERIFY(pane->toPlainText().contains(QStringLiteral("61: AA 55 02 00 07 00 08")));
+
+    pane->setPlainText(QStringLiteral("edited"));
+    w.showAllData();
+    QCOMPARE(pane->toPlainText(), w.logText);
 }
 
 void TestLiveDisplay::wheelZoomFollowsSelectedAxis()
