@@ -5,6 +5,7 @@
 //   save_1m_seconds_ratio   save through the window (file chosen -> done) /
 //                           one plain write of the same bytes
 
+#include "debugframes.h"
 #include "mainwindow.h"
 
 #include <QAbstractButton>
@@ -30,16 +31,8 @@ QByteArray makeCapture()
     out.reserve(Frames * (2 * Channels + 4) * 3 + Frames * 2);
     const char *hex = "0123456789ABCDEF";
     for (int i = 0; i < Frames; ++i) {
-        QByteArray frame;
-        frame.append(char(0xAA)).append(char(0x55)).append(char(Channels));
-        for (int k = 0; k < Channels; ++k) {
-            const int v = (i * 7 + k * 997) & 0xFFFF;
-            frame.append(char(v >> 8)).append(char(v & 0xFF));
-        }
-        int sum = 0;
-        for (char c : frame)
-            sum += quint8(c);
-        frame.append(char(sum & 0xFF));
+        const QByteArray frame =
+            debugframes::generateFrame(Channels, [i](int k) { return (i * 7 + k * 997) & 0xFFFF; });
         for (int b = 0; b < frame.size(); ++b) {
             if (b)
                 out.append(' ');

@@ -4,6 +4,7 @@
 // 68 bytes (the largest frame) are fed in 64-byte reads with the checksum
 // checked; the figure is the slower of the two, in multiples of the line.
 
+#include "debugframes.h"
 #include "framecutter.h"
 
 #include <QByteArray>
@@ -18,17 +19,7 @@ constexpr double kLineBytesPerSecond = 200000.0;
 
 QByteArray frame(int count, int seed)
 {
-    QByteArray f;
-    f.append(char(0xAA)).append(char(0x55)).append(char(count));
-    for (int i = 0; i < count; ++i) {
-        const int v = (seed * 131 + i * 977) & 0xFFFF;
-        f.append(char(v >> 8)).append(char(v & 0xFF));
-    }
-    unsigned sum = 0;
-    for (char c : f)
-        sum += static_cast<unsigned char>(c);
-    f.append(char(sum & 0xFF));
-    return f;
+    return debugframes::generateFrame(count, [seed](int i) { return (seed * 131 + i * 977) & 0xFFFF; });
 }
 
 // Bytes per second at which the cutter takes frames of the given count.

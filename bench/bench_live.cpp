@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <qcustomplot.h>
 
+#include "debugframes.h"
 #include "mainwindow.h"
 
 #include <atomic>
@@ -29,17 +30,9 @@ constexpr double kLineBytesPerSecond = 200000.0;
 
 QByteArray frameOf(int channels, int n)
 {
-    QByteArray f;
-    f.append(char(0xAA)).append(char(0x55)).append(char(channels));
-    for (int k = 0; k < channels; ++k) {
-        const int v = 20000 + 300 * k + int(2000 * std::sin(0.01 * n + k)) + (n * 7919 + k * 104729) % 97;
-        f.append(char((v >> 8) & 0xFF)).append(char(v & 0xFF));
-    }
-    uchar sum = 0;
-    for (char c : f)
-        sum = uchar(sum + uchar(c));
-    f.append(char(sum));
-    return f;
+    return debugframes::generateFrame(channels, [n](int k) {
+        return 20000 + 300 * k + int(2000 * std::sin(0.01 * n + k)) + (n * 7919 + k * 104729) % 97;
+    });
 }
 
 // Emits frames from its own thread, like the worker's datareceive.

@@ -11,6 +11,7 @@
 #include <qcustomplot.h>
 
 #include "cserialportthread.h"
+#include "debugframes.h"
 #include "hextext.h"
 #include "mainwindow.h"
 #include "platform.h"
@@ -32,18 +33,7 @@ T *child(QObject *w, const char *name)
     return o;
 }
 
-QByteArray frameOf(const QVector<int> &values, bool goodSum = true)
-{
-    QByteArray f;
-    f.append(char(0xAA)).append(char(0x55)).append(char(values.size()));
-    for (int v : values)
-        f.append(char((v >> 8) & 0xFF)).append(char(v & 0xFF));
-    uchar sum = 0;
-    for (char c : f)
-        sum = uchar(sum + uchar(c));
-    f.append(char(goodSum ? sum : uchar(sum + 1)));
-    return f;
-}
+using debugframes::makeFrame;
 
 // Running or idle, as the acquisition controls show it.
 void verifyControls(MainWindow &w, bool running, bool saveEnabled)
@@ -111,7 +101,7 @@ void TestAcquisition::captureThroughPseudoTerminal()
     // 250 frames of three channels, in pieces that cut across frames.
     QByteArray stream;
     for (int i = 0; i < 250; ++i)
-        stream += frameOf({100 + i, 200 + i, 300 + i});
+        stream += makeFrame({100 + i, 200 + i, 300 + i});
     for (int at = 0; at < stream.size(); at += 777)
         QVERIFY(pty.write(stream.mid(at, 777)));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 250, 20000);
@@ -121,15 +111,15 @@ void TestAcquisition::captureThroughPseudoTerminal()
     QCOMPARE(w.channelBoxes.size(), 3);
     QTRY_COMPARE(plot->graph(2)->dataCount(), 199);
     QCOMPARE(plot->graph(2)->data()->constBegin()->key, 51.0);
-    QCOMPARE(w.frameLines[0].left(32), toHexText(frameOf({100, 200, 300})) + " | ");
+    QCOMPARE(w.frameLines[0].left(32), toHexText(makeFrame({100, 200, 300})) + " | ");
 
     // A frame well after the last refresh brings the recent lines to the pane.
     QTest::qWait(250);
-    QVERIFY(pty.write(frameOf({1, 2, 3})));
+    QVERIFY(pty.write(makeFrame({1, 2, 3})));
     QTRY_COMPARE(w.frameCount, 251);
     QPlainTextEdit *pane = child<QPlainTextEdit>(&w, "plainTextEdit");
-    QVERIFY(pane->toPlainText().startsWith("203: " + toHexText(frameOf({302, 402, 502})) + " | "));
-    QVERIFY(pane->toPlainText().contains("\n251: " + toHexText(frameOf({1, 2, 3})) + " | "));
+    QVERIFY(pane->toPlainText().startsWith("203: " + toHexText(makeFrame({302, 402, 502})) + " | "));
+    QVERIFY(pane->toPlainText().contains("\n251: " + toHexText(makeFrame({1, 2, 3})) + " | "));
     QCOMPARE(pane->toPlainText().count('\n'), 49);
 
     QTest::mouseClick(child<QPushButton>(&w, "pushButtonStop"), Qt::LeftButton);
@@ -179,7 +169,7 @@ void TestAcquisition::stopAtOnceAfterStart()
 
     // The port is free again for the next Start.
     child<QPushButton>(&w, "pushButtonStart")->click();
-    QVERIFY(pty.write(frameOf({7})));
+    QVERIFY(pty.write(makeFrame({7})));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 1, 10000);
     child<QPushButton>(&w, "pushButtonStop")->click();
     QCOMPARE(w.logText, "1: AA 55 01 00 07 07\n");
@@ -195,7 +185,7 @@ void TestAcquisition::closingWaitsForWorker()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     child<QComboBox>(&w, "comboBoxPort")->setCurrentText(pty.slavePath());
     child<QPushButton>(&w, "pushButtonStart")->click();
-    QVERIFY(pty.write(frameOf({1, 2}) + frameOf({3, 4})));
+    QVERIFY(pty.write(makeFrame({1, 2}) + makeFrame({3, 4})));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 2, 10000);
     QPointer<CSerialPortThread> worker = w.serialThread;
     QVERIFY(worker);
@@ -214,13 +204,13 @@ void TestAcquisition::workerEndingByItselfKeepsRunningControls()
     MainWindow w;
     child<QComboBox>(&w, "comboBoxPort")->setCurrentText(pty.slavePath());
     child<QPushButton>(&w, "pushButtonStart")->click();
-    QVERIFY(pty.write(frameOf({5})));
+    QVERIFY(pty.write(makeFrame({5})));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 1, 10000);
 
     // Frames that all fail the checksum: the worker gives up by itself.
     QByteArray bad;
     for (int i = 0; i < CSerialPortThread::kNoFrameLimit + 20; ++i)
-        bad += frameOf({i}, false);
+        bad += makeFrame({i}, false);
     QVERIFY(pty.write(bad));
     QTRY_VERIFY_WITH_TIMEOUT(!w.serialThread, 20000);
     QCOMPARE(w.frameCount, 1);

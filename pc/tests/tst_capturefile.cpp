@@ -2,6 +2,7 @@
 
 #include "capturefile.h"
 #include "capturereference.h"
+#include "debugframes.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -47,10 +48,7 @@ void compareWithReference(const QByteArray &file)
     }
 }
 
-QByteArray hex(const char *spaced)
-{
-    return QByteArray::fromHex(QByteArray(spaced).replace(' ', ""));
-}
+using debugframes::hex;
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <qcustomplot.h>
 
 #include "channelpalette.h"
+#include "debugframes.h"
 #include "hextext.h"
 #include "mainwindow.h"
 #include "portlist.h"
@@ -26,19 +27,7 @@ T *child(QObject *w, const char *name)
     return o;
 }
 
-// A debug frame with the given values and a correct checksum.
-QByteArray frameOf(const QVector<int> &values)
-{
-    QByteArray f;
-    f.append(char(0xAA)).append(char(0x55)).append(char(values.size()));
-    for (int v : values)
-        f.append(char((v >> 8) & 0xFF)).append(char(v & 0xFF));
-    uchar sum = 0;
-    for (char c : f)
-        sum = uchar(sum + uchar(c));
-    f.append(char(sum));
-    return f;
-}
+using debugframes::makeFrame;
 
 void feed(MainWindow &w, const QByteArray &frame, int firstChannel = 0)
 {
@@ -158,14 +147,14 @@ void TestLiveDisplay::firstFrameSetsUpChannels()
 {
     MainWindow w;
     w.on_pushButtonReset_clicked();
-    w.on_SerialDataReceive(frameOf({1, 2, 3}));
+    w.on_SerialDataReceive(makeFrame({1, 2, 3}));
     QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
     QCOMPARE(w.channelCount, 3);
     QCOMPARE(plot->graphCount(), 3);
     QCOMPARE(w.channelBoxes.size(), 3);
     QVERIFY(w.logText.startsWith("1: AA 55 03 00 01 00 02 00 03 "));
     QVERIFY(w.logText.endsWith("\n"));
-    QCOMPARE(w.frameLines, QVector<QString>{toHexText(frameOf({1, 2, 3}))});
+    QCOMPARE(w.frameLines, QVector<QString>{toHexText(makeFrame({1, 2, 3}))});
     QCOMPARE(w.recentLines, QList<QString>{"1: " + w.frameLines[0]});
     QCOMPARE(w.channelSeries.keys(), (QList<int>{0, 1, 2}));
     QCOMPARE(w.channelWindow.value(2), QList<quint16>{3});
@@ -176,21 +165,21 @@ void TestLiveDisplay::recentLinesAfterRefresh()
     MainWindow w;
     w.on_pushButtonReset_clicked();
     for (int i = 1; i <= 59; ++i)
-        feed(w, frameOf({i}));
+        feed(w, makeFrame({i}));
     // The pane refreshes with the first frame more than 200 ms after the
     // last refresh.
     QTest::qWait(250);
-    feed(w, frameOf({60}));
+    feed(w, makeFrame({60}));
     QStringList expected;
     for (int i = 12; i <= 60; ++i)
-        expected << QString::number(i) + ": " + toHexText(frameOf({i}));
+        expected << QString::number(i) + ": " + toHexText(makeFrame({i}));
     QCOMPARE(w.recentLines.size(), 49);
     QCOMPARE(child<QPlainTextEdit>(&w, "plainTextEdit")->toPlainText(), expected.join("\n") + "\n");
     QCOMPARE(w.logText.count('\n'), 60);
     QVERIFY(w.logText.startsWith("1: AA 55 01 00 01 "));
 
     // A burst without a pause leaves the pane at its last refresh.
-    feed(w, frameOf({61}));
+    feed(w, makeFrame({61}));
     QVERIFY(!child<QPlainTextEdit>(&w, "plainTextEdit")->toPlainText().contains("61: "));
 
     w.showAllData();
@@ -203,7 +192,7 @@ void TestLiveDisplay::windowsAndAxesAfter250Frames()
     w.on_pushButtonReset_clicked();
     QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
     for (int i = 0; i < 250; ++i)
-        feed(w, frameOf({1000 + i, 2000 - i}));
+        feed(w, makeFrame({1000 + i, 2000 - i}));
     plot->replot();
     for (int key = 0; key < 2; ++key) {
         QCOMPARE(w.channelWindow[key].size(), 199);
@@ -229,7 +218,7 @@ void TestLiveDisplay::windowsAndAxesAfter250Frames()
     QCOMPARE(plot->yAxis->range().upper, 2000.0);
 
     // The next frame goes back to the window view.
-    feed(w, frameOf({5, 6}));
+    feed(w, makeFrame({5, 6}));
     plot->replot();
     QCOMPARE(points(plot->graph(0)).size(), 199);
     QCOMPARE(points(plot->graph(0)).last(), QPointF(250, 5));
@@ -250,7 +239,7 @@ void TestLiveDisplay::liveCurvesMatchFrameByFrameRedraw()
         level = qBound(0, level + int(rng.bounded(2001)) - 1000, 65535);
         for (int k = 0; k < 4; ++k)
             values << qBound(0, level + int(rng.bounded(501)) - 250 + 300 * k, 65535);
-        feed(w, frameOf(values));
+        feed(w, makeFrame(values));
         ref.append(values);
         if (rng.bounded(20) == 0) {
             // The operator zooms the value axis in.
@@ -274,8 +263,8 @@ void TestLiveDisplay::moreOrFewerValuesThanChannels()
     MainWindow w;
     w.on_pushButtonReset_clicked();
     QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
-    feed(w, frameOf({10, 20}));
-    feed(w, frameOf({11, 21, 31, 41}));
+    feed(w, makeFrame({10, 20}));
+    feed(w, makeFrame({11, 21, 31, 41}));
     QCOMPARE(w.channelCount, 2);
     QCOMPARE(plot->graphCount(), 2);
     QCOMPARE(w.channelSeries.value(3), QList<quint16>{41});
@@ -284,7 +273,7 @@ void TestLiveDisplay::moreOrFewerValuesThanChannels()
     QCOMPARE(points(plot->graph(1)), (QVector<QPointF>{{0, 20}, {1, 21}}));
 
     // Fewer values: only channel 0 is redrawn; channel 1 keeps its picture.
-    feed(w, frameOf({12}));
+    feed(w, makeFrame({12}));
     plot->replot();
     QCOMPARE(points(plot->graph(0)), (QVector<QPointF>{{0, 10}, {1, 11}, {2, 12}}));
     QCOMPARE(points(plot->graph(1)), (QVector<QPointF>{{0, 20}, {1, 21}}));
@@ -328,7 +317,7 @@ void TestLiveDisplay::timeStampedLines()
     MainWindow w;
     w.on_pushButtonReset_clicked();
     w.showTimeStamp = true;
-    w.on_SerialDataReceive(frameOf({0x7F}));
+    w.on_SerialDataReceive(makeFrame({0x7F}));
     const QRegularExpression stamped(
         "^AA 55 01 00 7F 7F \\| \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}$");
     QVERIFY2(stamped.match(w.frameLines[0]).hasMatch(), qPrintable(w.frameLines[0]));
@@ -337,7 +326,7 @@ void TestLiveDisplay::timeStampedLines()
     // Ticking the box does nothing until the next Start latches it.
     w.showTimeStamp = false;
     child<QCheckBox>(&w, "checkBoxTime")->setChecked(true);
-    w.on_SerialDataReceive(frameOf({0x7F}));
+    w.on_SerialDataReceive(makeFrame({0x7F}));
     QCOMPARE(w.frameLines[1], QStringLiteral("AA 55 01 00 7F 7F"));
 }
 
@@ -347,7 +336,7 @@ void TestLiveDisplay::channelBoxes()
     w.on_pushButtonReset_clicked();
     QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
     QVBoxLayout *column = child<QVBoxLayout>(&w, "verticalChannels");
-    feed(w, frameOf({1, 2, 3, 4}));
+    feed(w, makeFrame({1, 2, 3, 4}));
     QCOMPARE(column->count(), 4);
     QCOMPARE(column->alignment(), Qt::AlignTop);
     QCOMPARE(column->spacing(), 10);
@@ -389,11 +378,11 @@ void TestLiveDisplay::hideShowAndSelectAll()
     w.on_pushButtonReset_clicked();
     QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
     QCheckBox *selectAll = child<QCheckBox>(&w, "checkBoxSelectAll");
-    feed(w, frameOf({1, 2, 3}));
+    feed(w, makeFrame({1, 2, 3}));
 
     w.channelBoxes[1]->setChecked(false);
     QVERIFY(!plot->graph(1)->visible());
-    feed(w, frameOf({4, 5, 6}));
+    feed(w, makeFrame({4, 5, 6}));
     QCOMPARE(w.channelWindow.value(1).size(), 2);
     w.channelBoxes[1]->setChecked(true);
     QVERIFY(plot->graph(1)->visible());
@@ -415,7 +404,7 @@ void TestLiveDisplay::hideShowAndSelectAll()
 
     // A new batch starts ticked whatever select-all says.
     selectAll->setChecked(false);
-    feed(w, frameOf({1}));
+    feed(w, makeFrame({1}));
     QVERIFY(w.channelBoxes[0]->isChecked());
     QVERIFY(plot->graph(0)->visible());
 }
@@ -426,7 +415,7 @@ void TestLiveDisplay::fitReachesZero()
     w.on_pushButtonReset_clicked();
     QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
     for (int i = 0; i < 20; ++i)
-        feed(w, frameOf({300 + 10 * i, 500 - 10 * i}));
+        feed(w, makeFrame({300 + 10 * i, 500 - 10 * i}));
     w.channelBoxes[1]->setChecked(false); // hidden graphs count too
     plot->yAxis->setRange(1000, 2000);
     w.on_pushButtonFull_clicked();
@@ -442,7 +431,7 @@ void TestLiveDisplay::resetEmptiesEverything()
     w.on_pushButtonReset_clicked();
     QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
     for (int i = 0; i < 5; ++i)
-        feed(w, frameOf({i, i, i}));
+        feed(w, makeFrame({i, i, i}));
     w.showAllData();
     w.loadCount = 3;
     child<QCheckBox>(&w, "checkBoxMesure")->setChecked(true);
@@ -463,9 +452,9 @@ void TestLiveDisplay::resetEmptiesEverything()
     QVERIFY(!child<QCheckBox>(&w, "checkBoxMesure")->isChecked());
 
     // The next frame starts a fresh numbering and fresh windows.
-    feed(w, frameOf({9}));
+    feed(w, makeFrame({9}));
     plot->replot();
-    QCOMPARE(w.logText, "1: " + toHexText(frameOf({9})) + "\n");
+    QCOMPARE(w.logText, "1: " + toHexText(makeFrame({9})) + "\n");
     QCOMPARE(points(plot->graph(0)), (QVector<QPointF>{{0, 9}}));
 }
 
@@ -476,11 +465,11 @@ void TestLiveDisplay::showAllDataShowsCurrentLog()
     MainWindow w;
     auto *pane = child<QPlainTextEdit>(&w, "plainTextEdit");
     for (int i = 0; i < 60; ++i)
-        feed(w, frameOf({i, 2 * i}));
+        feed(w, makeFrame({i, 2 * i}));
     w.showAllData();
     QCOMPARE(pane->toPlainText(), w.logText);
 
-    feed(w, frameOf({7, 8}));
+    feed(w, makeFrame({7, 8}));
     w.showAllData();
     QCOMPARE(pane->toPlainText(), w.logText);
     QVERIFY(pane->toPlainText().contains(QStringLiteral("61: AA 55 02 00 07 00 08")));

@@ -2,6 +2,7 @@
 // tooltips from mouse moves over the plot, the measure check box and Reset,
 // and the overlay keeping to the plot's rectangle.
 
+#include "debugframes.h"
 #include "layerwidget.h"
 #include "mainwindow.h"
 
@@ -16,22 +17,7 @@
 
 namespace {
 
-QByteArray frameOf(const QVector<quint16> &values)
-{
-    QByteArray frame;
-    frame.append(char(0xAA));
-    frame.append(char(0x55));
-    frame.append(char(values.size()));
-    for (quint16 v : values) {
-        frame.append(char(v >> 8));
-        frame.append(char(v & 0xFF));
-    }
-    quint8 sum = 0;
-    for (char c : qAsConst(frame))
-        sum += quint8(c);
-    frame.append(char(sum));
-    return frame;
-}
+using debugframes::makeFrame;
 
 } // namespace
 
@@ -183,7 +169,7 @@ void TestMeasure::readoutOfReceivedFrames()
     // value comes from the axis, not from the data.
     window->showTimeStamp = true;
     for (int i = 0; i < 12; ++i)
-        window->on_SerialDataReceive(frameOf({quint16(300 + i), quint16(500)}));
+        window->on_SerialDataReceive(makeFrame({quint16(300 + i), quint16(500)}));
     QCOMPARE(window->frameLines.size(), 12);
     const QString time7 = window->frameLines.at(7).section(" | ", 1);
     QVERIFY(QDateTime::fromString(time7, "yyyy-MM-dd hh:mm:ss.zzz").isValid());
@@ -264,7 +250,7 @@ void TestMeasure::overlayFollowsPlot()
     } else if (change == "channels") {
         // Wider check boxes in the channel column narrow the plot while the
         // window keeps its size.
-        window->on_SerialDataReceive(frameOf({1, 2, 3}));
+        window->on_SerialDataReceive(makeFrame({1, 2, 3}));
         window->loadCount = 123456789;
         window->createChannelBoxes(0);
     }

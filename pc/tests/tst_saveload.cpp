@@ -2,6 +2,7 @@
 // and message boxes, with real files.
 
 #include "capturefile.h"
+#include "debugframes.h"
 #include "loadingwidget.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
@@ -27,15 +28,7 @@ const QString EndP = QStringLiteral("</p>");
 // checksum.
 QString frameLine(const QVector<int> &values)
 {
-    QByteArray b;
-    b.append(char(0xAA)).append(char(0x55)).append(char(values.size()));
-    for (int v : values)
-        b.append(char(v >> 8)).append(char(v & 0xFF));
-    int sum = 0;
-    for (char c : b)
-        sum += quint8(c);
-    b.append(char(sum & 0xFF));
-    return QString::fromLatin1(b.toHex(' ').toUpper());
+    return QString::fromLatin1(debugframes::makeFrame(values).toHex(' ').toUpper());
 }
 
 // count frames of channels values each; value k of frame i is 100 * k + i.

@@ -2,6 +2,7 @@
 // opens by path, with the test writing the firmware's side on the master.
 
 #include "cserialportthread.h"
+#include "debugframes.h"
 #include "ptypair.h"
 #include "serialportex.h"
 
@@ -12,30 +13,12 @@
 
 namespace {
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-QByteArray makeFrame(const QVector<quint16> &values)
-{
-    QByteArray f;
-    f.append(char(0xAA)).append(char(0x55)).append(char(values.size()));
-    for (quint16 v : values)
-        f.append(char(v >> 8)).append(char(v & 0xFF));
-    unsigned sum = 0;
-    for (char c : f)
-        sum += static_cast<unsigned char>(c);
-    f.append(char(sum & 0xFF));
-    return f;
-}
+using debugframes::hex;
+using debugframes::makeFrame;
 
 QByteArray makeFrame(int count, quint16 seed)
 {
-    QVector<quint16> values;
-    for (int i = 0; i < count; ++i)
-        values.append(quint16(seed + 0x0307 * i));
-    return makeFrame(values);
+    return debugframes::rampFrame(count, seed, 0x0307);
 }
 
 // Marks the end of what a test wrote: once it is out, everything before it
