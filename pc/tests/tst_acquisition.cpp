@@ -17,23 +17,20 @@
 #include "platform.h"
 #include "portlist.h"
 #include "ptypair.h"
+#include "windowtest.h"
 
 namespace {
 
-QStringList noPorts() { return {}; }
-
 QtMessageHandler previousHandler = nullptr;
 
-template <typename T = QWidget>
-T *child(QObject *w, const char *name)
-{
-    T *o = w->findChild<T *>(QString::fromLatin1(name));
-    if (!o)
-        qFatal("no child %s", name);
-    return o;
-}
-
 using debugframes::makeFrame;
+
+// Chooses the pseudo-terminal in the port box and presses Start.
+void startOn(MainWindow &w, const PtyPair &pty)
+{
+    child<QComboBox>(&w, "comboBoxPort")->setCurrentText(pty.slavePath());
+    child<QPushButton>(&w, "pushButtonStart")->click();
+}
 
 // Running or idle, as the acquisition controls show it.
 void verifyControls(MainWindow &w, bool running, bool saveEnabled)
@@ -156,8 +153,7 @@ void TestAcquisition::stopAtOnceAfterStart()
     QVERIFY(pty.isValid());
     qputenv("PALVITRA_PORTS", pty.slavePath().toUtf8());
     MainWindow w;
-    child<QComboBox>(&w, "comboBoxPort")->setCurrentText(pty.slavePath());
-    child<QPushButton>(&w, "pushButtonStart")->click();
+    startOn(w, pty);
     QPointer<CSerialPortThread> worker = w.serialThread;
     QVERIFY(worker);
     child<QPushButton>(&w, "pushButtonStop")->click();
@@ -183,8 +179,7 @@ void TestAcquisition::closingWaitsForWorker()
     MainWindow w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    child<QComboBox>(&w, "comboBoxPort")->setCurrentText(pty.slavePath());
-    child<QPushButton>(&w, "pushButtonStart")->click();
+    startOn(w, pty);
     QVERIFY(pty.write(makeFrame({1, 2}) + makeFrame({3, 4})));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 2, 10000);
     QPointer<CSerialPortThread> worker = w.serialThread;
@@ -202,8 +197,7 @@ void TestAcquisition::workerEndingByItselfKeepsRunningControls()
     QVERIFY(pty.isValid());
     qputenv("PALVITRA_PORTS", pty.slavePath().toUtf8());
     MainWindow w;
-    child<QComboBox>(&w, "comboBoxPort")->setCurrentText(pty.slavePath());
-    child<QPushButton>(&w, "pushButtonStart")->click();
+    startOn(w, pty);
     QVERIFY(pty.write(makeFrame({5})));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 1, 10000);
 
@@ -230,8 +224,7 @@ void TestAcquisition::baudRateAndPortAreTrimmed()
     MainWindow w;
     QComboBox *baud = child<QComboBox>(&w, "comboBoxPortBaudRate");
     baud->setEditText(" 921600 ");
-    child<QComboBox>(&w, "comboBoxPort")->setCurrentText(pty.slavePath());
-    child<QPushButton>(&w, "pushButtonStart")->click();
+    startOn(w, pty);
     QVERIFY(w.serialThread);
     QCOMPARE(w.serialThread->baudRate, 921600);
     QCOMPARE(w.serialThread->portName, pty.slavePath());

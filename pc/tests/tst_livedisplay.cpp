@@ -13,19 +13,9 @@
 #include "hextext.h"
 #include "mainwindow.h"
 #include "portlist.h"
+#include "windowtest.h"
 
 namespace {
-
-QStringList noPorts() { return {}; }
-
-template <typename T = QWidget>
-T *child(QObject *w, const char *name)
-{
-    T *o = w->findChild<T *>(QString::fromLatin1(name));
-    if (!o)
-        qFatal("no child %s", name);
-    return o;
-}
 
 using debugframes::makeFrame;
 

@@ -15,6 +15,7 @@
 #include "mainwindow.h"
 #include "portlist.h"
 #include "serialportex.h"
+#include "windowtest.h"
 
 #include <memory>
 
@@ -32,10 +33,7 @@ struct Form
     template <typename T = QWidget>
     T *get(const char *name) const
     {
-        T *o = w->findChild<T *>(QString::fromLatin1(name));
-        if (!o)
-            qFatal("no child %s", name);
-        return o;
+        return child<T>(w, name);
     }
 };
 

@@ -21,6 +21,13 @@ QByteArray makeFrame(int count, quint16 seed)
     return debugframes::rampFrame(count, seed, 0x0307);
 }
 
+// n times AA 55 21: each costs the cutter at least one pass (count 33 is no
+// frame start) and makes no frame.
+QByteArray noFrameStarts(int n)
+{
+    return hex("AA 55 21").repeated(n);
+}
+
 // Marks the end of what a test wrote: once it is out, everything before it
 // has been cut.
 const QByteArray sentinel = makeFrame({0xBEEF, 0xCAFE, 0x0000});
@@ -203,11 +210,7 @@ void TestSerialReader::garbageEndsWorker()
     Recorder rec(&worker);
     CHECKED(startWorker(worker, rec, pty));
 
-    // Each AA 55 21 costs at least one pass (count 33 is no frame start).
-    QByteArray junk;
-    for (int i = 0; i < 520; ++i)
-        junk += hex("AA 55 21");
-    QVERIFY(pty.write(junk));
+    QVERIFY(pty.write(noFrameStarts(520)));
     QTRY_VERIFY_WITH_TIMEOUT(worker.isFinished(), 10000);
     QCoreApplication::processEvents();
     QCOMPARE(rec.events, (QStringList{"initok", "uninit"}));
@@ -224,9 +227,7 @@ void TestSerialReader::framesKeepWorkerAlive()
     Recorder rec(&worker);
     CHECKED(startWorker(worker, rec, pty));
 
-    QByteArray junk;
-    for (int i = 0; i < 300; ++i)
-        junk += hex("AA 55 21");
+    const QByteArray junk = noFrameStarts(300);
     const QByteArray frame = makeFrame(16, 0x0102);
     QVERIFY(pty.write(junk + frame));
     QTRY_COMPARE_WITH_TIMEOUT(rec.frames.size(), 1, 10000);

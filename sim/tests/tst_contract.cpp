@@ -15,19 +15,9 @@
 #include "mainwindow.h"
 #include "modaldriver.h"
 #include "portlist.h"
+#include "windowtest.h"
 
 namespace {
-
-QStringList noPorts() { return {}; }
-
-template <typename T = QWidget>
-T *child(QObject *w, const char *name)
-{
-    T *o = w->findChild<T *>(QString::fromLatin1(name));
-    if (!o)
-        qFatal("no child %s", name);
-    return o;
-}
 
 // One line of the simulator's record: a debug frame it sent.
 struct Sent
