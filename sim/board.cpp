@@ -1,35 +1,19 @@
 #include "board.h"
 
-#include <cstring>
-
 extern "C" {
 #include "NW6P040_tsc_config.h"
 #include "tsc_regs.h"
 #include "tsc_sim.h"
+#include "tsc_sim_power_on.h"
 }
 
 namespace touchsim {
 
 int Board::start(const BoardConfig &config)
 {
-    sim_reset();
-    // Every record of the module back to its power-on zero, so a board can
-    // be started again in the same process.
-    std::memset(tsc_data, 0, sizeof tsc_data);
-    dma_addr = 0;
-    std::memset(Cap_Raw_Cache_1M, 0, sizeof Cap_Raw_Cache_1M);
-    std::memset(Cap_Raw_Cache_3M, 0, sizeof Cap_Raw_Cache_3M);
-    std::memset(Cap_Raw_Cache_7M, 0, sizeof Cap_Raw_Cache_7M);
-    std::memset(Cap_Raw_Cache_11M, 0, sizeof Cap_Raw_Cache_11M);
-    std::memset(CapDif, 0, sizeof CapDif);
-    Cap_Finger_Trigger_state = 0;
-    TouchResult = 0;
-    std::memset(Debounce_counter, 0, sizeof Debounce_counter);
-    transition = transition_3M = transition_11M = transition_7M_11M = 0;
-    value_7M_temp = recover_counter = 0;
-    Cap_Finger_Trigger_state_1M = Cap_Finger_Trigger_state_7M = 0;
-    std::memset(&TSC_INIT, 0, sizeof TSC_INIT);
-    TSC_LIB_Parameter();
+    // The board and every record of the module back to power-on, so a
+    // board can be started again in the same process.
+    sim_power_on();
     // The firmware would set these by its configuration macros; the
     // simulator takes them from its command line instead. The channel mask
     // gets one bit per key, since it sizes the scan frame.

@@ -2,7 +2,6 @@
 // module records, and readable views of the TSC request log.
 #pragma once
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@ extern "C" {
 #include "NW6P040_tsc_config.h"
 #include "tsc_regs.h"
 #include "tsc_sim.h"
+#include "tsc_sim_power_on.h"
 }
 
 namespace fw {
@@ -18,22 +18,7 @@ namespace fw {
 // defaults.
 inline void fresh_board()
 {
-    sim_reset();
-    std::memset(tsc_data, 0, sizeof tsc_data);
-    dma_addr = 0;
-    std::memset(Cap_Raw_Cache_1M, 0, sizeof Cap_Raw_Cache_1M);
-    std::memset(Cap_Raw_Cache_3M, 0, sizeof Cap_Raw_Cache_3M);
-    std::memset(Cap_Raw_Cache_7M, 0, sizeof Cap_Raw_Cache_7M);
-    std::memset(Cap_Raw_Cache_11M, 0, sizeof Cap_Raw_Cache_11M);
-    std::memset(CapDif, 0, sizeof CapDif);
-    Cap_Finger_Trigger_state = 0;
-    TouchResult = 0;
-    std::memset(Debounce_counter, 0, sizeof Debounce_counter);
-    transition = transition_3M = transition_11M = transition_7M_11M = 0;
-    value_7M_temp = recover_counter = 0;
-    Cap_Finger_Trigger_state_1M = Cap_Finger_Trigger_state_7M = 0;
-    std::memset(&TSC_INIT, 0, sizeof TSC_INIT);
-    TSC_LIB_Parameter();
+    sim_power_on();
 }
 
 inline std::vector<std::string> log_lines(size_t from = 0)
