@@ -69,6 +69,9 @@ private slots:
     void captureThroughPseudoTerminal();
     void startWithEmptyPortBox();
     void stopAtOnceAfterStart();
+    void stopAtOnceWhenOpenFails();
+    void startEmptiesDisplayAndLatchesTimeStamp();
+    void destroyingWindowEndsWorker();
     void closingWaitsForWorker();
     void workerEndingByItselfKeepsRunningControls();
     void baudRateAndPortAreTrimmed();
@@ -169,6 +172,83 @@ void TestAcquisition::stopAtOnceAfterStart()
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 1, 10000);
     child<QPushButton>(&w, "pushButtonStop")->click();
     QCOMPARE(w.logText, "1: AA 55 01 00 07 07\n");
+}
+
+// The open fails while Stop is already waiting: initerror ends the wait.
+void TestAcquisition::stopAtOnceWhenOpenFails()
+{
+    qputenv("PALVITRA_PORTS", "/dev/palvitra-no-such-port");
+    MainWindow w;
+    child<QComboBox>(&w, "comboBoxPort")->setCurrentIndex(0);
+    child<QPushButton>(&w, "pushButtonStart")->click();
+    QPointer<CSerialPortThread> worker = w.serialThread;
+    QVERIFY(worker);
+    child<QPushButton>(&w, "pushButtonStop")->click();
+    QVERIFY(!w.serialThread);
+    verifyControls(w, false, true);
+    QTRY_VERIFY(!worker);
+    QCOMPARE(w.frameCount, 0);
+}
+
+// Start clears what the last acquisition left on screen and takes the
+// time-stamp option as it is at that moment; ticking the box while frames
+// arrive changes nothing until the next Start.
+void TestAcquisition::startEmptiesDisplayAndLatchesTimeStamp()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    qputenv("PALVITRA_PORTS", pty.slavePath().toUtf8());
+    MainWindow w;
+    QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
+    QPlainTextEdit *pane = child<QPlainTextEdit>(&w, "plainTextEdit");
+    QCheckBox *timeBox = child<QCheckBox>(&w, "checkBoxTime");
+
+    timeBox->setChecked(true);
+    startOn(w, pty);
+    QVERIFY(pty.write(makeFrame({1, 2, 3}) + makeFrame({4, 5, 6})));
+    QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 2, 10000);
+    child<QPushButton>(&w, "pushButtonStop")->click();
+    QCOMPARE(plot->graphCount(), 3);
+    QVERIFY(w.frameLines[0].contains(" | "));
+
+    timeBox->setChecked(false);
+    startOn(w, pty);
+    QCOMPARE(w.frameCount, 0);
+    QCOMPARE(w.channelCount, 0);
+    QVERIFY(w.logText.isEmpty() && w.frameLines.isEmpty() && w.recentLines.isEmpty());
+    QVERIFY(w.channelWindow.isEmpty() && w.channelSeries.isEmpty() && w.channelBoxes.isEmpty());
+    QCOMPARE(plot->graphCount(), 0);
+    QVERIFY(pane->toPlainText().isEmpty());
+    QVERIFY(!w.showTimeStamp);
+
+    timeBox->setChecked(true);
+    QVERIFY(pty.write(makeFrame({7})));
+    QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 1, 10000);
+    child<QPushButton>(&w, "pushButtonStop")->click();
+    QCOMPARE(w.logText, QStringLiteral("1: AA 55 01 00 07 07\n"));
+    QCOMPARE(plot->graphCount(), 1);
+    QCOMPARE(w.channelBoxes.size(), 1);
+}
+
+// A window destroyed without being closed first does not leave its worker
+// polling the port.
+void TestAcquisition::destroyingWindowEndsWorker()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    qputenv("PALVITRA_PORTS", pty.slavePath().toUtf8());
+    QPointer<CSerialPortThread> worker;
+    {
+        MainWindow w;
+        startOn(w, pty);
+        QVERIFY(pty.write(makeFrame({9})));
+        QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 1, 10000);
+        worker = w.serialThread;
+        QVERIFY(worker);
+    }
+    QVERIFY(worker);
+    QVERIFY(worker->isFinished());
+    QTRY_VERIFY(!worker); // deleted by the event loop once finished
 }
 
 void TestAcquisition::closingWaitsForWorker()

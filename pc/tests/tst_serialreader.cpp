@@ -67,6 +67,7 @@ class TestSerialReader : public QObject
 private slots:
     void cleanup();
 
+    void freshObjects();
     void framesThroughPort_data();
     void framesThroughPort();
     void checksumOptionTakesEffectWhileRunning();
@@ -87,6 +88,27 @@ private:
 void TestSerialReader::cleanup()
 {
     useCheckSum.store(true);
+}
+
+// A worker before its start and the port wrapper it holds.
+void TestSerialReader::freshObjects()
+{
+    CSerialPortThread worker;
+    QCOMPARE(worker.baudRate, 115200);
+    QCOMPARE(worker.portName, QStringLiteral("COM1"));
+    QVERIFY(worker.running.load());
+    QVERIFY(worker.parent() == nullptr);
+    QCOMPARE(worker.serialPort.header, hex("AA 55"));
+    QVERIFY(worker.serialPort.port == nullptr);
+    QVERIFY(worker.serialPort.buffer.isEmpty());
+    QCOMPARE(worker.serialPort.noFrameCount, 0);
+    QVERIFY(worker.serialPort.parent() == nullptr);
+
+    worker.SetPortParam(QStringLiteral(" COM7 "), 921600);
+    worker.SetRunning(false);
+    QCOMPARE(worker.portName, QStringLiteral(" COM7 ")); // trimmed only when opened
+    QCOMPARE(worker.baudRate, 921600);
+    QVERIFY(!worker.running.load());
 }
 
 void TestSerialReader::startWorker(CSerialPortThread &worker, Recorder &rec, const PtyPair &pty)
