@@ -596,6 +596,14 @@ uint8_t TSC_MODE_SET(void)
 uint8_t Tsc_Init(void)
 {
     MX_TSC_DATA_Init();
+    /* Run again while scanning (or after a sleep), the set-up would lose the
+     * TSC's replies to the DMA or the receive interrupt, and the first poll
+     * would handle a frame of the old set-up from the cleared buffer. On a
+     * first start these bits are already clear. */
+    tsc_reg_clear(UART_CR3(UART2), UART_CR3_DMAR);
+    tsc_reg_clear(UART_CR1(UART2), UART_CR1_RXNEIE);
+    tsc_reg_clear(DMA_CHANNEL_CCR(DMA_CHANNEL5), DMA_CHANNEL_CCR_EN);
+    tsc_reg_write(DMA_IFCR, DMA_IFCR_CTCIF5);
     TSC_RESET_GPIO();
     MX_USART2_UART_TX_Init(9600U);
     tsc_delay(100);

@@ -81,6 +81,57 @@ TEST_F(Scan, StartUpClearsTheFrameBuffer)
         EXPECT_EQ(w, 0);
 }
 
+// The set-up run a second time redoes every register over the link, even
+// from a scanning module whose DMA would take the replies, and the frame the
+// old set-up completed is not handled from the cleared buffer.
+TEST_F(Scan, StartUpAgainRedoesTheWholeSetUp)
+{
+    struct Case {
+        const char *name;
+        bool frame_pending; // a scan frame completed and not yet polled
+        int sleep_wake;     // -1: scanning; else asleep with this wake-up
+    };
+    const Case cases[] = {
+        {"while scanning", false, -1},
+        {"with a frame pending", true, -1},
+        {"asleep, woken by UART2", false, 0},
+        {"asleep, woken by PB2", false, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::fresh_board();
+        ASSERT_EQ(Tsc_Init(), 0);
+        const Lines first = fw::log_lines(1); // without the first "BAUD 9600"
+        if (c.sleep_wake >= 0) {
+            TSC_INIT.TSC_SLEEP_WAKE_MODE = (uint8_t)c.sleep_wake;
+            ASSERT_EQ(TSC_Gotosleep(), 0);
+        }
+        std::vector<uint8_t> frame(35, 0);
+        if (c.frame_pending)
+            sim_tsc_transmit(frame.data(), frame.size());
+        // The reset through PA7 brings the registers the set-up reads back
+        // to their power-on values (the model does not reset on the pin).
+        sim_tsc_set_register(19, 0x00);
+        sim_tsc_set_register(26, 0x3F);
+        sim_tsc_set_register(27, 0x25);
+        sim_log_clear();
+        fw::uart1_bytes();
+
+        EXPECT_EQ(Tsc_Init(), 0);
+        EXPECT_EQ(fw::log_lines(1), first);
+        EXPECT_TRUE(dma_running());
+        EXPECT_FALSE(sim_reg_peek(UART_CR1(UART2)) & UART_CR1_RXNEIE);
+        EXPECT_EQ(TSC_Get_Result(), 0);
+        EXPECT_EQ(sim_uart1_count(), 0u); // no frame handled yet
+        EXPECT_EQ(transition, 0);
+
+        // Frames of the new set-up arrive and are handled as before.
+        sim_tsc_transmit(frame.data(), frame.size());
+        TSC_Get_Result();
+        EXPECT_EQ(fw::uart1_bytes().size(), 36u);
+    }
+}
+
 TEST_F(Scan, ResetPinIsDrivenLowBeforeTheUartTakesIt)
 {
     sim_reg_write(GPIO_ODR(GPIOA), 0xFFFF);
