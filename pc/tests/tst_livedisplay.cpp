@@ -32,42 +32,78 @@ QVector<QPointF> points(QCPGraph *g)
     return out;
 }
 
-// The redraw of one frame done literally, point by point, on a second plot:
-// what the live plot must look like after every replot.
+// The display done literally, point by point, on a second plot: graphs made
+// per batch, every frame's channels refilled from their windows with the key
+// axis set and the graph's axes rescaled (only enlarge), the whole history at
+// Stop, and Fit. What the live plot must look like after every replot.
 struct ReferencePlot
 {
     QCustomPlot plot;
     QMap<int, QList<quint16>> window;
+    QMap<int, QList<quint16>> series;
     int frameCount = 0;
+    int channelCount = 0;
 
-    explicit ReferencePlot(int channels)
+    ReferencePlot()
     {
-        for (int i = 0; i < channels; ++i)
-            plot.addGraph();
         plot.xAxis->setRange(-5, 5);
         plot.yAxis->setRange(-5, 5);
     }
-    void append(const QVector<int> &values)
+    void setupChannels(int count, bool append)
+    {
+        if (channelCount != 0 && !append)
+            return;
+        const int first = channelCount;
+        channelCount = first + qMax(0, count);
+        for (int i = first; i < channelCount; ++i)
+            plot.addGraph();
+    }
+    void append(const QVector<int> &values, int firstChannel = 0)
     {
         ++frameCount;
+        setupChannels(values.size(), false);
         for (int k = 0; k < values.size(); ++k) {
-            QList<quint16> &w = window[k];
+            const int key = firstChannel + k;
+            series[key].append(quint16(values[k]));
+            QList<quint16> &w = window[key];
             if (frameCount >= 200 && !w.isEmpty())
                 w.removeFirst();
             w.append(quint16(values[k]));
         }
         for (int k = 0; k < values.size(); ++k) {
-            if (k >= plot.graphCount())
+            const int key = firstChannel + k;
+            if (key >= plot.graphCount())
                 continue;
-            QCPGraph *g = plot.graph(k);
+            QCPGraph *g = plot.graph(key);
             g->data()->removeBefore(100000000);
-            const QList<quint16> &w = window[k];
+            const QList<quint16> &w = window[key];
             const int x0 = qMax(0, frameCount - w.size());
             for (int j = 0; j < w.size(); ++j)
                 g->addData(x0 + j, w[j]);
             plot.xAxis->setRange(x0, frameCount);
             g->rescaleAxes(true);
         }
+    }
+    void showAllData()
+    {
+        for (int i = 0; i < channelCount; ++i) {
+            QCPGraph *g = plot.graph(i);
+            g->data()->removeBefore(100000000);
+            const QList<quint16> s = series.value(i);
+            for (int j = 0; j < s.size(); ++j)
+                g->addData(j, s[j]);
+        }
+        if (channelCount > 0) {
+            const int n = series.value(0).size();
+            plot.xAxis->setRange(qMax(0, n - 200), n);
+        }
+    }
+    void fit()
+    {
+        plot.xAxis->scaleRange(1e-6, 0);
+        plot.yAxis->scaleRange(1e-6, 0);
+        for (int i = 0; i < channelCount; ++i)
+            plot.graph(i)->rescaleAxes(true);
     }
 };
 
@@ -86,6 +122,7 @@ private slots:
     void firstFrameSetsUpChannels();
     void recentLinesAfterRefresh();
     void windowsAndAxesAfter250Frames();
+    void liveCurvesMatchFrameByFrameRedraw_data();
     void liveCurvesMatchFrameByFrameRedraw();
     void moreOrFewerValuesThanChannels();
     void negativeAndShortFrames();
@@ -214,38 +251,117 @@ void TestLiveDisplay::windowsAndAxesAfter250Frames()
     QCOMPARE(points(plot->graph(0)).last(), QPointF(250, 5));
 }
 
+void TestLiveDisplay::liveCurvesMatchFrameByFrameRedraw_data()
+{
+    QTest::addColumn<int>("firstCount");   // values in the first frame
+    QTest::addColumn<int>("maxCount");     // later frames carry 0 to maxCount values (firstCount if 0)
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("overlayCount"); // channels of an overlaid batch after the frames; 0: none
+    QTest::addColumn<bool>("stopHalfway"); // the whole history shown after half the frames
+    QTest::addColumn<quint32>("seed");
+
+    QTest::newRow("fixed count") << 4 << 0 << 900 << 0 << false << 42u;
+    QTest::newRow("fewer and more values than channels") << 3 << 6 << 700 << 0 << false << 7u;
+    QTest::newRow("window view again after the history") << 2 << 3 << 600 << 0 << true << 11u;
+    QTest::newRow("overlaid batch over keys with full windows") << 2 << 5 << 400 << 3 << false << 5u;
+    QTest::newRow("overlaid batch after the history") << 3 << 0 << 300 << 2 << true << 9u;
+}
+
 void TestLiveDisplay::liveCurvesMatchFrameByFrameRedraw()
 {
-    // Random frames, replots at random moments and zooms between frames:
-    // after every replot the curves and both axes equal the literal redraw.
+    // Random frames, replots at random moments, zooms, hidden channels and
+    // Fit between frames: after every replot the curves and both axes equal
+    // the literal redraw.
+    QFETCH(int, firstCount);
+    QFETCH(int, maxCount);
+    QFETCH(int, frames);
+    QFETCH(int, overlayCount);
+    QFETCH(bool, stopHalfway);
+    QFETCH(quint32, seed);
+
     MainWindow w;
     w.on_pushButtonReset_clicked();
     QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
-    ReferencePlot ref(4);
-    QRandomGenerator rng(42);
+    ReferencePlot ref;
+    QRandomGenerator rng(seed);
     int level = 30000;
-    for (int i = 0; i < 900; ++i) {
-        QVector<int> values;
-        level = qBound(0, level + int(rng.bounded(2001)) - 1000, 65535);
-        for (int k = 0; k < 4; ++k)
-            values << qBound(0, level + int(rng.bounded(501)) - 250 + 300 * k, 65535);
-        feed(w, makeFrame(values));
-        ref.append(values);
-        if (rng.bounded(20) == 0) {
-            // The operator zooms the value axis in.
-            const QCPRange r(rng.bounded(65535.0), 0);
-            const QCPRange zoom(r.lower, r.lower + 50);
-            plot->yAxis->setRange(zoom);
-            ref.plot.yAxis->setRange(zoom);
+
+    const auto compare = [&] {
+        plot->replot();
+        QCOMPARE(plot->graphCount(), ref.plot.graphCount());
+        QCOMPARE(plot->xAxis->range(), ref.plot.xAxis->range());
+        QCOMPARE(plot->yAxis->range(), ref.plot.yAxis->range());
+        for (int k = 0; k < plot->graphCount(); ++k)
+            QCOMPARE(points(plot->graph(k)), points(ref.plot.graph(k)));
+    };
+    const auto run = [&](int count, int firstChannel, int maxValues) {
+        for (int i = 0; i < count; ++i) {
+            const int n = (i == 0 && firstChannel == 0) || maxValues == 0
+                              ? (firstChannel == 0 ? firstCount : overlayCount)
+                              : int(rng.bounded(maxValues + 1));
+            QVector<int> values;
+            level = qBound(0, level + int(rng.bounded(2001)) - 1000, 65535);
+            for (int k = 0; k < n; ++k)
+                values << qBound(0, level + int(rng.bounded(501)) - 250 + 300 * k, 65535);
+            w.appendFrame(debugframes::makeFrame(values), QStringLiteral("frame"), firstChannel);
+            ref.append(values, firstChannel);
+            switch (rng.bounded(40)) {
+            case 0: {
+                // The operator zooms the value axis in.
+                const double lower = rng.bounded(65535.0);
+                plot->yAxis->setRange(lower, lower + 50);
+                ref.plot.yAxis->setRange(lower, lower + 50);
+                break;
+            }
+            case 1: {
+                // ... or drags the key axis away.
+                const double lower = rng.bounded(1000.0) - 500;
+                plot->xAxis->setRange(lower, lower + 20);
+                ref.plot.xAxis->setRange(lower, lower + 20);
+                break;
+            }
+            case 2:
+                w.on_pushButtonFull_clicked();
+                ref.fit();
+                break;
+            case 3:
+                if (!w.channelBoxes.isEmpty()) {
+                    QCheckBox *box = w.channelBoxes[int(rng.bounded(w.channelBoxes.size()))];
+                    box->setChecked(!box->isChecked());
+                }
+                break;
+            default:
+                break;
+            }
+            if (rng.bounded(7) == 0 || i == count - 1)
+                compare();
+            if (QTest::currentTestFailed())
+                return;
         }
-        if (rng.bounded(7) == 0 || i == 899) {
-            plot->replot();
-            QCOMPARE(plot->xAxis->range(), ref.plot.xAxis->range());
-            QCOMPARE(plot->yAxis->range(), ref.plot.yAxis->range());
-            for (int k = 0; k < 4; ++k)
-                QCOMPARE(points(plot->graph(k)), points(ref.plot.graph(k)));
-        }
+    };
+
+    run(stopHalfway ? frames / 2 : frames, 0, maxCount);
+    if (stopHalfway) {
+        w.showAllData();
+        ref.showAllData();
+        compare();
+        run(frames - frames / 2, 0, maxCount);
     }
+    if (QTest::currentTestFailed() || overlayCount == 0)
+        return;
+
+    // An overlaid batch: numbered from 1 again, keys from the channel count
+    // upward, perhaps onto keys that already hold values without a graph.
+    const int first = w.channelCount;
+    w.frameCount = 0;
+    w.setupChannels(overlayCount, true);
+    ref.frameCount = 0;
+    ref.setupChannels(overlayCount, true);
+    compare();
+    run(150, first, 0);
+    w.showAllData();
+    ref.showAllData();
+    compare();
 }
 
 void TestLiveDisplay::moreOrFewerValuesThanChannels()
