@@ -7,6 +7,7 @@
 
 #include <qcustomplot.h>
 
+#include <QCheckBox>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QtTest>
@@ -102,6 +103,19 @@ private:
     QSize size;
 };
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 bool isInk(const QImage &image, int x, int y)
 {
     const QRgb p = image.pixel(x, y);
@@ -128,6 +142,8 @@ private slots:
     void arrowPixels();
     void linesAndLabels_data();
     void linesAndLabels();
+    void onlyDragRepaints_data();
+    void onlyDragRepaints();
 
 private:
     void press(QPointF at);
@@ -402,6 +418,48 @@ void TestLayerWidget::linesAndLabels()
     QCOMPARE(engine.texts[1].pos, QPointF(110, pressAt.y()));
     QCOMPARE(engine.texts[2].text, QString("y2=%1").arg(endValue));
     QCOMPARE(engine.texts[2].pos, QPointF(110, dragTo.y()));
+}
+
+void TestLayerWidget::onlyDragRepaints_data()
+{
+    QTest::addColumn<QEvent::Type>("type");
+    QTest::addColumn<bool>("repaints");
+
+    QTest::newRow("press stores the start only") << QEvent::MouseButtonPress << false;
+    QTest::newRow("drag repaints") << QEvent::MouseMove << true;
+    QTest::newRow("release changes nothing") << QEvent::MouseButtonRelease << false;
+}
+
+void TestLayerWidget::onlyDragRepaints()
+{
+    QFETCH(QEvent::Type, type);
+    QFETCH(bool, repaints);
+
+    QCheckBox *measure = window->findChild<QCheckBox *>("checkBoxMesure");
+    measure->setChecked(true);
+    QVERIFY(QTest::qWaitForWindowExposed(overlay));
+    press(QPointF(40, 30));
+    drag(QPointF(40, 120));
+    // The showing and the drag have repainted by now.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    overlay->installEventFilter(&counter);
+
+    const QPointF at(70, 60);
+    QMouseEvent event(type, at, overlay->mapToGlobal(at.toPoint()),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(overlay, &event);
+    if (repaints) {
+        QTRY_VERIFY(counter.paints > 0);
+    } else {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(counter.paints, 0);
+    }
+    overlay->removeEventFilter(&counter);
+    measure->setChecked(false);
 }
 
 QTEST_MAIN(TestLayerWidget)
