@@ -43,6 +43,8 @@ public:
     // Runs right after a dialog has been accepted, before the program sees
     // the chosen name.
     std::function<void()> afterAccept;
+    // Runs when a message box has just come up, before it is answered.
+    std::function<void()> onBox;
 
     ModalDriver()
     {
@@ -100,6 +102,8 @@ private:
             handled.append(w);
             boxes.append({mb->windowTitle(), mb->text(), mb->standardButtons(), mb->icon(),
                           mb->parentWidget()});
+            if (onBox)
+                onBox();
             QPointer<QMessageBox> box(mb);
             QTimer::singleShot(0, this, [box] {
                 if (!box)

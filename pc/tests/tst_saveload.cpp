@@ -392,7 +392,11 @@ void TestSaveLoad::refusedFiles()
     const QString statusBefore = status(*w)->text();
 
     const QString bad = write("bad.txt", bytes);
+    // The progress window is gone before the warning opens.
+    QList<bool> progressAtBox;
+    driver->onBox = [&] { progressAtBox.append(w->loadingWidget != nullptr); };
     load(bad);
+    QCOMPARE(progressAtBox, QList<bool>{false});
     QCOMPARE(messages(), QStringList{message.arg(bad)});
     QCOMPARE(driver->boxes.first().title, QStringLiteral("warning"));
     QCOMPARE(driver->boxes.first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
