@@ -157,6 +157,7 @@ MainWindow::~MainWindow()
         serialThread->wait();
     }
     delete elapsedTimer;
+    delete loadingWidget; // has no parent; null unless a load is under way
     delete ui;
 }
 
