@@ -1,4 +1,5 @@
 #include "simoptions.h"
+#include "touchscript.h"
 
 #include <cerrno>
 #include <cmath>
@@ -26,15 +27,8 @@ bool toLong(const std::string &s, long lo, long hi, long *out)
 
 bool toDouble(const std::string &s, double lo, double hi, double *out)
 {
-    if (s.empty())
-        return false;
-    for (char c : s)
-        if (!((c >= '0' && c <= '9') || c == '.'))
-            return false;
-    errno = 0;
-    char *end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v) || v < lo || v > hi)
+    double v = 0;
+    if (!parseDecimal(s, &v) || v < lo || v > hi)
         return false;
     *out = v;
     return true;

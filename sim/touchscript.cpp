@@ -21,8 +21,9 @@ bool parseInt(const std::string &s, int *out)
     return true;
 }
 
-// A finite non-negative number of seconds such as "1", "1.5" or ".5".
-bool parseSeconds(const std::string &s, double *out)
+} // namespace
+
+bool parseDecimal(const std::string &s, double *out)
 {
     if (s.empty())
         return false;
@@ -37,8 +38,6 @@ bool parseSeconds(const std::string &s, double *out)
     *out = v;
     return true;
 }
-
-} // namespace
 
 bool parseTouch(const std::string &text, Touch *touch, std::string *error)
 {
@@ -67,9 +66,9 @@ bool parseTouch(const std::string &text, Touch *touch, std::string *error)
     const size_t dash = span.find('-');
     if (dash == std::string::npos)
         return fail("no '-' between start and end");
-    if (!parseSeconds(span.substr(0, dash), &t.start))
+    if (!parseDecimal(span.substr(0, dash), &t.start))
         return fail("the start is not a number of seconds");
-    if (!parseSeconds(span.substr(dash + 1), &t.end))
+    if (!parseDecimal(span.substr(dash + 1), &t.end))
         return fail("the end is not a number of seconds");
     if (!(t.end > t.start))
         return fail("the end must come after the start");

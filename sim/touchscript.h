@@ -14,6 +14,10 @@ struct Touch
     int depth = -1;     // counts the values drop; -1: the default depth
 };
 
+// A finite non-negative decimal number such as "1", "1.5" or ".5", with
+// nothing else around it (no sign, exponent or spaces).
+bool parseDecimal(const std::string &text, double *out);
+
 // Parses "K@START-END" or "K@START-END:DEPTH", e.g. "2@1.0-2.5" presses
 // key 2 from 1.0 s to 2.5 s. False with a reason in *error on bad text.
 bool parseTouch(const std::string &text, Touch *touch, std::string *error);
