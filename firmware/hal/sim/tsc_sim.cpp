@@ -438,15 +438,18 @@ void sim_set_uart_clock(uint32_t hz) { b.uart_clock = hz; }
 
 size_t sim_uart1_count(void) { return b.uart1_tx.size(); }
 
-size_t sim_uart1_take(uint8_t *buf, size_t max)
+// Moves up to max of the oldest transmitted bytes out to buf.
+static size_t take_sent(std::vector<uint8_t> &sent, uint8_t *buf, size_t max)
 {
-    size_t n = b.uart1_tx.size() < max ? b.uart1_tx.size() : max;
+    size_t n = sent.size() < max ? sent.size() : max;
     if (n) {
-        std::memcpy(buf, b.uart1_tx.data(), n);
-        b.uart1_tx.erase(b.uart1_tx.begin(), b.uart1_tx.begin() + (long)n);
+        std::memcpy(buf, sent.data(), n);
+        sent.erase(sent.begin(), sent.begin() + (long)n);
     }
     return n;
 }
+
+size_t sim_uart1_take(uint8_t *buf, size_t max) { return take_sent(b.uart1_tx, buf, max); }
 
 void sim_uart1_clear(void) { b.uart1_tx.clear(); }
 
@@ -526,15 +529,7 @@ void sim_fault_reply_delay(unsigned long isr_reads)
     b.delay_reads = isr_reads;
 }
 
-size_t sim_uart2_tx_take(uint8_t *buf, size_t max)
-{
-    size_t n = b.uart2_tx.size() < max ? b.uart2_tx.size() : max;
-    if (n) {
-        std::memcpy(buf, b.uart2_tx.data(), n);
-        b.uart2_tx.erase(b.uart2_tx.begin(), b.uart2_tx.begin() + (long)n);
-    }
-    return n;
-}
+size_t sim_uart2_tx_take(uint8_t *buf, size_t max) { return take_sent(b.uart2_tx, buf, max); }
 
 unsigned long sim_uart2_isr_reads(void) { return b.uart2_isr_reads; }
 
