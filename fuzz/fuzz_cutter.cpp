@@ -132,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int count = 0;
     Reference ref;
     QVector<QByteArray> frames, rejected;
+    long long accounted = 0; // frame bytes plus skipped bytes
     for (int at = 0; at < stream.size();) {
         const int n = qMin(readSize(rng), stream.size() - at);
         const QByteArray bytes = stream.mid(at, n);
@@ -141,17 +142,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const framecutter::Result r = framecutter::cut(buffer, bytes, checksum, count);
         CHECK(buffer.size() < framecutter::kClearLimit);
         CHECK(r.passes >= 0);
+        CHECK(r.skippedBytes >= 0);
+        accounted += r.skippedBytes;
         CHECK(r.frames.isEmpty() ? count == before + r.passes : count <= r.passes);
         for (const QByteArray &f : r.frames) {
             checkFrame(f);
             CHECK(!checksum || verifyCheckSum(f, f.size()));
             frames.append(f);
+            accounted += f.size();
         }
         for (const QByteArray &f : r.rejected) {
             checkFrame(f);
             CHECK(checksum && !sumOk(f));
             rejected.append(f);
+            accounted += f.size();
         }
+        CHECK(accounted + buffer.size() == at);
         if (withReference) {
             ref.read(bytes, checksum);
             CHECK(ref.frames.size() == frames.size());

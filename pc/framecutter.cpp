@@ -44,6 +44,7 @@ Result cut(QByteArray &buffer, const QByteArray &bytes, bool useCheckSum, int &n
     const int size = buffer.size();
     int start = 0; // first byte still in the buffer
     int keep = -1; // where the kept tail starts; -1: from start
+    int frameBytes = 0; // bytes of complete frames cut in this call
 
     while (size - start >= 3) {
         ++noFrameCount;
@@ -83,6 +84,7 @@ Result cut(QByteArray &buffer, const QByteArray &bytes, bool useCheckSum, int &n
 
         QByteArray frame(data + p, length);
         start = p + length;
+        frameBytes += length;
         if (!useCheckSum || verifyCheckSum(frame, length)) {
             result.frames.append(frame);
             noFrameCount = 0;
@@ -94,6 +96,7 @@ Result cut(QByteArray &buffer, const QByteArray &bytes, bool useCheckSum, int &n
         result.stop = Stop::Short;
 
     const int from = keep < 0 ? start : keep;
+    result.skippedBytes = qMin(from, size) - frameBytes;
     if (from >= size)
         buffer.clear();
     else if (from > 0)

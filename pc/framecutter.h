@@ -35,6 +35,11 @@ struct Result {
     QVector<QByteArray> frames;    // accepted frames, oldest first
     QVector<QByteArray> rejected;  // complete frames dropped by the checksum
     int skippedSyncs = 0;          // sync pairs given up because N > 32
+    // Bytes that left the buffer in this call without being part of a
+    // complete frame (accepted or rejected): junk in front of a sync pair,
+    // sync pairs with N > 32, cleared buffers. What went in always equals
+    // frames + rejected + skippedBytes + what stays in the buffer.
+    int skippedBytes = 0;
     int passes = 0;                // passes of the cutting loop in this call
     Stop stop = Stop::Short;
 };

@@ -22,10 +22,14 @@ SerialPortEx::~SerialPortEx()
 bool SerialPortEx::OpenPort(const QString &portName, int baudRate)
 {
     const QString name = portName.trimmed();
+    counts.reset();
+    openError.clear();
     port = new QSerialPort;
     port->setPortName(name);
-    if (!port->open(QIODevice::ReadWrite))
+    if (!port->open(QIODevice::ReadWrite)) {
+        openError = port->errorString();
         return false;
+    }
 
     // The driver may refuse a setting; reading goes on with what it has.
     port->setBaudRate(baudRate, QSerialPort::AllDirections);
@@ -37,6 +41,12 @@ bool SerialPortEx::OpenPort(const QString &portName, int baudRate)
     // The reading thread has no event loop: readyRead fires inside
     // waitForReadyRead and must be handled right there.
     connect(port, &QSerialPort::readyRead, this, &SerialPortEx::ReadData, Qt::DirectConnection);
+    // A device that goes away (unplugged, pseudo-terminal closed) reports a
+    // resource error; reading carries on, whoever watches the counts decides.
+    connect(port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if (e == QSerialPort::ResourceError)
+            counts.lost.store(true, std::memory_order_relaxed);
+    }, Qt::DirectConnection);
     return true;
 }
 
@@ -65,6 +75,14 @@ void SerialPortEx::ReadData()
     const QByteArray bytes = port->readAll();
     const framecutter::Result cut = framecutter::cut(
         buffer, bytes, useCheckSum.load(std::memory_order_relaxed), noFrameCount);
+    const auto add = [](std::atomic<quint64> &c, int n) {
+        if (n)
+            c.fetch_add(quint64(n), std::memory_order_relaxed);
+    };
+    add(counts.bytes, bytes.size());
+    add(counts.frames, cut.frames.size());
+    add(counts.rejected, cut.rejected.size());
+    add(counts.skippedBytes, cut.skippedBytes);
     for (const QByteArray &frame : cut.frames)
         emit SerialPortReceive(frame);
 }

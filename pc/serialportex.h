@@ -14,6 +14,27 @@ class QSerialPort;
 // loads and stores are enough.
 extern std::atomic<bool> useCheckSum;
 
+// What a reader has seen since its port was opened. Written by the reading
+// thread once per read, read by anyone (the window's status line, the
+// command-line capture); relaxed atomics, each count on its own.
+struct ReaderCounts
+{
+    std::atomic<quint64> bytes{0};        // bytes read from the port
+    std::atomic<quint64> frames{0};       // frames accepted
+    std::atomic<quint64> rejected{0};     // complete frames dropped by the checksum
+    std::atomic<quint64> skippedBytes{0}; // bytes discarded while searching for a frame start
+    std::atomic<bool> lost{false};        // the port failed under the reader (device gone)
+
+    void reset()
+    {
+        bytes = 0;
+        frames = 0;
+        rejected = 0;
+        skippedBytes = 0;
+        lost = false;
+    }
+};
+
 class SerialPortEx : public QObject
 {
     Q_OBJECT
@@ -35,6 +56,10 @@ public:
     QSerialPort *port;
     QByteArray buffer;
     int noFrameCount;
+
+    ReaderCounts counts;
+    // The port's own error text when OpenPort failed; empty otherwise.
+    QString openError;
 
 signals:
     // One accepted frame, all 2N + 4 bytes of it.

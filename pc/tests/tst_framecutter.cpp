@@ -236,15 +236,22 @@ void TestFrameCutter::cutting()
     QList<QByteArray> got;
     int dropped = 0;
     framecutter::Stop lastStop = framecutter::Stop::Short;
+    int fed = 0, accounted = 0; // every byte is a frame's, skipped, or still held
     for (const QByteArray &read : reads) {
         const framecutter::Result r = framecutter::cut(held, read, useCheckSum, count);
         perRead.append(r.frames.size());
         for (const QByteArray &f : r.frames)
-            got.append(f);
+            got.append(f), accounted += f.size();
+        for (const QByteArray &f : r.rejected)
+            accounted += f.size();
         dropped += r.rejected.size();
         lastStop = r.stop;
+        fed += read.size();
+        accounted += r.skippedBytes;
+        QVERIFY(r.skippedBytes >= 0);
         QVERIFY(held.size() < framecutter::kClearLimit);
     }
+    QCOMPARE(accounted + held.size(), fed);
     QCOMPARE(perRead, framesPerRead);
     QCOMPARE(got, frames);
     QCOMPARE(dropped, rejected);
