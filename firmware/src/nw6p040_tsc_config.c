@@ -3,34 +3,8 @@
  * frames by DMA, debounced touch result, low-power modes and the debug link.
  */
 #include "NW6P040_tsc_config.h"
-#include "tsc_decision.h"
 #include "tsc_regs.h"
-
-/* ---- records ---------------------------------------------------------- */
-
-Tsc_Init_TypeDef TSC_INIT;
-
-uint16_t tsc_data[TSC_DATA_WORDS];
-uintptr_t dma_addr;
-
-uint16_t Cap_Raw_Cache_1M[TSC_KEYS_MAX];
-uint16_t Cap_Raw_Cache_3M[TSC_KEYS_MAX];
-uint16_t Cap_Raw_Cache_7M[TSC_KEYS_MAX];
-uint16_t Cap_Raw_Cache_11M[TSC_KEYS_MAX];
-
-uint8_t CapDif[TSC_KEYS_MAX];
-uint32_t Cap_Finger_Trigger_state;
-uint8_t TouchResult;
-uint8_t Debounce_counter[TSC_KEYS_MAX];
-
-uint8_t transition;
-uint8_t transition_3M;
-uint8_t transition_11M;
-uint8_t transition_7M_11M;
-uint8_t value_7M_temp;
-uint8_t recover_counter;
-uint32_t Cap_Finger_Trigger_state_1M;
-uint32_t Cap_Finger_Trigger_state_7M;
+#include "tsc_step.h"
 
 /* ---- helpers ---------------------------------------------------------- */
 
@@ -266,64 +240,16 @@ void UART2_IRQHandler(void)
         (void)tsc_reg_read(UART_RDR(UART2));
 }
 
-/* Values of the debug frame: four per key in the reliability mode (1M, 3M,
- * 7M, 11M), otherwise one per key from the cache of the scan frequency. */
-static uint32_t debug_value_count(void)
-{
-    uint32_t keys = tsc_keys();
-    return TSC_INIT.TSC_RELIABILITY_MODE_EN == 1u ? keys * 4u : keys;
-}
-
-static uint16_t debug_value(uint32_t j)
-{
-    if (TSC_INIT.TSC_RELIABILITY_MODE_EN == 1u) {
-        uint32_t key = j / 4u;
-        switch (j % 4u) {
-        case 0:
-            return Cap_Raw_Cache_1M[key];
-        case 1:
-            return Cap_Raw_Cache_3M[key];
-        case 2:
-            return Cap_Raw_Cache_7M[key];
-        default:
-            return Cap_Raw_Cache_11M[key];
-        }
-    }
-    switch (TSC_INIT.TSC_TKFS_SET) {
-    case 0:
-        return Cap_Raw_Cache_1M[j];
-    case 1:
-        return Cap_Raw_Cache_3M[j];
-    case 2:
-        return Cap_Raw_Cache_7M[j];
-    default:
-        return Cap_Raw_Cache_11M[j];
-    }
-}
-
 uint8_t Debug_Crc_Check(void)
 {
-    uint32_t n = debug_value_count();
-    uint32_t sum = 255u + n; /* 0xAA + 0x55 + N */
-    for (uint32_t j = 0; j < n; ++j) {
-        uint16_t v = debug_value(j);
-        sum += (uint32_t)(v >> 8) + (uint32_t)(v & 0xFFu);
-    }
-    return (uint8_t)(sum & 0xFFu);
+    uint8_t frame[TSC_DEBUG_FRAME_MAX];
+    return frame[tsc_debug_frame(frame) - 1u];
 }
 
 void Debug_Uart_Send(void)
 {
-    uint32_t n = debug_value_count();
-    uart_send_byte(UART1, 0xAA);
-    uart_send_byte(UART1, 0x55);
-    uart_send_byte(UART1, (uint8_t)n);
-    for (uint32_t j = 0; j < n; ++j) {
-        uint16_t v = debug_value(j);
-        uart_send_byte(UART1, (uint8_t)(v >> 8));
-        uart_send_byte(UART1, (uint8_t)(v & 0xFFu));
-    }
-    uart_send_byte(UART1, Debug_Crc_Check());
+    uint8_t frame[TSC_DEBUG_FRAME_MAX];
+    uart_send(UART1, frame, tsc_debug_frame(frame));
 }
 
 /* ---- TSC set-up and scanning ------------------------------------------ */
@@ -670,38 +596,13 @@ uint8_t TSC_ENABLE_SCAN(void)
 
 uint8_t TSC_Get_Result(void)
 {
-    uint8_t keys = tsc_keys();
-    uint8_t shown_mask = keys != 0u ? (uint8_t)(0xFFu >> (8u - keys)) : 0u;
-
     if (tsc_reg_test(DMA_ISR, DMA_ISR_TCIF5)) {
-        if (TSC_INIT.TSC_RELIABILITY_MODE_EN == 1u && TSC_INIT.TSC_HIGH_SENSITIVITY_MODE_EN == 0u)
-            TSC_RELIABILITY_Handle();
-        else if (TSC_INIT.TSC_RELIABILITY_MODE_EN == 0u && TSC_INIT.TSC_HIGH_SENSITIVITY_MODE_EN == 1u)
-            TSC_SENSITIVITY_Handle();
+        tsc_decide();
         if (TSC_INIT.TSC_DEBUG_MODE_EN == 1u)
             Debug_Uart_Send();
         tsc_reg_write(DMA_IFCR, DMA_IFCR_CTCIF5);
     }
-
-    for (uint8_t k = 0; k < keys; ++k) {
-        uint8_t bit = (uint8_t)(1u << k);
-        if (Cap_Finger_Trigger_state & bit) {
-            if (TouchResult & bit)
-                continue;
-            ++Debounce_counter[k];
-            if (Debounce_counter[k] >= TSC_INIT.TSC_REMOVE_JITTER_TIMS) {
-                TouchResult |= bit;
-                Debounce_counter[k] = 0;
-            } else {
-                /* While a key is counting, no key is shown. */
-                TouchResult = 0;
-            }
-        } else {
-            TouchResult = (uint8_t)(TouchResult & shown_mask & (uint8_t)~bit);
-            Debounce_counter[k] = 0;
-        }
-    }
-    return TouchResult;
+    return tsc_debounce();
 }
 
 /* ---- sleep, stop and wake-up ------------------------------------------ */
