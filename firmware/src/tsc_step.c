@@ -29,29 +29,12 @@ static uint32_t debug_value_count(void)
 
 static uint16_t debug_value(uint32_t j)
 {
-    if (TSC_INIT.TSC_RELIABILITY_MODE_EN == 1u) {
-        uint32_t key = j / 4u;
-        switch (j % 4u) {
-        case 0:
-            return Cap_Raw_Cache_1M[key];
-        case 1:
-            return Cap_Raw_Cache_3M[key];
-        case 2:
-            return Cap_Raw_Cache_7M[key];
-        default:
-            return Cap_Raw_Cache_11M[key];
-        }
-    }
-    switch (TSC_INIT.TSC_TKFS_SET) {
-    case 0:
-        return Cap_Raw_Cache_1M[j];
-    case 1:
-        return Cap_Raw_Cache_3M[j];
-    case 2:
-        return Cap_Raw_Cache_7M[j];
-    default:
-        return Cap_Raw_Cache_11M[j];
-    }
+    /* 1M, 3M, 7M, 11M; a scan-frequency selector above 3 sends 11M. */
+    static uint16_t *const caches[4] = {Cap_Raw_Cache_1M, Cap_Raw_Cache_3M, Cap_Raw_Cache_7M,
+                                        Cap_Raw_Cache_11M};
+    if (TSC_INIT.TSC_RELIABILITY_MODE_EN == 1u)
+        return caches[j % 4u][j / 4u];
+    return caches[TSC_INIT.TSC_TKFS_SET < 3u ? TSC_INIT.TSC_TKFS_SET : 3u][j];
 }
 
 uint32_t tsc_debug_frame(uint8_t *out)

@@ -168,6 +168,65 @@ void writeRandomState()
                 pick(2), pick(2), 25 + pick(6));
 }
 
+// One frame of a randomly chosen scenario.
+Frame scenarioFrame(const Config &c)
+{
+    Frame f = calmFrame(c, int32_t(pick(3) * 10));
+    const unsigned n = c.num == 0 ? 1 : c.num > 8 ? 8 : c.num;
+    switch (pick(12)) {
+    case 0: // calm frame, for the recovery count
+        break;
+    case 1: // one key pressed, held over a few frames by repetition
+    case 2:
+        press(f, c, pick(n), between(0, 15));
+        break;
+    case 3: // two keys pressed
+        press(f, c, pick(n), between(1, 12));
+        press(f, c, pick(n), between(1, 12));
+        break;
+    case 4: // one value on a bound of the decision
+    case 5:
+        onBound(f, c, pick(n));
+        break;
+    case 6: { // several bounds at once on one key (tests joined by "and")
+        const unsigned k = pick(n);
+        for (unsigned j = 0; j < 1 + pick(4); ++j)
+            onBound(f, c, k);
+        break;
+    }
+    case 7: // bounds joined by "and" on one key, beside another bound
+        onJoinedBounds(f, c, pick(n), kJoined[pick(sizeof kJoined / sizeof kJoined[0])]);
+        if (pick(2))
+            onBound(f, c, pick(n));
+        if (pick(2)) // another key's A11 above T11+25
+            f.v[3][pick(n)] = c.t[3] + 26 + between(0, 10);
+        break;
+    case 8: // the test that needs another key's A11 above T11+25
+        onJoinedBounds(f, c, pick(n), kJoined[13]);
+        f.v[3][pick(n)] = c.t[3] + 26 + between(0, 10);
+        break;
+    case 9: // every key high at 1M, one near T1+12D..T1+13D with A11 low
+        for (unsigned k = 0; k < 8; ++k)
+            f.v[0][k] = c.t[0] + 12 * int32_t(c.dif[k]) + between(0, 2 * int32_t(c.dif[k]));
+        f.v[3][pick(n)] = c.t[3] - between(1790, 1810);
+        break;
+    case 10: // two of keys 0..3 pressed alike: the tie rule decides
+        for (unsigned j = 0; j < 2; ++j) {
+            const unsigned k = pick(n < 4 ? n : 4);
+            const int32_t d = int32_t(c.dif[k]);
+            f.v[0][k] = c.t[0] - 3 * d + between(-2, 2);
+            f.v[2][k] = c.t[2] - d - 20 - between(0, 5);
+            f.v[3][k] = c.t[3] - between(0, 4 * d + 40);
+        }
+        break;
+    default: // a press beside a bound value
+        press(f, c, pick(n), between(1, 10));
+        onBound(f, c, pick(n));
+        break;
+    }
+    return f;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -186,59 +245,7 @@ int main(int argc, char **argv)
             writeRandomState();
         const unsigned frames = 20 + pick(40);
         for (unsigned i = 0; i < frames; ++i) {
-            Frame f = calmFrame(c, int32_t(pick(3) * 10));
-            const unsigned n = c.num == 0 ? 1 : c.num > 8 ? 8 : c.num;
-            switch (pick(12)) {
-            case 0: // calm frame, for the recovery count
-                break;
-            case 1: // one key pressed, held over a few frames by repetition
-            case 2:
-                press(f, c, pick(n), between(0, 15));
-                break;
-            case 3: // two keys pressed
-                press(f, c, pick(n), between(1, 12));
-                press(f, c, pick(n), between(1, 12));
-                break;
-            case 4: // one value on a bound of the decision
-            case 5:
-                onBound(f, c, pick(n));
-                break;
-            case 6: { // several bounds at once on one key (tests joined by "and")
-                const unsigned k = pick(n);
-                for (unsigned j = 0; j < 1 + pick(4); ++j)
-                    onBound(f, c, k);
-                break;
-            }
-            case 7: // bounds joined by "and" on one key, beside another bound
-                onJoinedBounds(f, c, pick(n), kJoined[pick(sizeof kJoined / sizeof kJoined[0])]);
-                if (pick(2))
-                    onBound(f, c, pick(n));
-                if (pick(2)) // another key's A11 above T11+25
-                    f.v[3][pick(n)] = c.t[3] + 26 + between(0, 10);
-                break;
-            case 8: // the test that needs another key's A11 above T11+25
-                onJoinedBounds(f, c, pick(n), kJoined[13]);
-                f.v[3][pick(n)] = c.t[3] + 26 + between(0, 10);
-                break;
-            case 9: // every key high at 1M, one near T1+12D..T1+13D with A11 low
-                for (unsigned k = 0; k < 8; ++k)
-                    f.v[0][k] = c.t[0] + 12 * int32_t(c.dif[k]) + between(0, 2 * int32_t(c.dif[k]));
-                f.v[3][pick(n)] = c.t[3] - between(1790, 1810);
-                break;
-            case 10: // two of keys 0..3 pressed alike: the tie rule decides
-                for (unsigned j = 0; j < 2; ++j) {
-                    const unsigned k = pick(n < 4 ? n : 4);
-                    const int32_t d = int32_t(c.dif[k]);
-                    f.v[0][k] = c.t[0] - 3 * d + between(-2, 2);
-                    f.v[2][k] = c.t[2] - d - 20 - between(0, 5);
-                    f.v[3][k] = c.t[3] - between(0, 4 * d + 40);
-                }
-                break;
-            default: // a press beside a bound value
-                press(f, c, pick(n), between(1, 10));
-                onBound(f, c, pick(n));
-                break;
-            }
+            const Frame f = scenarioFrame(c);
             // Repeat the frame a few times: the debounce sees a steady press.
             const unsigned repeat = 1 + pick(4);
             for (unsigned r = 0; r < repeat; ++r)
