@@ -8,6 +8,7 @@ pkgs=(
   googletest libgtest-dev
   clang libclang-rt-14-dev
   gcc-arm-none-eabi libnewlib-arm-none-eabi
+  qemu-system-arm
 )
 if [ "${1:-}" = "--gui" ]; then
   # xcompmgr: see-through windows (the measure overlay) show as such under

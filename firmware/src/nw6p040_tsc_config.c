@@ -3,42 +3,11 @@
  * frames by DMA, debounced touch result, low-power modes and the debug link.
  */
 #include "NW6P040_tsc_config.h"
-#include "tsc_decision.h"
+#include "tsc_device.h"
 #include "tsc_regs.h"
-
-/* ---- records ---------------------------------------------------------- */
-
-Tsc_Init_TypeDef TSC_INIT;
-
-uint16_t tsc_data[TSC_DATA_WORDS];
-uintptr_t dma_addr;
-
-uint16_t Cap_Raw_Cache_1M[TSC_KEYS_MAX];
-uint16_t Cap_Raw_Cache_3M[TSC_KEYS_MAX];
-uint16_t Cap_Raw_Cache_7M[TSC_KEYS_MAX];
-uint16_t Cap_Raw_Cache_11M[TSC_KEYS_MAX];
-
-uint8_t CapDif[TSC_KEYS_MAX];
-uint32_t Cap_Finger_Trigger_state;
-uint8_t TouchResult;
-uint8_t Debounce_counter[TSC_KEYS_MAX];
-
-uint8_t transition;
-uint8_t transition_3M;
-uint8_t transition_11M;
-uint8_t transition_7M_11M;
-uint8_t value_7M_temp;
-uint8_t recover_counter;
-uint32_t Cap_Finger_Trigger_state_1M;
-uint32_t Cap_Finger_Trigger_state_7M;
+#include "tsc_step.h"
 
 /* ---- helpers ---------------------------------------------------------- */
-
-/* Keys the records can hold: a larger TSC_NUM must not run past them. */
-static uint8_t tsc_keys(void)
-{
-    return TSC_INIT.TSC_NUM > TSC_KEYS_MAX ? (uint8_t)TSC_KEYS_MAX : TSC_INIT.TSC_NUM;
-}
 
 static uint8_t tsc_sensitivity_mode(void)
 {
@@ -104,11 +73,11 @@ void MX_TSC_DATA_Init(void)
 /* ---- UART links ------------------------------------------------------- */
 
 /* Receive buffer of a wait for a TSC reply (10 bytes for calibration). */
-static uint8_t uart_rx_buf[10];
+static uint8_t uart_rx_buf[2u * TSC_MSG_BYTES];
 
-static const uint8_t uart_ack[5] = {0xAA, 0x55, 0x77, 0xCC, 0x33};
-static const uint8_t uart_cal_done[5] = {0xAA, 0x55, 0x66, 0x55, 0xC6};
-static const uint8_t uart_cal_failed[5] = {0xAA, 0x55, 0xFE, 0xA2, 0xC9};
+static const uint8_t uart_ack[TSC_MSG_BYTES] = TSC_REPLY_ACK;
+static const uint8_t uart_cal_done[TSC_MSG_BYTES] = TSC_REPLY_CAL_DONE;
+static const uint8_t uart_cal_failed[TSC_MSG_BYTES] = TSC_REPLY_CAL_FAILED;
 
 static uint8_t bytes_equal(const uint8_t *a, const uint8_t *b, uint32_t n)
 {
@@ -128,6 +97,15 @@ static uint32_t uart_poll_store(uint32_t stored, uint32_t size)
             uart_rx_buf[stored++] = byte;
     }
     return stored;
+}
+
+/* Sends a request; the first reply bytes of the wait that follows go to a
+ * cleared buffer. */
+static void uart_request(const uint8_t *request, uint32_t n)
+{
+    for (uint32_t i = 0; i < TSC_MSG_BYTES; ++i)
+        uart_rx_buf[i] = 0;
+    uart_send(UART2, request, n);
 }
 
 void NVIC_EnableIRQ(uint32_t IRQn)
@@ -194,20 +172,19 @@ void MX_USART1_DEBUG_Init(void)
 
 uint8_t Uart_write(uint8_t addr, uint8_t data, uint8_t check)
 {
-    const uint8_t request[5] = {0x5A, 0xA5, addr, 0x33, data};
+    const uint8_t request[TSC_MSG_BYTES] = {TSC_REQUEST_SYNC0, TSC_REQUEST_SYNC1, addr,
+                                            TSC_OP_WRITE, data};
     uint32_t stored = 0;
     uint32_t polls = 0;
 
-    for (uint32_t i = 0; i < 5u; ++i)
-        uart_rx_buf[i] = 0;
-    uart_send(UART2, request, 5u);
+    uart_request(request, TSC_MSG_BYTES);
     if (check == 0u)
         return 0;
 
     for (;;) {
         uint8_t matched;
-        stored = uart_poll_store(stored, 5u);
-        matched = stored == 5u && bytes_equal(uart_rx_buf, uart_ack, 5u);
+        stored = uart_poll_store(stored, TSC_MSG_BYTES);
+        matched = stored == TSC_MSG_BYTES && bytes_equal(uart_rx_buf, uart_ack, TSC_MSG_BYTES);
         if (++polls > TSC_UART_POLL_LIMIT)
             return 1;
         if (matched)
@@ -217,44 +194,43 @@ uint8_t Uart_write(uint8_t addr, uint8_t data, uint8_t check)
 
 uint8_t Uart_read(uint8_t addr)
 {
-    const uint8_t request[5] = {0x5A, 0xA5, addr, 0xCC, 0x00};
-    const uint8_t head[4] = {0xAA, 0x55, addr, 0xCC};
+    const uint8_t request[TSC_MSG_BYTES] = {TSC_REQUEST_SYNC0, TSC_REQUEST_SYNC1, addr,
+                                            TSC_OP_READ, 0x00};
+    const uint8_t head[TSC_MSG_VALUE] = {TSC_REPLY_SYNC0, TSC_REPLY_SYNC1, addr, TSC_OP_READ};
     uint32_t stored = 0;
     uint32_t polls = 0;
 
-    for (uint32_t i = 0; i < 5u; ++i)
-        uart_rx_buf[i] = 0;
-    uart_send(UART2, request, 5u);
+    uart_request(request, TSC_MSG_BYTES);
 
     for (;;) {
-        stored = uart_poll_store(stored, 5u);
-        if (stored == 5u && bytes_equal(uart_rx_buf, head, 4u))
+        stored = uart_poll_store(stored, TSC_MSG_BYTES);
+        if (stored == TSC_MSG_BYTES && bytes_equal(uart_rx_buf, head, TSC_MSG_VALUE))
             break;
         if (++polls > TSC_UART_POLL_LIMIT)
             break;
     }
-    return uart_rx_buf[4];
+    return uart_rx_buf[TSC_MSG_VALUE];
 }
 
 uint8_t Uart_CALIBRATE_START(void)
 {
-    /* Write 19 = 1 in calibration mode: the acknowledge, then the outcome. */
-    const uint8_t request[5] = {0x5A, 0xA5, 0x13, 0x33, 0x01};
+    /* Scan on in calibration mode: the acknowledge, then the outcome. */
+    const uint8_t request[TSC_MSG_BYTES] = {TSC_REQUEST_SYNC0, TSC_REQUEST_SYNC1, TSC_REG_SCAN,
+                                            TSC_OP_WRITE, TSC_SCAN_ON};
+    const uint32_t both = 2u * TSC_MSG_BYTES;
     uint32_t stored = 0;
     uint32_t polls = 0;
 
-    for (uint32_t i = 0; i < 5u; ++i)
-        uart_rx_buf[i] = 0;
-    uart_send(UART2, request, 5u);
+    uart_request(request, TSC_MSG_BYTES);
 
     for (;;) {
-        stored = uart_poll_store(stored, 10u);
-        if (stored == 10u && bytes_equal(uart_rx_buf, uart_ack, 5u) &&
-            bytes_equal(uart_rx_buf + 5, uart_cal_done, 5u))
+        stored = uart_poll_store(stored, both);
+        if (stored == both && bytes_equal(uart_rx_buf, uart_ack, TSC_MSG_BYTES) &&
+            bytes_equal(uart_rx_buf + TSC_MSG_BYTES, uart_cal_done, TSC_MSG_BYTES))
             return 0;
         if (++polls > TSC_UART_POLL_LIMIT)
             return 1;
-        if (stored == 10u && bytes_equal(uart_rx_buf + 5, uart_cal_failed, 5u))
+        if (stored == both && bytes_equal(uart_rx_buf + TSC_MSG_BYTES, uart_cal_failed, TSC_MSG_BYTES))
             return 1;
     }
 }
@@ -266,64 +242,16 @@ void UART2_IRQHandler(void)
         (void)tsc_reg_read(UART_RDR(UART2));
 }
 
-/* Values of the debug frame: four per key in the reliability mode (1M, 3M,
- * 7M, 11M), otherwise one per key from the cache of the scan frequency. */
-static uint32_t debug_value_count(void)
-{
-    uint32_t keys = tsc_keys();
-    return TSC_INIT.TSC_RELIABILITY_MODE_EN == 1u ? keys * 4u : keys;
-}
-
-static uint16_t debug_value(uint32_t j)
-{
-    if (TSC_INIT.TSC_RELIABILITY_MODE_EN == 1u) {
-        uint32_t key = j / 4u;
-        switch (j % 4u) {
-        case 0:
-            return Cap_Raw_Cache_1M[key];
-        case 1:
-            return Cap_Raw_Cache_3M[key];
-        case 2:
-            return Cap_Raw_Cache_7M[key];
-        default:
-            return Cap_Raw_Cache_11M[key];
-        }
-    }
-    switch (TSC_INIT.TSC_TKFS_SET) {
-    case 0:
-        return Cap_Raw_Cache_1M[j];
-    case 1:
-        return Cap_Raw_Cache_3M[j];
-    case 2:
-        return Cap_Raw_Cache_7M[j];
-    default:
-        return Cap_Raw_Cache_11M[j];
-    }
-}
-
 uint8_t Debug_Crc_Check(void)
 {
-    uint32_t n = debug_value_count();
-    uint32_t sum = 255u + n; /* 0xAA + 0x55 + N */
-    for (uint32_t j = 0; j < n; ++j) {
-        uint16_t v = debug_value(j);
-        sum += (uint32_t)(v >> 8) + (uint32_t)(v & 0xFFu);
-    }
-    return (uint8_t)(sum & 0xFFu);
+    uint8_t frame[TSC_DEBUG_FRAME_MAX];
+    return frame[tsc_debug_frame(frame) - 1u];
 }
 
 void Debug_Uart_Send(void)
 {
-    uint32_t n = debug_value_count();
-    uart_send_byte(UART1, 0xAA);
-    uart_send_byte(UART1, 0x55);
-    uart_send_byte(UART1, (uint8_t)n);
-    for (uint32_t j = 0; j < n; ++j) {
-        uint16_t v = debug_value(j);
-        uart_send_byte(UART1, (uint8_t)(v >> 8));
-        uart_send_byte(UART1, (uint8_t)(v & 0xFFu));
-    }
-    uart_send_byte(UART1, Debug_Crc_Check());
+    uint8_t frame[TSC_DEBUG_FRAME_MAX];
+    uart_send(UART1, frame, tsc_debug_frame(frame));
 }
 
 /* ---- TSC set-up and scanning ------------------------------------------ */
@@ -349,55 +277,54 @@ void TSC_RESET_GPIO(void)
     tsc_delay(100);
 }
 
+/* The clock set-up of each TSC clock choice: the value of the clock
+ * register (0: none sent), the UART2 rate the TSC answers at after it,
+ * whether the clock register is read back, and the final link-rate value. */
+typedef struct {
+    uint32_t tsc_clk;
+    uint8_t clock_value;
+    uint32_t baud;
+    uint8_t check;
+    uint8_t baud_value;
+} tsc_clock_setup;
+
+static const tsc_clock_setup tsc_clock_setups[] = {
+    {2000000U, 0x3C, 31250U, 1, 0x10},
+    {4000000U, 0x2C, 250000U, 0, 8},
+    {8000000U, 0x1C, 500000U, 0, 8},
+    {16000000U, 0, 0, 0, 8},
+};
+
+/* A change of the TSC's rate is answered at the new rate, so it is sent
+ * without waiting and read back once UART2 has followed. */
+static uint8_t tsc_rate_step(uint8_t reg, uint8_t value, uint32_t baud, uint8_t check)
+{
+    (void)Uart_write(reg, value, 0);
+    tsc_pause();
+    MX_USART2_UART_TX_Init(baud);
+    tsc_pause();
+    return check && Uart_read(reg) != value;
+}
+
 uint8_t TSC_SET_CLK_BRR_FOR(uint32_t tsc_clk)
 {
-    /* A change of the TSC's rate is answered at the new rate, so it is sent
-     * without waiting and read back once UART2 has followed. */
-    (void)Uart_write(16, 0x80, 0);
-    tsc_pause();
-    MX_USART2_UART_TX_Init(125000U);
-    tsc_pause();
-    if (Uart_read(16) != 0x80)
-        return 1;
+    const tsc_clock_setup *setup = 0;
+    for (uint32_t i = 0; i < sizeof tsc_clock_setups / sizeof tsc_clock_setups[0]; ++i)
+        if (tsc_clock_setups[i].tsc_clk == tsc_clk)
+            setup = &tsc_clock_setups[i];
 
-    (void)Uart_write(17, 1, 0);
-    tsc_pause();
-    MX_USART2_UART_TX_Init(250000U);
-    tsc_pause();
-    if (Uart_read(17) != 1)
+    if (tsc_rate_step(TSC_REG_BAUD, TSC_BAUD_FIRST, 125000U, 1))
         return 1;
-
-    switch (tsc_clk) {
-    case 2000000U:
-        (void)Uart_write(1, 0x3C, 0);
-        tsc_pause();
-        MX_USART2_UART_TX_Init(31250U);
-        tsc_pause();
-        if (Uart_read(1) != 0x3C)
-            return 1;
-        (void)Uart_write(16, 0x10, 0);
-        break;
-    case 4000000U:
-        (void)Uart_write(1, 0x2C, 0);
-        tsc_pause();
-        MX_USART2_UART_TX_Init(250000U);
-        tsc_pause();
-        (void)Uart_write(16, 8, 0);
-        break;
-    case 8000000U:
-        (void)Uart_write(1, 0x1C, 0);
-        tsc_pause();
-        MX_USART2_UART_TX_Init(500000U);
-        tsc_pause();
-        (void)Uart_write(16, 8, 0);
-        break;
-    case 16000000U:
-        (void)Uart_write(16, 8, 0);
-        tsc_pause();
-        break;
-    default:
+    if (tsc_rate_step(TSC_REG_BAUD_STEP, TSC_BAUD_STEP_VALUE, 250000U, 1))
         return 1;
-    }
+    if (setup == 0)
+        return 1;
+    if (setup->clock_value != 0u &&
+        tsc_rate_step(TSC_REG_CLOCK, setup->clock_value, setup->baud, setup->check))
+        return 1;
+    (void)Uart_write(TSC_REG_BAUD, setup->baud_value, 0);
+    if (setup->clock_value == 0u)
+        tsc_pause();
 
     tsc_pause();
     MX_USART2_UART_TX_Init(TSC_BRR);
@@ -413,70 +340,77 @@ uint8_t TSC_SET_CLK_BRR(void)
 uint8_t TSC_CHANNEL_SET(void)
 {
     uint8_t channels = TSC_INIT.TSC_CHANEL;
-    uint8_t key0 = (uint8_t)((channels & 0x0Fu) + 0x30u);
-    uint8_t key1 = (uint8_t)((channels >> 4) + 0x30u);
+    uint8_t key0 = (uint8_t)((channels & 0x0Fu) + TSC_KEY_NIBBLE_BASE);
+    uint8_t key1 = (uint8_t)((channels >> 4) + TSC_KEY_NIBBLE_BASE);
 
-    if (Uart_write(21, TSC_INIT.TSC_TKSITR_SET, 1))
+    if (Uart_write(TSC_REG_TKSITR, TSC_INIT.TSC_TKSITR_SET, 1))
         return 1;
     /* Without the channel block the nibbles are not sent; the read-back of
-     * register 5 then tells. */
-    if (Uart_write(5, 0x18, 1) == 0 && Uart_write(9, 0xFF, 1) == 0) {
-        if ((channels & 0x0Fu) != 0u && Uart_write(28, key0, 1))
+     * the block then tells. */
+    if (Uart_write(TSC_REG_CHANNEL_BLOCK, TSC_CHANNEL_BLOCK_ON, 1) == 0 &&
+        Uart_write(TSC_REG_REST_MASK1, TSC_REST_MASK_VALUE, 1) == 0) {
+        if ((channels & 0x0Fu) != 0u && Uart_write(TSC_REG_KEY0, key0, 1))
             return 1;
-        if ((channels >> 4) != 0u && Uart_write(29, key1, 1))
+        if ((channels >> 4) != 0u && Uart_write(TSC_REG_KEY1, key1, 1))
             return 1;
     }
-    if (Uart_read(5) != 0x38)
+    if (Uart_read(TSC_REG_CHANNEL_BLOCK) != TSC_CHANNEL_BLOCK_READBACK)
         return 1;
     return 0;
 }
 
 uint8_t TSC_DOUB_FILTER_CALIB_SET(void)
 {
-    uint8_t r26 = Uart_read(26);
-    uint8_t r27 = Uart_read(27);
+    uint8_t r26 = Uart_read(TSC_REG_M0_FILTER);
+    uint8_t r27 = Uart_read(TSC_REG_M1_FILTER);
     uint32_t v26 = (r26 & 0x30u) + TSC_INIT.TSC_M0_FRE_DOUBLING_EN * 128u +
                    TSC_INIT.TSC_M0_FRE_FILTERING_EN * 64u;
     uint32_t v27 = (r27 & 0x30u) + TSC_INIT.TSC_M1_FRE_DOUBLING_EN * 128u +
                    TSC_INIT.TSC_M1_FRE_FILTERING_EN * 64u;
 
-    if (Uart_write(26, (uint8_t)v26, 1))
+    if (Uart_write(TSC_REG_M0_FILTER, (uint8_t)v26, 1))
         return 1;
-    if (Uart_write(27, (uint8_t)v27, 1))
+    if (Uart_write(TSC_REG_M1_FILTER, (uint8_t)v27, 1))
         return 1;
+    return 0;
+}
+
+/* Writes each register of `regs` with its value, waiting for each
+ * acknowledge; 1 at the first that fails. */
+static uint8_t tsc_write_each(const uint8_t *regs, const uint8_t *values, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i)
+        if (Uart_write(regs[i], values[i], 1))
+            return 1;
     return 0;
 }
 
 uint8_t TSC_SET_FRE_HOPPING(void)
 {
+    static const uint8_t regs[4] = {TSC_REG_TKM0SOFCR_1M_3M, TSC_REG_TKM1SOFCR_1M_3M,
+                                    TSC_REG_TKM0SOFCR_7M_11M, TSC_REG_TKM1SOFCR_7M_11M};
     const Tsc_Init_TypeDef *c = &TSC_INIT;
-    if (Uart_write(30, (uint8_t)((c->TSC_TKM0SOFCR_3M * 16u) | c->TSC_TKM0SOFCR_1M), 1))
-        return 1;
-    if (Uart_write(31, (uint8_t)((c->TSC_TKM1SOFCR_3M * 16u) | c->TSC_TKM1SOFCR_1M), 1))
-        return 1;
-    if (Uart_write(32, (uint8_t)((c->TSC_TKM0SOFCR_11M * 16u) | c->TSC_TKM0SOFCR_7M), 1))
-        return 1;
-    if (Uart_write(33, (uint8_t)((c->TSC_TKM1SOFCR_11M * 16u) | c->TSC_TKM1SOFCR_7M), 1))
-        return 1;
-    return 0;
+    const uint8_t values[4] = {
+        (uint8_t)((c->TSC_TKM0SOFCR_3M * 16u) | c->TSC_TKM0SOFCR_1M),
+        (uint8_t)((c->TSC_TKM1SOFCR_3M * 16u) | c->TSC_TKM1SOFCR_1M),
+        (uint8_t)((c->TSC_TKM0SOFCR_11M * 16u) | c->TSC_TKM0SOFCR_7M),
+        (uint8_t)((c->TSC_TKM1SOFCR_11M * 16u) | c->TSC_TKM1SOFCR_7M),
+    };
+    return tsc_write_each(regs, values, 4u);
 }
 
 uint8_t TSC_TIM_SLOT_SET(void)
 {
-    if (Uart_write(22, TSC_INIT.TSC_TKTS1CRR_SET, 1))
-        return 1;
-    if (Uart_write(23, TSC_INIT.TSC_TKTS2CRR_SET, 1))
-        return 1;
-    if (Uart_write(24, TSC_INIT.TSC_TKTS3CRR_SET, 1))
-        return 1;
-    if (Uart_write(25, TSC_INIT.TSC_TKTS4CRR_SET, 1))
-        return 1;
-    return 0;
+    static const uint8_t regs[4] = {TSC_REG_TKTS1CRR, TSC_REG_TKTS2CRR, TSC_REG_TKTS3CRR,
+                                    TSC_REG_TKTS4CRR};
+    const uint8_t values[4] = {TSC_INIT.TSC_TKTS1CRR_SET, TSC_INIT.TSC_TKTS2CRR_SET,
+                               TSC_INIT.TSC_TKTS3CRR_SET, TSC_INIT.TSC_TKTS4CRR_SET};
+    return tsc_write_each(regs, values, 4u);
 }
 
 uint8_t TSC_THRESHOLD_RANG_SET(void)
 {
-    return Uart_write(20, TSC_INIT.TSC_TKTHRAR_SET, 1);
+    return Uart_write(TSC_REG_TKTHRAR, TSC_INIT.TSC_TKTHRAR_SET, 1);
 }
 
 /* A 16-bit reference level into its register pair, high byte first. */
@@ -489,51 +423,50 @@ static uint8_t tsc_write_level(uint8_t high_reg, uint8_t low_reg, uint16_t level
 
 uint8_t TSC_SET_THE_VALUE(void)
 {
-    if (tsc_write_level(176, 175, TSC_INIT.TSC_THS_1M))
+    if (tsc_write_level(TSC_REG_THS_1M_H, TSC_REG_THS_1M_L, TSC_INIT.TSC_THS_1M))
         return 1;
-    if (tsc_write_level(184, 183, TSC_INIT.TSC_THS_3M))
+    if (tsc_write_level(TSC_REG_THS_3M_H, TSC_REG_THS_3M_L, TSC_INIT.TSC_THS_3M))
         return 1;
-    if (tsc_write_level(192, 191, TSC_INIT.TSC_THS_7M))
+    if (tsc_write_level(TSC_REG_THS_7M_H, TSC_REG_THS_7M_L, TSC_INIT.TSC_THS_7M))
         return 1;
-    return tsc_write_level(200, 199, TSC_INIT.TSC_THS_11M);
+    return tsc_write_level(TSC_REG_THS_11M_H, TSC_REG_THS_11M_L, TSC_INIT.TSC_THS_11M);
 }
 
 uint8_t TSC_SET_THE_EN(void)
 {
     uint8_t r19;
-    if (Uart_write(38, TSC_INIT.TSC_THSCFGR_SET, 1))
+    if (Uart_write(TSC_REG_THSCFGR, TSC_INIT.TSC_THSCFGR_SET, 1))
         return 1;
-    if (Uart_write(20, TSC_INIT.TSC_THS_SLEEP_1M_7M_8M_11M, 1))
+    if (Uart_write(TSC_REG_TKTHRAR, TSC_INIT.TSC_THS_SLEEP_1M_7M_8M_11M, 1))
         return 1;
-    r19 = Uart_read(19);
-    return Uart_write(38, (uint8_t)((r19 & 0xF9u) + 6u), 1);
+    r19 = Uart_read(TSC_REG_SCAN);
+    return Uart_write(TSC_REG_THSCFGR, (uint8_t)((r19 & 0xF9u) + 6u), 1);
 }
 
 uint8_t TSC_DISABLE_SCAN(void)
 {
-    uint8_t r19 = Uart_read(19);
-    return Uart_write(19, (uint8_t)(r19 & 0xFEu), 1);
+    uint8_t r19 = Uart_read(TSC_REG_SCAN);
+    return Uart_write(TSC_REG_SCAN, (uint8_t)(r19 & (uint8_t)~TSC_SCAN_ON), 1);
+}
+
+/* Write of the calibration mode, as one step of the calibration set-up. */
+static uint8_t tsc_calibration_mode(void)
+{
+    return Uart_write(TSC_REG_MODE, TSC_MODE_CALIBRATION, 1);
 }
 
 uint8_t TSC_CALIBRATE_SET(void)
 {
-    if (TSC_DOUB_FILTER_CALIB_SET())
-        return 1;
-    if (TSC_SET_FRE_HOPPING())
-        return 1;
-    if (TSC_CHANNEL_SET())
-        return 1;
-    if (TSC_TIM_SLOT_SET())
-        return 1;
-    if (TSC_THRESHOLD_RANG_SET())
-        return 1;
-    if (TSC_SET_THE_VALUE())
-        return 1;
-    if (TSC_DISABLE_SCAN())
-        return 1;
-    if (Uart_write(18, 5, 1))
-        return 1;
-    return Uart_CALIBRATE_START();
+    /* In this order; the first step that fails ends the set-up. */
+    static uint8_t (*const steps[])(void) = {
+        TSC_DOUB_FILTER_CALIB_SET, TSC_SET_FRE_HOPPING,  TSC_CHANNEL_SET,
+        TSC_TIM_SLOT_SET,          TSC_THRESHOLD_RANG_SET, TSC_SET_THE_VALUE,
+        TSC_DISABLE_SCAN,          tsc_calibration_mode, Uart_CALIBRATE_START,
+    };
+    for (uint32_t i = 0; i < sizeof steps / sizeof steps[0]; ++i)
+        if (steps[i]())
+            return 1;
+    return 0;
 }
 
 void TSC_DMA_INIT(void)
@@ -570,22 +503,25 @@ uint8_t TSC_MODE_SET(void)
     TSC_DMA_INIT();
 
     if (TSC_INIT.TSC_HIGH_SENSITIVITY_MODE_EN == 1u && TSC_INIT.TSC_RELIABILITY_MODE_EN == 0u)
-        mode = 2;
+        mode = TSC_MODE_ONE_FREQUENCY;
     else if (TSC_INIT.TSC_HIGH_SENSITIVITY_MODE_EN == 0u && TSC_INIT.TSC_RELIABILITY_MODE_EN == 1u)
-        mode = 4;
+        mode = TSC_MODE_FOUR_FREQUENCIES;
     else
         return 1;
 
-    r18 = Uart_read(18);
-    if (Uart_write(18, (uint8_t)(((r18 & 0xF0u) + TSC_INIT.TSC_TKFS_SET * 8u + mode) & 0xFFu), 1))
+    r18 = Uart_read(TSC_REG_MODE);
+    if (Uart_write(TSC_REG_MODE,
+                   (uint8_t)(((r18 & 0xF0u) + (TSC_INIT.TSC_TKFS_SET << TSC_MODE_FREQUENCY_SHIFT) +
+                              mode) & 0xFFu),
+                   1))
         return 1;
 
     tsc_reg_write(DMA_CHANNEL_CCR(DMA_CHANNEL5),
                   DMA_CHANNEL_CCR_TRANS_MODE | DMA_CHANNEL_CCR_MINC | DMA_CHANNEL_CCR_CIRC);
-    tsc_reg_write(DMA_CHANNEL_CNDTR(DMA_CHANNEL5), mode == 2u ? n * 2u + 3u : n * 8u + 3u);
+    tsc_reg_write(DMA_CHANNEL_CNDTR(DMA_CHANNEL5), tsc_frame_bytes((uint8_t)n, mode == TSC_MODE_ONE_FREQUENCY));
 
-    r19 = Uart_read(19);
-    if (Uart_write(19, (uint8_t)((r19 & 0xF8u) + 1u), 1))
+    r19 = Uart_read(TSC_REG_SCAN);
+    if (Uart_write(TSC_REG_SCAN, (uint8_t)((r19 & 0xF8u) + TSC_SCAN_ON), 1))
         return 1;
 
     tsc_reg_set(UART_CR3(UART2), UART_CR3_DMAR);
@@ -622,10 +558,21 @@ uint8_t Tsc_Init(void)
     return 0;
 }
 
+/* Scanning on, then the DMA takes the frames: reception by DMA on and the
+ * channel's kept CCR (with EN) written back. */
+static uint8_t tsc_scan_with_dma(uint32_t ccr)
+{
+    if (Uart_write(TSC_REG_SCAN, TSC_SCAN_ON, 1))
+        return 1;
+    tsc_reg_set(UART_CR3(UART2), UART_CR3_DMAR);
+    tsc_reg_write(DMA_CHANNEL_CCR(DMA_CHANNEL5), ccr);
+    return 0;
+}
+
 uint8_t TSC_ENABLE_SCAN(void)
 {
     uint8_t one_frequency = tsc_sensitivity_mode();
-    uint8_t m = one_frequency ? 2u : 4u;
+    uint8_t m = one_frequency ? TSC_MODE_ONE_FREQUENCY : TSC_MODE_FOUR_FREQUENCIES;
     uint32_t ccr;
 
     tsc_delay(100);
@@ -644,64 +591,34 @@ uint8_t TSC_ENABLE_SCAN(void)
         tsc_reg_clear(UART_CR1(UART2), UART_CR1_RXNEIE);
     }
 
-    tsc_reg_write(DMA_CHANNEL_CNDTR(DMA_CHANNEL5), tsc_frame_bytes(tsc_keys(), one_frequency));
-    (void)Uart_read(1);
+    tsc_reg_write(DMA_CHANNEL_CNDTR(DMA_CHANNEL5), tsc_frame_bytes(tsc_key_count(), one_frequency));
+    (void)Uart_read(TSC_REG_CLOCK);
     ccr = tsc_reg_read(DMA_CHANNEL_CCR(DMA_CHANNEL5)) | DMA_CHANNEL_CCR_EN;
 
-    if (Uart_read(19) != 6)
+    if (Uart_read(TSC_REG_SCAN) != TSC_SCAN_AFTER_SLEEP)
         return 1;
-    if (Uart_write(18, m, 1))
+    if (Uart_write(TSC_REG_MODE, m, 1))
         return 1;
-    if (Uart_read(18) != m)
+    if (Uart_read(TSC_REG_MODE) != m)
         return 1;
-    if (Uart_write(19, 0, 1))
+    if (Uart_write(TSC_REG_SCAN, 0, 1))
         return 1;
-    if (Uart_read(19) != 0)
+    if (Uart_read(TSC_REG_SCAN) != 0)
         return 1;
     if (TSC_CHANNEL_SET())
         return 1;
-    if (Uart_write(19, 1, 1))
-        return 1;
-
-    tsc_reg_set(UART_CR3(UART2), UART_CR3_DMAR);
-    tsc_reg_write(DMA_CHANNEL_CCR(DMA_CHANNEL5), ccr);
-    return 0;
+    return tsc_scan_with_dma(ccr);
 }
 
 uint8_t TSC_Get_Result(void)
 {
-    uint8_t keys = tsc_keys();
-    uint8_t shown_mask = keys != 0u ? (uint8_t)(0xFFu >> (8u - keys)) : 0u;
-
     if (tsc_reg_test(DMA_ISR, DMA_ISR_TCIF5)) {
-        if (TSC_INIT.TSC_RELIABILITY_MODE_EN == 1u && TSC_INIT.TSC_HIGH_SENSITIVITY_MODE_EN == 0u)
-            TSC_RELIABILITY_Handle();
-        else if (TSC_INIT.TSC_RELIABILITY_MODE_EN == 0u && TSC_INIT.TSC_HIGH_SENSITIVITY_MODE_EN == 1u)
-            TSC_SENSITIVITY_Handle();
+        tsc_decide();
         if (TSC_INIT.TSC_DEBUG_MODE_EN == 1u)
             Debug_Uart_Send();
         tsc_reg_write(DMA_IFCR, DMA_IFCR_CTCIF5);
     }
-
-    for (uint8_t k = 0; k < keys; ++k) {
-        uint8_t bit = (uint8_t)(1u << k);
-        if (Cap_Finger_Trigger_state & bit) {
-            if (TouchResult & bit)
-                continue;
-            ++Debounce_counter[k];
-            if (Debounce_counter[k] >= TSC_INIT.TSC_REMOVE_JITTER_TIMS) {
-                TouchResult |= bit;
-                Debounce_counter[k] = 0;
-            } else {
-                /* While a key is counting, no key is shown. */
-                TouchResult = 0;
-            }
-        } else {
-            TouchResult = (uint8_t)(TouchResult & shown_mask & (uint8_t)~bit);
-            Debounce_counter[k] = 0;
-        }
-    }
-    return TouchResult;
+    return tsc_debounce();
 }
 
 /* ---- sleep, stop and wake-up ------------------------------------------ */
@@ -710,7 +627,10 @@ uint8_t TSC_Get_Result(void)
 static uint8_t tsc_rest_registers(void)
 {
     static const uint8_t regs[4][3] = {
-        {5, 0x18, 0x38}, {7, 3, 3}, {8, 0xFF, 0xFF}, {9, 0xFF, 0xFF}};
+        {TSC_REG_CHANNEL_BLOCK, TSC_CHANNEL_BLOCK_ON, TSC_CHANNEL_BLOCK_READBACK},
+        {TSC_REG_REST_MODE, TSC_REST_MODE_VALUE, TSC_REST_MODE_VALUE},
+        {TSC_REG_REST_MASK0, TSC_REST_MASK_VALUE, TSC_REST_MASK_VALUE},
+        {TSC_REG_REST_MASK1, TSC_REST_MASK_VALUE, TSC_REST_MASK_VALUE}};
     for (uint32_t i = 0; i < 4u; ++i) {
         if (Uart_write(regs[i][0], regs[i][1], 1))
             return 1;
@@ -728,18 +648,21 @@ static void tsc_dma_off(void)
 
 uint8_t TSC_Gotosleep(void)
 {
-    (void)Uart_write(19, 0, 0);
+    (void)Uart_write(TSC_REG_SCAN, 0, 0);
     tsc_delay(500);
     tsc_dma_off();
 
-    if (Uart_write(18, tsc_sensitivity_mode() ? 0x82 : 0x84, 1))
+    if (Uart_write(TSC_REG_MODE,
+                   TSC_MODE_SLEEP | (tsc_sensitivity_mode() ? TSC_MODE_ONE_FREQUENCY
+                                                            : TSC_MODE_FOUR_FREQUENCIES),
+                   1))
         return 1;
     (void)TSC_SET_THE_EN();
     if (tsc_rest_registers())
         return 1;
-    if (Uart_write(19, 7, 1))
+    if (Uart_write(TSC_REG_SCAN, TSC_SCAN_BEFORE_SLEEP, 1))
         return 1;
-    (void)Uart_write(0, 1, 0);
+    (void)Uart_write(TSC_REG_POWER, TSC_POWER_SLEEP, 0);
     tsc_delay(500);
 
     if (TSC_INIT.TSC_SLEEP_WAKE_MODE != 0u) {
@@ -760,13 +683,13 @@ uint8_t TSC_Gotostop(void)
 {
     tsc_dma_off();
     tsc_delay(500);
-    if (Uart_write(19, 0, 1))
+    if (Uart_write(TSC_REG_SCAN, 0, 1))
         return 1;
-    if (Uart_read(19) != 0)
+    if (Uart_read(TSC_REG_SCAN) != 0)
         return 1;
     if (tsc_rest_registers())
         return 1;
-    (void)Uart_write(0, 2, 0);
+    (void)Uart_write(TSC_REG_POWER, TSC_POWER_STOP, 0);
     tsc_delay(500);
     return 0;
 }
@@ -783,19 +706,14 @@ uint8_t TSC_Wakeupstop(void)
     tsc_dma_off();
 
     /* The halted TSC wakes on this request and does not answer it. */
-    (void)Uart_read(1);
+    (void)Uart_read(TSC_REG_CLOCK);
 
     tsc_reg_write(DMA_CHANNEL_CNDTR(DMA_CHANNEL5),
-                  tsc_frame_bytes(tsc_keys(), tsc_sensitivity_mode()));
+                  tsc_frame_bytes(tsc_key_count(), tsc_sensitivity_mode()));
     ccr = tsc_reg_read(DMA_CHANNEL_CCR(DMA_CHANNEL5)) | DMA_CHANNEL_CCR_EN;
 
-    r1 = Uart_read(1);
-    if (Uart_write(1, (uint8_t)((r1 & 0xF7u) + 8u), 1))
+    r1 = Uart_read(TSC_REG_CLOCK);
+    if (Uart_write(TSC_REG_CLOCK, (uint8_t)((r1 & 0xF7u) + 8u), 1))
         return 1;
-    if (Uart_write(19, 1, 1))
-        return 1;
-
-    tsc_reg_set(UART_CR3(UART2), UART_CR3_DMAR);
-    tsc_reg_write(DMA_CHANNEL_CCR(DMA_CHANNEL5), ccr);
-    return 0;
+    return tsc_scan_with_dma(ccr);
 }

@@ -12,6 +12,7 @@
 
 #include "NW6P040_tsc_config.h"
 #include "tsc_decision.h"
+#include "tsc_sim_power_on.h"
 
 namespace {
 
@@ -98,19 +99,7 @@ void setState(const State &s)
 // reliability mode, frame read from tsc_data.
 void resetRecords()
 {
-    std::memset(&TSC_INIT, 0, sizeof TSC_INIT);
-    std::memset(tsc_data, 0, sizeof tsc_data);
-    std::memset(Cap_Raw_Cache_1M, 0, sizeof Cap_Raw_Cache_1M);
-    std::memset(Cap_Raw_Cache_3M, 0, sizeof Cap_Raw_Cache_3M);
-    std::memset(Cap_Raw_Cache_7M, 0, sizeof Cap_Raw_Cache_7M);
-    std::memset(Cap_Raw_Cache_11M, 0, sizeof Cap_Raw_Cache_11M);
-    std::memset(CapDif, 0, sizeof CapDif);
-    std::memset(Debounce_counter, 0, sizeof Debounce_counter);
-    Cap_Finger_Trigger_state = 0;
-    Cap_Finger_Trigger_state_1M = 0;
-    Cap_Finger_Trigger_state_7M = 0;
-    TouchResult = 0;
-    setState(State());
+    sim_records_zero();
 
     TSC_INIT.TSC_NUM = 4;
     TSC_INIT.TSC_THS_1M = kT1;
@@ -430,64 +419,67 @@ TEST_F(Decision, TieUsesDifferenceOfFoundKey)
     EXPECT_EQ(Cap_Finger_Trigger_state_1M, 6u);
 }
 
-TEST_F(Decision, KeyCountOtherThanFour)
+// Key counts other than four: frame blocks of n values, the calm count of
+// exactly four keys, keys above 3, no keys, and more than the records hold.
+struct KeyCountRow {
+    const char *id;
+    uint8_t num;          // TSC_NUM
+    unsigned frame_keys;  // keys of the frame built (0: none built)
+    State before;
+    std::vector<Ov> frame;
+    uint32_t word;
+    bool check_state;
+    State after;
+    std::vector<Ov> caches; // expected cache values afterwards
+};
+
+class KeyCountOtherThanFour : public Decision,
+                              public ::testing::WithParamInterface<KeyCountRow> {};
+
+TEST_P(KeyCountOtherThanFour, WordStateAndCaches)
 {
-    // Three keys: frame blocks of three values, calm count never 4.
-    TSC_INIT.TSC_NUM = 3;
-    setState(st(1, 0, 0, 0, 30));
-    EXPECT_EQ(runReliability({}), 0u);
-    EXPECT_EQ(keptState(), st(1, 0, 0, 0, 30));
-
-    // Five calm keys are not "exactly four": no count either.
-    resetRecords();
-    TSC_INIT.TSC_NUM = 5;
-    setState(st(1, 0, 0, 0, 7));
-    EXPECT_EQ(runReliability({}), 0u);
-    EXPECT_EQ(keptState(), st(1, 0, 0, 0, 7));
-    resetRecords();
-    TSC_INIT.TSC_NUM = 5;
-    setState(st(1, 0, 0, 0, 7));
-    EXPECT_EQ(runReliability({{4, F1, 1421}}), 0u);
-    EXPECT_EQ(keptState(), st(1, 0, 0, 0, 8));
-
-    resetRecords();
-    TSC_INIT.TSC_NUM = 3;
-    EXPECT_EQ(runReliability(direct(2)), 4u);
-    EXPECT_EQ(Cap_Raw_Cache_1M[2], 1370);
-    EXPECT_EQ(Cap_Raw_Cache_7M[2], 2170);
-    EXPECT_EQ(Cap_Raw_Cache_11M[2], kT11);
-
-    resetRecords();
-    TSC_INIT.TSC_NUM = 1;
-    EXPECT_EQ(runReliability(direct(0)), 1u);
-
-    // No keys: nothing read, nothing triggered.
-    resetRecords();
-    TSC_INIT.TSC_NUM = 0;
-    Cap_Finger_Trigger_state = 0xFF;
+    const KeyCountRow &r = GetParam();
+    TSC_INIT.TSC_NUM = r.num;
+    setState(r.before);
+    Cap_Finger_Trigger_state = 0xFF; // a stale word from an earlier frame
+    if (r.frame_keys != 0)
+        buildReliabilityFrame(frameBytes(), r.frame_keys, r.frame);
     TSC_RELIABILITY_Handle();
-    EXPECT_EQ(Cap_Finger_Trigger_state, 0u);
-    EXPECT_EQ(Cap_Raw_Cache_1M[0], 0);
-
-    // Six keys: a key above 3 alone is dropped by the one-key rule and by
-    // the final check; beside one of keys 0..3 it passes.
-    resetRecords();
-    TSC_INIT.TSC_NUM = 6;
-    EXPECT_EQ(runReliability(direct(5)), 0u);
-    resetRecords();
-    TSC_INIT.TSC_NUM = 6;
-    EXPECT_EQ(runReliability({{1, F1, 1310}, {1, F7, 2150}, {4, F1, 1310}, {4, F7, 2150}}),
-              0x12u);
-    EXPECT_EQ(Cap_Raw_Cache_7M[4], 2150);
-    EXPECT_EQ(Cap_Raw_Cache_11M[5], kT11);
-
-    // A key count above the eight the records hold is taken as eight.
-    resetRecords();
-    TSC_INIT.TSC_NUM = 9;
-    buildReliabilityFrame(frameBytes(), 8, direct(2));
-    TSC_RELIABILITY_Handle();
-    EXPECT_EQ(Cap_Finger_Trigger_state, 4u);
+    EXPECT_EQ(Cap_Finger_Trigger_state, r.word);
+    EXPECT_EQ(Cap_Finger_Trigger_state_1M, Cap_Finger_Trigger_state_7M);
+    if (r.check_state)
+        EXPECT_EQ(keptState(), r.after);
+    uint16_t *caches[] = {Cap_Raw_Cache_1M, Cap_Raw_Cache_3M, Cap_Raw_Cache_7M,
+                          Cap_Raw_Cache_11M};
+    for (const Ov &c : r.caches)
+        EXPECT_EQ(caches[c.band][c.key], c.value) << "key " << int(c.key) << " band " << c.band;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Decision, KeyCountOtherThanFour,
+    ::testing::ValuesIn(std::vector<KeyCountRow>{
+        // Three keys: frame blocks of three values, calm count never 4.
+        {"three_calm_no_count", 3, 3, st(1, 0, 0, 0, 30), {}, 0, true, st(1, 0, 0, 0, 30), {}},
+        // Five calm keys are not "exactly four": no count either ...
+        {"five_calm_no_count", 5, 5, st(1, 0, 0, 0, 7), {}, 0, true, st(1, 0, 0, 0, 7), {}},
+        // ... but four calm beside one that is not are.
+        {"five_one_not_calm_counts", 5, 5, st(1, 0, 0, 0, 7), {{4, F1, 1421}}, 0, true,
+         st(1, 0, 0, 0, 8), {}},
+        {"three_direct", 3, 3, State(), direct(2), 4, false, State(),
+         {{2, F1, 1370}, {2, F7, 2170}, {2, F11, kT11}}},
+        {"one_direct", 1, 1, State(), direct(0), 1, false, State(), {}},
+        // No keys: nothing read, nothing triggered.
+        {"none", 0, 0, State(), {}, 0, false, State(), {{0, F1, 0}}},
+        // Six keys: a key above 3 alone is dropped by the one-key rule and
+        // by the final check; beside one of keys 0..3 it passes.
+        {"six_key5_alone_dropped", 6, 6, State(), direct(5), 0, false, State(), {}},
+        {"six_key4_beside_key1", 6, 6, State(),
+         {{1, F1, 1310}, {1, F7, 2150}, {4, F1, 1310}, {4, F7, 2150}}, 0x12u, false, State(),
+         {{4, F7, 2150}, {5, F11, kT11}}},
+        // A key count above the eight the records hold is taken as eight.
+        {"nine_taken_as_eight", 9, 8, State(), direct(2), 4, false, State(), {}},
+    }),
+    [](const ::testing::TestParamInfo<KeyCountRow> &info) { return std::string(info.param.id); });
 
 // Bounds below zero are never met: with T1 = 20 and D = 30 the bounds
 // T1-D, T1-4D, T1-8D ... are negative and a value of 0 must not pass them.

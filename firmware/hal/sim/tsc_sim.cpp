@@ -33,6 +33,7 @@
  */
 #include "tsc_sim.h"
 
+#include "tsc_device.h"
 #include "tsc_regs.h"
 
 #include <cstdio>
@@ -95,9 +96,9 @@ void tsc_reset_table()
 {
     std::memset(b.tsc, 0, sizeof b.tsc);
     /* Power-on values with bits the module must keep or ignore. */
-    b.tsc[1] = 0x0C;
-    b.tsc[26] = 0x3F;
-    b.tsc[27] = 0x25;
+    b.tsc[TSC_REG_CLOCK] = 0x0C;
+    b.tsc[TSC_REG_M0_FILTER] = 0x3F;
+    b.tsc[TSC_REG_M1_FILTER] = 0x25;
 }
 
 struct PowerOn {
@@ -198,34 +199,34 @@ void deliver(const uint8_t *bytes, size_t n)
         line_byte(bytes[i]);
 }
 
-const uint8_t kAck[5] = {0xAA, 0x55, 0x77, 0xCC, 0x33};
-const uint8_t kCalDone[5] = {0xAA, 0x55, 0x66, 0x55, 0xC6};
-const uint8_t kCalFailed[5] = {0xAA, 0x55, 0xFE, 0xA2, 0xC9};
+const uint8_t kAck[TSC_MSG_BYTES] = TSC_REPLY_ACK;
+const uint8_t kCalDone[TSC_MSG_BYTES] = TSC_REPLY_CAL_DONE;
+const uint8_t kCalFailed[TSC_MSG_BYTES] = TSC_REPLY_CAL_FAILED;
 
 uint8_t tsc_read_value(uint8_t r)
 {
-    if (r == 5)
-        return (uint8_t)(b.tsc[5] | 0x20);
+    if (r == TSC_REG_CHANNEL_BLOCK)
+        return (uint8_t)(b.tsc[r] | TSC_CHANNEL_BLOCK_READY);
     return b.tsc[r];
 }
 
 void tsc_request(const uint8_t *m)
 {
-    uint8_t r = m[2];
-    bool is_write = m[3] == 0x33;
-    bool is_read = m[3] == 0xCC;
+    uint8_t r = m[TSC_MSG_REG];
+    bool is_write = m[TSC_MSG_OP] == TSC_OP_WRITE;
+    bool is_read = m[TSC_MSG_OP] == TSC_OP_READ;
     if (!is_write && !is_read) {
-        log_entry(SIM_LOG_OTHER, r, m[4], 0);
+        log_entry(SIM_LOG_OTHER, r, m[TSC_MSG_VALUE], 0);
         return;
     }
     if (b.tsc_state == SIM_TSC_STOPPED) {
         /* The halted TSC only wakes up on this request. */
         b.tsc_state = SIM_TSC_RUNNING;
-        log_entry(is_write ? SIM_LOG_WRITE : SIM_LOG_READ, r, is_write ? m[4] : 0, 0);
+        log_entry(is_write ? SIM_LOG_WRITE : SIM_LOG_READ, r, is_write ? m[TSC_MSG_VALUE] : 0, 0);
         return;
     }
     if (b.silent || b.ignored.count(r)) {
-        log_entry(is_write ? SIM_LOG_WRITE : SIM_LOG_READ, r, is_write ? m[4] : 0, 0);
+        log_entry(is_write ? SIM_LOG_WRITE : SIM_LOG_READ, r, is_write ? m[TSC_MSG_VALUE] : 0, 0);
         return;
     }
     if (is_read) {
@@ -238,44 +239,43 @@ void tsc_request(const uint8_t *m)
         if (other != b.other_reg.end())
             answered_reg = other->second;
         log_entry(SIM_LOG_READ, r, value, 1);
-        const uint8_t reply[5] = {0xAA, 0x55, answered_reg, 0xCC, value};
-        tsc_reply(reply, 5);
+        const uint8_t reply[TSC_MSG_BYTES] = {TSC_REPLY_SYNC0, TSC_REPLY_SYNC1, answered_reg,
+                                              TSC_OP_READ, value};
+        tsc_reply(reply, TSC_MSG_BYTES);
         return;
     }
-    uint8_t v = m[4];
-    if (r == 0) {
-        b.tsc[0] = v;
+    uint8_t v = m[TSC_MSG_VALUE];
+    if (r == TSC_REG_POWER) {
+        b.tsc[r] = v;
         log_entry(SIM_LOG_WRITE, r, v, 0);
-        if (v == 1) {
+        if (v == TSC_POWER_SLEEP) {
             b.tsc_state = SIM_TSC_SLEEPING;
-            b.tsc[19] &= 0xFE;
-        } else if (v == 2) {
+            b.tsc[TSC_REG_SCAN] &= (uint8_t)~TSC_SCAN_ON;
+        } else if (v == TSC_POWER_STOP) {
             b.tsc_state = SIM_TSC_STOPPED;
         }
         return;
     }
-    if (r == 19 && (v & 1u) && b.tsc[18] == 5) {
-        b.tsc[19] = (uint8_t)(v & 0xFE); /* calibration ends by itself */
+    if (r == TSC_REG_SCAN && (v & TSC_SCAN_ON) && b.tsc[TSC_REG_MODE] == TSC_MODE_CALIBRATION) {
+        b.tsc[r] = (uint8_t)(v & ~TSC_SCAN_ON); /* calibration ends by itself */
         int outcome = b.calibration;
         log_entry(SIM_LOG_WRITE, r, v, outcome != SIM_CAL_SILENT);
         if (outcome == SIM_CAL_SILENT)
             return;
-        uint8_t reply[10];
-        std::memcpy(reply, kAck, 5);
-        size_t n = 5;
-        if (outcome == SIM_CAL_DONE) {
-            std::memcpy(reply + 5, kCalDone, 5);
-            n = 10;
-        } else if (outcome == SIM_CAL_FAILED) {
-            std::memcpy(reply + 5, kCalFailed, 5);
-            n = 10;
+        uint8_t reply[2 * TSC_MSG_BYTES];
+        std::memcpy(reply, kAck, TSC_MSG_BYTES);
+        size_t n = TSC_MSG_BYTES;
+        if (outcome == SIM_CAL_DONE || outcome == SIM_CAL_FAILED) {
+            std::memcpy(reply + TSC_MSG_BYTES, outcome == SIM_CAL_DONE ? kCalDone : kCalFailed,
+                        TSC_MSG_BYTES);
+            n = 2 * TSC_MSG_BYTES;
         }
         tsc_reply(reply, n);
         return;
     }
     b.tsc[r] = v;
     log_entry(SIM_LOG_WRITE, r, v, 1);
-    tsc_reply(kAck, 5);
+    tsc_reply(kAck, TSC_MSG_BYTES);
 }
 
 /* One byte from UART2's transmitter reaches the TSC. */
@@ -283,17 +283,17 @@ void tsc_byte(uint8_t byte)
 {
     std::vector<uint8_t> &rx = b.tsc_rx;
     rx.push_back(byte);
-    /* Resynchronise on the 0x5A 0xA5 start of a request. */
-    while (!rx.empty() && rx[0] != 0x5A)
+    /* Resynchronise on the two-byte start of a request. */
+    while (!rx.empty() && rx[0] != TSC_REQUEST_SYNC0)
         rx.erase(rx.begin());
-    if (rx.size() >= 2 && rx[1] != 0xA5) {
+    if (rx.size() >= 2 && rx[1] != TSC_REQUEST_SYNC1) {
         rx.erase(rx.begin());
-        while (!rx.empty() && rx[0] != 0x5A)
+        while (!rx.empty() && rx[0] != TSC_REQUEST_SYNC0)
             rx.erase(rx.begin());
     }
-    if (rx.size() == 5) {
-        uint8_t m[5];
-        std::memcpy(m, rx.data(), 5);
+    if (rx.size() == TSC_MSG_BYTES) {
+        uint8_t m[TSC_MSG_BYTES];
+        std::memcpy(m, rx.data(), TSC_MSG_BYTES);
         rx.clear();
         tsc_request(m);
     }
@@ -303,11 +303,11 @@ void write_uart(uint32_t base, uint32_t offset, uint32_t value)
 {
     uint32_t addr = base + offset;
     switch (offset) {
-    case 0x1C: /* ISR: read-only */
+    case UART_ISR(0): /* read-only */
         return;
-    case 0x24: /* RDR: read-only */
+    case UART_RDR(0): /* read-only */
         return;
-    case 0x28: { /* TDR */
+    case UART_TDR(0): {
         uint32_t cr1 = reg(UART_CR1(base));
         if (!(cr1 & UART_CR1_UE) || !(cr1 & UART_CR1_TE))
             return;
@@ -319,12 +319,12 @@ void write_uart(uint32_t base, uint32_t offset, uint32_t value)
         }
         return;
     }
-    case 0x00:
+    case UART_CR1(0):
         b.regs[addr] = value;
         if (base == UART2 && !(value & UART_CR1_UE))
             b.uart2_rx.clear();
         return;
-    case 0x0C:
+    case UART_BRR(0):
         b.regs[addr] = value;
         if (base == UART2)
             log_entry(SIM_LOG_BAUD, 0, 0, 0);
@@ -337,7 +337,7 @@ void write_uart(uint32_t base, uint32_t offset, uint32_t value)
 uint32_t read_uart(uint32_t base, uint32_t offset, bool consume)
 {
     switch (offset) {
-    case 0x1C: {
+    case UART_ISR(0): {
         uint32_t isr = UART_ISR_TXE;
         if (base == UART2 && consume) {
             ++b.uart2_isr_reads;
@@ -352,7 +352,7 @@ uint32_t read_uart(uint32_t base, uint32_t offset, bool consume)
             isr |= UART_ISR_RXNE;
         return isr;
     }
-    case 0x24: {
+    case UART_RDR(0): {
         if (base != UART2 || b.uart2_rx.empty())
             return base == UART2 ? reg(UART_RDR(UART2)) : 0u;
         uint8_t byte = b.uart2_rx.front();
@@ -372,10 +372,10 @@ void write_dma_channel(uint32_t offset, uint32_t value)
     uint32_t addr = DMA_CHANNEL5 + offset;
     uint32_t old = reg(addr);
     b.regs[addr] = value;
-    if (offset == 0x00 && (value & DMA_CHANNEL_CCR_EN) && !(old & DMA_CHANNEL_CCR_EN)) {
+    if (offset == DMA_CHANNEL_CCR(0) && (value & DMA_CHANNEL_CCR_EN) && !(old & DMA_CHANNEL_CCR_EN)) {
         b.dma_remaining = reg(DMA_CHANNEL_CNDTR(DMA_CHANNEL5)) & 0xFFFFu;
         b.dma_pos = 0;
-    } else if (offset == 0x04 && !(reg(DMA_CHANNEL_CCR(DMA_CHANNEL5)) & DMA_CHANNEL_CCR_EN)) {
+    } else if (offset == DMA_CHANNEL_CNDTR(0) && !(reg(DMA_CHANNEL_CCR(DMA_CHANNEL5)) & DMA_CHANNEL_CCR_EN)) {
         b.dma_remaining = value & 0xFFFFu;
     }
 }
@@ -469,7 +469,7 @@ void sim_tsc_wake(void)
 {
     if (b.tsc_state == SIM_TSC_SLEEPING) {
         b.tsc_state = SIM_TSC_RUNNING;
-        b.tsc[19] = (uint8_t)(b.tsc[19] & 0xFE);
+        b.tsc[TSC_REG_SCAN] = (uint8_t)(b.tsc[TSC_REG_SCAN] & ~TSC_SCAN_ON);
     }
     line_byte(0x00);
 }

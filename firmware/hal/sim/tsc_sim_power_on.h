@@ -5,6 +5,7 @@
  * The simulated board at power-on with the module as the firmware starts it:
  * board and TSC reset, every module record back to zero, TSC_INIT filled by
  * TSC_LIB_Parameter. Lets one process start the module again and again.
+ * The record zeroing alone serves tests that drive the decision directly.
  */
 
 #include <string.h>
@@ -12,9 +13,9 @@
 #include "NW6P040_tsc_config.h"
 #include "tsc_sim.h"
 
-static inline void sim_power_on(void)
+/* Every module record back to zero, TSC_INIT included. */
+static inline void sim_records_zero(void)
 {
-    sim_reset();
     memset(tsc_data, 0, sizeof tsc_data);
     dma_addr = 0;
     memset(Cap_Raw_Cache_1M, 0, sizeof Cap_Raw_Cache_1M);
@@ -29,6 +30,12 @@ static inline void sim_power_on(void)
     value_7M_temp = recover_counter = 0;
     Cap_Finger_Trigger_state_1M = Cap_Finger_Trigger_state_7M = 0;
     memset(&TSC_INIT, 0, sizeof TSC_INIT);
+}
+
+static inline void sim_power_on(void)
+{
+    sim_reset();
+    sim_records_zero();
     TSC_LIB_Parameter();
 }
 
