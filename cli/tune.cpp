@@ -199,6 +199,9 @@ bool Replayer::start(const TuneConfig &config, QString *error)
     for (int k = 0; k < 8; ++k)
         bc.differences[k] = config.differences[k];
     bc.frequency = config.frequency;
+    // The debug frame is the capture itself; sending it again changes no
+    // decision.
+    bc.debugLink = false;
     if (touchsim::Board::start(bc) != 0) {
         *error = QStringLiteral("the touch module did not start on the simulated board");
         return false;

@@ -22,7 +22,7 @@ int Board::start(const BoardConfig &config)
     TSC_INIT.TSC_REMOVE_JITTER_TIMS = uint8_t(config.debounce);
     TSC_INIT.TSC_RELIABILITY_MODE_EN = config.reliability ? 1 : 0;
     TSC_INIT.TSC_HIGH_SENSITIVITY_MODE_EN = config.reliability ? 0 : 1;
-    TSC_INIT.TSC_DEBUG_MODE_EN = 1;
+    TSC_INIT.TSC_DEBUG_MODE_EN = config.debugLink ? 1 : 0;
     TSC_INIT.TSC_DBG_BRR = config.baud;
     uint16_t *const ths[4] = {&TSC_INIT.TSC_THS_1M, &TSC_INIT.TSC_THS_3M, &TSC_INIT.TSC_THS_7M, &TSC_INIT.TSC_THS_11M};
     for (int f = 0; f < 4; ++f)
