@@ -174,10 +174,14 @@ bool frameValues(const QByteArray &bytes, quint16 *values, int *count, QString *
                       .arg(capturefile::MaxChannels);
         return false;
     }
-    if (bytes.size() < 3 + 2 * n) {
-        *reason = QStringLiteral("the line spells %1 bytes, too few for the %2 values its count byte names")
+    // The checksum byte is not checked, as in the window, but a line that
+    // spells fewer bytes than a whole frame has a token that is no number,
+    // and the values after it would be read shifted.
+    if (bytes.size() < 2 * n + 4) {
+        *reason = QStringLiteral("the line spells %1 bytes; a frame of the %2 values its count byte names has %3")
                       .arg(bytes.size())
-                      .arg(n);
+                      .arg(n)
+                      .arg(2 * n + 4);
         return false;
     }
     const uchar *b = reinterpret_cast<const uchar *>(bytes.constData()) + 3;

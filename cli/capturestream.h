@@ -72,8 +72,8 @@ private:
 
 // The channel count of a frame (byte 2, signed as the window reads it) and
 // its values, high byte first. False with a reason when the count is
-// negative or above the window's 32 channels, or the line spells too few
-// bytes for the count.
+// negative or above the window's 32 channels, or the line spells fewer
+// bytes than a frame of that count (2N + 4, checksum included).
 bool frameValues(const QByteArray &bytes, quint16 *values, int *count, QString *reason);
 
 } // namespace cli
