@@ -43,7 +43,8 @@ int parseArguments(QCommandLineParser *parser, const QString &subcommand, const 
 // full disk).
 bool writeOutput(const QByteArray &bytes);
 
-// Collects output and writes it to standard output in large pieces.
+// Collects output and writes it to standard output in large pieces; what
+// is left is written when it goes, unless discarded.
 class OutputBuffer
 {
 public:
@@ -55,6 +56,8 @@ public:
             flush();
     }
     void append(const char *text) { append(QByteArray::fromRawData(text, int(qstrlen(text)))); }
+    // Drops what is not written yet (output of a run that fails).
+    void discard() { m_bytes.clear(); }
     // False once any write has failed.
     bool flush()
     {

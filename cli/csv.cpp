@@ -37,8 +37,10 @@ int csv(const QStringList &args)
     QByteArray row;
     while (stream.next(&frame)) {
         int count = 0;
-        if (!frameValues(frame.bytes, values, &count, &error))
+        if (!frameValues(frame.bytes, values, &count, &error)) {
+            out.discard();
             return fail(stream.lineError(frame.line, error));
+        }
         if (channels < 0) {
             channels = count;
             QByteArray header = "frame,time";
@@ -46,6 +48,7 @@ int csv(const QStringList &args)
                 header += ",ch" + QByteArray::number(c);
             out.append(header + '\n');
         } else if (count != channels) {
+            out.discard();
             return fail(stream.lineError(frame.line, QStringLiteral("the frame holds %1 channels, the first frame %2")
                                                          .arg(count)
                                                          .arg(channels)));
@@ -60,8 +63,10 @@ int csv(const QStringList &args)
         row += '\n';
         out.append(row);
     }
-    if (stream.failed())
+    if (stream.failed()) {
+        out.discard();
         return fail(stream.error());
+    }
     if (channels < 0)
         out.append("frame,time\n");
     if (!out.flush())

@@ -50,8 +50,10 @@ int replay(const QStringList &args)
         count.add(last, result);
         last = result;
     });
-    if (!ok)
+    if (!ok) {
+        out.discard();
         return fail(stream.error());
+    }
     if (!out.flush())
         return fail(QStringLiteral("standard output: write failed"));
     QByteArray summary;
