@@ -5,7 +5,10 @@
 //   tune_peak_bytes_per_frame  the larger peak resident memory of the two
 //                              runs / frames
 // Each run is a child process, so neither this program's copy of the file
-// nor its libraries count towards the peak.
+// nor its libraries count towards the peak. Times are processor times (all
+// three are single-threaded), which other work on a shared machine
+// disturbs far less than wall-clock times; the wall-clock ratio is printed
+// on standard error beside it.
 
 #include "debugframes.h"
 
@@ -74,9 +77,17 @@ qint64 referenceParse(const QString &path, qint64 *checksum)
 
 struct Run {
     bool ok = false;
-    qint64 ns = 0;
+    qint64 ns = 0;    // wall clock
+    qint64 cpuNs = 0; // user and system time
     long peakKiB = 0;
 };
+
+qint64 cpuNow()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
 
 // Runs the program with its output to /dev/null; its wall time and peak
 // memory. A child's peak counts the memory of the process it was forked
@@ -112,6 +123,8 @@ Run runChild(const QStringList &argv)
     r.ns = qint64(t1.tv_sec - t0.tv_sec) * 1000000000LL + (t1.tv_nsec - t0.tv_nsec);
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     r.peakKiB = usage.ru_maxrss;
+    r.cpuNs = (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000000LL +
+              (qint64(usage.ru_utime.tv_usec) + usage.ru_stime.tv_usec) * 1000LL;
     return r;
 }
 
@@ -132,7 +145,7 @@ Run runChild(const QStringList &argv)
             i += a.size() + 1;
         }
         const Run r = runChild(argv);
-        std::fprintf(answers, "%d %lld %ld\n", r.ok ? 1 : 0, (long long)r.ns, r.peakKiB);
+        std::fprintf(answers, "%d %lld %lld %ld\n", r.ok ? 1 : 0, (long long)r.ns, (long long)r.cpuNs, r.peakKiB);
         std::fflush(answers);
     }
     _exit(0);
@@ -172,10 +185,11 @@ struct Launcher {
         std::fflush(to);
         Run r;
         int ok = 0;
-        long long ns = 0;
-        if (std::fscanf(from, "%d %lld %ld", &ok, &ns, &r.peakKiB) == 3) {
+        long long ns = 0, cpu = 0;
+        if (std::fscanf(from, "%d %lld %lld %ld", &ok, &ns, &cpu, &r.peakKiB) == 4) {
             r.ok = ok == 1;
             r.ns = ns;
+            r.cpuNs = cpu;
         }
         return r;
     }
@@ -205,18 +219,26 @@ int main(int argc, char **argv)
     }
 
     qint64 sum = 0;
+    qint64 cpu = cpuNow();
     const qint64 ref1 = referenceParse(capture, &sum);
+    const qint64 refCpu1 = cpuNow() - cpu;
     const Run replay = launch.run({cli, QStringLiteral("replay"), capture});
     const Run stats = launch.run({cli, QStringLiteral("stats"), capture});
+    cpu = cpuNow();
     const qint64 ref2 = referenceParse(capture, &sum);
+    const qint64 refCpu2 = cpuNow() - cpu;
     const qint64 ref = qMin(ref1, ref2);
+    const qint64 refCpu = qMin(refCpu1, refCpu2);
     if (!replay.ok || !stats.ok) {
         std::fprintf(stderr, "palvitra-cli failed on the capture\n");
         return 1;
     }
-    std::fprintf(stderr, "reference parse %.3f s, replay %.3f s (%ld KiB), stats %.3f s (%ld KiB)\n", ref / 1e9,
-                 replay.ns / 1e9, replay.peakKiB, stats.ns / 1e9, stats.peakKiB);
-    std::printf("BENCH tune_1m_vs_parse_ratio %.3f x\n", double(replay.ns + stats.ns) / double(ref));
+    std::fprintf(stderr,
+                 "processor time: reference parse %.3f s, replay %.3f s, stats %.3f s; wall clock: %.3f s, %.3f s, "
+                 "%.3f s (ratio %.3f); peak memory: replay %ld KiB, stats %ld KiB\n",
+                 refCpu / 1e9, replay.cpuNs / 1e9, stats.cpuNs / 1e9, ref / 1e9, replay.ns / 1e9, stats.ns / 1e9,
+                 double(replay.ns + stats.ns) / double(ref), replay.peakKiB, stats.peakKiB);
+    std::printf("BENCH tune_1m_vs_parse_ratio %.3f x\n", double(replay.cpuNs + stats.cpuNs) / double(refCpu));
     std::printf("BENCH tune_peak_bytes_per_frame %.1f bytes\n",
                 double(qMax(replay.peakKiB, stats.peakKiB)) * 1024.0 / Frames);
     return 0;
