@@ -65,7 +65,9 @@ QString alignedTable(const QVector<QStringList> &rows, int left = 1)
         for (int i = 0; i < row.size(); ++i) {
             if (i)
                 line += QStringLiteral("  ");
-            line += i < left ? row[i].leftJustified(widths[i]) : row[i].rightJustified(widths[i]);
+            // The first columns and a trailing note read from the left.
+            const bool fromLeft = i < left || (i == row.size() - 1 && row[i].startsWith(QLatin1String("no ")));
+            line += fromLeft ? row[i].leftJustified(widths[i]) : row[i].rightJustified(widths[i]);
         }
         while (line.endsWith(QLatin1Char(' ')))
             line.chop(1);
@@ -305,10 +307,14 @@ bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analy
             ks.noSuggestion = QStringLiteral("no touched frames (name them with --touch)");
         } else if (!(std::isfinite(aMin) && std::isfinite(bMin))) {
             ks.noSuggestion = QStringLiteral("no figures");
+        } else if (aMin + bMin <= 0) {
+            // The two margins add up to the lowest quiet value minus the
+            // touched median: no level has both on its right side.
+            ks.noSuggestion = QStringLiteral("touched median not below the lowest quiet value");
         } else {
             const int d = int(std::lround((bMin - aMin) / 2));
             if (d < 1 || d > 255) {
-                ks.noSuggestion = d < 1 ? QStringLiteral("touches do not go below the quiet frames")
+                ks.noSuggestion = d < 1 ? QStringLiteral("the trigger level would be above the reference")
                                         : QStringLiteral("more than the module's 255");
             } else {
                 ks.hasSuggestion = true;
@@ -421,18 +427,19 @@ QString analysisTable(const Analysis &a)
     rows.clear();
     rows << QStringList{QStringLiteral("key"),          QStringLiteral("presses"),      QStringLiteral("dif"),
                         QStringLiteral("suggested"),    QStringLiteral("quiet margin"), QStringLiteral("touch margin"),
-                        QStringLiteral("then presses"), QStringLiteral("outside touched frames")};
+                        QStringLiteral("then presses"), QStringLiteral("outside touched frames"), QString()};
     QStringList difs;
     for (const KeyStats &ks : a.keys) {
         difs << QString::number(a.suggestedConfig.differences[ks.key]);
         rows << QStringList{QString::number(ks.key),
                             QString::number(ks.presses),
                             QString::number(ks.difference),
-                            ks.hasSuggestion ? QString::number(ks.suggested) : QStringLiteral("- (") + ks.noSuggestion + QLatin1Char(')'),
+                            ks.hasSuggestion ? QString::number(ks.suggested) : QStringLiteral("-"),
                             ks.hasSuggestion ? margin(ks.suggestedQuietMargin, ks.suggestedQuietMarginSd) : QStringLiteral("-"),
                             ks.hasSuggestion ? margin(ks.suggestedTouchMargin, ks.suggestedTouchMarginSd) : QStringLiteral("-"),
                             QString::number(ks.suggestedPresses),
-                            QString::number(ks.suggestedOutside)};
+                            QString::number(ks.suggestedOutside),
+                            ks.hasSuggestion ? QString() : QStringLiteral("no suggestion: ") + ks.noSuggestion};
     }
     out += alignedTable(rows);
     out += QStringLiteral("  --dif %1\n").arg(difs.join(QLatin1Char(',')));

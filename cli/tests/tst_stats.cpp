@@ -83,6 +83,7 @@ private slots:
     void knownNoiseAndDepth();
     void suggestedDifferences_data();
     void suggestedDifferences();
+    void noSuggestionWithoutSeparation();
 };
 
 void TestStats::knownNoiseAndDepth_data()
@@ -232,6 +233,23 @@ void TestStats::suggestedDifferences()
     }
     for (int k = 0; k < scenario.model.keys; ++k)
         QCOMPARE(found[k], scripted[k].size());
+}
+
+// Quiet frames named over a touch of key 2: its touched median is not below
+// its lowest quiet value, and no difference is suggested for it.
+void TestStats::noSuggestionWithoutSeparation()
+{
+    const Scenario s = inTurn(4, true, 0, 4, 60);
+    cli::Analysis a;
+    QString error;
+    QVERIFY2(clitest::analyse(clitest::modelCapture(s.model, s.frames, s.rate),
+                              {"--quiet", QStringLiteral("1-%1").arg(s.frames)}, &a, &error),
+             qPrintable(error));
+    for (const cli::KeyStats &ks : a.keys) {
+        QVERIFY(!ks.hasSuggestion);
+        QCOMPARE(ks.noSuggestion, QStringLiteral("touched median not below the lowest quiet value"));
+        QCOMPARE(a.suggestedConfig.differences[ks.key], 30);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStats)
