@@ -1,6 +1,8 @@
 #include "common.h"
 
+#include <QCommandLineParser>
 #include <QFile>
+#include <QStringList>
 
 #include <cstdio>
 
@@ -36,6 +38,47 @@ bool readInput(const QString &path, QByteArray *bytes, QString *error)
         return false;
     }
     return true;
+}
+
+bool openInput(const QString &path, QFile *file, QString *name, QString *error)
+{
+    const bool stdinput = path.isEmpty() || path == QLatin1String("-");
+    *name = stdinput ? QStringLiteral("standard input") : path;
+    const bool opened = stdinput ? file->open(stdin, QIODevice::ReadOnly)
+                                 : (file->setFileName(path), file->open(QIODevice::ReadOnly));
+    if (!opened)
+        *error = *name + ": " + file->errorString();
+    return opened;
+}
+
+int parseArguments(QCommandLineParser *parser, const QString &subcommand, const QStringList &args, int maxFiles)
+{
+    parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    parser->addOption(help);
+    if (!parser->parse(QStringList{QStringLiteral("palvitra-cli")} + args))
+        return fail(subcommand + QStringLiteral(": ") + parser->errorText() +
+                        QStringLiteral(" (see palvitra-cli %1 --help)").arg(subcommand),
+                    ExitUsage);
+    if (parser->isSet(help)) {
+        // The usage line names the program as it was started; name the
+        // subcommand instead.
+        QString text = parser->helpText();
+        const int start = text.indexOf(QLatin1String(": ")) + 2;
+        const int end = text.indexOf(QLatin1String(" [options]"));
+        if (start >= 2 && end > start)
+            text.replace(start, end - start, QStringLiteral("palvitra-cli ") + subcommand);
+        if (!text.endsWith(QLatin1Char('\n')))
+            text += QLatin1Char('\n');
+        writeOutput(text.toLocal8Bit());
+        return ExitOk;
+    }
+    if (parser->positionalArguments().size() > maxFiles)
+        return fail(subcommand + QStringLiteral(": unexpected argument '%1' (see palvitra-cli %2 --help)")
+                        .arg(parser->positionalArguments().at(maxFiles), subcommand),
+                    ExitUsage);
+    return -1;
 }
 
 bool writeOutput(const QByteArray &bytes)

@@ -3,7 +3,11 @@
 // input, writing standard output.
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+
+class QCommandLineParser;
+class QStringList;
 
 namespace cli {
 
@@ -24,8 +28,48 @@ int fail(const QString &message, int code = ExitError);
 // reason naming the file when it cannot be read.
 bool readInput(const QString &path, QByteArray *bytes, QString *error);
 
+// Opens a file, or standard input for "-" or an empty path, for reading
+// piece by piece. *name is what error lines call it.
+bool openInput(const QString &path, QFile *file, QString *name, QString *error);
+
+// Parses a subcommand's arguments (without the program and subcommand
+// names) with --help added; at most maxFiles positional arguments. Returns
+// -1 to go on; otherwise the exit code, after printing the help (--help) or
+// a one-line error.
+int parseArguments(QCommandLineParser *parser, const QString &subcommand, const QStringList &args,
+                   int maxFiles = 1);
+
 // Writes to standard output; false when the write fails (a closed pipe, a
 // full disk).
 bool writeOutput(const QByteArray &bytes);
+
+// Collects output and writes it to standard output in large pieces; what
+// is left is written when it goes, unless discarded.
+class OutputBuffer
+{
+public:
+    ~OutputBuffer() { flush(); }
+    void append(const QByteArray &bytes)
+    {
+        m_bytes += bytes;
+        if (m_bytes.size() >= (1 << 20))
+            flush();
+    }
+    void append(const char *text) { append(QByteArray::fromRawData(text, int(qstrlen(text)))); }
+    // Drops what is not written yet (output of a run that fails).
+    void discard() { m_bytes.clear(); }
+    // False once any write has failed.
+    bool flush()
+    {
+        m_ok = writeOutput(m_bytes) && m_ok;
+        m_bytes.clear();
+        return m_ok;
+    }
+
+private:
+    QByteArray m_bytes;
+    bool m_ok = true;
+};
+
 
 } // namespace cli

@@ -1,11 +1,77 @@
+#include "capturestream.h"
 #include "commands.h"
 #include "common.h"
 
+#include <QCommandLineParser>
+#include <QFile>
+
 namespace cli {
 
-int csv(const QStringList &)
+int csv(const QStringList &args)
 {
-    return fail(QStringLiteral("csv: not available yet"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Writes a capture as CSV on standard output, for spreadsheets and data tools: a header "
+                       "\"frame,time,ch1,...,chN\" (N from the first frame), then one row per frame with its "
+                       "number (from 1, as in the window's log), its time stamp (empty where the line has none) "
+                       "and its channel values in decimal. A file of overlaid runs is one capture here: one file "
+                       "in, one CSV out. Every frame must carry the first frame's channel count."));
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("Capture as Palvitra saves it (with or without time stamps, CR LF or "
+                                                "LF line ends); standard input when absent or -."),
+                                 QStringLiteral("[file]"));
+    const int parsed = parseArguments(&parser, QStringLiteral("csv"), args);
+    if (parsed >= 0)
+        return parsed;
+
+    QFile file;
+    QString name;
+    QString error;
+    if (!openInput(parser.positionalArguments().value(0), &file, &name, &error))
+        return fail(error);
+    CaptureStream stream(&file, name, true);
+    OutputBuffer out;
+    CaptureFrame frame;
+    quint16 values[capturefile::MaxChannels];
+    int channels = -1;
+    QByteArray row;
+    while (stream.next(&frame)) {
+        int count = 0;
+        if (!frameValues(frame.bytes, values, &count, &error)) {
+            out.discard();
+            return fail(stream.lineError(frame.line, error));
+        }
+        if (channels < 0) {
+            channels = count;
+            QByteArray header = "frame,time";
+            for (int c = 1; c <= channels; ++c)
+                header += ",ch" + QByteArray::number(c);
+            out.append(header + '\n');
+        } else if (count != channels) {
+            out.discard();
+            return fail(stream.lineError(frame.line, QStringLiteral("the frame holds %1 channels, the first frame %2")
+                                                         .arg(count)
+                                                         .arg(channels)));
+        }
+        row = QByteArray::number(frame.number);
+        row += ',';
+        row += frame.time.toUtf8();
+        for (int c = 0; c < count; ++c) {
+            row += ',';
+            row += QByteArray::number(values[c]);
+        }
+        row += '\n';
+        out.append(row);
+    }
+    if (stream.failed()) {
+        out.discard();
+        return fail(stream.error());
+    }
+    if (channels < 0)
+        out.append("frame,time\n");
+    if (!out.flush())
+        return fail(QStringLiteral("standard output: write failed"));
+    return ExitOk;
 }
 
 } // namespace cli

@@ -35,6 +35,14 @@ void usage(std::FILE *to)
     std::fprintf(to, "\n'palvitra-cli SUBCOMMAND --help' explains each subcommand's options.\n");
 }
 
+// Qt's own notes about the platform (no runtime directory, fonts) are no
+// errors of the report's; critical messages still go out.
+void quietQtNotes(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -62,6 +70,7 @@ int main(int argc, char *argv[])
     if (name == "report") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(quietQtNotes);
         app.reset(new QApplication(argc, argv));
     } else {
         app.reset(new QCoreApplication(argc, argv));

@@ -22,8 +22,19 @@ int Board::start(const BoardConfig &config)
     TSC_INIT.TSC_REMOVE_JITTER_TIMS = uint8_t(config.debounce);
     TSC_INIT.TSC_RELIABILITY_MODE_EN = config.reliability ? 1 : 0;
     TSC_INIT.TSC_HIGH_SENSITIVITY_MODE_EN = config.reliability ? 0 : 1;
-    TSC_INIT.TSC_DEBUG_MODE_EN = 1;
+    TSC_INIT.TSC_DEBUG_MODE_EN = config.debugLink ? 1 : 0;
     TSC_INIT.TSC_DBG_BRR = config.baud;
+    uint16_t *const ths[4] = {&TSC_INIT.TSC_THS_1M, &TSC_INIT.TSC_THS_3M, &TSC_INIT.TSC_THS_7M, &TSC_INIT.TSC_THS_11M};
+    for (int f = 0; f < 4; ++f)
+        if (config.references[f] >= 0)
+            *ths[f] = uint16_t(config.references[f]);
+    uint16_t *const dif[8] = {&TSC_INIT.TOUCH0_DIF, &TSC_INIT.TOUCH1_DIF, &TSC_INIT.TOUCH2_DIF, &TSC_INIT.TOUCH3_DIF,
+                              &TSC_INIT.TOUCH4_DIF, &TSC_INIT.TOUCH5_DIF, &TSC_INIT.TOUCH6_DIF, &TSC_INIT.TOUCH7_DIF};
+    for (int k = 0; k < 8; ++k)
+        if (config.differences[k] >= 0)
+            *dif[k] = uint16_t(config.differences[k]);
+    if (config.frequency >= 0)
+        TSC_INIT.TSC_TKFS_SET = uint8_t(config.frequency);
     sim_set_uart_clock(TSC_INIT.SYS_CLK);
     const int status = Tsc_Init();
     sim_uart1_clear();

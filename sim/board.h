@@ -14,6 +14,12 @@ struct BoardConfig
     bool reliability = true;
     int debounce = 3;
     uint32_t baud = 115200;
+    // Left at -1: the module's own value from its configuration macros.
+    int references[4] = {-1, -1, -1, -1}; // TSC_THS_1M .. TSC_THS_11M
+    int differences[8] = {-1, -1, -1, -1, -1, -1, -1, -1}; // TOUCH0_DIF ..
+    int frequency = -1;                   // TSC_TKFS_SET
+    // The debug frame after every scan; off where only the decision counts.
+    bool debugLink = true;
 };
 
 struct ScanResult

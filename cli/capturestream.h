@@ -1,0 +1,79 @@
+#pragma once
+// A capture file read piece by piece, with the window loader's rules: the
+// same text (bytes up to the first zero byte, as UTF-8), the same first-line
+// checks, the same tokens, and lines whose token count differs from the first
+// line's skipped. Lines may end with CR LF or with LF alone. Only one piece
+// of the file is held at a time, so a capture of any length streams through
+// in constant memory.
+
+#include "capturefile.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <memory>
+
+namespace cli {
+
+struct CaptureFrame {
+    qint64 number = 0; // among the accepted lines, from 1, as the window's log numbers them
+    qint64 line = 0;   // line of the file, from 1
+    QByteArray bytes;  // the frame bytes the line spells
+    QString time;      // the time stamp after " | " (only when asked for); empty without one
+};
+
+class CaptureStream
+{
+public:
+    // device is open for reading; name is what error lines call it.
+    CaptureStream(QIODevice *device, const QString &name, bool wantTime = false);
+    ~CaptureStream();
+
+    // The next accepted frame. False at the end of the capture, or on an
+    // error, which error() then describes in one line.
+    bool next(CaptureFrame *frame);
+    bool failed() const { return !m_error.isEmpty(); }
+    const QString &error() const { return m_error; }
+    const QString &name() const { return m_name; }
+
+    // "NAME: line L: reason", for errors the caller finds in a frame.
+    QString lineError(qint64 line, const QString &reason) const;
+    // Sets error() to lineError(...) and returns false.
+    bool fail(qint64 line, const QString &reason);
+    // Sets error() to "NAME: reason" and returns false.
+    bool failFile(const QString &reason);
+
+    // Bytes read from the device so far.
+    qint64 bytesRead() const { return m_bytesRead; }
+
+    // Pieces are cut at a line end after at least this many bytes.
+    static constexpr int PieceBytes = 1 << 20;
+
+private:
+    bool readPiece(QByteArray *piece, bool *last);
+    bool loadPiece();
+
+    QIODevice *m_device;
+    QString m_name;
+    bool m_wantTime;
+    QByteArray m_carry;       // bytes read past the last piece's final line end
+    bool m_deviceDone = false;
+    bool m_lastPiece = false;
+    bool m_started = false;
+    std::unique_ptr<capturefile::CaptureReader> m_reader;
+    int m_linesInPiece = 0;   // lines of the piece that are whole lines of the file
+    qint64 m_lineBase = 0;    // file lines before this piece
+    int m_tokens = 0;         // token count of the first line
+    qint64 m_frames = 0;
+    qint64 m_bytesRead = 0;
+    QString m_error;
+};
+
+// The channel count of a frame (byte 2, signed as the window reads it) and
+// its values, high byte first. False with a reason when the count is
+// negative or above the window's 32 channels, or the line spells fewer
+// bytes than a frame of that count (2N + 4, checksum included).
+bool frameValues(const QByteArray &bytes, quint16 *values, int *count, QString *reason);
+
+} // namespace cli

@@ -1,0 +1,157 @@
+// Captures read piece by piece give exactly the frames the window's loader
+// takes from the whole text, also with LF line ends, and fail on the same
+// first-line faults with a line naming file, line and reason.
+
+#include "clitest.h"
+
+#include <QtTest>
+
+using clitest::Frame;
+
+namespace {
+
+struct Taken {
+    qint64 line;
+    QByteArray bytes;
+    QString time;
+    bool operator==(const Taken &o) const { return line == o.line && bytes == o.bytes && time == o.time; }
+};
+
+QVector<Taken> streamed(const QByteArray &text, QString *error)
+{
+    QBuffer buffer;
+    buffer.setData(text);
+    buffer.open(QIODevice::ReadOnly);
+    cli::CaptureStream stream(&buffer, QStringLiteral("capture.txt"), true);
+    QVector<Taken> out;
+    cli::CaptureFrame f;
+    qint64 number = 0;
+    while (stream.next(&f)) {
+        if (f.number != ++number)
+            return {};
+        out.append({f.line, f.bytes, f.time});
+    }
+    *error = stream.error();
+    return out;
+}
+
+// The window's loader on the whole text: lines at CR LF, the first line's
+// token count, the others skipped.
+QVector<Taken> windowLoad(const QByteArray &text)
+{
+    capturefile::CaptureReader reader(capturefile::captureText(text));
+    QVector<Taken> out;
+    if (reader.check() != capturefile::Check::Ok)
+        return out;
+    while (reader.nextLine()) {
+        if (reader.tokenCount() != reader.firstLineTokenCount())
+            continue;
+        const QString line = reader.line();
+        const int bar = line.indexOf(QLatin1String(" | "));
+        out.append({reader.lineIndex() + 1, reader.lineBytes(), bar >= 0 ? line.mid(bar + 3) : QString()});
+    }
+    return out;
+}
+
+QVector<Frame> ramp(int n, int channels)
+{
+    QVector<Frame> frames;
+    for (int i = 0; i < n; ++i) {
+        Frame f;
+        for (int c = 0; c < channels; ++c)
+            f << (i * 31 + c * 1009) % 65536;
+        frames << f;
+    }
+    return frames;
+}
+
+} // namespace
+
+class TestCaptureStream : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameFramesAsTheWindow_data();
+    void sameFramesAsTheWindow();
+    void firstLineFaults_data();
+    void firstLineFaults();
+};
+
+void TestCaptureStream::sameFramesAsTheWindow_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("frames");
+
+    const QVector<Frame> five = ramp(5, 4);
+    QTest::newRow("CR LF") << clitest::capture(five) << 5;
+    QTest::newRow("CR LF, time stamps") << clitest::capture(five, true) << 5;
+    QTest::newRow("no line end after the last line") << clitest::capture(five).chopped(2) << 5;
+    QByteArray mixed = clitest::capture(ramp(2, 4), true) + clitest::capture(ramp(3, 4)) + clitest::capture(ramp(1, 4), true);
+    QTest::newRow("lines without the first line's time stamp are skipped") << mixed << 3;
+    QByteArray spaced = clitest::capture(five);
+    spaced.insert(spaced.indexOf("\r\n") + 2 + 2, ' ');
+    QTest::newRow("two spaces make a line of another length") << spaced << 4;
+    QByteArray zero = clitest::capture(five);
+    zero[zero.indexOf("\r\n", zero.indexOf("\r\n") + 2) + 7] = '\0';
+    QTest::newRow("the text ends at a zero byte") << zero << 2;
+    // White space around a later line is trimmed away; tabs are no separators.
+    QByteArray padded = clitest::capture(ramp(3, 2));
+    padded.replace("\r\nAA", "\r\n\tAA");
+    padded.replace(padded.size() - 2, 0, "\t");
+    QTest::newRow("white space around later lines") << padded << 3;
+    // Pieces of a megabyte: lines run across their ends.
+    QTest::newRow("several pieces") << clitest::capture(ramp(30000, 16), true) << 30000;
+}
+
+void TestCaptureStream::sameFramesAsTheWindow()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, frames);
+    const QVector<Taken> window = windowLoad(text);
+    QCOMPARE(window.size(), frames);
+
+    QString error;
+    QVector<Taken> got = streamed(text, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(got == window);
+
+    // The same file with LF line ends: the same frames on the same lines.
+    QByteArray lf = text;
+    lf.replace("\r\n", "\n");
+    got = streamed(lf, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(got == window);
+}
+
+void TestCaptureStream::firstLineFaults_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("error");
+
+    const QByteArray good = clitest::capture(ramp(2, 2));
+    QTest::newRow("no bytes") << QByteArray() << "capture.txt: empty file";
+    QTest::newRow("zero byte first") << QByteArray('\0' + good) << "capture.txt: empty file";
+    QTest::newRow("CR LF first") << QByteArray("\r\n" + good)
+                                 << "capture.txt: line 1: format error (0): the first line is empty";
+    QTest::newRow("LF first") << QByteArray("\n" + good)
+                              << "capture.txt: line 1: format error (0): the first line is empty";
+    QTest::newRow("lower-case aa") << QByteArray("aa" + good.mid(2))
+                                   << "capture.txt: line 1: format error (1): the first token is not AA";
+    QTest::newRow("leading space") << QByteArray(" " + good)
+                                   << "capture.txt: line 1: format error (1): the first token is not AA";
+    QTest::newRow("three tokens") << QByteArray("AA 55 02\r\n" + good)
+                                  << "capture.txt: line 1: format error (2): the first line has fewer than 4 tokens";
+}
+
+void TestCaptureStream::firstLineFaults()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, error);
+    QString got;
+    QVERIFY(streamed(text, &got).isEmpty());
+    QCOMPARE(got, error);
+}
+
+QTEST_GUILESS_MAIN(TestCaptureStream)
+#include "tst_capturestream.moc"
