@@ -139,7 +139,7 @@ MainWindow::MainWindow(QWidget *parent)
     layerWidget = new LayerWidget(this);
     layerWidget->hide();
     QTimer::singleShot(100, this, [this] {
-        layerWidget->move(ui->widgetPlot->mapToGlobal(QPoint(0, 0)));
+        layerWidget->move(layerWidgetPos());
         layerWidget->resize(ui->widgetPlot->width(), ui->widgetPlot->height());
     });
     // The plot and every widget between it and the window: a splitter drag
@@ -684,7 +684,8 @@ void MainWindow::on_checkBoxMesure_stateChanged(int state)
     if (state == Qt::Checked) {
         // The plot may have moved while the overlay was hidden and not
         // following it.
-        layerWidget->move(ui->widgetPlot->mapToGlobal(QPoint(0, 0)));
+        chooseLayerWidgetHost();
+        layerWidget->move(layerWidgetPos());
         layerWidget->resize(ui->widgetPlot->size());
         layerWidget->show();
     } else {
@@ -695,6 +696,18 @@ void MainWindow::on_checkBoxMesure_stateChanged(int state)
         layerWidget->y2 = 0;
         layerWidget->hide();
     }
+}
+
+void MainWindow::chooseLayerWidgetHost()
+{
+    layerWidget->setHost(LayerWidget::ownWindowShows() ? nullptr : ui->widgetPlot);
+}
+
+QPoint MainWindow::layerWidgetPos() const
+{
+    // A window of its own lies at the plot's place on the screen, a child
+    // at the plot's corner.
+    return layerWidget->isWindow() ? ui->widgetPlot->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
 }
 
 void MainWindow::on_checkBoxUseCheckSum_stateChanged(int state)
@@ -728,7 +741,7 @@ void MainWindow::moveEvent(QMoveEvent *)
 {
     // The overlay is a window of its own and does not move with its parent.
     if (layerWidget)
-        layerWidget->move(ui->widgetPlot->mapToGlobal(QPoint(0, 0)));
+        layerWidget->move(layerWidgetPos());
 }
 
 void MainWindow::resizeEvent(QResizeEvent *)
@@ -749,7 +762,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if ((type == QEvent::Move || type == QEvent::Resize) && layerWidget && ui->checkBoxMesure->isChecked()) {
-        const QPoint plotPos = ui->widgetPlot->mapToGlobal(QPoint(0, 0));
+        const QPoint plotPos = layerWidgetPos();
         const QSize plotSize = ui->widgetPlot->size();
         if (layerWidget->pos() != plotPos)
             layerWidget->move(plotPos);

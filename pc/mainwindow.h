@@ -115,6 +115,12 @@ private:
     // True while the pane holds exactly logText.
     bool paneHoldsLog = false;
     void showWholeLog();
+
+    // Measure overlay: a see-through window of its own where the platform
+    // shows one, otherwise a transparent child of the plot; placed at
+    // layerWidgetPos in either case.
+    void chooseLayerWidgetHost();
+    QPoint layerWidgetPos() const;
 };
 
 #endif // MAINWINDOW_H
