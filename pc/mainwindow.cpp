@@ -21,6 +21,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTextBlock>
 #include <QTimer>
@@ -53,6 +55,42 @@ void setChannelColumnLayout(QVBoxLayout *column)
     column->setContentsMargins(5, 0, 5, 9);
 }
 
+// Keeps a vertically scrolling column as wide as its content, plus the
+// scroll bar while that shows, so no label is ever cut.
+class ColumnWidthKeeper : public QObject
+{
+public:
+    explicit ColumnWidthKeeper(QScrollArea *area)
+        : QObject(area)
+        , area(area)
+    {
+        area->widget()->installEventFilter(this);
+        // The scroll bar is shown and hidden through its container.
+        area->verticalScrollBar()->parentWidget()->installEventFilter(this);
+        fit();
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::LayoutRequest || type == QEvent::Show || type == QEvent::Hide)
+            fit();
+        return false;
+    }
+
+private:
+    QScrollArea *area;
+
+    void fit()
+    {
+        QScrollBar *bar = area->verticalScrollBar();
+        const int width = area->widget()->sizeHint().width() + 2 * area->frameWidth()
+                          + (bar->isVisibleTo(area) ? bar->sizeHint().width() : 0);
+        if (area->minimumWidth() != width)
+            area->setMinimumWidth(width);
+    }
+};
+
 int truncateToInt(double v)
 {
     // Truncation toward zero; far-off pixels clamp instead of overflowing.
@@ -84,6 +122,9 @@ MainWindow::MainWindow(QWidget *parent)
 {
     ui = new Ui::MainWindow;
     ui->setupUi(this);
+    // The channel column scrolls when its boxes are taller than the plot, so
+    // 32 channels do not push the controls off the screen.
+    new ColumnWidthKeeper(ui->scrollAreaChannels);
     connect(ui->plainTextEdit, &QPlainTextEdit::textChanged, this, [this] { paneHoldsLog = false; });
 
     // Message boxes parented to the window inherit this: room above and
