@@ -416,9 +416,10 @@ void MainWindow::plotMouseDoubleClick(QMouseEvent *event)
     const int n = truncateToInt(ui->widgetPlot->xAxis->pixelToCoord(x));
     if (n < 1)
         return;
+    // Log line n is block n - 1 of the pane, however many rows it wraps onto.
     QTextDocument *doc = ui->plainTextEdit->document();
-    const int start = doc->findBlockByLineNumber(n - 1).position();
-    int end = doc->findBlockByLineNumber(n).position();
+    const int start = doc->findBlockByNumber(n - 1).position();
+    int end = doc->findBlockByNumber(n).position();
     if (end < 1)
         end = 1;
     QTextCursor cursor = ui->plainTextEdit->textCursor();
