@@ -641,8 +641,14 @@ void MainWindow::on_pushButtonSave_clicked()
     }
 
     const QString defaultName = capturefile::defaultSaveName(QDateTime::currentDateTime());
-    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save Data..."), defaultName,
-                                                      QStringLiteral("Binary Files (*.txt)"));
+    QFileDialog dialog(this, QStringLiteral("Save Data..."), defaultName, QStringLiteral("Binary Files (*.txt)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name without a suffix gets ".txt", so that Load lists the file on
+    // every platform; a suffix of the operator's own is kept as typed.
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString name = dialog.selectedFiles().value(0);
     if (name.isEmpty())
         return;
 
