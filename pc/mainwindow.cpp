@@ -574,6 +574,59 @@ void MainWindow::closeLoadingWidget()
 void MainWindow::on_timeout()
 {
     ui->labelTime->setText(elapsedClockText(quint32(platform::tickCount() - startTick)));
+    updateCaptureStatus(platform::tickCount());
+}
+
+void MainWindow::beginCaptureStatus(quint32 now)
+{
+    captureStatus = CaptureStatus();
+    captureStatus.dataTick = now;
+    captureStatus.rateTick = now;
+    updateCaptureStatus(now);
+}
+
+QString MainWindow::captureCountsText(const QString &rate) const
+{
+    const ReaderCounts &counts = serialThread->serialPort.counts;
+    return QString::number(counts.frames.load(std::memory_order_relaxed)) + QStringLiteral(" frames, ")
+           + (rate.isEmpty() ? QString() : rate + QStringLiteral(" frames/s, ")) + QString::number(counts.rejected.load(std::memory_order_relaxed))
+           + QStringLiteral(" dropped by the checksum, ")
+           + QString::number(counts.skippedBytes.load(std::memory_order_relaxed))
+           + QStringLiteral(" bytes skipped looking for a frame start");
+}
+
+void MainWindow::updateCaptureStatus(quint32 now)
+{
+    // Only while a reader runs: its end leaves the line that tells why.
+    if (!serialThread)
+        return;
+    CaptureStatus &st = captureStatus;
+    if (st.shown && quint32(now - st.shownTick) < 250)
+        return;
+
+    const ReaderCounts &counts = serialThread->serialPort.counts;
+    const quint64 bytes = counts.bytes.load(std::memory_order_relaxed);
+    const quint64 frames = counts.frames.load(std::memory_order_relaxed);
+    if (bytes != st.bytes) {
+        st.bytes = bytes;
+        st.dataTick = now;
+    }
+    // The rate over the last second or so, steadier than one update's worth.
+    const quint32 rateSpan = quint32(now - st.rateTick);
+    if (rateSpan >= 1000) {
+        st.framesPerSecond = double(frames - st.rateFrames) * 1000.0 / rateSpan;
+        st.rateFrames = frames;
+        st.rateTick = now;
+    }
+
+    QString text = QStringLiteral("Capturing from ") + portName + QStringLiteral(": ")
+                   + captureCountsText(QString::number(st.framesPerSecond, 'f', 1));
+    const quint32 quiet = quint32(now - st.dataTick);
+    if (quiet >= 2000)
+        text += QStringLiteral("; no data for ") + QString::number(quiet / 1000) + QStringLiteral(" s");
+    ui->labelStatus->setText(text);
+    st.shown = true;
+    st.shownTick = now;
 }
 
 void MainWindow::on_pushButtonStart_clicked()
@@ -583,6 +636,7 @@ void MainWindow::on_pushButtonStart_clicked()
     const int baudRate = ui->comboBoxPortBaudRate->currentText().trimmed().toInt();
     portName = ui->comboBoxPort->currentText().trimmed();
     startSerialThread(baudRate);
+    beginCaptureStatus(platform::tickCount());
 
     ui->comboBoxPort->setEnabled(false);
     ui->comboBoxPortBaudRate->setEnabled(false);
@@ -769,11 +823,28 @@ void MainWindow::on_SerialPortInitOK()
 
 void MainWindow::on_SerialPortInitError()
 {
+    // Nothing will come; the controls stay as they are until Stop.
+    if (serialThread)
+        ui->labelStatus->setText(QStringLiteral("Can not open ") + portName + QStringLiteral(": ")
+                                 + serialThread->serialPort.openError);
     serialThread = nullptr;
 }
 
 void MainWindow::on_SerialPortUnInit()
 {
+    if (serialThread) {
+        if (serialThread->running.load(std::memory_order_relaxed)) {
+            // Not asked to stop: the reader gave up on a stream without frames.
+            ui->labelStatus->setText(
+                QStringLiteral("Reading stopped: no valid frame came in ")
+                + QString::number(CSerialPortThread::kNoFrameLimit) + QStringLiteral(" reads from ") + portName
+                + QStringLiteral(" (") + captureCountsText()
+                + QStringLiteral("). Check the baud rate, the checksum option (校验数据) and the wiring."));
+        } else {
+            ui->labelStatus->setText(QStringLiteral("Captured from ") + portName + QStringLiteral(": ")
+                                     + captureCountsText());
+        }
+    }
     serialThread = nullptr;
 }
 
