@@ -589,7 +589,8 @@ QString MainWindow::captureCountsText(const QString &rate) const
 {
     const ReaderCounts &counts = serialThread->serialPort.counts;
     return QString::number(counts.frames.load(std::memory_order_relaxed)) + QStringLiteral(" frames, ")
-           + (rate.isEmpty() ? QString() : rate + QStringLiteral(" frames/s, ")) + QString::number(counts.rejected.load(std::memory_order_relaxed))
+           + (rate.isEmpty() ? QString() : rate + QStringLiteral(" frames/s, "))
+           + QString::number(counts.rejected.load(std::memory_order_relaxed))
            + QStringLiteral(" dropped by the checksum, ")
            + QString::number(counts.skippedBytes.load(std::memory_order_relaxed))
            + QStringLiteral(" bytes skipped looking for a frame start");
