@@ -199,6 +199,10 @@ MainWindow::~MainWindow()
     }
     delete elapsedTimer;
     delete loadingWidget; // has no parent; null unless a load is under way
+    // Its parent is the window or, without a see-through window, the plot;
+    // gone first either way, so nothing follows a dangling pointer to it.
+    delete layerWidget;
+    layerWidget = nullptr;
     delete ui;
 }
 

@@ -347,7 +347,8 @@ void TestSaveLoad::saveAddsTxtSuffix()
                 out << view->model()->index(r, 0, root).data().toString();
             return out;
         };
-        QTest::qWaitFor([&] { return !names().isEmpty(); }, 10000);
+        // The listing fills in the background; an empty one fails below.
+        (void)QTest::qWaitFor([&] { return !names().isEmpty(); }, 10000);
         listed = names();
     };
     driver->answers = QStringList{folder.filePath(written)};
