@@ -2,9 +2,14 @@
 
 #include "mainwindow.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QtGlobal>
+
+#ifdef PALVITRA_HAVE_X11EXTRAS
+#include <QX11Info>
+#endif
 
 LayerWidget::LayerWidget(MainWindow *owner)
     : QWidget(owner)
@@ -14,11 +19,52 @@ LayerWidget::LayerWidget(MainWindow *owner)
     , y2(0)
     , owner(owner)
 {
+    makeOwnWindow();
+}
+
+void LayerWidget::makeOwnWindow()
+{
     // A frameless top-level window of its own, so it can lie above the plot
     // without joining the main window's layout, and never steal the focus.
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground, true);
     setAttribute(Qt::WA_ShowWithoutActivating, true);
+}
+
+bool LayerWidget::ownWindowShows()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb")) {
+#ifdef PALVITRA_HAVE_X11EXTRAS
+        // The owner of the _NET_WM_CM_S<screen> selection, if any.
+        return QX11Info::isCompositingManagerRunning();
+#else
+        return false;
+#endif
+    }
+    // Wayland lets no client place a window of its own over another one.
+    if (platform.startsWith(QLatin1String("wayland")))
+        return false;
+    return true;
+}
+
+void LayerWidget::setHost(QWidget *plot)
+{
+    if (!plot) {
+        if (isWindow())
+            return;
+        setParent(owner);
+        makeOwnWindow();
+        return;
+    }
+    if (!isWindow() && parentWidget() == plot)
+        return;
+    // Painted over the plot's own pixels by the widget stack itself, with
+    // no window system blending involved.
+    setParent(plot, Qt::Widget);
+    setAttribute(Qt::WA_TranslucentBackground, true);
+    move(0, 0);
+    raise();
 }
 
 void LayerWidget::mousePressEvent(QMouseEvent *event)

@@ -5,17 +5,29 @@
 
 class MainWindow;
 
-// See-through window laid exactly over the plot in measure mode. The operator
+// See-through layer laid exactly over the plot in measure mode. The operator
 // presses and drags on it to draw a vertical arrow between two heights; the
 // ends are labelled with their values and the middle with the difference.
 // Overlay-local pixels equal plot-local pixels, so the owner's pixel-to-value
 // conversion applies to them directly.
+//
+// Normally the layer is a frameless window of its own. Where such a window
+// cannot be seen through (X11 without a compositing manager paints it black)
+// or cannot be placed (Wayland), it becomes a transparent child of the plot
+// instead: same drawing, labels and mouse handling.
 class LayerWidget : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit LayerWidget(MainWindow *owner);
+
+    // Whether a see-through window of its own works over the plot on the
+    // running platform right now (a compositing manager may come and go).
+    static bool ownWindowShows();
+    // A window of its own (plot null) or a child of plot; hidden after a
+    // change, as any reparented widget.
+    void setHost(QWidget *plot);
 
     // Press point and latest drag point; all four zero means nothing to draw.
     // The main window clears them when measure mode ends or its size changes.
@@ -26,6 +38,7 @@ public:
 
 private:
     MainWindow *owner;
+    void makeOwnWindow();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -21,6 +21,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTextBlock>
 #include <QTimer>
@@ -53,6 +55,42 @@ void setChannelColumnLayout(QVBoxLayout *column)
     column->setContentsMargins(5, 0, 5, 9);
 }
 
+// Keeps a vertically scrolling column as wide as its content, plus the
+// scroll bar while that shows, so no label is ever cut.
+class ColumnWidthKeeper : public QObject
+{
+public:
+    explicit ColumnWidthKeeper(QScrollArea *area)
+        : QObject(area)
+        , area(area)
+    {
+        area->widget()->installEventFilter(this);
+        // The scroll bar is shown and hidden through its container.
+        area->verticalScrollBar()->parentWidget()->installEventFilter(this);
+        fit();
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::LayoutRequest || type == QEvent::Show || type == QEvent::Hide)
+            fit();
+        return false;
+    }
+
+private:
+    QScrollArea *area;
+
+    void fit()
+    {
+        QScrollBar *bar = area->verticalScrollBar();
+        const int width = area->widget()->sizeHint().width() + 2 * area->frameWidth()
+                          + (bar->isVisibleTo(area) ? bar->sizeHint().width() : 0);
+        if (area->minimumWidth() != width)
+            area->setMinimumWidth(width);
+    }
+};
+
 int truncateToInt(double v)
 {
     // Truncation toward zero; far-off pixels clamp instead of overflowing.
@@ -84,6 +122,9 @@ MainWindow::MainWindow(QWidget *parent)
 {
     ui = new Ui::MainWindow;
     ui->setupUi(this);
+    // The channel column scrolls when its boxes are taller than the plot, so
+    // 32 channels do not push the controls off the screen.
+    new ColumnWidthKeeper(ui->scrollAreaChannels);
     connect(ui->plainTextEdit, &QPlainTextEdit::textChanged, this, [this] { paneHoldsLog = false; });
 
     // Message boxes parented to the window inherit this: room above and
@@ -139,7 +180,7 @@ MainWindow::MainWindow(QWidget *parent)
     layerWidget = new LayerWidget(this);
     layerWidget->hide();
     QTimer::singleShot(100, this, [this] {
-        layerWidget->move(ui->widgetPlot->mapToGlobal(QPoint(0, 0)));
+        layerWidget->move(layerWidgetPos());
         layerWidget->resize(ui->widgetPlot->width(), ui->widgetPlot->height());
     });
     // The plot and every widget between it and the window: a splitter drag
@@ -158,6 +199,10 @@ MainWindow::~MainWindow()
     }
     delete elapsedTimer;
     delete loadingWidget; // has no parent; null unless a load is under way
+    // Its parent is the window or, without a see-through window, the plot;
+    // gone first either way, so nothing follows a dangling pointer to it.
+    delete layerWidget;
+    layerWidget = nullptr;
     delete ui;
 }
 
@@ -375,9 +420,10 @@ void MainWindow::plotMouseDoubleClick(QMouseEvent *event)
     const int n = truncateToInt(ui->widgetPlot->xAxis->pixelToCoord(x));
     if (n < 1)
         return;
+    // Log line n is block n - 1 of the pane, however many rows it wraps onto.
     QTextDocument *doc = ui->plainTextEdit->document();
-    const int start = doc->findBlockByLineNumber(n - 1).position();
-    int end = doc->findBlockByLineNumber(n).position();
+    const int start = doc->findBlockByNumber(n - 1).position();
+    int end = doc->findBlockByNumber(n).position();
     if (end < 1)
         end = 1;
     QTextCursor cursor = ui->plainTextEdit->textCursor();
@@ -532,6 +578,60 @@ void MainWindow::closeLoadingWidget()
 void MainWindow::on_timeout()
 {
     ui->labelTime->setText(elapsedClockText(quint32(platform::tickCount() - startTick)));
+    updateCaptureStatus(platform::tickCount());
+}
+
+void MainWindow::beginCaptureStatus(quint32 now)
+{
+    captureStatus = CaptureStatus();
+    captureStatus.dataTick = now;
+    captureStatus.rateTick = now;
+    updateCaptureStatus(now);
+}
+
+QString MainWindow::captureCountsText(const QString &rate) const
+{
+    const ReaderCounts &counts = serialThread->serialPort.counts;
+    return QString::number(counts.frames.load(std::memory_order_relaxed)) + QStringLiteral(" frames, ")
+           + (rate.isEmpty() ? QString() : rate + QStringLiteral(" frames/s, "))
+           + QString::number(counts.rejected.load(std::memory_order_relaxed))
+           + QStringLiteral(" dropped by the checksum, ")
+           + QString::number(counts.skippedBytes.load(std::memory_order_relaxed))
+           + QStringLiteral(" bytes skipped looking for a frame start");
+}
+
+void MainWindow::updateCaptureStatus(quint32 now)
+{
+    // Only while a reader runs: its end leaves the line that tells why.
+    if (!serialThread)
+        return;
+    CaptureStatus &st = captureStatus;
+    if (st.shown && quint32(now - st.shownTick) < 250)
+        return;
+
+    const ReaderCounts &counts = serialThread->serialPort.counts;
+    const quint64 bytes = counts.bytes.load(std::memory_order_relaxed);
+    const quint64 frames = counts.frames.load(std::memory_order_relaxed);
+    if (bytes != st.bytes) {
+        st.bytes = bytes;
+        st.dataTick = now;
+    }
+    // The rate over the last second or so, steadier than one update's worth.
+    const quint32 rateSpan = quint32(now - st.rateTick);
+    if (rateSpan >= 1000) {
+        st.framesPerSecond = double(frames - st.rateFrames) * 1000.0 / rateSpan;
+        st.rateFrames = frames;
+        st.rateTick = now;
+    }
+
+    QString text = QStringLiteral("Capturing from ") + portName + QStringLiteral(": ")
+                   + captureCountsText(QString::number(st.framesPerSecond, 'f', 1));
+    const quint32 quiet = quint32(now - st.dataTick);
+    if (quiet >= 2000)
+        text += QStringLiteral("; no data for ") + QString::number(quiet / 1000) + QStringLiteral(" s");
+    ui->labelStatus->setText(text);
+    st.shown = true;
+    st.shownTick = now;
 }
 
 void MainWindow::on_pushButtonStart_clicked()
@@ -541,6 +641,7 @@ void MainWindow::on_pushButtonStart_clicked()
     const int baudRate = ui->comboBoxPortBaudRate->currentText().trimmed().toInt();
     portName = ui->comboBoxPort->currentText().trimmed();
     startSerialThread(baudRate);
+    beginCaptureStatus(platform::tickCount());
 
     ui->comboBoxPort->setEnabled(false);
     ui->comboBoxPortBaudRate->setEnabled(false);
@@ -599,8 +700,14 @@ void MainWindow::on_pushButtonSave_clicked()
     }
 
     const QString defaultName = capturefile::defaultSaveName(QDateTime::currentDateTime());
-    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save Data..."), defaultName,
-                                                      QStringLiteral("Binary Files (*.txt)"));
+    QFileDialog dialog(this, QStringLiteral("Save Data..."), defaultName, QStringLiteral("Binary Files (*.txt)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name without a suffix gets ".txt", so that Load lists the file on
+    // every platform; a suffix of the operator's own is kept as typed.
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString name = dialog.selectedFiles().value(0);
     if (name.isEmpty())
         return;
 
@@ -684,7 +791,8 @@ void MainWindow::on_checkBoxMesure_stateChanged(int state)
     if (state == Qt::Checked) {
         // The plot may have moved while the overlay was hidden and not
         // following it.
-        layerWidget->move(ui->widgetPlot->mapToGlobal(QPoint(0, 0)));
+        chooseLayerWidgetHost();
+        layerWidget->move(layerWidgetPos());
         layerWidget->resize(ui->widgetPlot->size());
         layerWidget->show();
     } else {
@@ -695,6 +803,18 @@ void MainWindow::on_checkBoxMesure_stateChanged(int state)
         layerWidget->y2 = 0;
         layerWidget->hide();
     }
+}
+
+void MainWindow::chooseLayerWidgetHost()
+{
+    layerWidget->setHost(LayerWidget::ownWindowShows() ? nullptr : ui->widgetPlot);
+}
+
+QPoint MainWindow::layerWidgetPos() const
+{
+    // A window of its own lies at the plot's place on the screen, a child
+    // at the plot's corner.
+    return layerWidget->isWindow() ? ui->widgetPlot->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
 }
 
 void MainWindow::on_checkBoxUseCheckSum_stateChanged(int state)
@@ -708,11 +828,28 @@ void MainWindow::on_SerialPortInitOK()
 
 void MainWindow::on_SerialPortInitError()
 {
+    // Nothing will come; the controls stay as they are until Stop.
+    if (serialThread)
+        ui->labelStatus->setText(QStringLiteral("Can not open ") + portName + QStringLiteral(": ")
+                                 + serialThread->serialPort.openError);
     serialThread = nullptr;
 }
 
 void MainWindow::on_SerialPortUnInit()
 {
+    if (serialThread) {
+        if (serialThread->running.load(std::memory_order_relaxed)) {
+            // Not asked to stop: the reader gave up on a stream without frames.
+            ui->labelStatus->setText(
+                QStringLiteral("Reading stopped: no valid frame came in ")
+                + QString::number(CSerialPortThread::kNoFrameLimit) + QStringLiteral(" reads from ") + portName
+                + QStringLiteral(" (") + captureCountsText()
+                + QStringLiteral("). Check the baud rate, the checksum option (校验数据) and the wiring."));
+        } else {
+            ui->labelStatus->setText(QStringLiteral("Captured from ") + portName + QStringLiteral(": ")
+                                     + captureCountsText());
+        }
+    }
     serialThread = nullptr;
 }
 
@@ -728,7 +865,7 @@ void MainWindow::moveEvent(QMoveEvent *)
 {
     // The overlay is a window of its own and does not move with its parent.
     if (layerWidget)
-        layerWidget->move(ui->widgetPlot->mapToGlobal(QPoint(0, 0)));
+        layerWidget->move(layerWidgetPos());
 }
 
 void MainWindow::resizeEvent(QResizeEvent *)
@@ -749,7 +886,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if ((type == QEvent::Move || type == QEvent::Resize) && layerWidget && ui->checkBoxMesure->isChecked()) {
-        const QPoint plotPos = ui->widgetPlot->mapToGlobal(QPoint(0, 0));
+        const QPoint plotPos = layerWidgetPos();
         const QSize plotSize = ui->widgetPlot->size();
         if (layerWidget->pos() != plotPos)
             layerWidget->move(plotPos);

@@ -58,6 +58,12 @@ public:
     void loadCaptureFile(bool overlay);
     void closeLoadingWidget();
 
+    // Status line of a running capture, from the reader's counts: frames,
+    // their rate, checksum drops, skipped bytes, and how long nothing has
+    // arrived once that is 2 s or more. now is the present tick; the line
+    // changes at most every 250 ms of it.
+    void updateCaptureStatus(quint32 now);
+
 public slots:
     void on_timeout();
     void on_pushButtonStart_clicked();
@@ -115,6 +121,28 @@ private:
     // True while the pane holds exactly logText.
     bool paneHoldsLog = false;
     void showWholeLog();
+
+    // Measure overlay: a see-through window of its own where the platform
+    // shows one, otherwise a transparent child of the plot; placed at
+    // layerWidgetPos in either case.
+    void chooseLayerWidgetHost();
+    QPoint layerWidgetPos() const;
+
+    // What updateCaptureStatus remembers between two calls.
+    struct CaptureStatus
+    {
+        bool shown = false;
+        quint32 shownTick = 0;
+        quint64 bytes = 0;     // bytes read as of dataTick
+        quint32 dataTick = 0;  // when bytes last grew (or the capture began)
+        quint64 rateFrames = 0;
+        quint32 rateTick = 0;
+        double framesPerSecond = 0;
+    };
+    CaptureStatus captureStatus;
+    void beginCaptureStatus(quint32 now);
+    // Frames, rate (when given), checksum drops and skipped bytes.
+    QString captureCountsText(const QString &rate = QString()) const;
 };
 
 #endif // MAINWINDOW_H

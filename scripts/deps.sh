@@ -9,10 +9,14 @@ pkgs=(
   clang libclang-rt-14-dev
   gcc-arm-none-eabi libnewlib-arm-none-eabi
   qemu-system-arm
+  libqt5x11extras5-dev
+  # The measure-mode test runs the window on a virtual X display, once
+  # without and once with a compositing manager.
+  xvfb xauth xcompmgr
 )
 if [ "${1:-}" = "--gui" ]; then
-  # xcompmgr: see-through windows (the measure overlay) show as such under
-  # Xvfb only with a compositing manager running.
+  # ./run without a screen: a virtual X display with a compositing manager,
+  # so see-through windows (the measure overlay) show as on a desktop.
   pkgs+=(xvfb xauth xcompmgr)
 fi
 missing=()

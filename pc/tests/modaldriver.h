@@ -38,8 +38,12 @@ public:
     QList<Box> boxes;
     QList<Dialog> dialogs;
     // One entry per file dialog to come: the path to choose, or an empty
-    // string to cancel.
+    // string to cancel, or keepOffered to accept the name the dialog offers
+    // in the folder it opened in.
     QStringList answers;
+    inline static const QString keepOffered = QStringLiteral("<keep the offered name>");
+    // Runs when a file dialog has just come up, before it is answered.
+    std::function<void(QFileDialog *)> onDialog;
     // Runs right after a dialog has been accepted, before the program sees
     // the chosen name.
     std::function<void()> afterAccept;
@@ -80,6 +84,8 @@ private:
                             fd->viewMode(), fd->fileMode(), fd->acceptMode(), typed,
                             fd->parentWidget()});
             const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
+            if (onDialog)
+                onDialog(fd);
             QPointer<QFileDialog> dialog(fd);
             // Acting later, outside this timer's slot, so a box the dialog
             // opens itself (replace an existing file?) is answered too.
@@ -90,9 +96,11 @@ private:
                     dialog->reject();
                     return;
                 }
-                dialog->selectFile(answer);
-                if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                    edit->setText(answer);
+                if (answer != keepOffered) {
+                    dialog->selectFile(answer);
+                    if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                        edit->setText(answer);
+                }
                 // accept() is protected in QFileDialog but still a slot.
                 QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
                 if (afterAccept && !dialog->isVisible())

@@ -139,12 +139,13 @@ void TestAcquisition::startWithEmptyPortBox()
     child<QPushButton>(&w, "pushButtonStart")->click();
     verifyControls(w, true, false);
     QVERIFY(w.portName.isEmpty());
-    // The open fails: the worker reports it and is gone; nothing is shown and
-    // the window stays in the running state with the clock going.
+    // The open fails: the worker reports it and is gone; the status line
+    // says so and the window stays in the running state with the clock going.
     QTRY_VERIFY_WITH_TIMEOUT(!w.serialThread, 10000);
     verifyControls(w, true, false);
     QVERIFY(w.elapsedTimer->isActive());
-    QVERIFY(child<QLabel>(&w, "labelStatus")->text().isEmpty());
+    QVERIFY2(child<QLabel>(&w, "labelStatus")->text().startsWith("Can not open : "),
+             qPrintable(child<QLabel>(&w, "labelStatus")->text()));
     child<QPushButton>(&w, "pushButtonStop")->click();
     verifyControls(w, false, true);
     QCOMPARE(w.frameCount, 0);

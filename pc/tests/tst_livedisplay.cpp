@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
+#include <QSplitter>
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
@@ -135,6 +136,8 @@ private slots:
     void wheelZoomFollowsSelectedAxis();
     void doubleClickSelectsLine_data();
     void doubleClickSelectsLine();
+    void doubleClickOnWrappedLines_data();
+    void doubleClickOnWrappedLines();
 };
 
 void TestLiveDisplay::hexText_data()
@@ -657,6 +660,51 @@ void TestLiveDisplay::doubleClickSelectsLine()
     // pixelToValue truncates toward zero.
     const QPoint value = w.pixelToValue(at);
     QCOMPARE(value.x(), int(plot->xAxis->pixelToCoord(at.x())));
+}
+
+void TestLiveDisplay::doubleClickOnWrappedLines_data()
+{
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<bool>("zoomed");
+    QTest::newRow("first") << 1 << false;
+    QTest::newRow("second") << 2 << false;
+    QTest::newRow("frame 598") << 598 << false;
+    QTest::newRow("last") << 600 << false;
+    QTest::newRow("frame 300 zoomed in") << 300 << true;
+}
+
+void TestLiveDisplay::doubleClickOnWrappedLines()
+{
+    QFETCH(int, frame);
+    QFETCH(bool, zoomed);
+
+    // A capture of 16-channel frames, whole on screen as after Stop, in a
+    // log pane so narrow that every line wraps onto several rows.
+    MainWindow w;
+    w.resize(1000, 600);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (int i = 0; i < 600; ++i)
+        w.on_SerialDataReceive(debugframes::generateFrame(16, [i](int k) { return 1000 + 100 * k + i % 50; }));
+    w.showAllData();
+    QSplitter *splitter = child<QSplitter>(&w, "splitter");
+    splitter->setSizes({180, 800});
+    QPlainTextEdit *pane = child<QPlainTextEdit>(&w, "plainTextEdit");
+    QTRY_VERIFY(pane->width() < 200);
+    QTextDocument *doc = pane->document();
+    // Each line on screen takes several rows.
+    QTRY_VERIFY(doc->findBlockByNumber(0).layout()->lineCount() >= 3);
+
+    QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
+    if (zoomed)
+        plot->xAxis->setRange(frame - 3, frame + 3);
+    else
+        plot->xAxis->setRange(-10, 610);
+    plot->replot();
+    const QPoint at(qRound(plot->xAxis->coordToPixel(frame + 0.5)), plot->height() / 2);
+    QCOMPARE(w.pixelToValue(at).x(), frame);
+    QTest::mouseDClick(plot, Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(pane->textCursor().selectedText(), QString::number(frame) + ": " + w.frameLines.at(frame - 1));
 }
 
 QTEST_MAIN(TestLiveDisplay)

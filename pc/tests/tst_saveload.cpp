@@ -146,6 +146,8 @@ private slots:
     void saveOverwritesLongerFile();
     void saveCannotOpen();
     void saveCannotWrite();
+    void saveAddsTxtSuffix_data();
+    void saveAddsTxtSuffix();
     void roundTrip();
     void overlayAfterPlain();
     void refusedFiles_data();
@@ -287,12 +289,73 @@ void TestSaveLoad::saveCannotWrite()
 {
     if (!QFileInfo::exists(QStringLiteral("/dev/full")))
         QSKIP("needs /dev/full");
+    // A name with the .txt suffix that writes to the full device.
+    const QString target = path("full.txt");
+    QFile::remove(target);
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), target));
     w->frameLines = {frameLine({7}), frameLine({8})};
-    save(QStringLiteral("/dev/full"));
+    save(target);
     QVERIFY(!messages().contains(P + "Save success!" + EndP));
-    QCOMPARE(messages().last(), P + "Can not write file /dev/full" + EndP);
+    QCOMPARE(messages().last(), P + "Can not write file " + target + EndP);
     QCOMPARE(driver->boxes.last().title, QStringLiteral("warning"));
     QCOMPARE(driver->boxes.last().icon, QMessageBox::Warning);
+}
+
+void TestSaveLoad::saveAddsTxtSuffix_data()
+{
+    QTest::addColumn<QString>("typed"); // empty: the suggested name as offered
+    QTest::addColumn<QString>("written"); // empty: the suggested name + ".txt"
+    QTest::newRow("suggested name") << QString() << QString();
+    QTest::newRow("typed without suffix") << "bench run" << "bench run.txt";
+    QTest::newRow("typed with .txt") << "run2.txt" << "run2.txt";
+    QTest::newRow("typed with a suffix of its own") << "run3.log" << "run3.log";
+    QTest::newRow("typed with two suffixes") << "run4.tar.txt" << "run4.tar.txt";
+}
+
+void TestSaveLoad::saveAddsTxtSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+
+    // The dialog offers the suggested name in the working folder.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder.path()));
+    const QStringList lines = frames(40, 2);
+    w->frameLines = lines.toVector();
+    driver->answers = QStringList{typed.isEmpty() ? ModalDriver::keepOffered : typed};
+    w->on_pushButtonSave_clicked();
+    QDir::setCurrent(previous);
+    QCOMPARE(messages(), QStringList{P + "Save success!" + EndP});
+    if (written.isEmpty())
+        written = driver->dialogs.first().typedName + ".txt";
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{written});
+    if (!written.endsWith(".txt"))
+        return;
+
+    // The load dialog lists it, and it loads.
+    platform::userSettings()->setValue("Directory", folder.path());
+    QStringList listed;
+    driver->onDialog = [&listed](QFileDialog *dialog) {
+        auto *view = dialog->findChild<QAbstractItemView *>(QStringLiteral("treeView"));
+        QVERIFY(view && view->model());
+        const auto names = [view] {
+            QStringList out;
+            const QModelIndex root = view->rootIndex();
+            for (int r = 0; r < view->model()->rowCount(root); ++r)
+                out << view->model()->index(r, 0, root).data().toString();
+            return out;
+        };
+        // The listing fills in the background; an empty one fails below.
+        (void)QTest::qWaitFor([&] { return !names().isEmpty(); }, 10000);
+        listed = names();
+    };
+    driver->answers = QStringList{folder.filePath(written)};
+    w->on_pushButtonLoad_clicked();
+    QCOMPARE(listed, QStringList{written});
+    QCOMPARE(w->frameLines.toList(), lines);
+    QCOMPARE(driver->boxes.size(), 1);
 }
 
 void TestSaveLoad::roundTrip()
