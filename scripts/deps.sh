@@ -10,15 +10,11 @@ pkgs=(
   gcc-arm-none-eabi libnewlib-arm-none-eabi
   qemu-system-arm
   libqt5x11extras5-dev
-  # The measure-mode test runs the window on a virtual X display, once
-  # without and once with a compositing manager.
+  # A virtual X display and a compositing manager: the measure-mode test
+  # runs the window there without and with one, and ./run without a screen
+  # shows the demo there.
   xvfb xauth xcompmgr
 )
-if [ "${1:-}" = "--gui" ]; then
-  # ./run without a screen: a virtual X display with a compositing manager,
-  # so see-through windows (the measure overlay) show as on a desktop.
-  pkgs+=(xvfb xauth xcompmgr)
-fi
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
