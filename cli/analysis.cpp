@@ -152,19 +152,24 @@ void ValueStore::frame(qint64 frame, uint16_t *values) const
         values[c] = block[size_t(c) * BlockFrames + in];
 }
 
-bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analysis *a)
-{
-    const TuneConfig &config = options.config;
-    const int channels = config.valuesPerFrame();
-    a->name = stream->name();
-    a->config = config;
-    a->values.reset(channels);
-    a->results.clear();
+namespace {
 
-    // One pass over the file: the replay, the values and the sums.
+// The touched frames named with --touch: which keys they cover and, per
+// frame, the keys named there. Empty when no range is named.
+struct NamedTouches {
+    uint8_t keys = 0;
+    std::vector<uint8_t> frames;
+
+    uint8_t at(qint64 i) const { return frames.empty() ? 0 : frames[size_t(i)]; }
+};
+
+// One pass over the file: the replay, the values and the per-channel
+// statistics. The presses the replay reports go to `presses`.
+bool replayAndSummarise(CaptureStream *stream, const TuneConfig &config, Analysis *a, PressCount *presses)
+{
+    const int channels = config.valuesPerFrame();
     std::vector<quint64> sum(size_t(channels), 0), sumSq(size_t(channels), 0);
     std::vector<int> lo(size_t(channels), 65535), hi(size_t(channels), 0);
-    PressCount presses;
     uint8_t last = 0;
     const bool ok = replayStream(stream, config, [&](qint64, const uint16_t *v, uint8_t result) {
         a->values.append(v);
@@ -175,7 +180,7 @@ bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analy
             lo[size_t(c)] = qMin(lo[size_t(c)], int(v[c]));
             hi[size_t(c)] = qMax(hi[size_t(c)], int(v[c]));
         }
-        presses.add(last, result);
+        presses->add(last, result);
         last = result;
     });
     if (!ok)
@@ -196,25 +201,43 @@ bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analy
         s.min = lo[size_t(c)];
         s.max = hi[size_t(c)];
     }
+    return true;
+}
 
-    // Which frames are quiet and which are touched, per key.
+// Frames within ChangeGuard of a change of TouchResult.
+std::vector<bool> framesNearChange(const std::vector<uint8_t> &results)
+{
+    const qint64 n = qint64(results.size());
     std::vector<bool> nearChange(size_t(n), false);
     for (qint64 i = 0; i < n; ++i) {
-        const uint8_t before = i ? a->results[size_t(i - 1)] : 0;
-        if (a->results[size_t(i)] != before)
+        const uint8_t before = i ? results[size_t(i - 1)] : 0;
+        if (results[size_t(i)] != before)
             for (qint64 j = qMax<qint64>(0, i - ChangeGuard); j <= qMin(n - 1, i + ChangeGuard); ++j)
                 nearChange[size_t(j)] = true;
     }
-    uint8_t userKeys = 0;
-    std::vector<uint8_t> userTouch;
-    if (!options.touch.isEmpty()) {
-        userTouch.assign(size_t(n), 0);
-        for (const KeyRange &r : options.touch) {
-            userKeys |= uint8_t(1u << r.key);
-            for (qint64 f = r.frames.first; f <= qMin(r.frames.last, n); ++f)
-                userTouch[size_t(f - 1)] |= uint8_t(1u << r.key);
-        }
+    return nearChange;
+}
+
+NamedTouches namedTouches(const QVector<KeyRange> &ranges, qint64 n)
+{
+    NamedTouches named;
+    if (ranges.isEmpty())
+        return named;
+    named.frames.assign(size_t(n), 0);
+    for (const KeyRange &r : ranges) {
+        named.keys |= uint8_t(1u << r.key);
+        for (qint64 f = r.frames.first; f <= qMin(r.frames.last, n); ++f)
+            named.frames[size_t(f - 1)] |= uint8_t(1u << r.key);
     }
+    return named;
+}
+
+// Which frames are quiet and which are touched, per key: the named ranges
+// where given, else the replay away from its changes.
+void classifyFrames(const AnalysisOptions &options, const NamedTouches &named, Analysis *a)
+{
+    const qint64 n = a->frames;
+    const std::vector<bool> nearChange = framesNearChange(a->results);
     a->userQuiet = !options.quiet.isEmpty();
     a->quiet.assign(size_t(n), false);
     a->touched.assign(size_t(n), 0);
@@ -224,17 +247,126 @@ bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analy
                 a->quiet[size_t(f - 1)] = true;
     for (qint64 i = 0; i < n; ++i) {
         const uint8_t result = a->results[size_t(i)];
-        const uint8_t user = userTouch.empty() ? 0 : userTouch[size_t(i)];
+        const uint8_t user = named.at(i);
         uint8_t t = user;
         if (!nearChange[size_t(i)])
-            t |= result & uint8_t(~userKeys);
+            t |= result & uint8_t(~named.keys);
         a->touched[size_t(i)] = t;
         if (!a->userQuiet)
             a->quiet[size_t(i)] = result == 0 && !nearChange[size_t(i)] && user == 0;
     }
-    nearChange = std::vector<bool>();
+}
 
-    // Per key and channel.
+// Noise, baseline, touch depth and margins of one channel of key k over its
+// quiet and touched frames. The two vectors are scratch space, kept by the
+// caller so that their memory is reused.
+KeyChannelStats keyChannelStats(const Analysis &a, int k, int channel, const std::vector<int> &decision,
+                                std::vector<uint16_t> &quietValues, std::vector<uint16_t> &touchedValues)
+{
+    const TuneConfig &config = a.config;
+    const qint64 n = a.frames;
+    KeyChannelStats cs;
+    cs.channel = channel;
+    cs.frequency = config.channelFrequency(cs.channel);
+    cs.decision = std::find(decision.begin(), decision.end(), cs.channel) != decision.end();
+    cs.trigger = config.triggerLevel(cs.channel);
+    quietValues.clear();
+    touchedValues.clear();
+    qint64 qs = 0;
+    quint64 qsq = 0;
+    for (qint64 i = 0; i < n; ++i) {
+        const uint16_t v = a.values.at(i, cs.channel);
+        if (a.quiet[size_t(i)]) {
+            quietValues.push_back(v);
+            qs += v;
+            qsq += quint64(v) * v;
+        }
+        if (a.touched[size_t(i)] & (1u << k))
+            touchedValues.push_back(v);
+    }
+    cs.quietFrames = qint64(quietValues.size());
+    cs.touchedFrames = qint64(touchedValues.size());
+    if (!quietValues.empty()) {
+        const long double m = (long double)qs / cs.quietFrames;
+        cs.noiseSd = double(std::sqrt(std::max<long double>((long double)qsq / cs.quietFrames - m * m, 0)));
+        const auto mm = std::minmax_element(quietValues.begin(), quietValues.end());
+        cs.quietMin = *mm.first;
+        cs.noiseP2p = *mm.second - *mm.first;
+        cs.baseline = median(quietValues);
+        cs.quietMargin = cs.quietMin - cs.trigger;
+        cs.quietMarginSd = cs.noiseSd > 0 ? cs.quietMargin / cs.noiseSd : NAN;
+    }
+    if (!touchedValues.empty()) {
+        cs.touchedMedian = median(touchedValues);
+        cs.touchMargin = cs.trigger - cs.touchedMedian;
+        cs.touchMarginSd = cs.noiseSd > 0 ? cs.touchMargin / cs.noiseSd : NAN;
+    }
+    cs.signal = cs.baseline - cs.touchedMedian;
+    cs.snr = cs.noiseP2p > 0 ? cs.signal / cs.noiseP2p : NAN;
+    return cs;
+}
+
+// The worst margins over the key's decision channels with difference d.
+void suggestedMargins(const TuneConfig &config, int d, KeyStats *ks)
+{
+    ks->suggestedQuietMargin = ks->suggestedQuietMarginSd = INFINITY;
+    ks->suggestedTouchMargin = ks->suggestedTouchMarginSd = INFINITY;
+    for (const KeyChannelStats &cs : ks->channels) {
+        if (!cs.decision)
+            continue;
+        const int trigger = config.references[cs.frequency] - d;
+        const double q = cs.quietMin - trigger;
+        const double t = trigger - cs.touchedMedian;
+        ks->suggestedQuietMargin = std::min(ks->suggestedQuietMargin, q);
+        ks->suggestedTouchMargin = std::min(ks->suggestedTouchMargin, t);
+        ks->suggestedQuietMarginSd =
+            std::min(ks->suggestedQuietMarginSd, cs.noiseSd > 0 ? q / cs.noiseSd : INFINITY);
+        ks->suggestedTouchMarginSd =
+            std::min(ks->suggestedTouchMarginSd, cs.noiseSd > 0 ? t / cs.noiseSd : INFINITY);
+    }
+}
+
+// The difference that leaves the same worst margin on either side: the
+// trigger level midway between the lowest quiet value and the touched
+// median (on the decision channel that is tightest on each side). Where
+// there is none, the reason.
+void suggestDifference(const TuneConfig &config, KeyStats *ks)
+{
+    double aMin = INFINITY, bMin = INFINITY;
+    for (const KeyChannelStats &cs : ks->channels) {
+        if (!cs.decision)
+            continue;
+        const int ref = config.references[cs.frequency];
+        aMin = std::min(aMin, cs.quietMin >= 0 ? double(cs.quietMin - ref) : NAN);
+        bMin = std::min(bMin, ref - cs.touchedMedian);
+    }
+    if (ks->quietFrames == 0) {
+        ks->noSuggestion = QStringLiteral("no quiet frames");
+    } else if (ks->touchedFrames == 0) {
+        ks->noSuggestion = QStringLiteral("no touched frames (name them with --touch)");
+    } else if (!(std::isfinite(aMin) && std::isfinite(bMin))) {
+        ks->noSuggestion = QStringLiteral("no figures");
+    } else if (aMin + bMin <= 0) {
+        // The two margins add up to the lowest quiet value minus the
+        // touched median: no level has both on its right side.
+        ks->noSuggestion = QStringLiteral("touched median not below the lowest quiet value");
+    } else {
+        const int d = int(std::lround((bMin - aMin) / 2));
+        if (d < 1 || d > 255) {
+            ks->noSuggestion = d < 1 ? QStringLiteral("the trigger level would be above the reference")
+                                     : QStringLiteral("more than the module's 255");
+        } else {
+            ks->hasSuggestion = true;
+            ks->suggested = d;
+            suggestedMargins(config, d, ks);
+        }
+    }
+}
+
+// Per key: its channels' figures and its suggested difference.
+void keyFigures(const PressCount &presses, Analysis *a)
+{
+    const TuneConfig &config = a->config;
     a->keys.clear();
     std::vector<uint16_t> quietValues, touchedValues;
     for (int k = 0; k < config.keys; ++k) {
@@ -246,100 +378,23 @@ bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analy
         const std::vector<int> decision = config.decisionChannels(k);
         const int perKey = config.reliability ? 4 : 1;
         for (int j = 0; j < perKey; ++j) {
-            KeyChannelStats cs;
-            cs.channel = config.reliability ? 4 * k + j : k;
-            cs.frequency = config.channelFrequency(cs.channel);
-            cs.decision = std::find(decision.begin(), decision.end(), cs.channel) != decision.end();
-            cs.trigger = config.triggerLevel(cs.channel);
-            quietValues.clear();
-            touchedValues.clear();
-            qint64 qs = 0;
-            quint64 qsq = 0;
-            for (qint64 i = 0; i < n; ++i) {
-                const uint16_t v = a->values.at(i, cs.channel);
-                if (a->quiet[size_t(i)]) {
-                    quietValues.push_back(v);
-                    qs += v;
-                    qsq += quint64(v) * v;
-                }
-                if (a->touched[size_t(i)] & (1u << k))
-                    touchedValues.push_back(v);
-            }
-            cs.quietFrames = qint64(quietValues.size());
-            cs.touchedFrames = qint64(touchedValues.size());
-            if (!quietValues.empty()) {
-                const long double m = (long double)qs / cs.quietFrames;
-                cs.noiseSd = double(std::sqrt(std::max<long double>((long double)qsq / cs.quietFrames - m * m, 0)));
-                const auto mm = std::minmax_element(quietValues.begin(), quietValues.end());
-                cs.quietMin = *mm.first;
-                cs.noiseP2p = *mm.second - *mm.first;
-                cs.baseline = median(quietValues);
-                cs.quietMargin = cs.quietMin - cs.trigger;
-                cs.quietMarginSd = cs.noiseSd > 0 ? cs.quietMargin / cs.noiseSd : NAN;
-            }
-            if (!touchedValues.empty()) {
-                cs.touchedMedian = median(touchedValues);
-                cs.touchMargin = cs.trigger - cs.touchedMedian;
-                cs.touchMarginSd = cs.noiseSd > 0 ? cs.touchMargin / cs.noiseSd : NAN;
-            }
-            cs.signal = cs.baseline - cs.touchedMedian;
-            cs.snr = cs.noiseP2p > 0 ? cs.signal / cs.noiseP2p : NAN;
+            const int channel = config.reliability ? 4 * k + j : k;
+            const KeyChannelStats cs = keyChannelStats(*a, k, channel, decision, quietValues, touchedValues);
             ks.quietFrames = cs.quietFrames;
             ks.touchedFrames = cs.touchedFrames;
             ks.channels.push_back(cs);
         }
-
-        // The difference that leaves the same worst margin on either side:
-        // the trigger level midway between the lowest quiet value and the
-        // touched median (on the decision channel that is tightest on
-        // each side).
-        double aMin = INFINITY, bMin = INFINITY;
-        for (const KeyChannelStats &cs : ks.channels) {
-            if (!cs.decision)
-                continue;
-            const int ref = config.references[cs.frequency];
-            aMin = std::min(aMin, cs.quietMin >= 0 ? double(cs.quietMin - ref) : NAN);
-            bMin = std::min(bMin, ref - cs.touchedMedian);
-        }
-        if (ks.quietFrames == 0) {
-            ks.noSuggestion = QStringLiteral("no quiet frames");
-        } else if (ks.touchedFrames == 0) {
-            ks.noSuggestion = QStringLiteral("no touched frames (name them with --touch)");
-        } else if (!(std::isfinite(aMin) && std::isfinite(bMin))) {
-            ks.noSuggestion = QStringLiteral("no figures");
-        } else if (aMin + bMin <= 0) {
-            // The two margins add up to the lowest quiet value minus the
-            // touched median: no level has both on its right side.
-            ks.noSuggestion = QStringLiteral("touched median not below the lowest quiet value");
-        } else {
-            const int d = int(std::lround((bMin - aMin) / 2));
-            if (d < 1 || d > 255) {
-                ks.noSuggestion = d < 1 ? QStringLiteral("the trigger level would be above the reference")
-                                        : QStringLiteral("more than the module's 255");
-            } else {
-                ks.hasSuggestion = true;
-                ks.suggested = d;
-                ks.suggestedQuietMargin = ks.suggestedQuietMarginSd = INFINITY;
-                ks.suggestedTouchMargin = ks.suggestedTouchMarginSd = INFINITY;
-                for (const KeyChannelStats &cs : ks.channels) {
-                    if (!cs.decision)
-                        continue;
-                    const int trigger = config.references[cs.frequency] - d;
-                    const double q = cs.quietMin - trigger;
-                    const double t = trigger - cs.touchedMedian;
-                    ks.suggestedQuietMargin = std::min(ks.suggestedQuietMargin, q);
-                    ks.suggestedTouchMargin = std::min(ks.suggestedTouchMargin, t);
-                    ks.suggestedQuietMarginSd =
-                        std::min(ks.suggestedQuietMarginSd, cs.noiseSd > 0 ? q / cs.noiseSd : INFINITY);
-                    ks.suggestedTouchMarginSd =
-                        std::min(ks.suggestedTouchMarginSd, cs.noiseSd > 0 ? t / cs.noiseSd : INFINITY);
-                }
-            }
-        }
+        suggestDifference(config, &ks);
         a->keys.push_back(ks);
     }
+}
 
-    // The module again, with the suggested differences.
+// The module again, with the suggested differences: presses per key, and
+// presses that meet none of the key's touched frames.
+bool replaySuggested(CaptureStream *stream, const NamedTouches &named, Analysis *a)
+{
+    const TuneConfig &config = a->config;
+    const qint64 n = a->frames;
     a->suggestedConfig = config;
     for (const KeyStats &ks : a->keys)
         if (ks.hasSuggestion)
@@ -349,7 +404,7 @@ bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analy
     if (!replayer.start(a->suggestedConfig, &error))
         return stream->failFile(error);
     a->suggestedResults.assign(size_t(n), 0);
-    std::vector<uint16_t> v(static_cast<size_t>(channels));
+    std::vector<uint16_t> v(static_cast<size_t>(config.valuesPerFrame()));
     uint8_t before = 0;
     uint8_t runMeets = 0; // the current press of key k has met a touched frame
     const auto endRuns = [&](uint8_t ended) {
@@ -364,8 +419,7 @@ bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analy
         a->suggestedResults[size_t(i)] = r;
         // Touched frames for this check: the named ranges, or every frame
         // the first replay held the key (landing and lifting included).
-        const uint8_t user = userTouch.empty() ? 0 : userTouch[size_t(i)];
-        const uint8_t inside = uint8_t(user | (a->results[size_t(i)] & ~userKeys));
+        const uint8_t inside = uint8_t(named.at(i) | (a->results[size_t(i)] & ~named.keys));
         endRuns(uint8_t(before & ~r));
         for (int k = 0; k < config.keys; ++k)
             if ((r & (1u << k)) && !(before & (1u << k)))
@@ -375,6 +429,23 @@ bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analy
     }
     endRuns(before);
     return true;
+}
+
+} // namespace
+
+bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analysis *a)
+{
+    a->name = stream->name();
+    a->config = options.config;
+    a->values.reset(options.config.valuesPerFrame());
+    a->results.clear();
+    PressCount presses;
+    if (!replayAndSummarise(stream, options.config, a, &presses))
+        return false;
+    const NamedTouches named = namedTouches(options.touch, a->frames);
+    classifyFrames(options, named, a);
+    keyFigures(presses, a);
+    return replaySuggested(stream, named, a);
 }
 
 QString analysisTable(const Analysis &a)
@@ -446,33 +517,31 @@ QString analysisTable(const Analysis &a)
     return out;
 }
 
-QByteArray analysisJson(const Analysis &a)
+namespace {
+
+QJsonObject configJson(const TuneConfig &config)
 {
-    QJsonObject root;
-    root[QStringLiteral("capture")] = a.name;
-    root[QStringLiteral("frames")] = double(a.frames);
     QJsonObject cfg;
-    cfg[QStringLiteral("mode")] = a.config.reliability ? QStringLiteral("reliability") : QStringLiteral("sensitivity");
-    cfg[QStringLiteral("keys")] = a.config.keys;
+    cfg[QStringLiteral("mode")] = config.reliability ? QStringLiteral("reliability") : QStringLiteral("sensitivity");
+    cfg[QStringLiteral("keys")] = config.keys;
     QJsonArray ths;
     for (int f = 0; f < 4; ++f)
-        ths.append(a.config.references[f]);
+        ths.append(config.references[f]);
     cfg[QStringLiteral("ths")] = ths;
-    QJsonArray difs, sdifs;
-    for (int k = 0; k < a.config.keys; ++k) {
-        difs.append(a.config.differences[k]);
-        sdifs.append(a.suggestedConfig.differences[k]);
-    }
+    QJsonArray difs;
+    for (int k = 0; k < config.keys; ++k)
+        difs.append(config.differences[k]);
     cfg[QStringLiteral("dif")] = difs;
-    cfg[QStringLiteral("tkfs")] = a.config.frequency;
-    cfg[QStringLiteral("debounce")] = a.config.debounce;
-    root[QStringLiteral("config")] = cfg;
-    root[QStringLiteral("suggested_dif")] = sdifs;
-    root[QStringLiteral("quiet_from")] = a.userQuiet ? QStringLiteral("ranges") : QStringLiteral("replay");
+    cfg[QStringLiteral("tkfs")] = config.frequency;
+    cfg[QStringLiteral("debounce")] = config.debounce;
+    return cfg;
+}
 
+QJsonArray channelsJson(const std::vector<ChannelSummary> &summaries)
+{
     QJsonArray channels;
-    for (size_t c = 0; c < a.channels.size(); ++c) {
-        const ChannelSummary &s = a.channels[c];
+    for (size_t c = 0; c < summaries.size(); ++c) {
+        const ChannelSummary &s = summaries[c];
         QJsonObject o;
         o[QStringLiteral("channel")] = int(c + 1);
         o[QStringLiteral("count")] = double(s.count);
@@ -482,52 +551,80 @@ QByteArray analysisJson(const Analysis &a)
         o[QStringLiteral("max")] = s.count ? QJsonValue(s.max) : QJsonValue();
         channels.append(o);
     }
-    root[QStringLiteral("channels")] = channels;
+    return channels;
+}
 
-    QJsonArray keys;
-    for (const KeyStats &ks : a.keys) {
-        QJsonObject o;
-        o[QStringLiteral("key")] = ks.key;
-        o[QStringLiteral("dif")] = ks.difference;
-        o[QStringLiteral("presses")] = double(ks.presses);
-        o[QStringLiteral("frames_held")] = double(ks.held);
-        o[QStringLiteral("quiet_frames")] = double(ks.quietFrames);
-        o[QStringLiteral("touched_frames")] = double(ks.touchedFrames);
-        QJsonArray chs;
-        for (const KeyChannelStats &cs : ks.channels) {
-            QJsonObject c;
-            c[QStringLiteral("channel")] = cs.channel + 1;
-            c[QStringLiteral("frequency")] = frequencyName(cs.frequency);
-            c[QStringLiteral("decision")] = cs.decision;
-            c[QStringLiteral("baseline")] = number(cs.baseline);
-            c[QStringLiteral("noise_sd")] = number(cs.noiseSd);
-            c[QStringLiteral("noise_p2p")] = cs.noiseP2p >= 0 ? QJsonValue(cs.noiseP2p) : QJsonValue();
-            c[QStringLiteral("signal")] = number(cs.signal);
-            c[QStringLiteral("snr")] = number(cs.snr);
-            c[QStringLiteral("trigger")] = cs.trigger;
-            c[QStringLiteral("quiet_margin")] = number(cs.quietMargin);
-            c[QStringLiteral("quiet_margin_sd")] = number(cs.quietMarginSd);
-            c[QStringLiteral("touch_margin")] = number(cs.touchMargin);
-            c[QStringLiteral("touch_margin_sd")] = number(cs.touchMarginSd);
-            chs.append(c);
-        }
-        o[QStringLiteral("channels")] = chs;
-        QJsonObject s;
-        if (ks.hasSuggestion) {
-            s[QStringLiteral("dif")] = ks.suggested;
-            s[QStringLiteral("quiet_margin")] = number(ks.suggestedQuietMargin);
-            s[QStringLiteral("quiet_margin_sd")] = number(ks.suggestedQuietMarginSd);
-            s[QStringLiteral("touch_margin")] = number(ks.suggestedTouchMargin);
-            s[QStringLiteral("touch_margin_sd")] = number(ks.suggestedTouchMarginSd);
-        } else {
-            s[QStringLiteral("dif")] = QJsonValue();
-            s[QStringLiteral("reason")] = ks.noSuggestion;
-        }
-        s[QStringLiteral("presses")] = double(ks.suggestedPresses);
-        s[QStringLiteral("presses_outside_touched")] = double(ks.suggestedOutside);
-        o[QStringLiteral("suggested")] = s;
-        keys.append(o);
+QJsonObject keyChannelJson(const KeyChannelStats &cs)
+{
+    QJsonObject c;
+    c[QStringLiteral("channel")] = cs.channel + 1;
+    c[QStringLiteral("frequency")] = frequencyName(cs.frequency);
+    c[QStringLiteral("decision")] = cs.decision;
+    c[QStringLiteral("baseline")] = number(cs.baseline);
+    c[QStringLiteral("noise_sd")] = number(cs.noiseSd);
+    c[QStringLiteral("noise_p2p")] = cs.noiseP2p >= 0 ? QJsonValue(cs.noiseP2p) : QJsonValue();
+    c[QStringLiteral("signal")] = number(cs.signal);
+    c[QStringLiteral("snr")] = number(cs.snr);
+    c[QStringLiteral("trigger")] = cs.trigger;
+    c[QStringLiteral("quiet_margin")] = number(cs.quietMargin);
+    c[QStringLiteral("quiet_margin_sd")] = number(cs.quietMarginSd);
+    c[QStringLiteral("touch_margin")] = number(cs.touchMargin);
+    c[QStringLiteral("touch_margin_sd")] = number(cs.touchMarginSd);
+    return c;
+}
+
+QJsonObject suggestionJson(const KeyStats &ks)
+{
+    QJsonObject s;
+    if (ks.hasSuggestion) {
+        s[QStringLiteral("dif")] = ks.suggested;
+        s[QStringLiteral("quiet_margin")] = number(ks.suggestedQuietMargin);
+        s[QStringLiteral("quiet_margin_sd")] = number(ks.suggestedQuietMarginSd);
+        s[QStringLiteral("touch_margin")] = number(ks.suggestedTouchMargin);
+        s[QStringLiteral("touch_margin_sd")] = number(ks.suggestedTouchMarginSd);
+    } else {
+        s[QStringLiteral("dif")] = QJsonValue();
+        s[QStringLiteral("reason")] = ks.noSuggestion;
     }
+    s[QStringLiteral("presses")] = double(ks.suggestedPresses);
+    s[QStringLiteral("presses_outside_touched")] = double(ks.suggestedOutside);
+    return s;
+}
+
+QJsonObject keyJson(const KeyStats &ks)
+{
+    QJsonObject o;
+    o[QStringLiteral("key")] = ks.key;
+    o[QStringLiteral("dif")] = ks.difference;
+    o[QStringLiteral("presses")] = double(ks.presses);
+    o[QStringLiteral("frames_held")] = double(ks.held);
+    o[QStringLiteral("quiet_frames")] = double(ks.quietFrames);
+    o[QStringLiteral("touched_frames")] = double(ks.touchedFrames);
+    QJsonArray chs;
+    for (const KeyChannelStats &cs : ks.channels)
+        chs.append(keyChannelJson(cs));
+    o[QStringLiteral("channels")] = chs;
+    o[QStringLiteral("suggested")] = suggestionJson(ks);
+    return o;
+}
+
+} // namespace
+
+QByteArray analysisJson(const Analysis &a)
+{
+    QJsonObject root;
+    root[QStringLiteral("capture")] = a.name;
+    root[QStringLiteral("frames")] = double(a.frames);
+    root[QStringLiteral("config")] = configJson(a.config);
+    QJsonArray sdifs;
+    for (int k = 0; k < a.config.keys; ++k)
+        sdifs.append(a.suggestedConfig.differences[k]);
+    root[QStringLiteral("suggested_dif")] = sdifs;
+    root[QStringLiteral("quiet_from")] = a.userQuiet ? QStringLiteral("ranges") : QStringLiteral("replay");
+    root[QStringLiteral("channels")] = channelsJson(a.channels);
+    QJsonArray keys;
+    for (const KeyStats &ks : a.keys)
+        keys.append(keyJson(ks));
     root[QStringLiteral("keys")] = keys;
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
