@@ -23,60 +23,49 @@ const QColor kFrequencyColors[4] = {QColor(31, 119, 180), QColor(44, 160, 44), Q
 // of about half as many buckets, which looks the same at report width.
 constexpr qint64 MaxPoints = 6000;
 
-// One key's channels relative to their reference levels, so the four
-// frequencies share one axis and one trigger line.
-void drawKey(QCustomPlot *plot, QCPAxisRect *rect, const Analysis &a, const KeyStats &ks, bool legend)
+// The values of one channel over the frames, relative to its reference
+// level ref: every frame, or with bucket > 1 the lowest and highest of each
+// bucket in the order they came. The range drawn widens to take them in.
+void channelCurve(const Analysis &a, int channel, int ref, qint64 bucket, QVector<double> *keys,
+                  QVector<double> *values, double *lowest, double *highest)
+{
+    const qint64 n = a.frames;
+    keys->reserve(int(2 * n / bucket + 2));
+    values->reserve(int(2 * n / bucket + 2));
+    for (qint64 i = 0; i < n; i += bucket) {
+        int lo = 65535, hi = 0;
+        qint64 loAt = i, hiAt = i;
+        for (qint64 j = i; j < qMin(n, i + bucket); ++j) {
+            const int v = a.values.at(j, channel);
+            if (v < lo) {
+                lo = v;
+                loAt = j;
+            }
+            if (v > hi) {
+                hi = v;
+                hiAt = j;
+            }
+        }
+        const qint64 first = qMin(loAt, hiAt), second = qMax(loAt, hiAt);
+        const int firstV = first == loAt ? lo : hi, secondV = first == loAt ? hi : lo;
+        *keys << double(first + 1);
+        *values << double(firstV - ref);
+        if (second != first) {
+            *keys << double(second + 1);
+            *values << double(secondV - ref);
+        }
+        *lowest = qMin(*lowest, double(lo - ref));
+        *highest = qMax(*highest, double(hi - ref));
+    }
+}
+
+// The frames the replay reports the key, shaded.
+void shadeReportedFrames(QCustomPlot *plot, QCPAxisRect *rect, const Analysis &a, int key)
 {
     QCPAxis *x = rect->axis(QCPAxis::atBottom);
     QCPAxis *y = rect->axis(QCPAxis::atLeft);
-    x->setLabel(QStringLiteral("frame"));
-    y->setLabel(QStringLiteral("key %1: value - reference").arg(ks.key));
     const qint64 n = a.frames;
-    const qint64 bucket = n > MaxPoints ? (2 * n + MaxPoints - 1) / MaxPoints : 1;
-    double lowest = 0, highest = 0;
-    for (const KeyChannelStats &cs : ks.channels) {
-        QCPGraph *g = plot->addGraph(x, y);
-        QColor color = kFrequencyColors[cs.frequency];
-        g->setPen(QPen(color, cs.decision ? 1.6 : 1.0));
-        g->setName(QStringLiteral("%1%2").arg(frequencyName(cs.frequency), cs.decision ? QStringLiteral(" *") : QString()));
-        const int ref = a.config.references[cs.frequency];
-        QVector<double> keys, values;
-        keys.reserve(int(2 * n / bucket + 2));
-        values.reserve(int(2 * n / bucket + 2));
-        for (qint64 i = 0; i < n; i += bucket) {
-            int lo = 65535, hi = 0;
-            qint64 loAt = i, hiAt = i;
-            for (qint64 j = i; j < qMin(n, i + bucket); ++j) {
-                const int v = a.values.at(j, cs.channel);
-                if (v < lo) {
-                    lo = v;
-                    loAt = j;
-                }
-                if (v > hi) {
-                    hi = v;
-                    hiAt = j;
-                }
-            }
-            const qint64 first = qMin(loAt, hiAt), second = qMax(loAt, hiAt);
-            const int firstV = first == loAt ? lo : hi, secondV = first == loAt ? hi : lo;
-            keys << double(first + 1);
-            values << double(firstV - ref);
-            if (second != first) {
-                keys << double(second + 1);
-                values << double(secondV - ref);
-            }
-            lowest = qMin(lowest, double(lo - ref));
-            highest = qMax(highest, double(hi - ref));
-        }
-        g->setData(keys, values, true);
-        if (!legend)
-            g->removeFromLegend();
-    }
-    const double trigger = -double(ks.difference & 0xFF);
-    lowest = qMin(lowest, trigger);
-
-    // The frames the replay reports the key, shaded.
-    const uint8_t bit = uint8_t(1u << ks.key);
+    const uint8_t bit = uint8_t(1u << key);
     for (qint64 i = 0; i < n;) {
         if (!(a.results[size_t(i)] & bit)) {
             ++i;
@@ -100,47 +89,78 @@ void drawKey(QCustomPlot *plot, QCPAxisRect *rect, const Analysis &a, const KeyS
         shade->setBrush(QColor(214, 39, 40, 45));
         i = j;
     }
+}
 
-    const auto level = [&](double at, const QPen &pen, const QString &label) {
-        auto *line = new QCPItemStraightLine(plot);
-        line->setClipAxisRect(rect);
-        for (QCPItemPosition *p : {line->point1, line->point2}) {
-            p->setAxes(x, y);
-            p->setAxisRect(rect);
-        }
-        line->point1->setCoords(0, at);
-        line->point2->setCoords(1, at);
-        line->setPen(pen);
-        auto *text = new QCPItemText(plot);
-        text->setClipAxisRect(rect);
-        text->position->setAxes(x, y);
-        text->position->setAxisRect(rect);
-        text->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
-        text->position->setCoords(0.005, at);
-        text->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
-        text->setText(label);
-        text->setColor(pen.color());
-    };
+// A level across the whole key plot, labelled at its left end.
+void drawLevel(QCustomPlot *plot, QCPAxisRect *rect, double at, const QPen &pen, const QString &label)
+{
+    QCPAxis *x = rect->axis(QCPAxis::atBottom);
+    QCPAxis *y = rect->axis(QCPAxis::atLeft);
+    auto *line = new QCPItemStraightLine(plot);
+    line->setClipAxisRect(rect);
+    for (QCPItemPosition *p : {line->point1, line->point2}) {
+        p->setAxes(x, y);
+        p->setAxisRect(rect);
+    }
+    line->point1->setCoords(0, at);
+    line->point2->setCoords(1, at);
+    line->setPen(pen);
+    auto *text = new QCPItemText(plot);
+    text->setClipAxisRect(rect);
+    text->position->setAxes(x, y);
+    text->position->setAxisRect(rect);
+    text->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
+    text->position->setCoords(0.005, at);
+    text->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    text->setText(label);
+    text->setColor(pen.color());
+}
+
+// One key's channels relative to their reference levels, so the four
+// frequencies share one axis and one trigger line.
+void drawKey(QCustomPlot *plot, QCPAxisRect *rect, const Analysis &a, const KeyStats &ks, bool legend)
+{
+    QCPAxis *x = rect->axis(QCPAxis::atBottom);
+    QCPAxis *y = rect->axis(QCPAxis::atLeft);
+    x->setLabel(QStringLiteral("frame"));
+    y->setLabel(QStringLiteral("key %1: value - reference").arg(ks.key));
+    const qint64 n = a.frames;
+    const qint64 bucket = n > MaxPoints ? (2 * n + MaxPoints - 1) / MaxPoints : 1;
+    double lowest = 0, highest = 0;
+    for (const KeyChannelStats &cs : ks.channels) {
+        QCPGraph *g = plot->addGraph(x, y);
+        QColor color = kFrequencyColors[cs.frequency];
+        g->setPen(QPen(color, cs.decision ? 1.6 : 1.0));
+        g->setName(QStringLiteral("%1%2").arg(frequencyName(cs.frequency), cs.decision ? QStringLiteral(" *") : QString()));
+        QVector<double> keys, values;
+        channelCurve(a, cs.channel, a.config.references[cs.frequency], bucket, &keys, &values, &lowest, &highest);
+        g->setData(keys, values, true);
+        if (!legend)
+            g->removeFromLegend();
+    }
+    const double trigger = -double(ks.difference & 0xFF);
+    lowest = qMin(lowest, trigger);
+
+    shadeReportedFrames(plot, rect, a, ks.key);
+
     QStringList refs;
     for (const KeyChannelStats &cs : ks.channels)
         refs << QStringLiteral("%1 %2").arg(frequencyName(cs.frequency)).arg(a.config.references[cs.frequency]);
-    level(0, QPen(Qt::darkGray, 1.2, Qt::DashLine), QStringLiteral("reference (") + refs.join(QStringLiteral(", ")) + QLatin1Char(')'));
-    level(trigger, QPen(QColor(214, 39, 40), 1.4, Qt::DashDotLine),
-          QStringLiteral("trigger: reference - %1").arg(ks.difference));
+    drawLevel(plot, rect, 0, QPen(Qt::darkGray, 1.2, Qt::DashLine),
+              QStringLiteral("reference (") + refs.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    drawLevel(plot, rect, trigger, QPen(QColor(214, 39, 40), 1.4, Qt::DashDotLine),
+              QStringLiteral("trigger: reference - %1").arg(ks.difference));
     if (ks.hasSuggestion && ks.suggested != ks.difference)
-        level(-ks.suggested, QPen(QColor(23, 190, 207), 1.2, Qt::DotLine),
-              QStringLiteral("suggested trigger: reference - %1").arg(ks.suggested));
+        drawLevel(plot, rect, -ks.suggested, QPen(QColor(23, 190, 207), 1.2, Qt::DotLine),
+                  QStringLiteral("suggested trigger: reference - %1").arg(ks.suggested));
     const double span = qMax(1.0, highest - lowest);
     y->setRange(lowest - 0.12 * span, highest + 0.12 * span);
     x->setRange(0.5, double(qMax<qint64>(n, 1)) + 0.5);
 }
 
-} // namespace
-
-int report(const QStringList &args)
+void addReportOptions(QCommandLineParser *parser)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
+    parser->setApplicationDescription(
         QStringLiteral("Draws a capture for tuning as a PNG picture (and a PDF when asked): per key its channels "
                        "over the frames, drawn relative to their reference levels so that all frequencies share "
                        "one axis; the reference level and the trigger level (reference minus the touch "
@@ -148,57 +168,60 @@ int report(const QStringList &args)
                        "the replay reports the key shaded; and below, the tables of the stats subcommand, which "
                        "explains the figures and the options --quiet and --touch. Needs no display.\n\n")
         + tuneOptionsNote());
-    addTuneOptions(&parser);
-    addRangeOptions(&parser);
-    parser.addOption({{QStringLiteral("o"), QStringLiteral("output")},
-                      QStringLiteral("The PNG picture to write (default: the capture's name with .png in place of "
-                                     "its suffix; needed when reading standard input)."),
-                      QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("pdf"), QStringLiteral("Also write the report as a PDF to FILE."),
-                      QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("width"), QStringLiteral("Width of the picture in pixels, 800 to 6000 (default 1600)."),
-                      QStringLiteral("PIXELS")});
-    parser.addPositionalArgument(QStringLiteral("file"),
-                                 QStringLiteral("Capture as Palvitra saves it (with or without time stamps, CR LF or "
-                                                "LF line ends); standard input when absent or -."),
-                                 QStringLiteral("[file]"));
-    const int parsed = parseArguments(&parser, QStringLiteral("report"), args);
-    if (parsed >= 0)
-        return parsed;
-    AnalysisOptions options;
-    QString error;
-    if (!readTuneOptions(parser, &options.config, &error) || !readRangeOptions(parser, &options, &error))
-        return fail(QStringLiteral("report: ") + error, ExitUsage);
+    addTuneOptions(parser);
+    addRangeOptions(parser);
+    parser->addOption({{QStringLiteral("o"), QStringLiteral("output")},
+                       QStringLiteral("The PNG picture to write (default: the capture's name with .png in place of "
+                                      "its suffix; needed when reading standard input)."),
+                       QStringLiteral("FILE")});
+    parser->addOption({QStringLiteral("pdf"), QStringLiteral("Also write the report as a PDF to FILE."),
+                       QStringLiteral("FILE")});
+    parser->addOption({QStringLiteral("width"), QStringLiteral("Width of the picture in pixels, 800 to 6000 (default 1600)."),
+                       QStringLiteral("PIXELS")});
+    parser->addPositionalArgument(QStringLiteral("file"),
+                                  QStringLiteral("Capture as Palvitra saves it (with or without time stamps, CR LF or "
+                                                 "LF line ends); standard input when absent or -."),
+                                  QStringLiteral("[file]"));
+}
+
+struct ReportOptions {
+    AnalysisOptions analysis;
     int width = 1600;
+    QString input;
+    QString output;
+};
+
+// The options beyond the parser's own checks; -1 when they are sound, else
+// the exit status after the message.
+int readReportOptions(const QCommandLineParser &parser, ReportOptions *options)
+{
+    QString error;
+    if (!readTuneOptions(parser, &options->analysis.config, &error) || !readRangeOptions(parser, &options->analysis, &error))
+        return fail(QStringLiteral("report: ") + error, ExitUsage);
     if (parser.isSet(QStringLiteral("width"))) {
         bool ok = false;
-        width = parser.value(QStringLiteral("width")).toInt(&ok);
-        if (!ok || width < 800 || width > 6000)
+        options->width = parser.value(QStringLiteral("width")).toInt(&ok);
+        if (!ok || options->width < 800 || options->width > 6000)
             return fail(QStringLiteral("report: --width: expected 800 to 6000 pixels, not '%1'")
                             .arg(parser.value(QStringLiteral("width"))),
                         ExitUsage);
     }
-    const QString input = parser.positionalArguments().value(0);
-    QString output = parser.value(QStringLiteral("output"));
-    if (output.isEmpty()) {
-        if (input.isEmpty() || input == QLatin1String("-"))
+    options->input = parser.positionalArguments().value(0);
+    options->output = parser.value(QStringLiteral("output"));
+    if (options->output.isEmpty()) {
+        if (options->input.isEmpty() || options->input == QLatin1String("-"))
             return fail(QStringLiteral("report: reading standard input needs --output FILE"), ExitUsage);
-        const QFileInfo info(input);
-        output = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".png");
+        const QFileInfo info(options->input);
+        options->output = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".png");
     }
+    return -1;
+}
 
-    QFile file;
-    QString name;
-    if (!openInput(input, &file, &name, &error))
-        return fail(error);
-    CaptureStream stream(&file, name);
-    Analysis a;
-    if (!analyseCapture(&stream, options, &a))
-        return fail(stream.error());
-
-    QCustomPlot plot;
-    plot.plotLayout()->clear();
-    auto *title = new QCPTextElement(&plot,
+// The title and one plot per key, the legend inside the first.
+void layoutPlots(QCustomPlot *plot, const QString &name, const Analysis &a)
+{
+    plot->plotLayout()->clear();
+    auto *title = new QCPTextElement(plot,
                                      QStringLiteral("%1: %2 frames, %3 mode, %4 keys; shaded: frames the replay "
                                                     "reports the key")
                                          .arg(QFileInfo(name).fileName())
@@ -207,70 +230,120 @@ int report(const QStringList &args)
                                                                    : QStringLiteral("sensitivity"))
                                          .arg(a.config.keys),
                                      QFont(QStringLiteral("sans"), 12, QFont::Bold));
-    plot.plotLayout()->addElement(0, 0, title);
+    plot->plotLayout()->addElement(0, 0, title);
     for (size_t k = 0; k < a.keys.size(); ++k) {
-        auto *rect = new QCPAxisRect(&plot);
-        plot.plotLayout()->addElement(int(k) + 1, 0, rect);
+        auto *rect = new QCPAxisRect(plot);
+        plot->plotLayout()->addElement(int(k) + 1, 0, rect);
         if (k == 0) {
-            plot.legend = new QCPLegend;
-            rect->insetLayout()->addElement(plot.legend, Qt::AlignRight | Qt::AlignBottom);
-            plot.legend->setLayer(QStringLiteral("legend"));
-            plot.legend->setVisible(true);
-            plot.legend->setBrush(QColor(255, 255, 255, 220));
+            plot->legend = new QCPLegend;
+            rect->insetLayout()->addElement(plot->legend, Qt::AlignRight | Qt::AlignBottom);
+            plot->legend->setLayer(QStringLiteral("legend"));
+            plot->legend->setVisible(true);
+            plot->legend->setBrush(QColor(255, 255, 255, 220));
         }
-        drawKey(&plot, rect, a, a.keys[k], k == 0);
+        drawKey(plot, rect, a, a.keys[k], k == 0);
     }
-    const int plotHeight = 40 + 260 * int(a.keys.size());
+}
 
-    const QString table = analysisTable(a);
-    // The tables line up only in a fixed-pitch font.
+// The tables line up only in a fixed-pitch font.
+QFont tableFont()
+{
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
     mono.setFixedPitch(true);
     mono.setPixelSize(13);
     if (!QFontInfo(mono).fixedPitch())
         mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    const QFontMetrics metrics(mono);
-    const QStringList lines = table.split(QLatin1Char('\n'));
-    int tableWidth = 0;
-    for (const QString &line : lines)
-        tableWidth = qMax(tableWidth, metrics.horizontalAdvance(line));
-    width = qMax(width, tableWidth + 40);
-    const int height = plotHeight + 20 + metrics.lineSpacing() * lines.size() + 20;
+    return mono;
+}
 
-    const auto paint = [&](QPaintDevice *device) {
-        QCPPainter painter(device);
-        painter.fillRect(QRect(0, 0, width, height), Qt::white);
-        plot.toPainter(&painter, width, plotHeight);
-        painter.setPen(Qt::black);
-        painter.setFont(mono);
-        int y = plotHeight + 20 + metrics.ascent();
-        for (const QString &line : lines) {
-            painter.drawText(20, y, line);
-            y += metrics.lineSpacing();
-        }
-        return painter.isActive();
-    };
+// The plots above the tables, and the page size they take.
+struct Page {
+    QCustomPlot *plot = nullptr;
+    int plotHeight = 0;
+    QFont mono;
+    QStringList lines;
+    int width = 0;
+    int height = 0;
+};
 
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    paint(&image);
-    if (!image.save(output, "PNG"))
-        return fail(QStringLiteral("%1: cannot write the picture").arg(output));
-    if (parser.isSet(QStringLiteral("pdf"))) {
-        const QString pdf = parser.value(QStringLiteral("pdf"));
-        {
-            QFile probe(pdf);
-            if (!probe.open(QIODevice::WriteOnly))
-                return fail(pdf + QStringLiteral(": ") + probe.errorString());
-        }
-        QPdfWriter writer(pdf);
-        writer.setResolution(96);
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setPageSize(QPageSize(QSizeF(width * 72.0 / 96, height * 72.0 / 96), QPageSize::Point));
-        if (!paint(&writer))
-            return fail(pdf + QStringLiteral(": cannot write the PDF"));
+bool paintPage(QPaintDevice *device, const Page &page)
+{
+    const QFontMetrics metrics(page.mono);
+    QCPPainter painter(device);
+    painter.fillRect(QRect(0, 0, page.width, page.height), Qt::white);
+    page.plot->toPainter(&painter, page.width, page.plotHeight);
+    painter.setPen(Qt::black);
+    painter.setFont(page.mono);
+    int y = page.plotHeight + 20 + metrics.ascent();
+    for (const QString &line : page.lines) {
+        painter.drawText(20, y, line);
+        y += metrics.lineSpacing();
     }
+    return painter.isActive();
+}
+
+int writePdf(const QString &pdf, const Page &page)
+{
+    {
+        QFile probe(pdf);
+        if (!probe.open(QIODevice::WriteOnly))
+            return fail(pdf + QStringLiteral(": ") + probe.errorString());
+    }
+    QPdfWriter writer(pdf);
+    writer.setResolution(96);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(QPageSize(QSizeF(page.width * 72.0 / 96, page.height * 72.0 / 96), QPageSize::Point));
+    if (!paintPage(&writer, page))
+        return fail(pdf + QStringLiteral(": cannot write the PDF"));
+    return ExitOk;
+}
+
+} // namespace
+
+int report(const QStringList &args)
+{
+    QCommandLineParser parser;
+    addReportOptions(&parser);
+    const int parsed = parseArguments(&parser, QStringLiteral("report"), args);
+    if (parsed >= 0)
+        return parsed;
+    ReportOptions options;
+    const int bad = readReportOptions(parser, &options);
+    if (bad >= 0)
+        return bad;
+
+    QFile file;
+    QString name;
+    QString error;
+    if (!openInput(options.input, &file, &name, &error))
+        return fail(error);
+    CaptureStream stream(&file, name);
+    Analysis a;
+    if (!analyseCapture(&stream, options.analysis, &a))
+        return fail(stream.error());
+
+    QCustomPlot plot;
+    layoutPlots(&plot, name, a);
+    Page page;
+    page.plot = &plot;
+    page.plotHeight = 40 + 260 * int(a.keys.size());
+    page.mono = tableFont();
+    const QFontMetrics metrics(page.mono);
+    page.lines = analysisTable(a).split(QLatin1Char('\n'));
+    int tableWidth = 0;
+    for (const QString &line : page.lines)
+        tableWidth = qMax(tableWidth, metrics.horizontalAdvance(line));
+    page.width = qMax(options.width, tableWidth + 40);
+    page.height = page.plotHeight + 20 + metrics.lineSpacing() * page.lines.size() + 20;
+
+    QImage image(page.width, page.height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    paintPage(&image, page);
+    if (!image.save(options.output, "PNG"))
+        return fail(QStringLiteral("%1: cannot write the picture").arg(options.output));
+    if (parser.isSet(QStringLiteral("pdf")))
+        return writePdf(parser.value(QStringLiteral("pdf")), page);
     return ExitOk;
 }
 
