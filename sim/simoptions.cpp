@@ -34,13 +34,185 @@ bool toDouble(const std::string &s, double lo, double hi, double *out)
     return true;
 }
 
+
+// The options as they are parsed, and what --device and --no-wait decide
+// together once all are read.
+struct ParseState {
+    SimOptions o;
+    bool deviceGiven = false;
+    bool noWait = false;
+};
+
+// One option's name and value, as the handlers see them.
+struct Arg {
+    const std::string &name;
+    const std::string &value;
+    std::string *error;
+
+    bool bad(const std::string &what) const
+    {
+        *error = "bad value '" + value + "' for " + name + ": " + what;
+        return false;
+    }
+};
+
+struct OptionSpec {
+    const char *name;
+    bool takesValue;
+    // False with *arg.error set when the value is bad.
+    bool (*apply)(const Arg &arg, ParseState *s);
+};
+
+bool readLong(const Arg &arg, long lo, long hi, const char *expected, long *out)
+{
+    return toLong(arg.value, lo, hi, out) || arg.bad(expected);
+}
+
+bool readDouble(const Arg &arg, double lo, double hi, const char *expected, double *out)
+{
+    return toDouble(arg.value, lo, hi, out) || arg.bad(expected);
+}
+
+bool readPath(const Arg &arg, std::string *out)
+{
+    if (arg.value.empty())
+        return arg.bad("expected a path");
+    *out = arg.value;
+    return true;
+}
+
+const OptionSpec kOptions[] = {
+    {"--keys", true, [](const Arg &a, ParseState *s) {
+         long l = 0;
+         if (!readLong(a, 1, 8, "expected 1 to 8", &l))
+             return false;
+         s->o.model.keys = int(l);
+         return true;
+     }},
+    {"--mode", true, [](const Arg &a, ParseState *s) {
+         if (a.value == "reliability")
+             s->o.model.fourFrequencies = true;
+         else if (a.value == "sensitivity")
+             s->o.model.fourFrequencies = false;
+         else
+             return a.bad("expected reliability or sensitivity");
+         return true;
+     }},
+    {"--rate", true, [](const Arg &a, ParseState *s) {
+         return readDouble(a, 0.1, 10000, "expected frames per second from 0.1 to 10000", &s->o.frameRate);
+     }},
+    {"--baud", true, [](const Arg &a, ParseState *s) {
+         long l = 0;
+         if (!readLong(a, 300, 12000000, "expected a baud rate from 300 to 12000000", &l))
+             return false;
+         s->o.baud = uint32_t(l);
+         return true;
+     }},
+    {"--noise", true, [](const Arg &a, ParseState *s) {
+         long l = 0;
+         if (!readLong(a, 0, 1000, "expected 0 to 1000 counts", &l))
+             return false;
+         s->o.model.noise = int(l);
+         return true;
+     }},
+    {"--depth", true, [](const Arg &a, ParseState *s) {
+         long l = 0;
+         if (!readLong(a, 0, 65535, "expected 0 to 65535 counts", &l))
+             return false;
+         s->o.model.depth = int(l);
+         return true;
+     }},
+    {"--rest", true, [](const Arg &a, ParseState *s) {
+         long l = 0;
+         if (!readLong(a, 0, 1000, "expected 0 to 1000 counts", &l))
+             return false;
+         s->o.model.restOffset = int(l);
+         return true;
+     }},
+    {"--spread", true, [](const Arg &a, ParseState *s) {
+         long l = 0;
+         if (!readLong(a, 0, 100, "expected 0 to 100 counts", &l))
+             return false;
+         s->o.model.keySpread = int(l);
+         return true;
+     }},
+    {"--ramp", true, [](const Arg &a, ParseState *s) {
+         return readDouble(a, 0, 10, "expected 0 to 10 seconds", &s->o.model.ramp);
+     }},
+    {"--touch", true, [](const Arg &a, ParseState *s) {
+         Touch t;
+         if (!parseTouch(a.value, &t, a.error))
+             return false;
+         s->o.model.touches.push_back(t);
+         return true;
+     }},
+    {"--loop", true, [](const Arg &a, ParseState *s) {
+         double d = 0;
+         if (!toDouble(a.value, 0, 1e6, &d) || d <= 0)
+             return a.bad("expected a period in seconds above 0");
+         s->o.model.loopPeriod = d;
+         return true;
+     }},
+    {"--seed", true, [](const Arg &a, ParseState *s) {
+         long l = 0;
+         if (!readLong(a, 0, 4294967295L, "expected 0 to 4294967295", &l))
+             return false;
+         s->o.model.seed = uint32_t(l);
+         return true;
+     }},
+    {"--debounce", true, [](const Arg &a, ParseState *s) {
+         long l = 0;
+         if (!readLong(a, 0, 255, "expected 0 to 255", &l))
+             return false;
+         s->o.debounce = int(l);
+         return true;
+     }},
+    {"--frames", true, [](const Arg &a, ParseState *s) {
+         return readLong(a, 0, 1000000000L, "expected a frame count, 0 for no limit", &s->o.frames);
+     }},
+    {"--device", true, [](const Arg &a, ParseState *s) {
+         if (!readPath(a, &s->o.device))
+             return false;
+         s->deviceGiven = true;
+         return true;
+     }},
+    {"--record", true, [](const Arg &a, ParseState *s) { return readPath(a, &s->o.record); }},
+    {"--fast", false, [](const Arg &, ParseState *s) {
+         s->o.fast = true;
+         return true;
+     }},
+    {"--no-wait", false, [](const Arg &, ParseState *s) {
+         s->noWait = true;
+         return true;
+     }},
+};
+
+const OptionSpec *findOption(const std::string &name)
+{
+    for (const OptionSpec &spec : kOptions)
+        if (name == spec.name)
+            return &spec;
+    return nullptr;
+}
+
+// Every touch must name a key that is scanned.
+bool touchesOnScannedKeys(const KeyModelConfig &model, std::string *error)
+{
+    for (const Touch &t : model.touches)
+        if (t.key >= model.keys) {
+            std::ostringstream s;
+            s << "touch of key " << t.key << " but only keys 0 to " << model.keys - 1 << " exist (see --keys)";
+            *error = s.str();
+            return false;
+        }
+    return true;
+}
+
 } // namespace
 
 ParseResult parseOptions(const std::vector<std::string> &args, SimOptions *options, std::string *error)
 {
-    SimOptions o;
-    bool deviceGiven = false;
-    bool noWait = false;
+    ParseState state;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::string value;
@@ -51,158 +223,31 @@ ParseResult parseOptions(const std::vector<std::string> &args, SimOptions *optio
             name = name.substr(0, eq);
             hasValue = true;
         }
-        const auto takeValue = [&]() {
-            if (hasValue)
-                return true;
+        if (name == "-h" || name == "--help")
+            return ParseResult::Help;
+        const OptionSpec *spec = findOption(name);
+        if (!spec) {
+            *error = !name.empty() && name[0] == '-' ? "unknown option " + name + " (see --help)"
+                                                     : "unexpected argument '" + name + "' (see --help)";
+            return ParseResult::Error;
+        }
+        if (spec->takesValue && !hasValue) {
             if (i + 1 >= args.size()) {
                 *error = "option " + name + " needs a value";
-                return false;
+                return ParseResult::Error;
             }
             value = args[++i];
-            return true;
-        };
-        const auto bad = [&](const std::string &what) {
-            *error = "bad value '" + value + "' for " + name + ": " + what;
-            return ParseResult::Error;
-        };
-        const auto flag = [&]() {
-            if (hasValue) {
-                *error = "option " + name + " takes no value";
-                return false;
-            }
-            return true;
-        };
-        long l = 0;
-        double d = 0;
-
-        if (name == "-h" || name == "--help") {
-            return ParseResult::Help;
-        } else if (name == "--keys") {
-            if (!takeValue())
-                return ParseResult::Error;
-            if (!toLong(value, 1, 8, &l))
-                return bad("expected 1 to 8");
-            o.model.keys = int(l);
-        } else if (name == "--mode") {
-            if (!takeValue())
-                return ParseResult::Error;
-            if (value == "reliability")
-                o.model.fourFrequencies = true;
-            else if (value == "sensitivity")
-                o.model.fourFrequencies = false;
-            else
-                return bad("expected reliability or sensitivity");
-        } else if (name == "--rate") {
-            if (!takeValue())
-                return ParseResult::Error;
-            if (!toDouble(value, 0.1, 10000, &d))
-                return bad("expected frames per second from 0.1 to 10000");
-            o.frameRate = d;
-        } else if (name == "--baud") {
-            if (!takeValue())
-                return ParseResult::Error;
-            if (!toLong(value, 300, 12000000, &l))
-                return bad("expected a baud rate from 300 to 12000000");
-            o.baud = uint32_t(l);
-        } else if (name == "--noise") {
-            if (!takeValue())
-                return ParseResult::Error;
-            if (!toLong(value, 0, 1000, &l))
-                return bad("expected 0 to 1000 counts");
-            o.model.noise = int(l);
-        } else if (name == "--depth") {
-            if (!takeValue())
-                return ParseResult::Error;
-            if (!toLong(value, 0, 65535, &l))
-                return bad("expected 0 to 65535 counts");
-            o.model.depth = int(l);
-        } else if (name == "--rest") {
-            if (!takeValue())
-                return ParseResult::Error;
-            if (!toLong(value, 0, 1000, &l))
-                return bad("expected 0 to 1000 counts");
-            o.model.restOffset = int(l);
-        } else if (name == "--spread") {
-            if (!takeValue())
-                return ParseResult::Error;
-            if (!toLong(value, 0, 100, &l))
-                return bad("expected 0 to 100 counts");
-            o.model.keySpread = int(l);
-        } else if (name == "--ramp") {
-            if (!takeValue())
-                return ParseResult::Error;
-            if (!toDouble(value, 0, 10, &d))
-                return bad("expected 0 to 10 seconds");
-            o.model.ramp = d;
-        } else if (name == "--touch") {
-            if (!takeValue())
-                return ParseResult::Error;
-            Touch t;
-            if (!parseTouch(value, &t, error))
-                return ParseResult::Error;
-            o.model.touches.push_back(t);
-        } else if (name == "--loop") {
-            if (!takeValue())
-                return ParseResult::Error;
-            if (!toDouble(value, 0, 1e6, &d) || d <= 0)
-                return bad("expected a period in seconds above 0");
-            o.model.loopPeriod = d;
-        } else if (name == "--seed") {
-            if (!takeValue())
-                return ParseResult::Error;
-            if (!toLong(value, 0, 4294967295L, &l))
-                return bad("expected 0 to 4294967295");
-            o.model.seed = uint32_t(l);
-        } else if (name == "--debounce") {
-            if (!takeValue())
-                return ParseResult::Error;
-            if (!toLong(value, 0, 255, &l))
-                return bad("expected 0 to 255");
-            o.debounce = int(l);
-        } else if (name == "--frames") {
-            if (!takeValue())
-                return ParseResult::Error;
-            if (!toLong(value, 0, 1000000000L, &l))
-                return bad("expected a frame count, 0 for no limit");
-            o.frames = l;
-        } else if (name == "--device") {
-            if (!takeValue())
-                return ParseResult::Error;
-            if (value.empty())
-                return bad("expected a path");
-            o.device = value;
-            deviceGiven = true;
-        } else if (name == "--record") {
-            if (!takeValue())
-                return ParseResult::Error;
-            if (value.empty())
-                return bad("expected a path");
-            o.record = value;
-        } else if (name == "--fast") {
-            if (!flag())
-                return ParseResult::Error;
-            o.fast = true;
-        } else if (name == "--no-wait") {
-            if (!flag())
-                return ParseResult::Error;
-            noWait = true;
-        } else if (!name.empty() && name[0] == '-') {
-            *error = "unknown option " + name + " (see --help)";
-            return ParseResult::Error;
-        } else {
-            *error = "unexpected argument '" + name + "' (see --help)";
+        } else if (!spec->takesValue && hasValue) {
+            *error = "option " + name + " takes no value";
             return ParseResult::Error;
         }
+        if (!spec->apply(Arg{name, value, error}, &state))
+            return ParseResult::Error;
     }
-    for (const Touch &t : o.model.touches)
-        if (t.key >= o.model.keys) {
-            std::ostringstream s;
-            s << "touch of key " << t.key << " but only keys 0 to " << o.model.keys - 1 << " exist (see --keys)";
-            *error = s.str();
-            return ParseResult::Error;
-        }
-    o.waitReader = !deviceGiven && !noWait;
-    *options = o;
+    if (!touchesOnScannedKeys(state.o.model, error))
+        return ParseResult::Error;
+    state.o.waitReader = !state.deviceGiven && !state.noWait;
+    *options = state.o;
     return ParseResult::Run;
 }
 
