@@ -65,15 +65,14 @@ void note(const std::string &text)
     std::fprintf(stderr, "touchboard-sim: %s\n", text.c_str());
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// -1 when the simulator is to run, else its exit status after the help or
+// the error.
+int parseCommandLine(int argc, char **argv, SimOptions *opt)
 {
     const std::string program = "touchboard-sim";
     std::vector<std::string> args(argv + 1, argv + argc);
-    SimOptions opt;
     std::string error;
-    switch (parseOptions(args, &opt, &error)) {
+    switch (parseOptions(args, opt, &error)) {
     case ParseResult::Help:
         std::fputs(helpText(program).c_str(), stdout);
         return 0;
@@ -83,62 +82,111 @@ int main(int argc, char **argv)
     case ParseResult::Run:
         break;
     }
-    installSignals();
+    return -1;
+}
 
-    std::FILE *record = nullptr;
-    if (!opt.record.empty()) {
-        record = std::fopen(opt.record.c_str(), "w");
-        if (!record) {
-            note("cannot write " + opt.record + ": " + std::strerror(errno));
-            return 1;
-        }
-        std::fputs("# frame time_s TouchResult values...\n", record);
+// The --record file with its header line; null after a note when it cannot
+// be written.
+std::FILE *openRecord(const std::string &path)
+{
+    std::FILE *record = std::fopen(path.c_str(), "w");
+    if (!record) {
+        note("cannot write " + path + ": " + std::strerror(errno));
+        return nullptr;
     }
+    std::fputs("# frame time_s TouchResult values...\n", record);
+    return record;
+}
 
+// The module on the simulated board; the key model takes its reference
+// levels from it. False after a note when the module does not start.
+bool startBoard(SimOptions *opt)
+{
     BoardConfig bc;
-    bc.keys = opt.model.keys;
-    bc.reliability = opt.model.fourFrequencies;
-    bc.debounce = opt.debounce;
-    bc.baud = opt.baud;
+    bc.keys = opt->model.keys;
+    bc.reliability = opt->model.fourFrequencies;
+    bc.debounce = opt->debounce;
+    bc.baud = opt->baud;
     if (Board::start(bc) != 0) {
         note("the touch module failed to start (Tsc_Init returned 1)");
-        return 1;
+        return false;
     }
-    Board::references(opt.model.reference);
-    KeyModel model(opt.model);
+    Board::references(opt->model.reference);
+    return true;
+}
+
+// The key model must make the scan frames the module expects.
+
+bool frameSizesAgree(const KeyModel &model)
+{
     if (Board::frameBytes() != model.frameBytes()) {
         note("the module expects scan frames of " + std::to_string(Board::frameBytes()) + " bytes, the key model makes " +
              std::to_string(model.frameBytes()));
-        return 1;
+        return false;
     }
+    return true;
+}
 
-    std::unique_ptr<Output> out = opt.device.empty() ? Output::openPty(&error)
-                                                     : Output::openDevice(opt.device, opt.baud, &error);
-    if (!out) {
-        note(error);
-        return 1;
+// False when a signal asked to stop before a reader came.
+bool waitForReader(Output *out)
+{
+    note("waiting for a program to open " + out->path());
+    if (!out->waitReader(true, stopRequested))
+        return false;
+    // Let the reader finish setting up its port before the first byte.
+    sleepUntil(monotonicNow() + 0.1);
+    return true;
+}
+
+struct FrameCounts {
+    long sent = 0;
+    long dropped = 0;
+};
+
+// Hands one debug frame to the reader if there is one, else drops it, and
+// notes when the reader comes or goes. False after a note when the output
+// fails.
+bool sendFrame(Output *out, const ScanResult &scan, bool *readerWasPresent, FrameCounts *counts)
+{
+    const bool present = out->readerPresent();
+    if (present != *readerWasPresent) {
+        note(present ? "a reader opened " + out->path()
+                     : "the reader closed " + out->path() + "; frames are dropped until it is opened again");
+        *readerWasPresent = present;
     }
-    std::printf("port: %s\n", out->path().c_str());
-    std::fflush(stdout);
-
-    if (opt.waitReader) {
-        note("waiting for a program to open " + out->path());
-        if (!out->waitReader(true, stopRequested))
-            return 0;
-        // Let the reader finish setting up its port before the first byte.
-        sleepUntil(monotonicNow() + 0.1);
+    bool delivered = false;
+    if (present) {
+        switch (out->write(scan.uart.data(), scan.uart.size(), stopRequested)) {
+        case Output::Write::Done:
+            delivered = true;
+            break;
+        case Output::Write::NoReader:
+            break;
+        case Output::Write::Failed:
+            note(out->error());
+            return false;
+        }
     }
-    note("scanning " + std::to_string(opt.model.keys) + " keys in " +
-         (opt.model.fourFrequencies ? "reliability" : "sensitivity") + " mode");
+    delivered ? ++counts->sent : ++counts->dropped;
+    return true;
+}
 
+void recordFrame(std::FILE *record, long frame, double t, const ScanResult &scan)
+{
+    std::fprintf(record, "%ld %.6f 0x%02X", frame, t, scan.touchResult);
+    for (uint16_t v : scan.values)
+        std::fprintf(record, " %u", unsigned(v));
+    std::fputc('\n', record);
+}
+
+// Scans and sends frames, paced unless --fast, until --frames are done or a
+// signal asks to stop. The exit status: 1 when the output failed.
+int scanFrames(const SimOptions &opt, KeyModel &model, Output *out, std::FILE *record, FrameCounts *counts)
+{
     Pacer pacer(opt.frameRate, opt.baud);
     const double t0 = monotonicNow();
     bool readerWasPresent = out->readerPresent();
     uint8_t lastResult = 0;
-    long sent = 0;
-    long dropped = 0;
-    int status = 0;
-
     while (!stopRequested.load() && (opt.frames == 0 || pacer.frames() < opt.frames)) {
         const double t = pacer.nextFrame();
         if (!opt.fast)
@@ -149,43 +197,57 @@ int main(int argc, char **argv)
         const double lineEnd = pacer.send(t, scan.uart.size());
         if (!opt.fast)
             sleepUntil(t0 + lineEnd);
-
-        const bool present = out->readerPresent();
-        if (present != readerWasPresent) {
-            note(present ? "a reader opened " + out->path()
-                         : "the reader closed " + out->path() + "; frames are dropped until it is opened again");
-            readerWasPresent = present;
-        }
-        bool delivered = false;
-        if (present) {
-            switch (out->write(scan.uart.data(), scan.uart.size(), stopRequested)) {
-            case Output::Write::Done:
-                delivered = true;
-                break;
-            case Output::Write::NoReader:
-                break;
-            case Output::Write::Failed:
-                note(out->error());
-                status = 1;
-                break;
-            }
-        }
-        if (status != 0)
-            break;
-        delivered ? ++sent : ++dropped;
-
-        if (record) {
-            std::fprintf(record, "%ld %.6f 0x%02X", pacer.frames(), t, scan.touchResult);
-            for (uint16_t v : scan.values)
-                std::fprintf(record, " %u", unsigned(v));
-            std::fputc('\n', record);
-        }
+        if (!sendFrame(out, scan, &readerWasPresent, counts))
+            return 1;
+        if (record)
+            recordFrame(record, pacer.frames(), t, scan);
         if (scan.touchResult != lastResult) {
             std::printf("t=%.3fs TouchResult=0x%02X\n", t, scan.touchResult);
             std::fflush(stdout);
             lastResult = scan.touchResult;
         }
     }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    SimOptions opt;
+    const int parsed = parseCommandLine(argc, argv, &opt);
+    if (parsed >= 0)
+        return parsed;
+    installSignals();
+
+    std::FILE *record = nullptr;
+    if (!opt.record.empty()) {
+        record = openRecord(opt.record);
+        if (!record)
+            return 1;
+    }
+    if (!startBoard(&opt))
+        return 1;
+    KeyModel model(opt.model);
+    if (!frameSizesAgree(model))
+        return 1;
+
+    std::string error;
+    std::unique_ptr<Output> out = opt.device.empty() ? Output::openPty(&error)
+                                                     : Output::openDevice(opt.device, opt.baud, &error);
+    if (!out) {
+        note(error);
+        return 1;
+    }
+    std::printf("port: %s\n", out->path().c_str());
+    std::fflush(stdout);
+    if (opt.waitReader && !waitForReader(out.get()))
+        return 0;
+    note("scanning " + std::to_string(opt.model.keys) + " keys in " +
+         (opt.model.fourFrequencies ? "reliability" : "sensitivity") + " mode");
+
+    FrameCounts counts;
+    const int status = scanFrames(opt, model, out.get(), record, &counts);
     if (record)
         std::fclose(record);
 
@@ -195,6 +257,7 @@ int main(int argc, char **argv)
         note("all frames sent; waiting for the reader to close " + out->path());
         out->waitReader(false, stopRequested);
     }
-    note(std::to_string(sent) + " debug frames sent, " + std::to_string(dropped) + " dropped without a reader");
+    note(std::to_string(counts.sent) + " debug frames sent, " + std::to_string(counts.dropped) +
+         " dropped without a reader");
     return status;
 }
