@@ -51,6 +51,14 @@ bool openInput(const QString &path, QFile *file, QString *name, QString *error)
     return opened;
 }
 
+void addCaptureFileArgument(QCommandLineParser *parser)
+{
+    parser->addPositionalArgument(QStringLiteral("file"),
+                                  QStringLiteral("Capture as Palvitra saves it (with or without time stamps, CR LF or "
+                                                 "LF line ends); standard input when absent or -."),
+                                  QStringLiteral("[file]"));
+}
+
 int parseArguments(QCommandLineParser *parser, const QString &subcommand, const QStringList &args, int maxFiles)
 {
     parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);

@@ -32,6 +32,9 @@ bool readInput(const QString &path, QByteArray *bytes, QString *error);
 // piece by piece. *name is what error lines call it.
 bool openInput(const QString &path, QFile *file, QString *name, QString *error);
 
+// The optional capture file argument that openInput reads.
+void addCaptureFileArgument(QCommandLineParser *parser);
+
 // Parses a subcommand's arguments (without the program and subcommand
 // names) with --help added; at most maxFiles positional arguments. Returns
 // -1 to go on; otherwise the exit code, after printing the help (--help) or

@@ -16,10 +16,7 @@ int csv(const QStringList &args)
                        "number (from 1, as in the window's log), its time stamp (empty where the line has none) "
                        "and its channel values in decimal. A file of overlaid runs is one capture here: one file "
                        "in, one CSV out. Every frame must carry the first frame's channel count."));
-    parser.addPositionalArgument(QStringLiteral("file"),
-                                 QStringLiteral("Capture as Palvitra saves it (with or without time stamps, CR LF or "
-                                                "LF line ends); standard input when absent or -."),
-                                 QStringLiteral("[file]"));
+    addCaptureFileArgument(&parser);
     const int parsed = parseArguments(&parser, QStringLiteral("csv"), args);
     if (parsed >= 0)
         return parsed;

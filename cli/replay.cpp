@@ -22,10 +22,7 @@ int replay(const QStringList &args)
     parser.addOption({QStringLiteral("changes"),
                       QStringLiteral("Print only the frames after which TouchResult changes (it is 0 before the "
                                      "first frame).")});
-    parser.addPositionalArgument(QStringLiteral("file"),
-                                 QStringLiteral("Capture as Palvitra saves it (with or without time stamps, CR LF or "
-                                                "LF line ends); standard input when absent or -."),
-                                 QStringLiteral("[file]"));
+    addCaptureFileArgument(&parser);
     const int parsed = parseArguments(&parser, QStringLiteral("replay"), args);
     if (parsed >= 0)
         return parsed;

@@ -178,10 +178,7 @@ void addReportOptions(QCommandLineParser *parser)
                        QStringLiteral("FILE")});
     parser->addOption({QStringLiteral("width"), QStringLiteral("Width of the picture in pixels, 800 to 6000 (default 1600)."),
                        QStringLiteral("PIXELS")});
-    parser->addPositionalArgument(QStringLiteral("file"),
-                                  QStringLiteral("Capture as Palvitra saves it (with or without time stamps, CR LF or "
-                                                 "LF line ends); standard input when absent or -."),
-                                  QStringLiteral("[file]"));
+    addCaptureFileArgument(parser);
 }
 
 struct ReportOptions {

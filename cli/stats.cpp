@@ -32,10 +32,7 @@ int stats(const QStringList &args)
     addTuneOptions(&parser);
     addRangeOptions(&parser);
     parser.addOption({QStringLiteral("json"), QStringLiteral("Write the figures as JSON instead of tables.")});
-    parser.addPositionalArgument(QStringLiteral("file"),
-                                 QStringLiteral("Capture as Palvitra saves it (with or without time stamps, CR LF or "
-                                                "LF line ends); standard input when absent or -."),
-                                 QStringLiteral("[file]"));
+    addCaptureFileArgument(&parser);
     const int parsed = parseArguments(&parser, QStringLiteral("stats"), args);
     if (parsed >= 0)
         return parsed;

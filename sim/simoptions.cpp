@@ -63,9 +63,16 @@ struct OptionSpec {
     bool (*apply)(const Arg &arg, ParseState *s);
 };
 
-bool readLong(const Arg &arg, long lo, long hi, const char *expected, long *out)
+// A whole number from lo to hi into *out, of whatever integer type the
+// option is kept in.
+template <typename T>
+bool readLong(const Arg &arg, long lo, long hi, const char *expected, T *out)
 {
-    return toLong(arg.value, lo, hi, out) || arg.bad(expected);
+    long l = 0;
+    if (!toLong(arg.value, lo, hi, &l))
+        return arg.bad(expected);
+    *out = T(l);
+    return true;
 }
 
 bool readDouble(const Arg &arg, double lo, double hi, const char *expected, double *out)
@@ -83,11 +90,7 @@ bool readPath(const Arg &arg, std::string *out)
 
 const OptionSpec kOptions[] = {
     {"--keys", true, [](const Arg &a, ParseState *s) {
-         long l = 0;
-         if (!readLong(a, 1, 8, "expected 1 to 8", &l))
-             return false;
-         s->o.model.keys = int(l);
-         return true;
+         return readLong(a, 1, 8, "expected 1 to 8", &s->o.model.keys);
      }},
     {"--mode", true, [](const Arg &a, ParseState *s) {
          if (a.value == "reliability")
@@ -102,39 +105,19 @@ const OptionSpec kOptions[] = {
          return readDouble(a, 0.1, 10000, "expected frames per second from 0.1 to 10000", &s->o.frameRate);
      }},
     {"--baud", true, [](const Arg &a, ParseState *s) {
-         long l = 0;
-         if (!readLong(a, 300, 12000000, "expected a baud rate from 300 to 12000000", &l))
-             return false;
-         s->o.baud = uint32_t(l);
-         return true;
+         return readLong(a, 300, 12000000, "expected a baud rate from 300 to 12000000", &s->o.baud);
      }},
     {"--noise", true, [](const Arg &a, ParseState *s) {
-         long l = 0;
-         if (!readLong(a, 0, 1000, "expected 0 to 1000 counts", &l))
-             return false;
-         s->o.model.noise = int(l);
-         return true;
+         return readLong(a, 0, 1000, "expected 0 to 1000 counts", &s->o.model.noise);
      }},
     {"--depth", true, [](const Arg &a, ParseState *s) {
-         long l = 0;
-         if (!readLong(a, 0, 65535, "expected 0 to 65535 counts", &l))
-             return false;
-         s->o.model.depth = int(l);
-         return true;
+         return readLong(a, 0, 65535, "expected 0 to 65535 counts", &s->o.model.depth);
      }},
     {"--rest", true, [](const Arg &a, ParseState *s) {
-         long l = 0;
-         if (!readLong(a, 0, 1000, "expected 0 to 1000 counts", &l))
-             return false;
-         s->o.model.restOffset = int(l);
-         return true;
+         return readLong(a, 0, 1000, "expected 0 to 1000 counts", &s->o.model.restOffset);
      }},
     {"--spread", true, [](const Arg &a, ParseState *s) {
-         long l = 0;
-         if (!readLong(a, 0, 100, "expected 0 to 100 counts", &l))
-             return false;
-         s->o.model.keySpread = int(l);
-         return true;
+         return readLong(a, 0, 100, "expected 0 to 100 counts", &s->o.model.keySpread);
      }},
     {"--ramp", true, [](const Arg &a, ParseState *s) {
          return readDouble(a, 0, 10, "expected 0 to 10 seconds", &s->o.model.ramp);
@@ -154,18 +137,10 @@ const OptionSpec kOptions[] = {
          return true;
      }},
     {"--seed", true, [](const Arg &a, ParseState *s) {
-         long l = 0;
-         if (!readLong(a, 0, 4294967295L, "expected 0 to 4294967295", &l))
-             return false;
-         s->o.model.seed = uint32_t(l);
-         return true;
+         return readLong(a, 0, 4294967295L, "expected 0 to 4294967295", &s->o.model.seed);
      }},
     {"--debounce", true, [](const Arg &a, ParseState *s) {
-         long l = 0;
-         if (!readLong(a, 0, 255, "expected 0 to 255", &l))
-             return false;
-         s->o.debounce = int(l);
-         return true;
+         return readLong(a, 0, 255, "expected 0 to 255", &s->o.debounce);
      }},
     {"--frames", true, [](const Arg &a, ParseState *s) {
          return readLong(a, 0, 1000000000L, "expected a frame count, 0 for no limit", &s->o.frames);
