@@ -554,6 +554,16 @@ QJsonArray channelsJson(const std::vector<ChannelSummary> &summaries)
     return channels;
 }
 
+// The margins on either side of a trigger level, in counts and in noise
+// standard deviations.
+void putMargins(QJsonObject *o, double quiet, double quietSd, double touch, double touchSd)
+{
+    (*o)[QStringLiteral("quiet_margin")] = number(quiet);
+    (*o)[QStringLiteral("quiet_margin_sd")] = number(quietSd);
+    (*o)[QStringLiteral("touch_margin")] = number(touch);
+    (*o)[QStringLiteral("touch_margin_sd")] = number(touchSd);
+}
+
 QJsonObject keyChannelJson(const KeyChannelStats &cs)
 {
     QJsonObject c;
@@ -566,10 +576,7 @@ QJsonObject keyChannelJson(const KeyChannelStats &cs)
     c[QStringLiteral("signal")] = number(cs.signal);
     c[QStringLiteral("snr")] = number(cs.snr);
     c[QStringLiteral("trigger")] = cs.trigger;
-    c[QStringLiteral("quiet_margin")] = number(cs.quietMargin);
-    c[QStringLiteral("quiet_margin_sd")] = number(cs.quietMarginSd);
-    c[QStringLiteral("touch_margin")] = number(cs.touchMargin);
-    c[QStringLiteral("touch_margin_sd")] = number(cs.touchMarginSd);
+    putMargins(&c, cs.quietMargin, cs.quietMarginSd, cs.touchMargin, cs.touchMarginSd);
     return c;
 }
 
@@ -578,10 +585,8 @@ QJsonObject suggestionJson(const KeyStats &ks)
     QJsonObject s;
     if (ks.hasSuggestion) {
         s[QStringLiteral("dif")] = ks.suggested;
-        s[QStringLiteral("quiet_margin")] = number(ks.suggestedQuietMargin);
-        s[QStringLiteral("quiet_margin_sd")] = number(ks.suggestedQuietMarginSd);
-        s[QStringLiteral("touch_margin")] = number(ks.suggestedTouchMargin);
-        s[QStringLiteral("touch_margin_sd")] = number(ks.suggestedTouchMarginSd);
+        putMargins(&s, ks.suggestedQuietMargin, ks.suggestedQuietMarginSd, ks.suggestedTouchMargin,
+                   ks.suggestedTouchMarginSd);
     } else {
         s[QStringLiteral("dif")] = QJsonValue();
         s[QStringLiteral("reason")] = ks.noSuggestion;

@@ -51,13 +51,6 @@ bool openInput(const QString &path, QFile *file, QString *name, QString *error)
     return opened;
 }
 
-void addCaptureFileArgument(QCommandLineParser *parser)
-{
-    parser->addPositionalArgument(QStringLiteral("file"),
-                                  QStringLiteral("Capture as Palvitra saves it (with or without time stamps, CR LF or "
-                                                 "LF line ends); standard input when absent or -."),
-                                  QStringLiteral("[file]"));
-}
 
 int parseArguments(QCommandLineParser *parser, const QString &subcommand, const QStringList &args, int maxFiles)
 {
@@ -87,6 +80,15 @@ int parseArguments(QCommandLineParser *parser, const QString &subcommand, const 
                         .arg(parser->positionalArguments().at(maxFiles), subcommand),
                     ExitUsage);
     return -1;
+}
+
+int parseCaptureArguments(QCommandLineParser *parser, const QString &subcommand, const QStringList &args)
+{
+    parser->addPositionalArgument(QStringLiteral("file"),
+                                  QStringLiteral("Capture as Palvitra saves it (with or without time stamps, CR LF or "
+                                                 "LF line ends); standard input when absent or -."),
+                                  QStringLiteral("[file]"));
+    return parseArguments(parser, subcommand, args);
 }
 
 bool writeOutput(const QByteArray &bytes)

@@ -32,8 +32,9 @@ bool readInput(const QString &path, QByteArray *bytes, QString *error);
 // piece by piece. *name is what error lines call it.
 bool openInput(const QString &path, QFile *file, QString *name, QString *error);
 
-// The optional capture file argument that openInput reads.
-void addCaptureFileArgument(QCommandLineParser *parser);
+// parseArguments for a subcommand that reads one capture: its optional
+// file argument, which openInput opens, is added first.
+int parseCaptureArguments(QCommandLineParser *parser, const QString &subcommand, const QStringList &args);
 
 // Parses a subcommand's arguments (without the program and subcommand
 // names) with --help added; at most maxFiles positional arguments. Returns

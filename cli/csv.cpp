@@ -16,8 +16,7 @@ int csv(const QStringList &args)
                        "number (from 1, as in the window's log), its time stamp (empty where the line has none) "
                        "and its channel values in decimal. A file of overlaid runs is one capture here: one file "
                        "in, one CSV out. Every frame must carry the first frame's channel count."));
-    addCaptureFileArgument(&parser);
-    const int parsed = parseArguments(&parser, QStringLiteral("csv"), args);
+    const int parsed = parseCaptureArguments(&parser, QStringLiteral("csv"), args);
     if (parsed >= 0)
         return parsed;
 

@@ -22,8 +22,7 @@ int replay(const QStringList &args)
     parser.addOption({QStringLiteral("changes"),
                       QStringLiteral("Print only the frames after which TouchResult changes (it is 0 before the "
                                      "first frame).")});
-    addCaptureFileArgument(&parser);
-    const int parsed = parseArguments(&parser, QStringLiteral("replay"), args);
+    const int parsed = parseCaptureArguments(&parser, QStringLiteral("replay"), args);
     if (parsed >= 0)
         return parsed;
     TuneConfig config;

@@ -178,7 +178,6 @@ void addReportOptions(QCommandLineParser *parser)
                        QStringLiteral("FILE")});
     parser->addOption({QStringLiteral("width"), QStringLiteral("Width of the picture in pixels, 800 to 6000 (default 1600)."),
                        QStringLiteral("PIXELS")});
-    addCaptureFileArgument(parser);
 }
 
 struct ReportOptions {
@@ -302,7 +301,7 @@ int report(const QStringList &args)
 {
     QCommandLineParser parser;
     addReportOptions(&parser);
-    const int parsed = parseArguments(&parser, QStringLiteral("report"), args);
+    const int parsed = parseCaptureArguments(&parser, QStringLiteral("report"), args);
     if (parsed >= 0)
         return parsed;
     ReportOptions options;

@@ -32,8 +32,7 @@ int stats(const QStringList &args)
     addTuneOptions(&parser);
     addRangeOptions(&parser);
     parser.addOption({QStringLiteral("json"), QStringLiteral("Write the figures as JSON instead of tables.")});
-    addCaptureFileArgument(&parser);
-    const int parsed = parseArguments(&parser, QStringLiteral("stats"), args);
+    const int parsed = parseCaptureArguments(&parser, QStringLiteral("stats"), args);
     if (parsed >= 0)
         return parsed;
     AnalysisOptions options;

@@ -25,6 +25,40 @@ void sleepMs(int ms)
     nanosleep(&ts, nullptr);
 }
 
+// Writes all n bytes to fd, waiting up to 100 ms at a time for room while
+// it is full; a stop request ends it as if done. With readerCanLeave (the
+// master of a pseudo-terminal), a hang-up or EIO/EPIPE means the reader went
+// away, and a write that takes nothing counts as full.
+Output::Write writeAll(int fd, const std::string &path, bool readerCanLeave, const uint8_t *bytes, size_t n,
+                       const std::atomic<bool> &stop, std::string *error)
+{
+    size_t done = 0;
+    while (done < n) {
+        if (stop.load())
+            return Output::Write::Done;
+        const ssize_t w = ::write(fd, bytes + done, n - done);
+        if (w > 0) {
+            done += size_t(w);
+            continue;
+        }
+        if (w < 0 && errno == EINTR)
+            continue;
+        const bool full = w < 0 ? (errno == EAGAIN || errno == EWOULDBLOCK) : readerCanLeave;
+        if (!full) {
+            if (readerCanLeave && (errno == EIO || errno == EPIPE))
+                return Output::Write::NoReader;
+            *error = errnoText("write to " + path);
+            return Output::Write::Failed;
+        }
+        // The reader is behind: wait for room, but notice it leaving.
+        pollfd p {fd, POLLOUT, 0};
+        const int r = ::poll(&p, 1, 100);
+        if (readerCanLeave && r > 0 && (p.revents & (POLLHUP | POLLERR)))
+            return Output::Write::NoReader;
+    }
+    return Output::Write::Done;
+}
+
 // The master of a pseudo-terminal. The simulator keeps no handle on the
 // slave, so the master reports a hang-up exactly while no reader has the
 // slave open.
@@ -46,30 +80,7 @@ public:
 
     Write write(const uint8_t *bytes, size_t n, const std::atomic<bool> &stop) override
     {
-        size_t done = 0;
-        while (done < n) {
-            if (stop.load())
-                return Write::Done;
-            const ssize_t w = ::write(m_master, bytes + done, n - done);
-            if (w > 0) {
-                done += size_t(w);
-                continue;
-            }
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-                if (errno == EIO || errno == EPIPE)
-                    return Write::NoReader;
-                m_error = errnoText("write to " + m_path);
-                return Write::Failed;
-            }
-            // The reader is behind: wait for room, but notice it leaving.
-            pollfd p {m_master, POLLOUT, 0};
-            const int r = ::poll(&p, 1, 100);
-            if (r > 0 && (p.revents & (POLLHUP | POLLERR)))
-                return Write::NoReader;
-        }
-        return Write::Done;
+        return writeAll(m_master, m_path, true, bytes, n, stop, &m_error);
     }
 
 private:
@@ -88,26 +99,7 @@ public:
 
     Write write(const uint8_t *bytes, size_t n, const std::atomic<bool> &stop) override
     {
-        size_t done = 0;
-        while (done < n) {
-            if (stop.load())
-                return Write::Done;
-            const ssize_t w = ::write(m_fd, bytes + done, n - done);
-            if (w > 0) {
-                done += size_t(w);
-                continue;
-            }
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                pollfd p {m_fd, POLLOUT, 0};
-                ::poll(&p, 1, 100);
-                continue;
-            }
-            m_error = errnoText("write to " + m_path);
-            return Write::Failed;
-        }
-        return Write::Done;
+        return writeAll(m_fd, m_path, false, bytes, n, stop, &m_error);
     }
 
 private:
