@@ -448,12 +448,10 @@ bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analy
     return replaySuggested(stream, named, a);
 }
 
-QString analysisTable(const Analysis &a)
-{
-    QString out;
-    out += QStringLiteral("capture %1: %2 frames of %3 channels\n").arg(a.name).arg(a.frames).arg(a.channels.size());
-    out += QStringLiteral("replayed with %1\n\n").arg(a.config.describe());
+namespace {
 
+QString channelsTable(const Analysis &a)
+{
     QVector<QStringList> rows;
     rows << QStringList{QStringLiteral("channel"), QStringLiteral("count"), QStringLiteral("mean"),
                         QStringLiteral("sd"), QStringLiteral("min"), QStringLiteral("max")};
@@ -463,13 +461,12 @@ QString analysisTable(const Analysis &a)
                             fixed(s.sd, 2), s.count ? QString::number(s.min) : QStringLiteral("-"),
                             s.count ? QString::number(s.max) : QStringLiteral("-")};
     }
-    out += QStringLiteral("Channels\n") + alignedTable(rows) + QLatin1Char('\n');
+    return alignedTable(rows);
+}
 
-    out += QStringLiteral("Keys (quiet frames: %1; * = channel the press decision reads; margins in counts and "
-                          "in noise standard deviations)\n")
-               .arg(a.userQuiet ? QStringLiteral("as named by --quiet")
-                                : QStringLiteral("TouchResult 0, more than 5 frames from a change"));
-    rows.clear();
+QString keysTable(const Analysis &a)
+{
+    QVector<QStringList> rows;
     rows << QStringList{QStringLiteral("key"),       QStringLiteral("channel"),   QStringLiteral("quiet"),
                         QStringLiteral("touched"),   QStringLiteral("baseline"),  QStringLiteral("noise sd"),
                         QStringLiteral("noise p-p"), QStringLiteral("signal"),    QStringLiteral("SNR"),
@@ -491,11 +488,13 @@ QString analysisTable(const Analysis &a)
                                 QString::number(cs.trigger),
                                 margin(cs.quietMargin, cs.quietMarginSd),
                                 margin(cs.touchMargin, cs.touchMarginSd)};
-    out += alignedTable(rows, 2) + QLatin1Char('\n');
+    return alignedTable(rows, 2);
+}
 
-    out += QStringLiteral("Suggested touch differences (trigger level midway between the lowest quiet value and "
-                          "the touched median on the * channels) and the replay with them\n");
-    rows.clear();
+// The suggestions per key, and the --dif option that gives them all.
+QString suggestionsTable(const Analysis &a)
+{
+    QVector<QStringList> rows;
     rows << QStringList{QStringLiteral("key"),          QStringLiteral("presses"),      QStringLiteral("dif"),
                         QStringLiteral("suggested"),    QStringLiteral("quiet margin"), QStringLiteral("touch margin"),
                         QStringLiteral("then presses"), QStringLiteral("outside touched frames"), QString()};
@@ -512,8 +511,25 @@ QString analysisTable(const Analysis &a)
                             QString::number(ks.suggestedOutside),
                             ks.hasSuggestion ? QString() : QStringLiteral("no suggestion: ") + ks.noSuggestion};
     }
-    out += alignedTable(rows);
-    out += QStringLiteral("  --dif %1\n").arg(difs.join(QLatin1Char(',')));
+    return alignedTable(rows) + QStringLiteral("  --dif %1\n").arg(difs.join(QLatin1Char(',')));
+}
+
+} // namespace
+
+QString analysisTable(const Analysis &a)
+{
+    QString out;
+    out += QStringLiteral("capture %1: %2 frames of %3 channels\n").arg(a.name).arg(a.frames).arg(a.channels.size());
+    out += QStringLiteral("replayed with %1\n\n").arg(a.config.describe());
+    out += QStringLiteral("Channels\n") + channelsTable(a) + QLatin1Char('\n');
+    out += QStringLiteral("Keys (quiet frames: %1; * = channel the press decision reads; margins in counts and "
+                          "in noise standard deviations)\n")
+               .arg(a.userQuiet ? QStringLiteral("as named by --quiet")
+                                : QStringLiteral("TouchResult 0, more than 5 frames from a change"));
+    out += keysTable(a) + QLatin1Char('\n');
+    out += QStringLiteral("Suggested touch differences (trigger level midway between the lowest quiet value and "
+                          "the touched median on the * channels) and the replay with them\n");
+    out += suggestionsTable(a);
     return out;
 }
 
