@@ -56,7 +56,7 @@ struct Arg {
     }
 };
 
-struct OptionSpec {
+struct OptionEntry {
     const char *name;
     bool takesValue;
     // False with *arg.error set when the value is bad.
@@ -88,7 +88,7 @@ bool readPath(const Arg &arg, std::string *out)
     return true;
 }
 
-const OptionSpec kOptions[] = {
+const OptionEntry kOptions[] = {
     {"--keys", true, [](const Arg &a, ParseState *s) {
          return readLong(a, 1, 8, "expected 1 to 8", &s->o.model.keys);
      }},
@@ -162,11 +162,11 @@ const OptionSpec kOptions[] = {
      }},
 };
 
-const OptionSpec *findOption(const std::string &name)
+const OptionEntry *findOption(const std::string &name)
 {
-    for (const OptionSpec &spec : kOptions)
-        if (name == spec.name)
-            return &spec;
+    for (const OptionEntry &entry : kOptions)
+        if (name == entry.name)
+            return &entry;
     return nullptr;
 }
 
@@ -200,23 +200,23 @@ ParseResult parseOptions(const std::vector<std::string> &args, SimOptions *optio
         }
         if (name == "-h" || name == "--help")
             return ParseResult::Help;
-        const OptionSpec *spec = findOption(name);
-        if (!spec) {
+        const OptionEntry *option = findOption(name);
+        if (!option) {
             *error = !name.empty() && name[0] == '-' ? "unknown option " + name + " (see --help)"
                                                      : "unexpected argument '" + name + "' (see --help)";
             return ParseResult::Error;
         }
-        if (spec->takesValue && !hasValue) {
+        if (option->takesValue && !hasValue) {
             if (i + 1 >= args.size()) {
                 *error = "option " + name + " needs a value";
                 return ParseResult::Error;
             }
             value = args[++i];
-        } else if (!spec->takesValue && hasValue) {
+        } else if (!option->takesValue && hasValue) {
             *error = "option " + name + " takes no value";
             return ParseResult::Error;
         }
-        if (!spec->apply(Arg{name, value, error}, &state))
+        if (!option->apply(Arg{name, value, error}, &state))
             return ParseResult::Error;
     }
     if (!touchesOnScannedKeys(state.o.model, error))
