@@ -64,7 +64,11 @@ private slots:
             previousHandler(type, context, message);
         });
     }
-    void cleanup() { qunsetenv("PALVITRA_PORTS"); }
+    void cleanup()
+    {
+        qunsetenv("PALVITRA_PORTS");
+        platform::useSystemTick();
+    }
 
     void captureThroughPseudoTerminal();
     void startWithEmptyPortBox();
@@ -335,12 +339,21 @@ void TestAcquisition::elapsedClock_data()
     QTest::newRow("started just before the wrap") << 0xFFFFFFFFu << 3600000u << "01:00:00";
 }
 
+// Start at tick start, the clock's update at tick now.
 void TestAcquisition::elapsedClock()
 {
     QFETCH(quint32, start);
     QFETCH(quint32, now);
     QFETCH(QString, shown);
-    QCOMPARE(elapsedClockText(quint32(now - start)), shown);
+    MainWindow w;
+    platform::setFixedTick(start);
+    child<QPushButton>(&w, "pushButtonStart")->click();
+    QVERIFY(w.elapsedTimer);
+    w.elapsedTimer->stop(); // the test makes the updates
+    platform::setFixedTick(now);
+    w.on_timeout();
+    QCOMPARE(child<QLabel>(&w, "labelTime")->text(), shown);
+    child<QPushButton>(&w, "pushButtonStop")->click();
 }
 
 void TestAcquisition::elapsedLabelAcrossTickWrap()
@@ -348,14 +361,21 @@ void TestAcquisition::elapsedLabelAcrossTickWrap()
     MainWindow w;
     QLabel *label = child<QLabel>(&w, "labelTime");
     QCOMPARE(label->text(), QStringLiteral("00:00:00"));
-    // A start tick "after" the current one, as when the counter wrapped
-    // since Start: the unsigned difference still reads as elapsed time.
-    w.startTick = platform::tickCount() - 3723000u;
+    platform::setFixedTick(5000);
+    child<QPushButton>(&w, "pushButtonStart")->click();
+    QVERIFY(w.elapsedTimer);
+    w.elapsedTimer->stop();
+    platform::setFixedTick(5000 + 3723000);
     w.on_timeout();
-    QVERIFY2(label->text().startsWith("01:02:0"), qPrintable(label->text()));
-    w.startTick = platform::tickCount() + 1u; // 2^32 - 1 ms ago
+    QCOMPARE(label->text(), QStringLiteral("01:02:03"));
+    // A tick "before" the start one, as when the counter has wrapped since
+    // Start: the unsigned difference still reads as elapsed time,
+    // 2^32 - 1 ms.
+    platform::setFixedTick(4999);
     w.on_timeout();
-    QCOMPARE(label->text(), elapsedClockText(0xFFFFFFFFu).left(6) + label->text().mid(6));
+    QCOMPARE(label->text(), QStringLiteral("17:02:47"));
+    QCOMPARE(label->text(), elapsedClockText(0xFFFFFFFFu));
+    child<QPushButton>(&w, "pushButtonStop")->click();
 }
 
 QTEST_MAIN(TestAcquisition)
