@@ -1,7 +1,8 @@
 // The status line of an acquisition over a real pseudo-terminal: a port that
 // cannot be opened, a reader that gives up on noise, the counts of a capture
-// with bad frames and junk, and a link that goes quiet. Time is handed to the
-// status update as ticks, so nothing here depends on the machine's speed.
+// with bad frames and junk, and a link that goes quiet. The tests hold the
+// program's tick and move it themselves, so nothing here depends on the
+// machine's speed.
 
 #include "cserialportthread.h"
 #include "debugframes.h"
@@ -40,15 +41,27 @@ QString openErrorOf(const QString &name)
     return port.errorString();
 }
 
-// Starts a capture on the given port, offered through PALVITRA_PORTS. The
-// window's own clock is stopped: the tests hand it ticks themselves.
+// The tick at Start.
+constexpr quint32 kStart = 1000000;
+
+// Starts a capture on the given port, offered through PALVITRA_PORTS, at tick
+// kStart. The window's own clock is stopped: the tests make its updates.
 void start(MainWindow &w, const QString &port)
 {
+    platform::setFixedTick(kStart);
     child<QComboBox>(&w, "comboBoxPort")->setCurrentText(port);
     QCOMPARE(child<QComboBox>(&w, "comboBoxPort")->currentText(), port);
     child<QPushButton>(&w, "pushButtonStart")->click();
     QVERIFY(w.elapsedTimer);
     w.elapsedTimer->stop();
+}
+
+// The status line after the clock's update at tick.
+QString statusAt(MainWindow &w, quint32 tick)
+{
+    platform::setFixedTick(tick);
+    w.on_timeout();
+    return status(w);
 }
 
 } // namespace
@@ -68,7 +81,11 @@ private slots:
             previousHandler(type, context, message);
         });
     }
-    void cleanup() { qunsetenv("PALVITRA_PORTS"); }
+    void cleanup()
+    {
+        qunsetenv("PALVITRA_PORTS");
+        platform::useSystemTick();
+    }
 
     void openFailure_data();
     void openFailure();
@@ -106,9 +123,7 @@ void TestCaptureStatus::openFailure()
 
     // The controls still show a running capture, and the line stays.
     QVERIFY(!child<QPushButton>(&w, "pushButtonStart")->isEnabled());
-    w.updateCaptureStatus(platform::tickCount() + 5000);
-    w.on_timeout();
-    QCOMPARE(status(w), "Can not open " + name + ": " + error);
+    QCOMPARE(statusAt(w, kStart + 5000), "Can not open " + name + ": " + error);
     child<QPushButton>(&w, "pushButtonStop")->click();
     QCOMPARE(status(w), "Can not open " + name + ": " + error);
 }
@@ -138,7 +153,7 @@ void TestCaptureStatus::readerGivesUpOnNoise()
     // Stop still returns the window to idle; the reason stays readable.
     QVERIFY(!child<QPushButton>(&w, "pushButtonStart")->isEnabled());
     const QString reason = status(w);
-    w.on_timeout();
+    statusAt(w, kStart + 5000);
     child<QPushButton>(&w, "pushButtonStop")->click();
     QCOMPARE(status(w), reason);
 }
@@ -168,12 +183,11 @@ void TestCaptureStatus::countsOfBadFramesAndJunk()
     QTRY_COMPARE(w.serialThread->serialPort.counts.bytes.load(), quint64(stream.size()));
 
     // The rate over the second after the first look: 8 more frames in 2 s.
-    const quint32 t = platform::tickCount() + 1000;
-    w.updateCaptureStatus(t);
+    const quint32 t = kStart + 1000;
     QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(prefix)
                                 + "3 frames, [0-9]+\\.[0-9] frames/s, 1 dropped by the checksum, "
                                   "8 bytes skipped looking for a frame start$")
-                 .match(status(w))
+                 .match(statusAt(w, t))
                  .hasMatch(),
              qPrintable(status(w)));
     QByteArray more;
@@ -181,9 +195,8 @@ void TestCaptureStatus::countsOfBadFramesAndJunk()
         more += makeFrame({i, i});
     QVERIFY(pty.write(more));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 11, 20000);
-    w.updateCaptureStatus(t + 2000);
-    QCOMPARE(status(w), prefix + "11 frames, 4.0 frames/s, 1 dropped by the checksum, "
-                                 "8 bytes skipped looking for a frame start");
+    QCOMPARE(statusAt(w, t + 2000), prefix + "11 frames, 4.0 frames/s, 1 dropped by the checksum, "
+                                             "8 bytes skipped looking for a frame start");
 
     // Stop leaves the totals.
     child<QPushButton>(&w, "pushButtonStop")->click();
@@ -201,29 +214,25 @@ void TestCaptureStatus::linkGoesQuiet()
     QVERIFY(pty.write(makeFrame({1, 2}) + makeFrame({3, 4})));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 2, 20000);
 
-    const quint32 t = platform::tickCount() + 1000;
-    const auto statusAt = [&w](quint32 tick) {
-        w.updateCaptureStatus(tick);
-        return status(w);
-    };
-    QVERIFY(statusAt(t).startsWith("Capturing from " + pty.slavePath() + ": 2 frames, "));
-    QVERIFY(!statusAt(t + 1750).contains("no data"));
-    QVERIFY(statusAt(t + 2000).endsWith("; no data for 2 s"));
-    QVERIFY(statusAt(t + 2999).endsWith("; no data for 2 s"));
-    QVERIFY(statusAt(t + 5700).endsWith("; no data for 5 s"));
+    const quint32 t = kStart + 1000;
+    QVERIFY(statusAt(w, t).startsWith("Capturing from " + pty.slavePath() + ": 2 frames, "));
+    QVERIFY(!statusAt(w, t + 1750).contains("no data"));
+    QVERIFY(statusAt(w, t + 2000).endsWith("; no data for 2 s"));
+    QVERIFY(statusAt(w, t + 2999).endsWith("; no data for 2 s"));
+    QVERIFY(statusAt(w, t + 5700).endsWith("; no data for 5 s"));
 
     // Data again: the line says so at its next update, not before 250 ms.
     QVERIFY(pty.write(makeFrame({5, 6})));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 3, 20000);
-    QVERIFY(statusAt(t + 5900).endsWith("; no data for 5 s"));
-    const QString back = statusAt(t + 5950);
+    QVERIFY(statusAt(w, t + 5900).endsWith("; no data for 5 s"));
+    const QString back = statusAt(w, t + 5950);
     QVERIFY2(back.contains(": 3 frames, ") && !back.contains("no data"), qPrintable(back));
 
     // Across a wrap of the 32-bit tick.
     QVERIFY(pty.write(makeFrame({7, 8})));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 4, 20000);
-    QVERIFY(!statusAt(0xFFFFFF00u).contains("no data"));
-    QVERIFY(statusAt(0xFFFFFF00u + 3000).endsWith("; no data for 3 s"));
+    QVERIFY(!statusAt(w, 0xFFFFFF00u).contains("no data"));
+    QVERIFY(statusAt(w, 0xFFFFFF00u + 3000).endsWith("; no data for 3 s"));
 }
 
 QTEST_MAIN(TestCaptureStatus)
