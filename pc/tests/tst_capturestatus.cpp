@@ -8,11 +8,9 @@
 #include "debugframes.h"
 #include "mainwindow.h"
 #include "platform.h"
-#include "portlist.h"
-#include "ptypair.h"
+#include "ptywindow.h"
 #include "windowtest.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSerialPort>
@@ -20,8 +18,6 @@
 #include <QtTest>
 
 namespace {
-
-QtMessageHandler previousHandler = nullptr;
 
 using debugframes::hex;
 using debugframes::makeFrame;
@@ -49,9 +45,7 @@ constexpr quint32 kStart = 1000000;
 void start(MainWindow &w, const QString &port)
 {
     platform::setFixedTick(kStart);
-    child<QComboBox>(&w, "comboBoxPort")->setCurrentText(port);
-    QCOMPARE(child<QComboBox>(&w, "comboBoxPort")->currentText(), port);
-    child<QPushButton>(&w, "pushButtonStart")->click();
+    startOn(w, port);
     QVERIFY(w.elapsedTimer);
     w.elapsedTimer->stop();
 }
@@ -71,21 +65,8 @@ class TestCaptureStatus : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        setPortNameSource(noPorts);
-        previousHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context,
-                                                    const QString &message) {
-            if (type == QtDebugMsg && message.startsWith(QLatin1String("cksum error")))
-                return;
-            previousHandler(type, context, message);
-        });
-    }
-    void cleanup()
-    {
-        qunsetenv("PALVITRA_PORTS");
-        platform::useSystemTick();
-    }
+    void initTestCase() { prepareAcquisitionTests(); }
+    void cleanup() { endAcquisitionTest(); }
 
     void openFailure_data();
     void openFailure();
@@ -130,22 +111,21 @@ void TestCaptureStatus::openFailure()
 
 void TestCaptureStatus::readerGivesUpOnNoise()
 {
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    qputenv("PALVITRA_PORTS", pty.slavePath().toUtf8());
-    MainWindow w;
-    start(w, pty.slavePath());
+    PtyWindow f;
+    QVERIFY(f.pty.isValid());
+    MainWindow &w = f.window;
+    start(w, f.pty.slavePath());
     QPointer<CSerialPortThread> worker = w.serialThread;
     QVERIFY(worker);
 
     // Bytes that never form a frame, for as long as the reader reads.
     QTimer noise;
-    connect(&noise, &QTimer::timeout, [&pty] { pty.write(QByteArray(300, '\x5A'), 0); });
+    connect(&noise, &QTimer::timeout, [&f] { f.pty.write(QByteArray(300, '\x5A'), 0); });
     noise.start(1);
     QTRY_VERIFY_WITH_TIMEOUT(!w.serialThread, 120000);
     noise.stop();
 
-    QVERIFY2(status(w).startsWith("Reading stopped: no valid frame came in 500 reads from " + pty.slavePath()
+    QVERIFY2(status(w).startsWith("Reading stopped: no valid frame came in 500 reads from " + f.pty.slavePath()
                                   + " (0 frames, 0 dropped by the checksum, "),
              qPrintable(status(w)));
     QVERIFY2(status(w).endsWith("). Check the baud rate, the checksum option (校验数据) and the wiring."),
@@ -160,13 +140,12 @@ void TestCaptureStatus::readerGivesUpOnNoise()
 
 void TestCaptureStatus::countsOfBadFramesAndJunk()
 {
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    qputenv("PALVITRA_PORTS", pty.slavePath().toUtf8());
-    MainWindow w;
-    start(w, pty.slavePath());
+    PtyWindow f;
+    QVERIFY(f.pty.isValid());
+    MainWindow &w = f.window;
+    start(w, f.pty.slavePath());
     QVERIFY(w.serialThread);
-    const QString prefix = "Capturing from " + pty.slavePath() + ": ";
+    const QString prefix = "Capturing from " + f.pty.slavePath() + ": ";
     QCOMPARE(status(w), prefix + "0 frames, 0.0 frames/s, 0 dropped by the checksum, "
                                  "0 bytes skipped looking for a frame start");
 
@@ -178,7 +157,7 @@ void TestCaptureStatus::countsOfBadFramesAndJunk()
     stream += hex("AA 55 40");
     stream += makeFrame({500, 600});
     stream += makeFrame({700, 800});
-    QVERIFY(pty.write(stream));
+    QVERIFY(f.pty.write(stream));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 3, 20000);
     QTRY_COMPARE(w.serialThread->serialPort.counts.bytes.load(), quint64(stream.size()));
 
@@ -193,43 +172,42 @@ void TestCaptureStatus::countsOfBadFramesAndJunk()
     QByteArray more;
     for (int i = 0; i < 8; ++i)
         more += makeFrame({i, i});
-    QVERIFY(pty.write(more));
+    QVERIFY(f.pty.write(more));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 11, 20000);
     QCOMPARE(statusAt(w, t + 2000), prefix + "11 frames, 4.0 frames/s, 1 dropped by the checksum, "
                                              "8 bytes skipped looking for a frame start");
 
     // Stop leaves the totals.
     child<QPushButton>(&w, "pushButtonStop")->click();
-    QCOMPARE(status(w), "Captured from " + pty.slavePath()
+    QCOMPARE(status(w), "Captured from " + f.pty.slavePath()
                             + ": 11 frames, 1 dropped by the checksum, 8 bytes skipped looking for a frame start");
 }
 
 void TestCaptureStatus::linkGoesQuiet()
 {
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    qputenv("PALVITRA_PORTS", pty.slavePath().toUtf8());
-    MainWindow w;
-    start(w, pty.slavePath());
-    QVERIFY(pty.write(makeFrame({1, 2}) + makeFrame({3, 4})));
+    PtyWindow f;
+    QVERIFY(f.pty.isValid());
+    MainWindow &w = f.window;
+    start(w, f.pty.slavePath());
+    QVERIFY(f.pty.write(makeFrame({1, 2}) + makeFrame({3, 4})));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 2, 20000);
 
     const quint32 t = kStart + 1000;
-    QVERIFY(statusAt(w, t).startsWith("Capturing from " + pty.slavePath() + ": 2 frames, "));
+    QVERIFY(statusAt(w, t).startsWith("Capturing from " + f.pty.slavePath() + ": 2 frames, "));
     QVERIFY(!statusAt(w, t + 1750).contains("no data"));
     QVERIFY(statusAt(w, t + 2000).endsWith("; no data for 2 s"));
     QVERIFY(statusAt(w, t + 2999).endsWith("; no data for 2 s"));
     QVERIFY(statusAt(w, t + 5700).endsWith("; no data for 5 s"));
 
     // Data again: the line says so at its next update, not before 250 ms.
-    QVERIFY(pty.write(makeFrame({5, 6})));
+    QVERIFY(f.pty.write(makeFrame({5, 6})));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 3, 20000);
     QVERIFY(statusAt(w, t + 5900).endsWith("; no data for 5 s"));
     const QString back = statusAt(w, t + 5950);
     QVERIFY2(back.contains(": 3 frames, ") && !back.contains("no data"), qPrintable(back));
 
     // Across a wrap of the 32-bit tick.
-    QVERIFY(pty.write(makeFrame({7, 8})));
+    QVERIFY(f.pty.write(makeFrame({7, 8})));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 4, 20000);
     QVERIFY(!statusAt(w, 0xFFFFFF00u).contains("no data"));
     QVERIFY(statusAt(w, 0xFFFFFF00u + 3000).endsWith("; no data for 3 s"));
