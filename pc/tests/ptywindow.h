@@ -35,6 +35,17 @@ inline void startOn(MainWindow &w, const QString &port)
     child<QPushButton>(&w, "pushButtonStart")->click();
 }
 
+// Presses Start on port with the program's tick held at tick, and stops the
+// window's own clock: the test moves the tick and makes the clock's updates
+// (on_timeout) itself.
+inline void startAtTick(MainWindow &w, const QString &port, quint32 tick)
+{
+    platform::setFixedTick(tick);
+    startOn(w, port);
+    QVERIFY(w.elapsedTimer);
+    w.elapsedTimer->stop();
+}
+
 // A window built while a pseudo-terminal is offered; the window goes first
 // when the fixture ends, so its worker never sees the port vanish.
 struct PtyWindow

@@ -317,10 +317,7 @@ void TestAcquisition::elapsedClock()
     QFETCH(quint32, now);
     QFETCH(QString, shown);
     MainWindow w;
-    platform::setFixedTick(start);
-    child<QPushButton>(&w, "pushButtonStart")->click();
-    QVERIFY(w.elapsedTimer);
-    w.elapsedTimer->stop(); // the test makes the updates
+    startAtTick(w, QString(), start);
     platform::setFixedTick(now);
     w.on_timeout();
     QCOMPARE(child<QLabel>(&w, "labelTime")->text(), shown);
@@ -332,10 +329,7 @@ void TestAcquisition::elapsedLabelAcrossTickWrap()
     MainWindow w;
     QLabel *label = child<QLabel>(&w, "labelTime");
     QCOMPARE(label->text(), QStringLiteral("00:00:00"));
-    platform::setFixedTick(5000);
-    child<QPushButton>(&w, "pushButtonStart")->click();
-    QVERIFY(w.elapsedTimer);
-    w.elapsedTimer->stop();
+    startAtTick(w, QString(), 5000);
     platform::setFixedTick(5000 + 3723000);
     w.on_timeout();
     QCOMPARE(label->text(), QStringLiteral("01:02:03"));

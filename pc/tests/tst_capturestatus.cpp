@@ -41,13 +41,10 @@ QString openErrorOf(const QString &name)
 constexpr quint32 kStart = 1000000;
 
 // Starts a capture on the given port, offered through PALVITRA_PORTS, at tick
-// kStart. The window's own clock is stopped: the tests make its updates.
+// kStart; the tests make the clock's updates.
 void start(MainWindow &w, const QString &port)
 {
-    platform::setFixedTick(kStart);
-    startOn(w, port);
-    QVERIFY(w.elapsedTimer);
-    w.elapsedTimer->stop();
+    startAtTick(w, port, kStart);
 }
 
 // The status line after the clock's update at tick.
