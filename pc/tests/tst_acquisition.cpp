@@ -122,8 +122,7 @@ void TestAcquisition::startWithEmptyPortBox()
     QTRY_VERIFY_WITH_TIMEOUT(!w.serialThread, 10000);
     verifyControls(w, true, false);
     QVERIFY(w.elapsedTimer->isActive());
-    QVERIFY2(child<QLabel>(&w, "labelStatus")->text().startsWith("Can not open : "),
-             qPrintable(child<QLabel>(&w, "labelStatus")->text()));
+    QVERIFY2(status(w)->text().startsWith("Can not open : "), qPrintable(status(w)->text()));
     child<QPushButton>(&w, "pushButtonStop")->click();
     verifyControls(w, false, true);
     QCOMPARE(w.frameCount, 0);

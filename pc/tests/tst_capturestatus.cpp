@@ -22,11 +22,6 @@ namespace {
 using debugframes::hex;
 using debugframes::makeFrame;
 
-QString status(MainWindow &w)
-{
-    return child<QLabel>(&w, "labelStatus")->text();
-}
-
 // The error text QSerialPort gives for opening this port right now.
 QString openErrorOf(const QString &name)
 {
@@ -52,7 +47,7 @@ QString statusAt(MainWindow &w, quint32 tick)
 {
     platform::setFixedTick(tick);
     w.on_timeout();
-    return status(w);
+    return status(w)->text();
 }
 
 } // namespace
@@ -97,13 +92,13 @@ void TestCaptureStatus::openFailure()
     MainWindow w;
     start(w, name);
     QTRY_VERIFY_WITH_TIMEOUT(!w.serialThread, 10000);
-    QCOMPARE(status(w), "Can not open " + name + ": " + error);
+    QCOMPARE(status(w)->text(), "Can not open " + name + ": " + error);
 
     // The controls still show a running capture, and the line stays.
     QVERIFY(!child<QPushButton>(&w, "pushButtonStart")->isEnabled());
     QCOMPARE(statusAt(w, kStart + 5000), "Can not open " + name + ": " + error);
     child<QPushButton>(&w, "pushButtonStop")->click();
-    QCOMPARE(status(w), "Can not open " + name + ": " + error);
+    QCOMPARE(status(w)->text(), "Can not open " + name + ": " + error);
 }
 
 void TestCaptureStatus::readerGivesUpOnNoise()
@@ -122,17 +117,17 @@ void TestCaptureStatus::readerGivesUpOnNoise()
     QTRY_VERIFY_WITH_TIMEOUT(!w.serialThread, 120000);
     noise.stop();
 
-    QVERIFY2(status(w).startsWith("Reading stopped: no valid frame came in 500 reads from " + f.pty.slavePath()
+    QVERIFY2(status(w)->text().startsWith("Reading stopped: no valid frame came in 500 reads from " + f.pty.slavePath()
                                   + " (0 frames, 0 dropped by the checksum, "),
-             qPrintable(status(w)));
-    QVERIFY2(status(w).endsWith("). Check the baud rate, the checksum option (校验数据) and the wiring."),
-             qPrintable(status(w)));
+             qPrintable(status(w)->text()));
+    QVERIFY2(status(w)->text().endsWith("). Check the baud rate, the checksum option (校验数据) and the wiring."),
+             qPrintable(status(w)->text()));
     // Stop still returns the window to idle; the reason stays readable.
     QVERIFY(!child<QPushButton>(&w, "pushButtonStart")->isEnabled());
-    const QString reason = status(w);
+    const QString reason = status(w)->text();
     statusAt(w, kStart + 5000);
     child<QPushButton>(&w, "pushButtonStop")->click();
-    QCOMPARE(status(w), reason);
+    QCOMPARE(status(w)->text(), reason);
 }
 
 void TestCaptureStatus::countsOfBadFramesAndJunk()
@@ -143,7 +138,7 @@ void TestCaptureStatus::countsOfBadFramesAndJunk()
     start(w, f.pty.slavePath());
     QVERIFY(w.serialThread);
     const QString prefix = "Capturing from " + f.pty.slavePath() + ": ";
-    QCOMPARE(status(w), prefix + "0 frames, 0.0 frames/s, 0 dropped by the checksum, "
+    QCOMPARE(status(w)->text(), prefix + "0 frames, 0.0 frames/s, 0 dropped by the checksum, "
                                  "0 bytes skipped looking for a frame start");
 
     // 5 junk bytes, a frame, a frame with a wrong sum, a sync pair with a
@@ -165,7 +160,7 @@ void TestCaptureStatus::countsOfBadFramesAndJunk()
                                   "8 bytes skipped looking for a frame start$")
                  .match(statusAt(w, t))
                  .hasMatch(),
-             qPrintable(status(w)));
+             qPrintable(status(w)->text()));
     QByteArray more;
     for (int i = 0; i < 8; ++i)
         more += makeFrame({i, i});
@@ -176,7 +171,7 @@ void TestCaptureStatus::countsOfBadFramesAndJunk()
 
     // Stop leaves the totals.
     child<QPushButton>(&w, "pushButtonStop")->click();
-    QCOMPARE(status(w), "Captured from " + f.pty.slavePath()
+    QCOMPARE(status(w)->text(), "Captured from " + f.pty.slavePath()
                             + ": 11 frames, 1 dropped by the checksum, 8 bytes skipped looking for a frame start");
 }
 
