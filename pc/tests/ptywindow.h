@@ -63,7 +63,8 @@ inline void prepareAcquisitionTests()
 {
     setPortNameSource(noPorts);
     static QtMessageHandler previous = nullptr;
-    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context,
+                                         const QString &message) {
         if (type == QtDebugMsg && message.startsWith(QLatin1String("cksum error")))
             return;
         previous(type, context, message);

@@ -117,14 +117,14 @@ void TestCaptureStatus::readerGivesUpOnNoise()
     QTRY_VERIFY_WITH_TIMEOUT(!w.serialThread, 120000);
     noise.stop();
 
-    QVERIFY2(status(w)->text().startsWith("Reading stopped: no valid frame came in 500 reads from " + f.pty.slavePath()
-                                  + " (0 frames, 0 dropped by the checksum, "),
-             qPrintable(status(w)->text()));
-    QVERIFY2(status(w)->text().endsWith("). Check the baud rate, the checksum option (校验数据) and the wiring."),
-             qPrintable(status(w)->text()));
+    const QString reason = status(w)->text();
+    QVERIFY2(reason.startsWith("Reading stopped: no valid frame came in 500 reads from " + f.pty.slavePath()
+                               + " (0 frames, 0 dropped by the checksum, "),
+             qPrintable(reason));
+    QVERIFY2(reason.endsWith("). Check the baud rate, the checksum option (校验数据) and the wiring."),
+             qPrintable(reason));
     // Stop still returns the window to idle; the reason stays readable.
     QVERIFY(!child<QPushButton>(&w, "pushButtonStart")->isEnabled());
-    const QString reason = status(w)->text();
     statusAt(w, kStart + 5000);
     child<QPushButton>(&w, "pushButtonStop")->click();
     QCOMPARE(status(w)->text(), reason);
