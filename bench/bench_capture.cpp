@@ -7,17 +7,12 @@
 
 #include "debugframes.h"
 #include "mainwindow.h"
+#include "modaldriver.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -68,59 +63,6 @@ qint64 referenceParse(const QString &path, qint64 *checksum)
     return t.nsecsElapsed();
 }
 
-// Answers the window's file dialog with path and its message box with Ok,
-// noting when the file was chosen.
-class Operator : public QObject
-{
-public:
-    QString path;
-    QElapsedTimer clock;
-    QStringList messages;
-    qint64 firstBoxNs = -1; // since the file was chosen
-
-    Operator()
-    {
-        connect(&timer, &QTimer::timeout, this, &Operator::poll);
-        timer.start(1);
-    }
-
-private:
-    QTimer timer;
-    QList<QPointer<QWidget>> handled;
-
-    void poll()
-    {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible())
-            return;
-        for (const auto &p : handled)
-            if (p == w)
-                return;
-        handled.append(w);
-        if (qobject_cast<QMessageBox *>(w) && firstBoxNs < 0 && clock.isValid())
-            firstBoxNs = clock.nsecsElapsed();
-        QPointer<QWidget> target(w);
-        QTimer::singleShot(0, this, [this, target] {
-            if (!target)
-                return;
-            if (auto *fd = qobject_cast<QFileDialog *>(target.data())) {
-                fd->selectFile(path);
-                if (auto *edit = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                    edit->setText(path);
-                clock.start();
-                QMetaObject::invokeMethod(fd, "accept", Qt::DirectConnection);
-            } else if (auto *mb = qobject_cast<QMessageBox *>(target.data())) {
-                messages.append(mb->text());
-                QAbstractButton *b = mb->button(QMessageBox::Yes);
-                if (!b)
-                    b = mb->button(QMessageBox::Ok);
-                if (b)
-                    b->click();
-            }
-        });
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -143,13 +85,16 @@ int main(int argc, char **argv)
     window.show();
     app.processEvents();
 
+    // The clock starts when the file has been chosen.
+    QElapsedTimer clock;
     qint64 loadNs = 0;
     {
-        Operator op;
-        op.path = capture;
+        ModalDriver op(1);
+        op.answers = QStringList{capture};
+        op.afterAccept = [&clock] { clock.start(); };
         window.on_pushButtonLoad_clicked();
-        loadNs = op.clock.nsecsElapsed();
-        if (!op.messages.isEmpty() || window.frameLines.size() != Frames) {
+        loadNs = clock.nsecsElapsed();
+        if (!op.boxes.isEmpty() || window.frameLines.size() != Frames) {
             std::fprintf(stderr, "load failed: %d lines\n", int(window.frameLines.size()));
             return 1;
         }
@@ -160,13 +105,17 @@ int main(int argc, char **argv)
     // Saving needs a stopped acquisition to enable the button; the slot does
     // not look at the button.
     const QString saved = dir.filePath(QStringLiteral("saved.txt"));
-    qint64 saveNs = 0;
+    qint64 saveNs = -1;
     {
-        Operator op;
-        op.path = saved;
-        window.on_pushButtonSave_clicked();
+        ModalDriver op(1);
+        op.answers = QStringList{saved};
+        op.afterAccept = [&clock] { clock.start(); };
         // Up to the success message, not the operator's reading of it.
-        saveNs = op.firstBoxNs;
+        op.onBox = [&clock, &saveNs] {
+            if (saveNs < 0)
+                saveNs = clock.nsecsElapsed();
+        };
+        window.on_pushButtonSave_clicked();
     }
     QByteArray bytes;
     {

@@ -2,6 +2,8 @@
 
 #include <QSettings>
 
+#include <atomic>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -11,8 +13,26 @@
 
 namespace platform {
 
+namespace {
+// The tick a test has fixed, or -1 for the system's.
+std::atomic<qint64> fixedTick {-1};
+} // namespace
+
+void setFixedTick(quint32 tick)
+{
+    fixedTick.store(tick, std::memory_order_relaxed);
+}
+
+void useSystemTick()
+{
+    fixedTick.store(-1, std::memory_order_relaxed);
+}
+
 quint32 tickCount()
 {
+    const qint64 fixed = fixedTick.load(std::memory_order_relaxed);
+    if (fixed >= 0)
+        return static_cast<quint32>(fixed);
 #ifdef Q_OS_WIN
     return static_cast<quint32>(GetTickCount());
 #else

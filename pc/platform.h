@@ -13,6 +13,12 @@ namespace platform {
 // Windows tick, so callers must take differences unsigned.
 quint32 tickCount();
 
+// For tests: makes tickCount() return tick until useSystemTick() is called,
+// so a test can put the clock anywhere, just before a wrap included, and
+// move it as it likes. Nothing else in the program calls these.
+void setFixedTick(quint32 tick);
+void useSystemTick();
+
 // Blocks the calling thread for at least ms milliseconds.
 void sleepMs(unsigned ms);
 

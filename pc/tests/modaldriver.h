@@ -50,10 +50,12 @@ public:
     // Runs when a message box has just come up, before it is answered.
     std::function<void()> onBox;
 
-    ModalDriver()
+    // pollMs: how often it looks for a dialog; a benchmark that times up to
+    // a message box wants it short.
+    explicit ModalDriver(int pollMs = 5)
     {
         connect(&timer, &QTimer::timeout, this, &ModalDriver::poll);
-        timer.start(5);
+        timer.start(pollMs);
     }
 
 private:

@@ -15,22 +15,12 @@
 #include "hextext.h"
 #include "mainwindow.h"
 #include "platform.h"
-#include "portlist.h"
-#include "ptypair.h"
+#include "ptywindow.h"
 #include "windowtest.h"
 
 namespace {
 
-QtMessageHandler previousHandler = nullptr;
-
 using debugframes::makeFrame;
-
-// Chooses the pseudo-terminal in the port box and presses Start.
-void startOn(MainWindow &w, const PtyPair &pty)
-{
-    child<QComboBox>(&w, "comboBoxPort")->setCurrentText(pty.slavePath());
-    child<QPushButton>(&w, "pushButtonStart")->click();
-}
 
 // Running or idle, as the acquisition controls show it.
 void verifyControls(MainWindow &w, bool running, bool saveEnabled)
@@ -52,19 +42,8 @@ class TestAcquisition : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        setPortNameSource(noPorts);
-        // The reader reports every dropped frame on the debug output; a test
-        // that sends hundreds of them only needs them to be dropped.
-        previousHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context,
-                                                    const QString &message) {
-            if (type == QtDebugMsg && message.startsWith(QLatin1String("cksum error")))
-                return;
-            previousHandler(type, context, message);
-        });
-    }
-    void cleanup() { qunsetenv("PALVITRA_PORTS"); }
+    void initTestCase() { prepareAcquisitionTests(); }
+    void cleanup() { endAcquisitionTest(); }
 
     void captureThroughPseudoTerminal();
     void startWithEmptyPortBox();
@@ -82,15 +61,14 @@ private slots:
 
 void TestAcquisition::captureThroughPseudoTerminal()
 {
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    qputenv("PALVITRA_PORTS", pty.slavePath().toUtf8());
-    MainWindow w;
+    PtyWindow f;
+    QVERIFY(f.pty.isValid());
+    MainWindow &w = f.window;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QComboBox *ports = child<QComboBox>(&w, "comboBoxPort");
-    ports->setCurrentText(pty.slavePath());
-    QCOMPARE(ports->currentText(), pty.slavePath());
+    ports->setCurrentText(f.pty.slavePath());
+    QCOMPARE(ports->currentText(), f.pty.slavePath());
     child<QCheckBox>(&w, "checkBoxTime")->setChecked(true);
 
     QTest::mouseClick(child<QPushButton>(&w, "pushButtonStart"), Qt::LeftButton);
@@ -103,7 +81,7 @@ void TestAcquisition::captureThroughPseudoTerminal()
     for (int i = 0; i < 250; ++i)
         stream += makeFrame({100 + i, 200 + i, 300 + i});
     for (int at = 0; at < stream.size(); at += 777)
-        QVERIFY(pty.write(stream.mid(at, 777)));
+        QVERIFY(f.pty.write(stream.mid(at, 777)));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 250, 20000);
 
     QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
@@ -115,7 +93,7 @@ void TestAcquisition::captureThroughPseudoTerminal()
 
     // A frame well after the last refresh brings the recent lines to the pane.
     QTest::qWait(250);
-    QVERIFY(pty.write(makeFrame({1, 2, 3})));
+    QVERIFY(f.pty.write(makeFrame({1, 2, 3})));
     QTRY_COMPARE(w.frameCount, 251);
     QPlainTextEdit *pane = child<QPlainTextEdit>(&w, "plainTextEdit");
     QVERIFY(pane->toPlainText().startsWith("203: " + toHexText(makeFrame({302, 402, 502})) + " | "));
@@ -144,8 +122,7 @@ void TestAcquisition::startWithEmptyPortBox()
     QTRY_VERIFY_WITH_TIMEOUT(!w.serialThread, 10000);
     verifyControls(w, true, false);
     QVERIFY(w.elapsedTimer->isActive());
-    QVERIFY2(child<QLabel>(&w, "labelStatus")->text().startsWith("Can not open : "),
-             qPrintable(child<QLabel>(&w, "labelStatus")->text()));
+    QVERIFY2(status(w)->text().startsWith("Can not open : "), qPrintable(status(w)->text()));
     child<QPushButton>(&w, "pushButtonStop")->click();
     verifyControls(w, false, true);
     QCOMPARE(w.frameCount, 0);
@@ -153,11 +130,10 @@ void TestAcquisition::startWithEmptyPortBox()
 
 void TestAcquisition::stopAtOnceAfterStart()
 {
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    qputenv("PALVITRA_PORTS", pty.slavePath().toUtf8());
-    MainWindow w;
-    startOn(w, pty);
+    PtyWindow f;
+    QVERIFY(f.pty.isValid());
+    MainWindow &w = f.window;
+    f.start();
     QPointer<CSerialPortThread> worker = w.serialThread;
     QVERIFY(worker);
     child<QPushButton>(&w, "pushButtonStop")->click();
@@ -169,7 +145,7 @@ void TestAcquisition::stopAtOnceAfterStart()
 
     // The port is free again for the next Start.
     child<QPushButton>(&w, "pushButtonStart")->click();
-    QVERIFY(pty.write(makeFrame({7})));
+    QVERIFY(f.pty.write(makeFrame({7})));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 1, 10000);
     child<QPushButton>(&w, "pushButtonStop")->click();
     QCOMPARE(w.logText, "1: AA 55 01 00 07 07\n");
@@ -196,24 +172,23 @@ void TestAcquisition::stopAtOnceWhenOpenFails()
 // arrive changes nothing until the next Start.
 void TestAcquisition::startEmptiesDisplayAndLatchesTimeStamp()
 {
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    qputenv("PALVITRA_PORTS", pty.slavePath().toUtf8());
-    MainWindow w;
+    PtyWindow f;
+    QVERIFY(f.pty.isValid());
+    MainWindow &w = f.window;
     QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
     QPlainTextEdit *pane = child<QPlainTextEdit>(&w, "plainTextEdit");
     QCheckBox *timeBox = child<QCheckBox>(&w, "checkBoxTime");
 
     timeBox->setChecked(true);
-    startOn(w, pty);
-    QVERIFY(pty.write(makeFrame({1, 2, 3}) + makeFrame({4, 5, 6})));
+    f.start();
+    QVERIFY(f.pty.write(makeFrame({1, 2, 3}) + makeFrame({4, 5, 6})));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 2, 10000);
     child<QPushButton>(&w, "pushButtonStop")->click();
     QCOMPARE(plot->graphCount(), 3);
     QVERIFY(w.frameLines[0].contains(" | "));
 
     timeBox->setChecked(false);
-    startOn(w, pty);
+    f.start();
     QCOMPARE(w.frameCount, 0);
     QCOMPARE(w.channelCount, 0);
     QVERIFY(w.logText.isEmpty() && w.frameLines.isEmpty() && w.recentLines.isEmpty());
@@ -223,7 +198,7 @@ void TestAcquisition::startEmptiesDisplayAndLatchesTimeStamp()
     QVERIFY(!w.showTimeStamp);
 
     timeBox->setChecked(true);
-    QVERIFY(pty.write(makeFrame({7})));
+    QVERIFY(f.pty.write(makeFrame({7})));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 1, 10000);
     child<QPushButton>(&w, "pushButtonStop")->click();
     QCOMPARE(w.logText, QStringLiteral("1: AA 55 01 00 07 07\n"));
@@ -235,13 +210,14 @@ void TestAcquisition::startEmptiesDisplayAndLatchesTimeStamp()
 // polling the port.
 void TestAcquisition::destroyingWindowEndsWorker()
 {
-    PtyPair pty;
+    // The port outlives the window, so nothing but the window's end can stop
+    // the worker.
+    OfferedPty pty;
     QVERIFY(pty.isValid());
-    qputenv("PALVITRA_PORTS", pty.slavePath().toUtf8());
     QPointer<CSerialPortThread> worker;
     {
         MainWindow w;
-        startOn(w, pty);
+        startOn(w, pty.slavePath());
         QVERIFY(pty.write(makeFrame({9})));
         QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 1, 10000);
         worker = w.serialThread;
@@ -254,14 +230,13 @@ void TestAcquisition::destroyingWindowEndsWorker()
 
 void TestAcquisition::closingWaitsForWorker()
 {
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    qputenv("PALVITRA_PORTS", pty.slavePath().toUtf8());
-    MainWindow w;
+    PtyWindow f;
+    QVERIFY(f.pty.isValid());
+    MainWindow &w = f.window;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    startOn(w, pty);
-    QVERIFY(pty.write(makeFrame({1, 2}) + makeFrame({3, 4})));
+    f.start();
+    QVERIFY(f.pty.write(makeFrame({1, 2}) + makeFrame({3, 4})));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 2, 10000);
     QPointer<CSerialPortThread> worker = w.serialThread;
     QVERIFY(worker);
@@ -274,19 +249,18 @@ void TestAcquisition::closingWaitsForWorker()
 
 void TestAcquisition::workerEndingByItselfKeepsRunningControls()
 {
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    qputenv("PALVITRA_PORTS", pty.slavePath().toUtf8());
-    MainWindow w;
-    startOn(w, pty);
-    QVERIFY(pty.write(makeFrame({5})));
+    PtyWindow f;
+    QVERIFY(f.pty.isValid());
+    MainWindow &w = f.window;
+    f.start();
+    QVERIFY(f.pty.write(makeFrame({5})));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 1, 10000);
 
     // Frames that all fail the checksum: the worker gives up by itself.
     QByteArray bad;
     for (int i = 0; i < CSerialPortThread::kNoFrameLimit + 20; ++i)
         bad += makeFrame({i}, false);
-    QVERIFY(pty.write(bad));
+    QVERIFY(f.pty.write(bad));
     QTRY_VERIFY_WITH_TIMEOUT(!w.serialThread, 20000);
     QCOMPARE(w.frameCount, 1);
     verifyControls(w, true, false);
@@ -305,7 +279,7 @@ void TestAcquisition::baudRateAndPortAreTrimmed()
     MainWindow w;
     QComboBox *baud = child<QComboBox>(&w, "comboBoxPortBaudRate");
     baud->setEditText(" 921600 ");
-    startOn(w, pty);
+    startOn(w, pty.slavePath());
     QVERIFY(w.serialThread);
     QCOMPARE(w.serialThread->baudRate, 921600);
     QCOMPARE(w.serialThread->portName, pty.slavePath());
@@ -335,12 +309,18 @@ void TestAcquisition::elapsedClock_data()
     QTest::newRow("started just before the wrap") << 0xFFFFFFFFu << 3600000u << "01:00:00";
 }
 
+// Start at tick start, the clock's update at tick now.
 void TestAcquisition::elapsedClock()
 {
     QFETCH(quint32, start);
     QFETCH(quint32, now);
     QFETCH(QString, shown);
-    QCOMPARE(elapsedClockText(quint32(now - start)), shown);
+    MainWindow w;
+    startAtTick(w, QString(), start);
+    platform::setFixedTick(now);
+    w.on_timeout();
+    QCOMPARE(child<QLabel>(&w, "labelTime")->text(), shown);
+    child<QPushButton>(&w, "pushButtonStop")->click();
 }
 
 void TestAcquisition::elapsedLabelAcrossTickWrap()
@@ -348,14 +328,18 @@ void TestAcquisition::elapsedLabelAcrossTickWrap()
     MainWindow w;
     QLabel *label = child<QLabel>(&w, "labelTime");
     QCOMPARE(label->text(), QStringLiteral("00:00:00"));
-    // A start tick "after" the current one, as when the counter wrapped
-    // since Start: the unsigned difference still reads as elapsed time.
-    w.startTick = platform::tickCount() - 3723000u;
+    startAtTick(w, QString(), 5000);
+    platform::setFixedTick(5000 + 3723000);
     w.on_timeout();
-    QVERIFY2(label->text().startsWith("01:02:0"), qPrintable(label->text()));
-    w.startTick = platform::tickCount() + 1u; // 2^32 - 1 ms ago
+    QCOMPARE(label->text(), QStringLiteral("01:02:03"));
+    // A tick "before" the start one, as when the counter has wrapped since
+    // Start: the unsigned difference still reads as elapsed time,
+    // 2^32 - 1 ms.
+    platform::setFixedTick(4999);
     w.on_timeout();
-    QCOMPARE(label->text(), elapsedClockText(0xFFFFFFFFu).left(6) + label->text().mid(6));
+    QCOMPARE(label->text(), QStringLiteral("17:02:47"));
+    QCOMPARE(label->text(), elapsedClockText(0xFFFFFFFFu));
+    child<QPushButton>(&w, "pushButtonStop")->click();
 }
 
 QTEST_MAIN(TestAcquisition)

@@ -1,17 +1,16 @@
 // The status line of an acquisition over a real pseudo-terminal: a port that
 // cannot be opened, a reader that gives up on noise, the counts of a capture
-// with bad frames and junk, and a link that goes quiet. Time is handed to the
-// status update as ticks, so nothing here depends on the machine's speed.
+// with bad frames and junk, and a link that goes quiet. The tests hold the
+// program's tick and move it themselves, so nothing here depends on the
+// machine's speed.
 
 #include "cserialportthread.h"
 #include "debugframes.h"
 #include "mainwindow.h"
 #include "platform.h"
-#include "portlist.h"
-#include "ptypair.h"
+#include "ptywindow.h"
 #include "windowtest.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSerialPort>
@@ -20,15 +19,8 @@
 
 namespace {
 
-QtMessageHandler previousHandler = nullptr;
-
 using debugframes::hex;
 using debugframes::makeFrame;
-
-QString status(MainWindow &w)
-{
-    return child<QLabel>(&w, "labelStatus")->text();
-}
 
 // The error text QSerialPort gives for opening this port right now.
 QString openErrorOf(const QString &name)
@@ -40,15 +32,22 @@ QString openErrorOf(const QString &name)
     return port.errorString();
 }
 
-// Starts a capture on the given port, offered through PALVITRA_PORTS. The
-// window's own clock is stopped: the tests hand it ticks themselves.
+// The tick at Start.
+constexpr quint32 kStart = 1000000;
+
+// Starts a capture on the given port, offered through PALVITRA_PORTS, at tick
+// kStart; the tests make the clock's updates.
 void start(MainWindow &w, const QString &port)
 {
-    child<QComboBox>(&w, "comboBoxPort")->setCurrentText(port);
-    QCOMPARE(child<QComboBox>(&w, "comboBoxPort")->currentText(), port);
-    child<QPushButton>(&w, "pushButtonStart")->click();
-    QVERIFY(w.elapsedTimer);
-    w.elapsedTimer->stop();
+    startAtTick(w, port, kStart);
+}
+
+// The status line after the clock's update at tick.
+QString statusAt(MainWindow &w, quint32 tick)
+{
+    platform::setFixedTick(tick);
+    w.on_timeout();
+    return status(w)->text();
 }
 
 } // namespace
@@ -58,17 +57,8 @@ class TestCaptureStatus : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        setPortNameSource(noPorts);
-        previousHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context,
-                                                    const QString &message) {
-            if (type == QtDebugMsg && message.startsWith(QLatin1String("cksum error")))
-                return;
-            previousHandler(type, context, message);
-        });
-    }
-    void cleanup() { qunsetenv("PALVITRA_PORTS"); }
+    void initTestCase() { prepareAcquisitionTests(); }
+    void cleanup() { endAcquisitionTest(); }
 
     void openFailure_data();
     void openFailure();
@@ -102,57 +92,53 @@ void TestCaptureStatus::openFailure()
     MainWindow w;
     start(w, name);
     QTRY_VERIFY_WITH_TIMEOUT(!w.serialThread, 10000);
-    QCOMPARE(status(w), "Can not open " + name + ": " + error);
+    QCOMPARE(status(w)->text(), "Can not open " + name + ": " + error);
 
     // The controls still show a running capture, and the line stays.
     QVERIFY(!child<QPushButton>(&w, "pushButtonStart")->isEnabled());
-    w.updateCaptureStatus(platform::tickCount() + 5000);
-    w.on_timeout();
-    QCOMPARE(status(w), "Can not open " + name + ": " + error);
+    QCOMPARE(statusAt(w, kStart + 5000), "Can not open " + name + ": " + error);
     child<QPushButton>(&w, "pushButtonStop")->click();
-    QCOMPARE(status(w), "Can not open " + name + ": " + error);
+    QCOMPARE(status(w)->text(), "Can not open " + name + ": " + error);
 }
 
 void TestCaptureStatus::readerGivesUpOnNoise()
 {
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    qputenv("PALVITRA_PORTS", pty.slavePath().toUtf8());
-    MainWindow w;
-    start(w, pty.slavePath());
+    PtyWindow f;
+    QVERIFY(f.pty.isValid());
+    MainWindow &w = f.window;
+    start(w, f.pty.slavePath());
     QPointer<CSerialPortThread> worker = w.serialThread;
     QVERIFY(worker);
 
     // Bytes that never form a frame, for as long as the reader reads.
     QTimer noise;
-    connect(&noise, &QTimer::timeout, [&pty] { pty.write(QByteArray(300, '\x5A'), 0); });
+    connect(&noise, &QTimer::timeout, [&f] { f.pty.write(QByteArray(300, '\x5A'), 0); });
     noise.start(1);
     QTRY_VERIFY_WITH_TIMEOUT(!w.serialThread, 120000);
     noise.stop();
 
-    QVERIFY2(status(w).startsWith("Reading stopped: no valid frame came in 500 reads from " + pty.slavePath()
-                                  + " (0 frames, 0 dropped by the checksum, "),
-             qPrintable(status(w)));
-    QVERIFY2(status(w).endsWith("). Check the baud rate, the checksum option (校验数据) and the wiring."),
-             qPrintable(status(w)));
+    const QString reason = status(w)->text();
+    QVERIFY2(reason.startsWith("Reading stopped: no valid frame came in 500 reads from " + f.pty.slavePath()
+                               + " (0 frames, 0 dropped by the checksum, "),
+             qPrintable(reason));
+    QVERIFY2(reason.endsWith("). Check the baud rate, the checksum option (校验数据) and the wiring."),
+             qPrintable(reason));
     // Stop still returns the window to idle; the reason stays readable.
     QVERIFY(!child<QPushButton>(&w, "pushButtonStart")->isEnabled());
-    const QString reason = status(w);
-    w.on_timeout();
+    statusAt(w, kStart + 5000);
     child<QPushButton>(&w, "pushButtonStop")->click();
-    QCOMPARE(status(w), reason);
+    QCOMPARE(status(w)->text(), reason);
 }
 
 void TestCaptureStatus::countsOfBadFramesAndJunk()
 {
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    qputenv("PALVITRA_PORTS", pty.slavePath().toUtf8());
-    MainWindow w;
-    start(w, pty.slavePath());
+    PtyWindow f;
+    QVERIFY(f.pty.isValid());
+    MainWindow &w = f.window;
+    start(w, f.pty.slavePath());
     QVERIFY(w.serialThread);
-    const QString prefix = "Capturing from " + pty.slavePath() + ": ";
-    QCOMPARE(status(w), prefix + "0 frames, 0.0 frames/s, 0 dropped by the checksum, "
+    const QString prefix = "Capturing from " + f.pty.slavePath() + ": ";
+    QCOMPARE(status(w)->text(), prefix + "0 frames, 0.0 frames/s, 0 dropped by the checksum, "
                                  "0 bytes skipped looking for a frame start");
 
     // 5 junk bytes, a frame, a frame with a wrong sum, a sync pair with a
@@ -163,67 +149,60 @@ void TestCaptureStatus::countsOfBadFramesAndJunk()
     stream += hex("AA 55 40");
     stream += makeFrame({500, 600});
     stream += makeFrame({700, 800});
-    QVERIFY(pty.write(stream));
+    QVERIFY(f.pty.write(stream));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 3, 20000);
     QTRY_COMPARE(w.serialThread->serialPort.counts.bytes.load(), quint64(stream.size()));
 
     // The rate over the second after the first look: 8 more frames in 2 s.
-    const quint32 t = platform::tickCount() + 1000;
-    w.updateCaptureStatus(t);
+    const quint32 t = kStart + 1000;
     QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(prefix)
                                 + "3 frames, [0-9]+\\.[0-9] frames/s, 1 dropped by the checksum, "
                                   "8 bytes skipped looking for a frame start$")
-                 .match(status(w))
+                 .match(statusAt(w, t))
                  .hasMatch(),
-             qPrintable(status(w)));
+             qPrintable(status(w)->text()));
     QByteArray more;
     for (int i = 0; i < 8; ++i)
         more += makeFrame({i, i});
-    QVERIFY(pty.write(more));
+    QVERIFY(f.pty.write(more));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 11, 20000);
-    w.updateCaptureStatus(t + 2000);
-    QCOMPARE(status(w), prefix + "11 frames, 4.0 frames/s, 1 dropped by the checksum, "
-                                 "8 bytes skipped looking for a frame start");
+    QCOMPARE(statusAt(w, t + 2000), prefix + "11 frames, 4.0 frames/s, 1 dropped by the checksum, "
+                                             "8 bytes skipped looking for a frame start");
 
     // Stop leaves the totals.
     child<QPushButton>(&w, "pushButtonStop")->click();
-    QCOMPARE(status(w), "Captured from " + pty.slavePath()
+    QCOMPARE(status(w)->text(), "Captured from " + f.pty.slavePath()
                             + ": 11 frames, 1 dropped by the checksum, 8 bytes skipped looking for a frame start");
 }
 
 void TestCaptureStatus::linkGoesQuiet()
 {
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    qputenv("PALVITRA_PORTS", pty.slavePath().toUtf8());
-    MainWindow w;
-    start(w, pty.slavePath());
-    QVERIFY(pty.write(makeFrame({1, 2}) + makeFrame({3, 4})));
+    PtyWindow f;
+    QVERIFY(f.pty.isValid());
+    MainWindow &w = f.window;
+    start(w, f.pty.slavePath());
+    QVERIFY(f.pty.write(makeFrame({1, 2}) + makeFrame({3, 4})));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 2, 20000);
 
-    const quint32 t = platform::tickCount() + 1000;
-    const auto statusAt = [&w](quint32 tick) {
-        w.updateCaptureStatus(tick);
-        return status(w);
-    };
-    QVERIFY(statusAt(t).startsWith("Capturing from " + pty.slavePath() + ": 2 frames, "));
-    QVERIFY(!statusAt(t + 1750).contains("no data"));
-    QVERIFY(statusAt(t + 2000).endsWith("; no data for 2 s"));
-    QVERIFY(statusAt(t + 2999).endsWith("; no data for 2 s"));
-    QVERIFY(statusAt(t + 5700).endsWith("; no data for 5 s"));
+    const quint32 t = kStart + 1000;
+    QVERIFY(statusAt(w, t).startsWith("Capturing from " + f.pty.slavePath() + ": 2 frames, "));
+    QVERIFY(!statusAt(w, t + 1750).contains("no data"));
+    QVERIFY(statusAt(w, t + 2000).endsWith("; no data for 2 s"));
+    QVERIFY(statusAt(w, t + 2999).endsWith("; no data for 2 s"));
+    QVERIFY(statusAt(w, t + 5700).endsWith("; no data for 5 s"));
 
     // Data again: the line says so at its next update, not before 250 ms.
-    QVERIFY(pty.write(makeFrame({5, 6})));
+    QVERIFY(f.pty.write(makeFrame({5, 6})));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 3, 20000);
-    QVERIFY(statusAt(t + 5900).endsWith("; no data for 5 s"));
-    const QString back = statusAt(t + 5950);
+    QVERIFY(statusAt(w, t + 5900).endsWith("; no data for 5 s"));
+    const QString back = statusAt(w, t + 5950);
     QVERIFY2(back.contains(": 3 frames, ") && !back.contains("no data"), qPrintable(back));
 
     // Across a wrap of the 32-bit tick.
-    QVERIFY(pty.write(makeFrame({7, 8})));
+    QVERIFY(f.pty.write(makeFrame({7, 8})));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 4, 20000);
-    QVERIFY(!statusAt(0xFFFFFF00u).contains("no data"));
-    QVERIFY(statusAt(0xFFFFFF00u + 3000).endsWith("; no data for 3 s"));
+    QVERIFY(!statusAt(w, 0xFFFFFF00u).contains("no data"));
+    QVERIFY(statusAt(w, 0xFFFFFF00u + 3000).endsWith("; no data for 3 s"));
 }
 
 QTEST_MAIN(TestCaptureStatus)

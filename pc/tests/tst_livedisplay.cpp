@@ -25,14 +25,6 @@ void feed(MainWindow &w, const QByteArray &frame, int firstChannel = 0)
     w.appendFrame(frame, toHexText(frame), firstChannel);
 }
 
-QVector<QPointF> points(QCPGraph *g)
-{
-    QVector<QPointF> out;
-    for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it)
-        out.append(QPointF(it->key, it->value));
-    return out;
-}
-
 // The display done literally, point by point, on a second plot: graphs made
 // per batch, every frame's channels refilled from their windows with the key
 // axis set and the graph's axes rescaled (only enlarge), the whole history at

@@ -7,6 +7,7 @@
 #include "mainwindow.h"
 #include "modaldriver.h"
 #include "platform.h"
+#include "windowtest.h"
 
 #include <QCheckBox>
 #include <QDesktopWidget>
@@ -58,39 +59,6 @@ QByteArray readFile(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray("<unreadable>");
     return f.readAll();
-}
-
-// The window's widgets, found by their object names.
-QPlainTextEdit *pane(MainWindow &w)
-{
-    return w.findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"));
-}
-QLabel *status(MainWindow &w)
-{
-    return w.findChild<QLabel *>(QStringLiteral("labelStatus"));
-}
-QCustomPlot *plot(MainWindow &w)
-{
-    return w.findChild<QCustomPlot *>(QStringLiteral("widgetPlot"));
-}
-
-QStringList boxLabels(const MainWindow &w)
-{
-    QStringList out;
-    for (QCheckBox *b : w.findChildren<QCheckBox *>(QRegularExpression("^QCheckBox_")))
-        out.append(b->text());
-    return out;
-}
-
-QVector<QPointF> graphPoints(MainWindow &w, int i)
-{
-    QVector<QPointF> out;
-    QCPGraph *g = plot(w)->graph(i);
-    if (!g)
-        return out;
-    for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it)
-        out.append(QPointF(it->key, it->value));
-    return out;
 }
 
 } // namespace
@@ -381,7 +349,7 @@ void TestSaveLoad::roundTrip()
     for (int k = 0; k < 3; ++k) {
         QCOMPARE(w->channelSeries.value(k).size(), 250);
         QCOMPARE(w->channelSeries.value(k).at(17), quint16(100 * k + 17));
-        const auto pts = graphPoints(*w, k);
+        const auto pts = points(plot(*w)->graph(k));
         QCOMPARE(pts.size(), 250);
         QCOMPARE(pts.first(), QPointF(0, 100 * k));
         QCOMPARE(pts.last(), QPointF(249, 100 * k + 249));
@@ -416,9 +384,9 @@ void TestSaveLoad::overlayAfterPlain()
     QCOMPARE(w->channelSeries.value(3).size(), 4);
     QCOMPARE(w->channelSeries.value(4).at(2), quint16(1000 + 100 + 2));
     QCOMPARE(plot(*w)->graph(3)->name(), QStringLiteral("4"));
-    QCOMPARE(graphPoints(*w, 3).first(), QPointF(0, 1000));
-    QCOMPARE(graphPoints(*w, 4).last(), QPointF(3, 1103));
-    QCOMPARE(graphPoints(*w, 0).first(), QPointF(0, 0));
+    QCOMPARE(points(plot(*w)->graph(3)).first(), QPointF(0, 1000));
+    QCOMPARE(points(plot(*w)->graph(4)).last(), QPointF(3, 1103));
+    QCOMPARE(points(plot(*w)->graph(0)).first(), QPointF(0, 0));
     QString log;
     for (int i = 0; i < first.size(); ++i)
         log += QString::number(i + 1) + ": " + first[i] + "\n";

@@ -50,6 +50,37 @@ public:
     QList<QByteArray> frames;
 };
 
+// Starts worker on the slave of pty; the test ends if it does not report
+// the port open.
+void startWorker(CSerialPortThread &worker, Recorder &rec, const PtyPair &pty)
+{
+    worker.SetPortParam(pty.slavePath(), 115200);
+    worker.SetRunning(true);
+    worker.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!rec.events.isEmpty(), 10000);
+    QCOMPARE(rec.events, QStringList{"initok"});
+}
+
+// Asks worker to stop and waits until it has, with what it queued last
+// delivered.
+void stopWorker(CSerialPortThread &worker)
+{
+    worker.SetRunning(false);
+    QTRY_VERIFY_WITH_TIMEOUT(worker.isFinished(), 10000);
+    QCoreApplication::processEvents();
+}
+
+// A worker for a pseudo-terminal and the record of what it signalled.
+struct PtyWorker
+{
+    PtyPair pty;
+    CSerialPortThread worker;
+    Recorder rec {&worker};
+
+    void start() { startWorker(worker, rec, pty); }
+    void stop() { stopWorker(worker); }
+};
+
 } // namespace
 
 // Runs a helper that verifies, and leaves the test if it failed.
@@ -79,10 +110,6 @@ private slots:
 
     void portOpenReadClose();
     void portOpenFailure();
-
-private:
-    void startWorker(CSerialPortThread &worker, Recorder &rec, const PtyPair &pty);
-    void stopWorker(CSerialPortThread &worker);
 };
 
 void TestSerialReader::cleanup()
@@ -109,22 +136,6 @@ void TestSerialReader::freshObjects()
     QCOMPARE(worker.portName, QStringLiteral(" COM7 ")); // trimmed only when opened
     QCOMPARE(worker.baudRate, 921600);
     QVERIFY(!worker.running.load());
-}
-
-void TestSerialReader::startWorker(CSerialPortThread &worker, Recorder &rec, const PtyPair &pty)
-{
-    worker.SetPortParam(pty.slavePath(), 115200);
-    worker.SetRunning(true);
-    worker.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!rec.events.isEmpty(), 10000);
-    QCOMPARE(rec.events, QStringList{"initok"});
-}
-
-void TestSerialReader::stopWorker(CSerialPortThread &worker)
-{
-    worker.SetRunning(false);
-    QTRY_VERIFY_WITH_TIMEOUT(worker.isFinished(), 10000);
-    QCoreApplication::processEvents(); // deliver what the worker queued last
 }
 
 void TestSerialReader::framesThroughPort_data()
@@ -176,112 +187,102 @@ void TestSerialReader::framesThroughPort()
     QFETCH(bool, checksum);
     QFETCH(QList<QByteArray>, expected);
 
-    PtyPair pty;
-    QVERIFY(pty.isValid());
     useCheckSum.store(checksum);
-    CSerialPortThread worker;
-    Recorder rec(&worker);
-    CHECKED(startWorker(worker, rec, pty));
+    PtyWorker f;
+    QVERIFY(f.pty.isValid());
+    CHECKED(f.start());
 
     for (const QByteArray &w : writes) {
-        QVERIFY(pty.write(w));
+        QVERIFY(f.pty.write(w));
         QTest::qWait(20); // invites separate reads; the result must not depend on it
     }
-    QVERIFY(pty.write(sentinel));
-    QTRY_VERIFY_WITH_TIMEOUT(!rec.frames.isEmpty() && rec.frames.last() == sentinel, 10000);
-    rec.frames.removeLast();
-    QCOMPARE(rec.frames.size(), expected.size());
-    QCOMPARE(rec.frames, expected);
+    QVERIFY(f.pty.write(sentinel));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.rec.frames.isEmpty() && f.rec.frames.last() == sentinel, 10000);
+    f.rec.frames.removeLast();
+    QCOMPARE(f.rec.frames.size(), expected.size());
+    QCOMPARE(f.rec.frames, expected);
 
-    CHECKED(stopWorker(worker));
+    CHECKED(f.stop());
     QStringList order{"initok"};
     for (int i = 0; i <= expected.size(); ++i)
         order << "data";
     order << "uninit";
-    QCOMPARE(rec.events, order);
+    QCOMPARE(f.rec.events, order);
 }
 
 void TestSerialReader::checksumOptionTakesEffectWhileRunning()
 {
     const QByteArray bad = hex("AA 55 00 00");
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    CSerialPortThread worker;
-    Recorder rec(&worker);
-    CHECKED(startWorker(worker, rec, pty));
+    PtyWorker f;
+    QVERIFY(f.pty.isValid());
+    CHECKED(f.start());
 
-    QVERIFY(pty.write(bad + sentinel));
-    QTRY_COMPARE_WITH_TIMEOUT(rec.frames.size(), 1, 10000);
+    QVERIFY(f.pty.write(bad + sentinel));
+    QTRY_COMPARE_WITH_TIMEOUT(f.rec.frames.size(), 1, 10000);
     useCheckSum.store(false);
-    QVERIFY(pty.write(bad + sentinel));
-    QTRY_COMPARE_WITH_TIMEOUT(rec.frames.size(), 3, 10000);
+    QVERIFY(f.pty.write(bad + sentinel));
+    QTRY_COMPARE_WITH_TIMEOUT(f.rec.frames.size(), 3, 10000);
     useCheckSum.store(true);
-    QVERIFY(pty.write(bad + sentinel));
-    QTRY_COMPARE_WITH_TIMEOUT(rec.frames.size(), 4, 10000);
-    QCOMPARE(rec.frames, (QList<QByteArray>{sentinel, bad, sentinel, sentinel}));
-    CHECKED(stopWorker(worker));
+    QVERIFY(f.pty.write(bad + sentinel));
+    QTRY_COMPARE_WITH_TIMEOUT(f.rec.frames.size(), 4, 10000);
+    QCOMPARE(f.rec.frames, (QList<QByteArray>{sentinel, bad, sentinel, sentinel}));
+    CHECKED(f.stop());
 }
 
 // Bytes that never make a frame: after 500 passes of the cutting loop the
 // worker closes the port and ends without being asked.
 void TestSerialReader::garbageEndsWorker()
 {
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    CSerialPortThread worker;
-    Recorder rec(&worker);
-    CHECKED(startWorker(worker, rec, pty));
+    PtyWorker f;
+    QVERIFY(f.pty.isValid());
+    CHECKED(f.start());
 
-    QVERIFY(pty.write(noFrameStarts(520)));
-    QTRY_VERIFY_WITH_TIMEOUT(worker.isFinished(), 10000);
+    QVERIFY(f.pty.write(noFrameStarts(520)));
+    QTRY_VERIFY_WITH_TIMEOUT(f.worker.isFinished(), 10000);
     QCoreApplication::processEvents();
-    QCOMPARE(rec.events, (QStringList{"initok", "uninit"}));
-    QVERIFY(worker.serialPort.noFrameCount >= CSerialPortThread::kNoFrameLimit);
-    QVERIFY(worker.serialPort.port == nullptr);
+    QCOMPARE(f.rec.events, (QStringList{"initok", "uninit"}));
+    QVERIFY(f.worker.serialPort.noFrameCount >= CSerialPortThread::kNoFrameLimit);
+    QVERIFY(f.worker.serialPort.port == nullptr);
 }
 
 // A frame now and then resets the count: 2 x 300 junk passes stay alive.
 void TestSerialReader::framesKeepWorkerAlive()
 {
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    CSerialPortThread worker;
-    Recorder rec(&worker);
-    CHECKED(startWorker(worker, rec, pty));
+    PtyWorker f;
+    QVERIFY(f.pty.isValid());
+    CHECKED(f.start());
 
     const QByteArray junk = noFrameStarts(300);
     const QByteArray frame = makeFrame(16, 0x0102);
-    QVERIFY(pty.write(junk + frame));
-    QTRY_COMPARE_WITH_TIMEOUT(rec.frames.size(), 1, 10000);
-    QVERIFY(pty.write(junk + sentinel));
-    QTRY_COMPARE_WITH_TIMEOUT(rec.frames.size(), 2, 10000);
-    QVERIFY(!worker.isFinished());
-    QCOMPARE(rec.frames, (QList<QByteArray>{frame, sentinel}));
+    QVERIFY(f.pty.write(junk + frame));
+    QTRY_COMPARE_WITH_TIMEOUT(f.rec.frames.size(), 1, 10000);
+    QVERIFY(f.pty.write(junk + sentinel));
+    QTRY_COMPARE_WITH_TIMEOUT(f.rec.frames.size(), 2, 10000);
+    QVERIFY(!f.worker.isFinished());
+    QCOMPARE(f.rec.frames, (QList<QByteArray>{frame, sentinel}));
 
-    CHECKED(stopWorker(worker));
-    QCOMPARE(rec.events, (QStringList{"initok", "data", "data", "uninit"}));
+    CHECKED(f.stop());
+    QCOMPARE(f.rec.events, (QStringList{"initok", "data", "data", "uninit"}));
 }
 
 void TestSerialReader::stopWhileWaiting()
 {
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    CSerialPortThread worker;
-    Recorder rec(&worker);
-    CHECKED(startWorker(worker, rec, pty));
+    PtyWorker f;
+    QVERIFY(f.pty.isValid());
+    CHECKED(f.start());
 
     QElapsedTimer clock;
     clock.start();
-    CHECKED(stopWorker(worker));
+    CHECKED(f.stop());
     qInfo("worker ended %lld ms after the stop request", static_cast<long long>(clock.elapsed()));
-    QCOMPARE(rec.events, (QStringList{"initok", "uninit"}));
-    QVERIFY(worker.serialPort.port == nullptr);
+    QCOMPARE(f.rec.events, (QStringList{"initok", "uninit"}));
+    QVERIFY(f.worker.serialPort.port == nullptr);
 
     // The port is free again for the next acquisition.
     CSerialPortThread next;
     Recorder rec2(&next);
-    CHECKED(startWorker(next, rec2, pty));
-    QVERIFY(pty.write(sentinel));
+    CHECKED(startWorker(next, rec2, f.pty));
+    QVERIFY(f.pty.write(sentinel));
     QTRY_COMPARE_WITH_TIMEOUT(rec2.frames.size(), 1, 10000);
     CHECKED(stopWorker(next));
 }
