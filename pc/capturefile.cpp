@@ -1,5 +1,7 @@
 #include "capturefile.h"
 
+#include "hextext.h"
+
 #include <QBuffer>
 
 #include <climits>
@@ -39,6 +41,19 @@ int countTokens(const QChar *begin, int size)
     for (int i = 0; i < size; ++i)
         tokens += begin[i].unicode() == Space;
     return tokens;
+}
+
+// Every local 8-bit encoding in use keeps ASCII as it is; checked once so
+// an exotic locale still goes through the codec for every line.
+bool localEncodingKeepsAscii()
+{
+    static const bool keeps = [] {
+        QByteArray all;
+        for (int c = 1; c < 0x80; ++c)
+            all.append(char(c));
+        return QString::fromLatin1(all).toLocal8Bit() == all;
+    }();
+    return keeps;
 }
 
 } // namespace
@@ -193,14 +208,7 @@ QByteArray CaptureReader::lineBytes() const
 
 bool writeCaptureFile(QIODevice *device, const QVector<QString> &lines)
 {
-    // Every local 8-bit encoding in use keeps ASCII as it is; checked once so
-    // an exotic locale still goes through the codec for every line.
-    static const bool localKeepsAscii = [] {
-        QByteArray all;
-        for (int c = 1; c < 0x80; ++c)
-            all.append(char(c));
-        return QString::fromLatin1(all).toLocal8Bit() == all;
-    }();
+    const bool localKeepsAscii = localEncodingKeepsAscii();
 
     QByteArray chunk(WriteChunkBytes, Qt::Uninitialized);
     char *const buffer = chunk.data();
@@ -253,6 +261,30 @@ bool captureFileBytes(const QVector<QString> &lines, QByteArray *out)
     buffer.close();
     *out = bytes;
     return true;
+}
+
+void appendCaptureLine(QByteArray *out, const QString &line)
+{
+    const int n = line.size();
+    const ushort *p = line.utf16();
+    ushort seen = 0;
+    for (int i = 0; i < n; ++i)
+        seen |= p[i];
+    // Frame lines are ASCII; anything else goes through the codec as
+    // writeCaptureFile does.
+    if (seen < 0x80 && localEncodingKeepsAscii())
+        out->append(line.toLatin1());
+    else
+        out->append(line.toLocal8Bit());
+    out->append("\r\n", 2);
+}
+
+QString frameLineText(const QByteArray &frame, bool timeStamp)
+{
+    QString text = toHexText(frame);
+    if (timeStamp)
+        text += QStringLiteral(" | ") + currentTimeText(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    return text;
 }
 
 QString defaultSaveName(const QDateTime &now)

@@ -95,6 +95,15 @@ bool writeCaptureFile(QIODevice *device, const QVector<QString> &lines);
 // The same bytes in memory; false when they do not fit in one byte array.
 bool captureFileBytes(const QVector<QString> &lines, QByteArray *out);
 
+// One line as writeCaptureFile writes it (CR LF, local 8-bit encoding),
+// appended to out: a capture written line by line as frames arrive gives the
+// same bytes as one written whole.
+void appendCaptureLine(QByteArray *out, const QString &line);
+
+// The text a received frame is kept as: its bytes in hexadecimal and, with
+// timeStamp, " | " and the local date and time of now.
+QString frameLineText(const QByteArray &frame, bool timeStamp);
+
 // Suggested name of a new capture: "Palvitra_" and the local date and time,
 // without directory or extension.
 QString defaultSaveName(const QDateTime &now);
