@@ -113,12 +113,22 @@ CaptureReader::CaptureReader(const QString &text)
     const int size = m_text.size();
     int lines = 1;
     int firstEnd = -1;
+    int lineStart = 0;
     for (int i = 1; i < size; ++i) {
         if (data[i].unicode() == LF && data[i - 1].unicode() == CR) {
             if (firstEnd < 0)
                 firstEnd = i - 1;
+            if (i - 1 - lineStart > m_longest) {
+                m_longest = i - 1 - lineStart;
+                m_longestIndex = lines - 1;
+            }
+            lineStart = i + 1;
             ++lines;
         }
+    }
+    if (size - lineStart > m_longest) {
+        m_longest = size - lineStart;
+        m_longestIndex = lines - 1;
     }
     m_lineCount = lines;
     m_firstTokens = countTokens(data, firstEnd < 0 ? size : firstEnd);
@@ -146,6 +156,8 @@ Check CaptureReader::check() const
         return Check::FirstTokenNotAA;
     if (m_firstTokens < 4)
         return Check::TooFewTokens;
+    if (m_longest > MaxLineLength)
+        return Check::LineTooLong;
     return Check::Ok;
 }
 

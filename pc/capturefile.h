@@ -30,7 +30,13 @@ enum class Check {
     EmptyFirstLine,  // format error (0)
     FirstTokenNotAA, // format error (1)
     TooFewTokens,    // format error (2)
+    LineTooLong,     // format error (3): a line far longer than any frame line
 };
+
+// A frame line is at most 203 characters, 229 with its time stamp. A file
+// with a longer line than this was never a capture, and laying out such a
+// line in the pane costs time out of all proportion to the file.
+constexpr int MaxLineLength = 4096;
 
 // Exactly QString::toInt(ok, 16) on the token: leading and trailing white
 // space, a sign, a "0x" prefix and out-of-range values behave as there.
@@ -63,6 +69,9 @@ public:
     int firstLineTokenCount() const { return m_firstTokens; }
     // The checks that come before the display is reset, in their order.
     Check check() const;
+    // The first of the longest lines: its index and its length untrimmed.
+    int longestLineIndex() const { return m_longestIndex; }
+    int longestLineLength() const { return m_longest; }
 
     // Moves to the next line (the first on the first call); false past the
     // last line.
@@ -79,6 +88,8 @@ private:
     QString m_text;
     int m_lineCount = 0;
     int m_firstTokens = 0;
+    int m_longest = 0;
+    int m_longestIndex = 0;
     int m_index = -1;
     int m_next = 0;          // start of the line after the current one
     const QChar *m_begin = nullptr; // current line, trimmed

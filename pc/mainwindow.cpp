@@ -200,7 +200,9 @@ void MainWindow::appendFrame(const QByteArray &frame, const QString &text, int f
         }
         ui->plainTextEdit->setPlainText(pane);
         ui->plainTextEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
-        lastTextRefresh = now;
+        // Counted from the end of the refresh: a refresh that took longer
+        // than the period must not make every following frame refresh again.
+        lastTextRefresh = platform::tickCount();
     }
 
     frameLines.append(text);
@@ -477,6 +479,10 @@ void MainWindow::loadCaptureFile(bool overlay)
     case capturefile::Check::TooFewTokens:
         closeLoadingWidget();
         warn(name + QString::fromUtf8(" 格式不正确(2)"));
+        return;
+    case capturefile::Check::LineTooLong:
+        closeLoadingWidget();
+        warn(name + QString::fromUtf8(" 格式不正确(3) 第%1行过长").arg(reader.longestLineIndex() + 1));
         return;
     }
 
