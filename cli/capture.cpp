@@ -10,6 +10,7 @@
 #include "common.h"
 
 #include "capturefile.h"
+#include "hextext.h"
 #include "serialportex.h"
 
 #include <QByteArray>
@@ -396,7 +397,7 @@ int capture(const QStringList &args)
     QObject::connect(&reader, &SerialPortEx::SerialPortReceive, [&](const QByteArray &frame) {
         if (enoughFrames)
             return;
-        capturefile::appendCaptureLine(&pending, capturefile::frameLineText(frame, o.timeStamps));
+        capturefile::appendCaptureLine(&pending, frameText(frame, o.timeStamps));
         ++pendingLines;
         ++frames;
         enoughFrames = o.frames > 0 && frames >= o.frames;

@@ -1,7 +1,5 @@
 #include "capturefile.h"
 
-#include "hextext.h"
-
 #include <QBuffer>
 
 #include <climits>
@@ -99,6 +97,47 @@ QString captureText(const QByteArray &fileBytes)
     const void *zero = std::memchr(data, 0, size_t(fileBytes.size()));
     const int size = zero ? int(static_cast<const char *>(zero) - data) : fileBytes.size();
     return QString::fromUtf8(data, size);
+}
+
+QString readCaptureText(QIODevice *device, const std::function<void()> &step, int pieceBytes)
+{
+    QByteArray bytes;
+    const qint64 expected = device->bytesAvailable();
+    if (expected > 0 && expected < qint64(INT_MAX))
+        bytes.reserve(int(expected));
+    for (;;) {
+        const QByteArray piece = device->read(pieceBytes);
+        if (piece.isEmpty())
+            break;
+        const void *zero = std::memchr(piece.constData(), 0, size_t(piece.size()));
+        if (zero) {
+            bytes.append(piece.constData(), int(static_cast<const char *>(zero) - piece.constData()));
+            break;
+        }
+        bytes.append(piece);
+        step();
+    }
+
+    const char *data = bytes.constData();
+    const int total = bytes.size();
+    QString text;
+    text.reserve(total);
+    int done = 0;
+    while (done < total) {
+        int end = total;
+        if (total - done > pieceBytes) {
+            end = done + pieceBytes;
+            // Between two ASCII bytes: nothing pending before the cut, and no
+            // byte-order mark after it for the decoder to drop.
+            while (end < total && (uchar(data[end - 1]) >= 0x80 || uchar(data[end]) >= 0x80))
+                ++end;
+        }
+        text += QString::fromUtf8(data + done, end - done);
+        done = end;
+        if (done < total)
+            step();
+    }
+    return text;
 }
 
 int frameChannelCount(const QByteArray &frame)
@@ -289,14 +328,6 @@ void appendCaptureLine(QByteArray *out, const QString &line)
     else
         out->append(line.toLocal8Bit());
     out->append("\r\n", 2);
-}
-
-QString frameLineText(const QByteArray &frame, bool timeStamp)
-{
-    QString text = toHexText(frame);
-    if (timeStamp)
-        text += QStringLiteral(" | ") + currentTimeText(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
-    return text;
 }
 
 QString defaultSaveName(const QDateTime &now)

@@ -18,6 +18,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 namespace capturefile {
 
 // The display has one palette colour, graph and check box per channel.
@@ -45,6 +47,13 @@ bool parseHexToken(const QChar *token, int length, int *value);
 
 // The text of a file: bytes before the first zero byte, as UTF-8.
 QString captureText(const QByteArray &fileBytes);
+
+// captureText of all the bytes left in device, read and decoded in pieces of
+// about pieceBytes with step() called between pieces, so a window can keep
+// repainting while a large file comes in. The text is cut only between two
+// ASCII bytes, where UTF-8 decoding has nothing pending, so it is exactly
+// captureText's.
+QString readCaptureText(QIODevice *device, const std::function<void()> &step, int pieceBytes = 8 << 20);
 
 // The signed count byte of a frame (byte 2), 0 when the frame is shorter.
 int frameChannelCount(const QByteArray &frame);
@@ -110,10 +119,6 @@ bool captureFileBytes(const QVector<QString> &lines, QByteArray *out);
 // appended to out: a capture written line by line as frames arrive gives the
 // same bytes as one written whole.
 void appendCaptureLine(QByteArray *out, const QString &line);
-
-// The text a received frame is kept as: its bytes in hexadecimal and, with
-// timeStamp, " | " and the local date and time of now.
-QString frameLineText(const QByteArray &frame, bool timeStamp);
 
 // Suggested name of a new capture: "Palvitra_" and the local date and time,
 // without directory or extension.

@@ -3,6 +3,7 @@
 // writes.
 
 #include "capturefile.h"
+#include "hextext.h"
 #include "debugframes.h"
 #include "ptypair.h"
 
@@ -31,7 +32,7 @@ QByteArray referenceFile(const QVector<QByteArray> &frames)
 {
     QVector<QString> lines;
     for (const QByteArray &f : frames)
-        lines.append(capturefile::frameLineText(f, false));
+        lines.append(frameText(f, false));
     QByteArray bytes;
     capturefile::captureFileBytes(lines, &bytes);
     return bytes;
