@@ -153,8 +153,10 @@ CaptureReader::CaptureReader(const QString &text)
     int lines = 1;
     int firstEnd = -1;
     int lineStart = 0;
-    for (int i = 1; i < size; ++i) {
-        if (data[i].unicode() == LF && data[i - 1].unicode() == CR) {
+    // indexOf looks for the LF many characters at a time; a large file is
+    // otherwise a noticeable pause here.
+    for (int i = size > 1 ? m_text.indexOf(QChar(LF), 1) : -1; i > 0; i = m_text.indexOf(QChar(LF), i + 1)) {
+        if (data[i - 1].unicode() == CR) {
             if (firstEnd < 0)
                 firstEnd = i - 1;
             if (i - 1 - lineStart > m_longest) {
@@ -164,6 +166,8 @@ CaptureReader::CaptureReader(const QString &text)
             lineStart = i + 1;
             ++lines;
         }
+        if (i + 1 >= size)
+            break;
     }
     if (size - lineStart > m_longest) {
         m_longest = size - lineStart;
