@@ -255,6 +255,9 @@ void TestCapture::goodFramesExactly()
         err += p.readAllStandardError();
         return quiet.match(QString::fromLocal8Bit(err)).hasMatch();
     }));
+    // Flushed while it runs: the file already holds the first half.
+    if (!toStdout && !timeStamps)
+        QCOMPARE(readAll(path), referenceFile(accepted.mid(0, firstHalfFrames)));
     QVERIFY(pty.write(secondHalf));
     QVERIFY(ended(p));
     err += p.readAllStandardError();
