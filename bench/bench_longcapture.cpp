@@ -237,6 +237,7 @@ public:
         timer.setTimerType(Qt::PreciseTimer);
         connect(&timer, &QTimer::timeout, this, [this] {
             const qint64 now = clock.elapsed();
+            if (now - last - 10 > 300) fprintf(stderr, "B gap %lld ending at %lld (since meter start)\n", now - last - 10, now);
             worst = qMax(worst, now - last - 10);
             last = now;
         });
@@ -335,7 +336,7 @@ void stopAndLoad(int frames, const QString &dir, qint64 *stopBlocked, qint64 *lo
     BlockMeter meter;
     Operator op;
     op.path = file;
-    op.onChosen = [&meter] { meter.start(); };
+    op.onChosen = [&meter] { meter.start(); fprintf(stderr, "B meter start\n"); };
     QElapsedTimer t;
     t.start();
     w.on_pushButtonLoad_clicked();

@@ -73,6 +73,7 @@ public:
     explicit CaptureReader(const QString &text);
 
     bool isEmpty() const { return m_text.isEmpty(); }
+    int textSize() const { return m_text.size(); }
     int lineCount() const { return m_lineCount; }
     // Token count of the first line as it stands (not trimmed).
     int firstLineTokenCount() const { return m_firstTokens; }

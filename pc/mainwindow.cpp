@@ -360,9 +360,12 @@ void MainWindow::showAllData()
     sinceEvents.start();
     for (int i = 0; i < channelCount && i < plot->graphCount(); ++i) {
         const QList<quint16> series = channelSeries.value(i);
-        QVector<QCPGraphData> points(series.size());
+        // Reserved, not initialised: the memory is first touched slice by
+        // slice, between the window's events.
+        QVector<QCPGraphData> points;
+        points.reserve(series.size());
         for (int j = 0; j < series.size(); ++j) {
-            points[j] = QCPGraphData(double(j), double(series.at(j)));
+            points.append(QCPGraphData(double(j), double(series.at(j))));
             if ((j & 0xFFFF) == 0xFFFF && sinceEvents.elapsed() >= kLogStepMs) {
                 QCoreApplication::processEvents();
                 sinceEvents.restart();
@@ -590,6 +593,14 @@ void MainWindow::loadCaptureFile(bool overlay)
             }
             setupChannels(count, overlay);
             channelsSet = true;
+            // The stores grow by about the whole file: room made once, so
+            // no growth step copies millions of entries in one go.
+            frameLines.reserve(frameLines.size() + lineCount);
+            const qint64 logSize = qint64(logText.size()) + reader.textSize() + 10LL * lineCount;
+            if (logSize < (qint64(1) << 29))
+                logText.reserve(int(logSize));
+            for (int k = 0; k < count; ++k)
+                channelSeries[firstChannel + k].reserve(lineCount);
         }
         appendFrame(frame, reader.line(), firstChannel);
 
@@ -599,6 +610,12 @@ void MainWindow::loadCaptureFile(bool overlay)
                 loadingWidget->setValue(j);
             QCoreApplication::processEvents();
             ui->labelStatus->setText(QString::number(j) + QStringLiteral(" lines read in ") + name);
+            sinceEvents.restart();
+        } else if ((j & 0xFF) == 0 && sinceEvents.elapsed() >= kLogStepMs) {
+            // A slow stretch between two progress steps (a busy machine, a
+            // container growing) must not hold up repainting either.
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
         }
     }
 
