@@ -237,8 +237,10 @@ public:
         timer.setTimerType(Qt::PreciseTimer);
         connect(&timer, &QTimer::timeout, this, [this] {
             const qint64 now = clock.elapsed();
-            if (now - last - 10 > 300) fprintf(stderr, "B gap %lld ending at %lld (since meter start)\n", now - last - 10, now);
-            worst = qMax(worst, now - last - 10);
+            if (now - last - 10 > worst) {
+                worst = now - last - 10;
+                worstEnd = now;
+            }
             last = now;
         });
     }
@@ -247,14 +249,20 @@ public:
         clock.start();
         last = 0;
         worst = 0;
+        worstEnd = 0;
         timer.start(10);
     }
     qint64 stop()
     {
         timer.stop();
-        worst = qMax(worst, clock.elapsed() - last - 10);
+        if (clock.elapsed() - last - 10 > worst) {
+            worst = clock.elapsed() - last - 10;
+            worstEnd = clock.elapsed();
+        }
         return worst;
     }
+    // When the longest pause ended, in ms since start().
+    qint64 worstEnd = 0;
 
 private:
     QTimer timer;
@@ -324,7 +332,8 @@ void stopAndLoad(int frames, const QString &dir, qint64 *stopBlocked, qint64 *lo
         w.on_pushButtonStop_clicked();
         QCoreApplication::processEvents();
         *stopBlocked = meter.stop();
-        std::fprintf(stderr, "# Stop after %d frames: %.2f s\n", frames, t.nsecsElapsed() / 1e9);
+        std::fprintf(stderr, "# Stop after %d frames: %.2f s, longest pause ending %.1f s in\n", frames,
+                     t.nsecsElapsed() / 1e9, meter.worstEnd / 1e3);
 
         QFile f(file);
         f.open(QIODevice::WriteOnly);
@@ -336,14 +345,14 @@ void stopAndLoad(int frames, const QString &dir, qint64 *stopBlocked, qint64 *lo
     BlockMeter meter;
     Operator op;
     op.path = file;
-    op.onChosen = [&meter] { meter.start(); fprintf(stderr, "B meter start\n"); };
+    op.onChosen = [&meter] { meter.start(); };
     QElapsedTimer t;
     t.start();
     w.on_pushButtonLoad_clicked();
     QCoreApplication::processEvents();
     *loadBlocked = meter.stop();
-    std::fprintf(stderr, "# load of %d frames: %.2f s, %d lines\n", frames, t.nsecsElapsed() / 1e9,
-                 int(w.frameLines.size()));
+    std::fprintf(stderr, "# load of %d frames: %.2f s, %d lines, longest pause ending %.1f s in\n", frames,
+                 t.nsecsElapsed() / 1e9, int(w.frameLines.size()), meter.worstEnd / 1e3);
 }
 
 } // namespace

@@ -53,8 +53,8 @@ constexpr int kLogStepChars = 1 << 20;
 constexpr qint64 kLogStepMs = 100;
 
 // Shortest time between two replots that live frames ask for: at most about
-// 50 redraws a second.
-constexpr quint32 kLiveReplotMs = 20;
+// 30 redraws a second, as many as the eye can use, whatever the frame rate.
+constexpr quint32 kLiveReplotMs = 33;
 
 void setChannelColumnLayout(QVBoxLayout *column)
 {

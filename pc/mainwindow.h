@@ -111,8 +111,8 @@ private:
     void rebuildLiveCurves();
 
     // Live frames ask for a replot each; the plot is redrawn at most every
-    // kLiveReplotMs (a screen shows no more), the pending request waiting on
-    // a timer. What a redraw shows is still the state after the last frame.
+    // kLiveReplotMs, the pending request waiting on a timer. What a redraw
+    // shows is still the state after the last frame.
     QTimer *liveReplotTimer = nullptr;
     quint32 lastReplotTick = 0;
     void requestLiveReplot();
