@@ -332,8 +332,9 @@ void MainWindow::showWholeLog()
         end.insertText(QString::fromRawData(log.constData() + done, next - done));
         done = next;
         if (sinceEvents.elapsed() >= kLogStepMs) {
+            // Nine tenths of the progress for the pane, the rest for the plot.
             if (loadingWidget)
-                loadingWidget->setValue(int(qint64(done) * 1000 / log.size()));
+                loadingWidget->setValue(int(qint64(done) * 900 / log.size()));
             QCoreApplication::processEvents();
             sinceEvents.restart();
         }
@@ -367,6 +368,9 @@ void MainWindow::showAllData()
         for (int j = 0; j < series.size(); ++j) {
             points.append(QCPGraphData(double(j), double(series.at(j))));
             if ((j & 0xFFFF) == 0xFFFF && sinceEvents.elapsed() >= kLogStepMs) {
+                if (loadingWidget)
+                    loadingWidget->setValue(900 + int((qint64(i) * series.size() + j) * 100
+                                                      / (qint64(channelCount) * series.size())));
                 QCoreApplication::processEvents();
                 sinceEvents.restart();
             }
