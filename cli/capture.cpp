@@ -1,11 +1,515 @@
+// palvitra-cli capture: reads a serial port with the window's own reader and
+// writes every accepted frame as one capture-file line the moment it is cut,
+// so an unattended run of any length needs constant memory and a crash loses
+// at most the last second.
+//
+// The port is read on this thread; a writer thread owns the output, so a slow
+// disk (or its once-a-second sync) never holds up reading the port.
+
 #include "commands.h"
 #include "common.h"
 
+#include "capturefile.h"
+#include "hextext.h"
+#include "serialportex.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSerialPort>
+#include <QThread>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace cli {
 
-int capture(const QStringList &)
+namespace {
+
+enum CaptureExit {
+    ExitPortLost = 3,
+    ExitDiskFull = 4,
+};
+
+const char kUsage[] =
+    "Usage: palvitra-cli capture --port PORT [--baud B] [--no-checksum] [--timestamps]\n"
+    "                            [--seconds S | --frames N] [--reconnect] -o FILE\n"
+    "Reads debug frames from a serial port and writes each one, as it arrives, as a\n"
+    "line of a capture file: the same bytes the window's Save writes for the same\n"
+    "frames. Memory stays the same however long it runs; the file is flushed at\n"
+    "least once a second. Ctrl-C (SIGINT) or SIGTERM ends it with the file complete.\n"
+    "\n"
+    "  --port PORT    serial port, a name such as ttyUSB0 or COM3, or a path\n"
+    "  --baud B       baud rate (default 115200)\n"
+    "  --no-checksum  keep frames whose checksum is wrong\n"
+    "  --timestamps   follow each line with \" | \" and its local arrival time\n"
+    "  --seconds S    end after S seconds\n"
+    "  --frames N     end after N frames\n"
+    "  --reconnect    when the port disappears, wait for it to come back and go on\n"
+    "  -o FILE        the capture file; - writes to standard output\n"
+    "\n"
+    "Once a second a status line on standard error gives the elapsed time, frames,\n"
+    "frames per second, frames dropped by the checksum, bytes skipped while looking\n"
+    "for a frame start and, when the line is quiet, how long no data has come.\n"
+    "\n"
+    "Exit status: 0 ended as asked (time, frames or a signal), 1 the port or the\n"
+    "file cannot be opened or written, 2 bad command line, 3 the port disappeared\n"
+    "(the file keeps what came before), 4 the disk is full (the file keeps every\n"
+    "whole line written before).\n";
+
+// Bytes handed to the writer at the latest after this long or this many.
+constexpr int kHandOverMs = 250;
+constexpr int kHandOverBytes = 64 * 1024;
+// The writer syncs a regular file to the disk at most this often.
+constexpr int kSyncMs = 1000;
+// More than this waiting for the writer and the reader waits too: a disk
+// slower than the port must not turn into unbounded memory.
+constexpr size_t kMaxQueuedBytes = 16u << 20;
+// Waiting for a port to come back: one open attempt per period.
+constexpr int kReopenMs = 500;
+
+std::atomic<int> stopRequest{0};
+
+extern "C" void onStopSignal(int signal)
 {
-    return fail(QStringLiteral("capture: not available yet"));
+    stopRequest.store(signal);
+}
+
+struct Options {
+    QString port;
+    int baud = 115200;
+    bool checksum = true;
+    bool timeStamps = false;
+    double seconds = -1;
+    qint64 frames = -1;
+    bool reconnect = false;
+    QString output;
+};
+
+// Empty when the command line is good, else what is wrong with it.
+QString parseOptions(const QStringList &args, Options *o, bool *help)
+{
+    *help = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        const auto value = [&](QString *v) {
+            if (i + 1 >= args.size())
+                return false;
+            *v = args.at(++i);
+            return true;
+        };
+        QString v;
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            *help = true;
+            return QString();
+        } else if (a == QLatin1String("--port")) {
+            if (!value(&o->port) || o->port.trimmed().isEmpty())
+                return QStringLiteral("--port needs a port name");
+        } else if (a == QLatin1String("--baud")) {
+            bool ok = false;
+            if (value(&v))
+                o->baud = v.toInt(&ok);
+            if (!ok || o->baud <= 0)
+                return QStringLiteral("--baud needs a positive whole number");
+        } else if (a == QLatin1String("--no-checksum")) {
+            o->checksum = false;
+        } else if (a == QLatin1String("--timestamps")) {
+            o->timeStamps = true;
+        } else if (a == QLatin1String("--seconds")) {
+            bool ok = false;
+            if (value(&v))
+                o->seconds = v.toDouble(&ok);
+            if (!ok || !(o->seconds > 0) || o->seconds > 1e9)
+                return QStringLiteral("--seconds needs a positive number");
+        } else if (a == QLatin1String("--frames")) {
+            bool ok = false;
+            if (value(&v))
+                o->frames = v.toLongLong(&ok);
+            if (!ok || o->frames <= 0)
+                return QStringLiteral("--frames needs a positive whole number");
+        } else if (a == QLatin1String("--reconnect")) {
+            o->reconnect = true;
+        } else if (a == QLatin1String("-o") || a == QLatin1String("--output")) {
+            if (!value(&o->output) || o->output.isEmpty())
+                return QStringLiteral("-o needs a file name, or - for standard output");
+        } else {
+            return QStringLiteral("unknown option '%1'").arg(a);
+        }
+    }
+    if (o->port.isEmpty())
+        return QStringLiteral("--port is missing");
+    if (o->output.isEmpty())
+        return QStringLiteral("-o FILE is missing");
+    if (o->seconds > 0 && o->frames > 0)
+        return QStringLiteral("give --seconds or --frames, not both");
+    return QString();
+}
+
+// Owns the output on a thread of its own. Only whole lines are handed over,
+// and after a failed write a regular file is cut back to its last whole line,
+// so the file never ends in half a frame.
+class Writer
+{
+public:
+    ~Writer() { finish(); }
+
+    bool open(const QString &path, QString *error)
+    {
+        if (path == QLatin1String("-")) {
+            m_fd = STDOUT_FILENO;
+            m_name = QStringLiteral("standard output");
+        } else {
+            m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            m_name = path;
+            if (m_fd < 0) {
+                *error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+                return false;
+            }
+        }
+        struct stat st {};
+        m_regular = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
+        m_thread = std::thread([this] { run(); });
+        return true;
+    }
+
+    // Takes bytes of whole lines; waits while too much is still queued.
+    void push(QByteArray &bytes, qint64 lines)
+    {
+        if (bytes.isEmpty())
+            return;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_room.wait(lock, [this] { return m_queued < kMaxQueuedBytes || m_error != 0; });
+        m_queued += size_t(bytes.size());
+        m_queue.push_back(Piece{std::move(bytes), lines});
+        bytes = QByteArray();
+        m_work.notify_one();
+    }
+
+    // Writes what is queued, syncs and ends the thread.
+    void finish()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_closing = true;
+            m_work.notify_one();
+        }
+        m_thread.join();
+        if (m_fd > STDOUT_FILENO)
+            ::close(m_fd);
+    }
+
+    // errno of the first failed write or sync, 0 while all went well.
+    int error() const { return m_error.load(); }
+    // Whole lines in the output so far.
+    qint64 linesKept() const { return m_linesKept.load(); }
+    QString name() const { return m_name; }
+    static bool isFullDisk(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
+
+private:
+    struct Piece {
+        QByteArray bytes;
+        qint64 lines;
+    };
+
+    void run()
+    {
+        QElapsedTimer sinceSync;
+        sinceSync.start();
+        bool unsynced = false;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_work.wait_for(lock, std::chrono::milliseconds(kSyncMs),
+                            [this] { return !m_queue.empty() || m_closing; });
+            std::deque<Piece> pieces;
+            pieces.swap(m_queue);
+            const bool closing = m_closing;
+            lock.unlock();
+            for (const Piece &p : pieces) {
+                if (m_error == 0 && writePiece(p))
+                    unsynced = true;
+            }
+            if (m_regular && unsynced && m_error == 0 && (closing || sinceSync.elapsed() >= kSyncMs)) {
+                if (::fdatasync(m_fd) != 0 && errno != EINVAL)
+                    m_error = errno;
+                unsynced = false;
+                sinceSync.restart();
+            }
+            lock.lock();
+            for (const Piece &p : pieces)
+                m_queued -= size_t(p.bytes.size());
+            m_room.notify_all();
+            if (closing && m_queue.empty())
+                return;
+        }
+    }
+
+    bool writePiece(const Piece &p)
+    {
+        const char *data = p.bytes.constData();
+        const qint64 size = p.bytes.size();
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(m_fd, data + done, size_t(size - done));
+            if (n > 0) {
+                done += n;
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                const int e = n < 0 ? errno : EIO;
+                keepWholeLines(data, done);
+                m_error = e;
+                return false;
+            }
+        }
+        m_offset += size;
+        m_linesKept += p.lines;
+        return true;
+    }
+
+    // A write fell short after done bytes of data: the file keeps the whole
+    // lines among them.
+    void keepWholeLines(const char *data, qint64 done)
+    {
+        qint64 whole = done;
+        while (whole > 0 && data[whole - 1] != '\n')
+            --whole;
+        qint64 lines = 0;
+        for (qint64 i = 0; i < whole; ++i)
+            lines += data[i] == '\n';
+        if (m_regular && whole < done && ::ftruncate(m_fd, m_offset + whole) != 0)
+            whole = done; // the half line stays; nothing better is possible
+        m_offset += whole;
+        m_linesKept += lines;
+    }
+
+    int m_fd = -1;
+    bool m_regular = false;
+    QString m_name;
+    qint64 m_offset = 0;
+    std::atomic<qint64> m_linesKept{0};
+    std::atomic<int> m_error{0};
+
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_room;
+    std::deque<Piece> m_queue;
+    size_t m_queued = 0;
+    bool m_closing = false;
+};
+
+// A terminal whose other side has gone (a pseudo-terminal's master closed, a
+// hung-up device) polls as hung up without ever turning readable, so the
+// port's own wait just times out again and again without an error.
+bool portHungUp(const SerialPortEx &reader)
+{
+    if (!reader.port || !reader.port->isOpen())
+        return false;
+    pollfd p {int(reader.port->handle()), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+// The cutter reports every checksum drop on the debug output; here the
+// status line counts them instead.
+QtMessageHandler previousHandler = nullptr;
+
+void dropDebugMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && previousHandler)
+        previousHandler(type, context, message);
+}
+
+QString clockText(qint64 ms)
+{
+    const qint64 s = ms / 1000;
+    return QString::asprintf("%lld:%02lld:%02lld", s / 3600, (s / 60) % 60, s % 60);
+}
+
+void printStatus(const QString &line)
+{
+    const QByteArray bytes = line.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+int capture(const QStringList &args)
+{
+    Options o;
+    bool help = false;
+    const QString usageError = parseOptions(args, &o, &help);
+    if (help) {
+        std::fputs(kUsage, stdout);
+        return ExitOk;
+    }
+    if (!usageError.isEmpty())
+        return fail(QStringLiteral("capture: ") + usageError + QStringLiteral(" (see palvitra-cli capture --help)"),
+                    ExitUsage);
+
+    useCheckSum.store(o.checksum, std::memory_order_relaxed);
+    previousHandler = qInstallMessageHandler(dropDebugMessages);
+
+    // A full disk and a closed pipe are reported as errors from write, not
+    // as signals that end the program with half a line written.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct sigaction stop {};
+    stop.sa_handler = onStopSignal;
+    sigemptyset(&stop.sa_mask);
+    ::sigaction(SIGINT, &stop, nullptr);
+    ::sigaction(SIGTERM, &stop, nullptr);
+
+    SerialPortEx reader;
+    if (!reader.OpenPort(o.port, o.baud)) {
+        const QString error = reader.openError;
+        reader.ClosePort();
+        return fail(QStringLiteral("capture: cannot open port %1: %2").arg(o.port.trimmed(), error));
+    }
+
+    Writer writer;
+    QString openError;
+    if (!writer.open(o.output, &openError)) {
+        reader.ClosePort();
+        return fail(QStringLiteral("capture: cannot write ") + openError);
+    }
+
+    // Every frame becomes its line right away; only the bytes not yet handed
+    // to the writer are held here.
+    QByteArray pending;
+    qint64 pendingLines = 0;
+    qint64 frames = 0;
+    bool enoughFrames = false;
+    QObject::connect(&reader, &SerialPortEx::SerialPortReceive, [&](const QByteArray &frame) {
+        if (enoughFrames)
+            return;
+        capturefile::appendCaptureLine(&pending, frameText(frame, o.timeStamps));
+        ++pendingLines;
+        ++frames;
+        enoughFrames = o.frames > 0 && frames >= o.frames;
+    });
+
+    // Counts of ports closed before (a reconnect opens the port afresh).
+    quint64 doneBytes = 0, doneRejected = 0, doneSkipped = 0;
+    bool portOpen = true;
+    bool portLost = false;
+    const auto total = [&portOpen](quint64 done, const std::atomic<quint64> &current) {
+        return done + (portOpen ? current.load(std::memory_order_relaxed) : 0);
+    };
+
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 deadlineMs = o.seconds > 0 ? qint64(o.seconds * 1000.0 + 0.5) : -1;
+    qint64 lastHandOver = 0, lastStatus = 0, lastOpenTry = 0, lastDataAt = 0;
+    qint64 framesAtLastStatus = 0;
+    quint64 bytesSeen = 0;
+
+    const auto status = [&](qint64 now) {
+        const double interval = qMax<qint64>(1, now - lastStatus) / 1000.0;
+        QString line = QStringLiteral("capture: %1, %2 frames, %3 frames/s, %4 dropped by checksum, %5 bytes skipped")
+                           .arg(clockText(now))
+                           .arg(frames)
+                           .arg(qRound64((frames - framesAtLastStatus) / interval))
+                           .arg(total(doneRejected, reader.counts.rejected))
+                           .arg(total(doneSkipped, reader.counts.skippedBytes));
+        const qint64 quiet = (now - lastDataAt) / 1000;
+        if (quiet >= 1)
+            line += QStringLiteral(", no data for %1 s").arg(quiet);
+        if (!portOpen && !portLost)
+            line += QStringLiteral(", waiting for the port");
+        printStatus(line);
+        lastStatus = now;
+        framesAtLastStatus = frames;
+    };
+
+    for (;;) {
+        qint64 now = clock.elapsed();
+        if (stopRequest.load() || enoughFrames || (deadlineMs >= 0 && now >= deadlineMs) || writer.error())
+            break;
+        int waitMs = 100;
+        if (deadlineMs >= 0)
+            waitMs = int(qBound<qint64>(1, deadlineMs - now, 100));
+
+        if (portOpen) {
+            if (!reader.WaitForReadyRead(waitMs) && portHungUp(reader))
+                reader.counts.lost.store(true, std::memory_order_relaxed);
+            if (reader.counts.lost.load(std::memory_order_relaxed)) {
+                doneBytes += reader.counts.bytes;
+                doneRejected += reader.counts.rejected;
+                doneSkipped += reader.counts.skippedBytes;
+                reader.ClosePort();
+                // Half a frame from before the loss must not join the bytes
+                // of a port that comes back.
+                reader.buffer.clear();
+                reader.noFrameCount = 0;
+                portOpen = false;
+                printError(QStringLiteral("capture: port %1 disappeared").arg(o.port.trimmed()));
+                if (!o.reconnect) {
+                    portLost = true;
+                    break;
+                }
+                lastOpenTry = clock.elapsed();
+            }
+        } else {
+            QThread::msleep(ulong(waitMs));
+            now = clock.elapsed();
+            if (now - lastOpenTry >= kReopenMs) {
+                lastOpenTry = now;
+                if (reader.OpenPort(o.port, o.baud)) {
+                    portOpen = true;
+                    printError(QStringLiteral("capture: port %1 is back").arg(o.port.trimmed()));
+                } else {
+                    reader.ClosePort();
+                }
+            }
+        }
+
+        now = clock.elapsed();
+        const quint64 bytes = total(doneBytes, reader.counts.bytes);
+        if (bytes != bytesSeen) {
+            bytesSeen = bytes;
+            lastDataAt = now;
+        }
+        if (pending.size() >= kHandOverBytes || (now - lastHandOver >= kHandOverMs && !pending.isEmpty())) {
+            writer.push(pending, pendingLines);
+            pendingLines = 0;
+            lastHandOver = now;
+        }
+        if (now - lastStatus >= 1000)
+            status(now);
+    }
+
+    if (portOpen)
+        reader.ClosePort();
+    writer.push(pending, pendingLines);
+    writer.finish();
+    status(clock.elapsed());
+
+    if (const int e = writer.error()) {
+        const QString what = QString::fromLocal8Bit(std::strerror(e));
+        const QString kept = QStringLiteral("; it keeps the %1 frames written before").arg(writer.linesKept());
+        if (Writer::isFullDisk(e))
+            return fail(QStringLiteral("capture: %1: disk full (%2)").arg(writer.name(), what) + kept, ExitDiskFull);
+        return fail(QStringLiteral("capture: cannot write %1: %2").arg(writer.name(), what) + kept);
+    }
+    if (portLost)
+        return fail(QStringLiteral("capture: %1 keeps the %2 frames received before").arg(writer.name()).arg(frames),
+                    ExitPortLost);
+    return ExitOk;
 }
 
 } // namespace cli

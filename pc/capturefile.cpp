@@ -41,6 +41,19 @@ int countTokens(const QChar *begin, int size)
     return tokens;
 }
 
+// Every local 8-bit encoding in use keeps ASCII as it is; checked once so
+// an exotic locale still goes through the codec for every line.
+bool localEncodingKeepsAscii()
+{
+    static const bool keeps = [] {
+        QByteArray all;
+        for (int c = 1; c < 0x80; ++c)
+            all.append(char(c));
+        return QString::fromLatin1(all).toLocal8Bit() == all;
+    }();
+    return keeps;
+}
+
 } // namespace
 
 bool parseHexToken(const QChar *token, int length, int *value)
@@ -86,6 +99,47 @@ QString captureText(const QByteArray &fileBytes)
     return QString::fromUtf8(data, size);
 }
 
+QString readCaptureText(QIODevice *device, const std::function<void()> &step, int pieceBytes)
+{
+    QByteArray bytes;
+    const qint64 expected = device->bytesAvailable();
+    if (expected > 0 && expected < qint64(INT_MAX))
+        bytes.reserve(int(expected));
+    for (;;) {
+        const QByteArray piece = device->read(pieceBytes);
+        if (piece.isEmpty())
+            break;
+        const void *zero = std::memchr(piece.constData(), 0, size_t(piece.size()));
+        if (zero) {
+            bytes.append(piece.constData(), int(static_cast<const char *>(zero) - piece.constData()));
+            break;
+        }
+        bytes.append(piece);
+        step();
+    }
+
+    const char *data = bytes.constData();
+    const int total = bytes.size();
+    QString text;
+    text.reserve(total);
+    int done = 0;
+    while (done < total) {
+        int end = total;
+        if (total - done > pieceBytes) {
+            end = done + pieceBytes;
+            // Between two ASCII bytes: nothing pending before the cut, and no
+            // byte-order mark after it for the decoder to drop.
+            while (end < total && (uchar(data[end - 1]) >= 0x80 || uchar(data[end]) >= 0x80))
+                ++end;
+        }
+        text += QString::fromUtf8(data + done, end - done);
+        done = end;
+        if (done < total)
+            step();
+    }
+    return text;
+}
+
 int frameChannelCount(const QByteArray &frame)
 {
     return frame.size() >= 3 ? int(static_cast<signed char>(frame.at(2))) : 0;
@@ -98,12 +152,26 @@ CaptureReader::CaptureReader(const QString &text)
     const int size = m_text.size();
     int lines = 1;
     int firstEnd = -1;
-    for (int i = 1; i < size; ++i) {
-        if (data[i].unicode() == LF && data[i - 1].unicode() == CR) {
+    int lineStart = 0;
+    // indexOf looks for the LF many characters at a time; a large file is
+    // otherwise a noticeable pause here.
+    for (int i = size > 1 ? m_text.indexOf(QChar(LF), 1) : -1; i > 0; i = m_text.indexOf(QChar(LF), i + 1)) {
+        if (data[i - 1].unicode() == CR) {
             if (firstEnd < 0)
                 firstEnd = i - 1;
+            if (i - 1 - lineStart > m_longest) {
+                m_longest = i - 1 - lineStart;
+                m_longestIndex = lines - 1;
+            }
+            lineStart = i + 1;
             ++lines;
         }
+        if (i + 1 >= size)
+            break;
+    }
+    if (size - lineStart > m_longest) {
+        m_longest = size - lineStart;
+        m_longestIndex = lines - 1;
     }
     m_lineCount = lines;
     m_firstTokens = countTokens(data, firstEnd < 0 ? size : firstEnd);
@@ -131,6 +199,8 @@ Check CaptureReader::check() const
         return Check::FirstTokenNotAA;
     if (m_firstTokens < 4)
         return Check::TooFewTokens;
+    if (m_longest > MaxLineLength)
+        return Check::LineTooLong;
     return Check::Ok;
 }
 
@@ -193,14 +263,7 @@ QByteArray CaptureReader::lineBytes() const
 
 bool writeCaptureFile(QIODevice *device, const QVector<QString> &lines)
 {
-    // Every local 8-bit encoding in use keeps ASCII as it is; checked once so
-    // an exotic locale still goes through the codec for every line.
-    static const bool localKeepsAscii = [] {
-        QByteArray all;
-        for (int c = 1; c < 0x80; ++c)
-            all.append(char(c));
-        return QString::fromLatin1(all).toLocal8Bit() == all;
-    }();
+    const bool localKeepsAscii = localEncodingKeepsAscii();
 
     QByteArray chunk(WriteChunkBytes, Qt::Uninitialized);
     char *const buffer = chunk.data();
@@ -253,6 +316,22 @@ bool captureFileBytes(const QVector<QString> &lines, QByteArray *out)
     buffer.close();
     *out = bytes;
     return true;
+}
+
+void appendCaptureLine(QByteArray *out, const QString &line)
+{
+    const int n = line.size();
+    const ushort *p = line.utf16();
+    ushort seen = 0;
+    for (int i = 0; i < n; ++i)
+        seen |= p[i];
+    // Frame lines are ASCII; anything else goes through the codec as
+    // writeCaptureFile does.
+    if (seen < 0x80 && localEncodingKeepsAscii())
+        out->append(line.toLatin1());
+    else
+        out->append(line.toLocal8Bit());
+    out->append("\r\n", 2);
 }
 
 QString defaultSaveName(const QDateTime &now)

@@ -18,6 +18,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 namespace capturefile {
 
 // The display has one palette colour, graph and check box per channel.
@@ -30,7 +32,13 @@ enum class Check {
     EmptyFirstLine,  // format error (0)
     FirstTokenNotAA, // format error (1)
     TooFewTokens,    // format error (2)
+    LineTooLong,     // format error (3): a line far longer than any frame line
 };
+
+// A frame line is at most 203 characters, 229 with its time stamp. A file
+// with a longer line than this was never a capture, and laying out such a
+// line in the pane costs time out of all proportion to the file.
+constexpr int MaxLineLength = 4096;
 
 // Exactly QString::toInt(ok, 16) on the token: leading and trailing white
 // space, a sign, a "0x" prefix and out-of-range values behave as there.
@@ -39,6 +47,13 @@ bool parseHexToken(const QChar *token, int length, int *value);
 
 // The text of a file: bytes before the first zero byte, as UTF-8.
 QString captureText(const QByteArray &fileBytes);
+
+// captureText of all the bytes left in device, read and decoded in pieces of
+// about pieceBytes with step() called between pieces, so a window can keep
+// repainting while a large file comes in. The text is cut only between two
+// ASCII bytes, where UTF-8 decoding has nothing pending, so it is exactly
+// captureText's.
+QString readCaptureText(QIODevice *device, const std::function<void()> &step, int pieceBytes = 8 << 20);
 
 // The signed count byte of a frame (byte 2), 0 when the frame is shorter.
 int frameChannelCount(const QByteArray &frame);
@@ -58,11 +73,15 @@ public:
     explicit CaptureReader(const QString &text);
 
     bool isEmpty() const { return m_text.isEmpty(); }
+    int textSize() const { return m_text.size(); }
     int lineCount() const { return m_lineCount; }
     // Token count of the first line as it stands (not trimmed).
     int firstLineTokenCount() const { return m_firstTokens; }
     // The checks that come before the display is reset, in their order.
     Check check() const;
+    // The first of the longest lines: its index and its length untrimmed.
+    int longestLineIndex() const { return m_longestIndex; }
+    int longestLineLength() const { return m_longest; }
 
     // Moves to the next line (the first on the first call); false past the
     // last line.
@@ -79,6 +98,8 @@ private:
     QString m_text;
     int m_lineCount = 0;
     int m_firstTokens = 0;
+    int m_longest = 0;
+    int m_longestIndex = 0;
     int m_index = -1;
     int m_next = 0;          // start of the line after the current one
     const QChar *m_begin = nullptr; // current line, trimmed
@@ -94,6 +115,11 @@ bool writeCaptureFile(QIODevice *device, const QVector<QString> &lines);
 
 // The same bytes in memory; false when they do not fit in one byte array.
 bool captureFileBytes(const QVector<QString> &lines, QByteArray *out);
+
+// One line as writeCaptureFile writes it (CR LF, local 8-bit encoding),
+// appended to out: a capture written line by line as frames arrive gives the
+// same bytes as one written whole.
+void appendCaptureLine(QByteArray *out, const QString &line);
 
 // Suggested name of a new capture: "Palvitra_" and the local date and time,
 // without directory or extension.

@@ -21,6 +21,14 @@ QString toHexText(const QByteArray &bytes)
     return text;
 }
 
+QString frameText(const QByteArray &frame, bool timeStamp)
+{
+    QString text = toHexText(frame);
+    if (timeStamp)
+        text += QStringLiteral(" | ") + currentTimeText(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    return text;
+}
+
 QString currentTimeText(const QString &format)
 {
     return QDateTime::currentDateTime().toString(format);

@@ -8,6 +8,11 @@
 // spaces, for example "AA 55 01 00 7F 7F"; empty for an empty array.
 QString toHexText(const QByteArray &bytes);
 
+// The text a received frame is kept as: its bytes as toHexText gives them
+// and, with timeStamp, " | " and the local date and time of now to the
+// millisecond.
+QString frameText(const QByteArray &frame, bool timeStamp);
+
 // The current local date and time in the given QDateTime format.
 QString currentTimeText(const QString &format);
 

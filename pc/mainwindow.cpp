@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -47,6 +48,15 @@ constexpr double kRemoveAllKeys = 100000000;
 // Lines the text pane shows while frames arrive, and values per live window.
 constexpr int kRecentLineLimit = 50;
 constexpr int kWindowLimit = 200;
+
+// A log longer than this goes into the pane in pieces of about this size,
+// the window's events processed every kLogStepMs.
+constexpr int kLogStepChars = 1 << 20;
+constexpr qint64 kLogStepMs = 100;
+
+// Shortest time between two replots that live frames ask for: at most about
+// 30 redraws a second, as many as the eye can use, whatever the frame rate.
+constexpr quint32 kLiveReplotMs = 33;
 
 void setChannelColumnLayout(QVBoxLayout *column)
 {
@@ -171,6 +181,11 @@ MainWindow::MainWindow(QWidget *parent)
     // Live curves are refilled from their windows once per replot, not once
     // per frame.
     connect(plot, &QCustomPlot::beforeReplot, this, &MainWindow::rebuildLiveCurves);
+    connect(plot, &QCustomPlot::afterReplot, this, [this] { lastReplotTick = platform::tickCount(); });
+    liveReplotTimer = new QTimer(this);
+    liveReplotTimer->setSingleShot(true);
+    connect(liveReplotTimer, &QTimer::timeout, this,
+            [this] { ui->widgetPlot->replot(QCustomPlot::rpQueuedReplot); });
 
     setWindowTitle(QStringLiteral("Palvitra1.3"));
 
@@ -245,7 +260,9 @@ void MainWindow::appendFrame(const QByteArray &frame, const QString &text, int f
         }
         ui->plainTextEdit->setPlainText(pane);
         ui->plainTextEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
-        lastTextRefresh = now;
+        // Counted from the end of the refresh: a refresh that took longer
+        // than the period must not make every following frame refresh again.
+        lastTextRefresh = platform::tickCount();
     }
 
     frameLines.append(text);
@@ -297,8 +314,19 @@ void MainWindow::appendFrame(const QByteArray &frame, const QString &text, int f
     if (drawn) {
         plot->xAxis->setRange(keyRange);
         plot->yAxis->setRange(valueRange);
-        plot->replot(QCustomPlot::rpQueuedReplot);
+        requestLiveReplot();
     }
+}
+
+void MainWindow::requestLiveReplot()
+{
+    if (liveReplotTimer->isActive())
+        return;
+    const quint32 since = quint32(platform::tickCount() - lastReplotTick);
+    if (since >= kLiveReplotMs)
+        ui->widgetPlot->replot(QCustomPlot::rpQueuedReplot);
+    else
+        liveReplotTimer->start(int(kLiveReplotMs - since));
 }
 
 void MainWindow::rebuildLiveCurves()
@@ -319,8 +347,47 @@ void MainWindow::showWholeLog()
 {
     if (paneHoldsLog)
         return;
-    ui->plainTextEdit->setPlainText(logText);
-    paneHoldsLog = true;
+    if (logText.size() <= kLogStepChars) {
+        ui->plainTextEdit->setPlainText(logText);
+        paneHoldsLog = true;
+        return;
+    }
+
+    // A long log goes in piece by piece, whole lines at a time, with the
+    // window repainting and the progress window moving in between. The pane
+    // ends up as setPlainText(logText) leaves it: same blocks, cursor at the
+    // start, nothing to undo, not modified.
+    const QString log = logText; // shared, not copied
+    const auto pieceEnd = [&log](int from) {
+        const int cut = log.indexOf(QLatin1Char('\n'), qMin(log.size() - 1, from + kLogStepChars));
+        return cut < 0 ? log.size() : cut + 1;
+    };
+    QPlainTextEdit *pane = ui->plainTextEdit;
+    int done = pieceEnd(0);
+    pane->setPlainText(log.left(done));
+    QTextDocument *doc = pane->document();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor end(doc);
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    while (done < log.size()) {
+        const int next = pieceEnd(done);
+        end.movePosition(QTextCursor::End);
+        end.insertText(QString::fromRawData(log.constData() + done, next - done));
+        done = next;
+        if (sinceEvents.elapsed() >= kLogStepMs) {
+            // Nine tenths of the progress for the pane, the rest for the plot.
+            if (loadingWidget)
+                loadingWidget->setValue(int(qint64(done) * 900 / log.size()));
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
+    }
+    doc->setUndoRedoEnabled(undo);
+    doc->setModified(false);
+    // Unless something replaced the log meanwhile.
+    paneHoldsLog = logText.isSharedWith(log);
 }
 
 void MainWindow::showAllData()
@@ -330,16 +397,33 @@ void MainWindow::showAllData()
     // would otherwise stay allocated for as long as the capture is shown.
     logText.squeeze();
 
-    // The full histories replace the live windows.
+    // The full histories replace the live windows. A long history is copied
+    // in slices with the window's events processed in between; the graph
+    // takes its points in one piece at the end.
     liveCurves.clearDirty();
     QCustomPlot *plot = ui->widgetPlot;
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
     for (int i = 0; i < channelCount && i < plot->graphCount(); ++i) {
+        const QList<quint16> series = channelSeries.value(i);
+        // Reserved, not initialised: the memory is first touched slice by
+        // slice, between the window's events.
+        QVector<QCPGraphData> points;
+        points.reserve(series.size());
+        for (int j = 0; j < series.size(); ++j) {
+            points.append(QCPGraphData(double(j), double(series.at(j))));
+            if ((j & 0xFFFF) == 0xFFFF && sinceEvents.elapsed() >= kLogStepMs) {
+                if (loadingWidget)
+                    loadingWidget->setValue(900 + int((qint64(i) * series.size() + j) * 100
+                                                      / (qint64(channelCount) * series.size())));
+                QCoreApplication::processEvents();
+                sinceEvents.restart();
+            }
+        }
+        if (i >= plot->graphCount())
+            break; // the display was reset meanwhile
         QCPGraph *graph = plot->graph(i);
         graph->data()->removeBefore(kRemoveAllKeys);
-        const QList<quint16> series = channelSeries.value(i);
-        QVector<QCPGraphData> points(series.size());
-        for (int j = 0; j < series.size(); ++j)
-            points[j] = QCPGraphData(double(j), double(series.at(j)));
         graph->data()->add(points, true);
     }
     if (channelCount > 0) {
@@ -493,7 +577,15 @@ void MainWindow::loadCaptureFile(bool overlay)
     loadingWidget->setRange(0, 100);
     loadingWidget->show();
 
-    QString text = capturefile::captureText(file.readAll());
+    // A large file comes in piece by piece, the window repainting between.
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    QString text = capturefile::readCaptureText(&file, [&sinceEvents] {
+        if (sinceEvents.elapsed() >= kLogStepMs) {
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
+    });
     file.close();
     capturefile::CaptureReader reader(text);
     text.clear(); // the reader holds the only copy from here on
@@ -524,6 +616,10 @@ void MainWindow::loadCaptureFile(bool overlay)
         closeLoadingWidget();
         warn(name + QString::fromUtf8(" 格式不正确(2)"));
         return;
+    case capturefile::Check::LineTooLong:
+        closeLoadingWidget();
+        warn(name + QString::fromUtf8(" 格式不正确(3) 第%1行过长").arg(reader.longestLineIndex() + 1));
+        return;
     }
 
     if (!overlay)
@@ -547,6 +643,14 @@ void MainWindow::loadCaptureFile(bool overlay)
             }
             setupChannels(count, overlay);
             channelsSet = true;
+            // The stores grow by about the whole file: room made once, so
+            // no growth step copies millions of entries in one go.
+            frameLines.reserve(frameLines.size() + lineCount);
+            const qint64 logSize = qint64(logText.size()) + reader.textSize() + 10LL * lineCount;
+            if (logSize < (qint64(1) << 29))
+                logText.reserve(int(logSize));
+            for (int k = 0; k < count; ++k)
+                channelSeries[firstChannel + k].reserve(lineCount);
         }
         appendFrame(frame, reader.line(), firstChannel);
 
@@ -556,15 +660,39 @@ void MainWindow::loadCaptureFile(bool overlay)
                 loadingWidget->setValue(j);
             QCoreApplication::processEvents();
             ui->labelStatus->setText(QString::number(j) + QStringLiteral(" lines read in ") + name);
+            sinceEvents.restart();
+        } else if ((j & 0xFF) == 0 && sinceEvents.elapsed() >= kLogStepMs) {
+            // A slow stretch between two progress steps (a busy machine, a
+            // container growing) must not hold up repainting either.
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
         }
     }
 
+    if (loadingWidget)
+        loadingWidget->setRange(0, 1000);
     showWholeLog();
     ui->labelStatus->setText(QString::number(lineCount) + QStringLiteral(" lines read in ") + name);
-    closeLoadingWidget();
+    // A long capture keeps its progress window while its history goes onto
+    // the plot, which also takes a while.
+    const bool longLog = logText.size() > kLogStepChars;
+    if (!longLog)
+        closeLoadingWidget();
     QCoreApplication::processEvents();
     platform::sleepMs(50);
     showAllData();
+    if (longLog)
+        closeLoadingWidget();
+}
+
+void MainWindow::showProgress(const QString &text, int range)
+{
+    closeLoadingWidget();
+    loadingWidget = new LoadingWidget;
+    loadingWidget->setText(text);
+    loadingWidget->setRange(0, range);
+    loadingWidget->show();
+    QCoreApplication::processEvents();
 }
 
 void MainWindow::closeLoadingWidget()
@@ -671,7 +799,14 @@ void MainWindow::on_pushButtonStop_clicked()
         }
     }
 
+    // Showing a long capture takes a while: the same progress window as a
+    // load, which also keeps the controls from being used meanwhile.
+    const bool longLog = !paneHoldsLog && logText.size() > kLogStepChars;
+    if (longLog)
+        showProgress(QStringLiteral("Showing %1 lines ...").arg(frameCount), 1000);
     showAllData();
+    if (longLog)
+        closeLoadingWidget();
 
     if (elapsedTimer) {
         elapsedTimer->stop();
@@ -855,10 +990,7 @@ void MainWindow::on_SerialPortUnInit()
 
 void MainWindow::on_SerialDataReceive(QByteArray serialData)
 {
-    QString text = toHexText(serialData);
-    if (showTimeStamp)
-        text += QStringLiteral(" | ") + currentTimeText(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
-    appendFrame(serialData, text, 0);
+    appendFrame(serialData, frameText(serialData, showTimeStamp), 0);
 }
 
 void MainWindow::moveEvent(QMoveEvent *)

@@ -116,6 +116,13 @@ private:
     LiveCurves liveCurves;
     void rebuildLiveCurves();
 
+    // Live frames ask for a replot each; the plot is redrawn at most every
+    // kLiveReplotMs, the pending request waiting on a timer. What a redraw
+    // shows is still the state after the last frame.
+    QTimer *liveReplotTimer = nullptr;
+    quint32 lastReplotTick = 0;
+    void requestLiveReplot();
+
     // A finished load puts the whole log into the pane and then shows all
     // data, which would lay out the same (possibly huge) text a second time.
     // True while the pane holds exactly logText.
@@ -143,6 +150,9 @@ private:
     void beginCaptureStatus(quint32 now);
     // Frames, rate (when given), checksum drops and skipped bytes.
     QString captureCountsText(const QString &rate = QString()) const;
+
+    // A progress window of the load's kind, empty, over range steps.
+    void showProgress(const QString &text, int range);
 };
 
 #endif // MAINWINDOW_H

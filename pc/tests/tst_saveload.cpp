@@ -409,6 +409,17 @@ void TestSaveLoad::refusedFiles_data()
     QTest::newRow("lower case aa") << crlf({frameLine({1}).toLower()}) << P + "%1 格式不正确(1)" + EndP << false;
     QTest::newRow("three tokens") << crlf({"AA 55 02"}) << P + "%1 格式不正确(2)" + EndP << false;
     QTest::newRow("33 channels") << crlf({tooMany}) << P + "最多只能显示32个通道" + EndP << true;
+    // Far longer than any frame line: refused at once, naming the line, not
+    // laid out in the pane for minutes.
+    const QByteArray word(10 << 20, 'F');
+    QTest::newRow("10 MB word in the first line")
+        << QByteArray("AA 55 01 00 01 ") + word + "\r\n" << P + "%1 格式不正确(3) 第1行过长" + EndP << false;
+    QTest::newRow("long line further down")
+        << crlf(frames(4, 2)) + QByteArray(capturefile::MaxLineLength + 1, ' ') + "\r\n" + crlf(frames(2, 2))
+        << P + "%1 格式不正确(3) 第5行过长" + EndP << false;
+    QTest::newRow("long last line without line end")
+        << crlf(frames(2, 2)) + QByteArray(capturefile::MaxLineLength + 1, ' ')
+        << P + "%1 格式不正确(3) 第3行过长" + EndP << false;
 }
 
 void TestSaveLoad::refusedFiles()
