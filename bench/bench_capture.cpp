@@ -5,7 +5,7 @@
 //   save_1m_seconds_ratio   save through the window (file chosen -> done) /
 //                           one plain write of the same bytes
 
-#include "debugframes.h"
+#include "referencecapture.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
 
@@ -15,55 +15,9 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-namespace {
-
-constexpr int Frames = 1000000;
-constexpr int Channels = 16;
-
-QByteArray makeCapture()
-{
-    QByteArray out;
-    out.reserve(Frames * (2 * Channels + 4) * 3 + Frames * 2);
-    const char *hex = "0123456789ABCDEF";
-    for (int i = 0; i < Frames; ++i) {
-        const QByteArray frame =
-            debugframes::generateFrame(Channels, [i](int k) { return (i * 7 + k * 997) & 0xFFFF; });
-        for (int b = 0; b < frame.size(); ++b) {
-            if (b)
-                out.append(' ');
-            out.append(hex[quint8(frame[b]) >> 4]).append(hex[quint8(frame[b]) & 15]);
-        }
-        out.append("\r\n");
-    }
-    return out;
-}
-
-// The plain way to read a capture: nothing displayed.
-qint64 referenceParse(const QString &path, qint64 *checksum)
-{
-    QElapsedTimer t;
-    t.start();
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    const QString text = QString::fromUtf8(f.readAll());
-    f.close();
-    qint64 sum = 0;
-    const QStringList lines = text.split(QStringLiteral("\r\n"));
-    for (const QString &line : lines) {
-        QByteArray bytes;
-        for (const QString &token : line.trimmed().split(QLatin1Char(' '))) {
-            bool ok = false;
-            const int v = token.toInt(&ok, 16);
-            if (ok)
-                bytes.append(char(v));
-        }
-        sum += bytes.size();
-    }
-    *checksum = sum;
-    return t.nsecsElapsed();
-}
-
-} // namespace
+using referencecapture::Frames;
+using referencecapture::makeCapture;
+using referencecapture::referenceParse;
 
 int main(int argc, char **argv)
 {

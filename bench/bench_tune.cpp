@@ -10,7 +10,7 @@
 // disturbs far less than wall-clock times; the wall-clock ratio is printed
 // on standard error beside it.
 
-#include "debugframes.h"
+#include "referencecapture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,51 +29,9 @@
 
 namespace {
 
-constexpr int Frames = 1000000;
-constexpr int Channels = 16;
-
-QByteArray makeCapture()
-{
-    QByteArray out;
-    out.reserve(Frames * (2 * Channels + 4) * 3 + Frames * 2);
-    const char *hex = "0123456789ABCDEF";
-    for (int i = 0; i < Frames; ++i) {
-        const QByteArray frame =
-            debugframes::generateFrame(Channels, [i](int k) { return (i * 7 + k * 997) & 0xFFFF; });
-        for (int b = 0; b < frame.size(); ++b) {
-            if (b)
-                out.append(' ');
-            out.append(hex[quint8(frame[b]) >> 4]).append(hex[quint8(frame[b]) & 15]);
-        }
-        out.append("\r\n");
-    }
-    return out;
-}
-
-// The same plain parse as the capture benchmark's reference.
-qint64 referenceParse(const QString &path, qint64 *checksum)
-{
-    QElapsedTimer t;
-    t.start();
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    const QString text = QString::fromUtf8(f.readAll());
-    f.close();
-    qint64 sum = 0;
-    const QStringList lines = text.split(QStringLiteral("\r\n"));
-    for (const QString &line : lines) {
-        QByteArray bytes;
-        for (const QString &token : line.trimmed().split(QLatin1Char(' '))) {
-            bool ok = false;
-            const int v = token.toInt(&ok, 16);
-            if (ok)
-                bytes.append(char(v));
-        }
-        sum += bytes.size();
-    }
-    *checksum = sum;
-    return t.nsecsElapsed();
-}
+using referencecapture::Frames;
+using referencecapture::makeCapture;
+using referencecapture::referenceParse;
 
 struct Run {
     bool ok = false;
