@@ -30,7 +30,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -312,17 +311,6 @@ private:
     bool m_closing = false;
 };
 
-// A terminal whose other side has gone (a pseudo-terminal's master closed, a
-// hung-up device) polls as hung up without ever turning readable, so the
-// port's own wait just times out again and again without an error.
-bool portHungUp(const SerialPortEx &reader)
-{
-    if (!reader.port || !reader.port->isOpen())
-        return false;
-    pollfd p {int(reader.port->handle()), POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
-}
-
 // The cutter reports every checksum drop on the debug output; here the
 // status line counts them instead.
 QtMessageHandler previousHandler = nullptr;
@@ -346,6 +334,202 @@ void printStatus(const QString &line)
     std::fflush(stderr);
 }
 
+// A full disk and a closed pipe are reported as errors from write, not as
+// signals that end the program with half a line written; SIGINT and SIGTERM
+// end the capture loop.
+void installSignalHandlers()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct sigaction stop {};
+    stop.sa_handler = onStopSignal;
+    sigemptyset(&stop.sa_mask);
+    ::sigaction(SIGINT, &stop, nullptr);
+    ::sigaction(SIGTERM, &stop, nullptr);
+}
+
+// One capture from opening the port to the exit status.
+class CaptureRun
+{
+public:
+    explicit CaptureRun(const Options &options) : o(options) {}
+
+    // Opens the port and the output; an exit status when either fails.
+    int open()
+    {
+        if (!reader.OpenPort(o.port, o.baud)) {
+            const QString error = reader.openError;
+            reader.ClosePort();
+            return fail(QStringLiteral("capture: cannot open port %1: %2").arg(o.port.trimmed(), error));
+        }
+        QString openError;
+        if (!writer.open(o.output, &openError)) {
+            reader.ClosePort();
+            return fail(QStringLiteral("capture: cannot write ") + openError);
+        }
+        // Every frame becomes its line right away; only the bytes not yet
+        // handed to the writer are held here.
+        QObject::connect(&reader, &SerialPortEx::SerialPortReceive,
+                         [this](const QByteArray &frame) { takeFrame(frame); });
+        clock.start();
+        return ExitOk;
+    }
+
+    // Reads until asked to end, the frames or the time are reached, the
+    // output fails, or the port is gone for good.
+    void run()
+    {
+        const qint64 deadlineMs = o.seconds > 0 ? qint64(o.seconds * 1000.0 + 0.5) : -1;
+        for (;;) {
+            const qint64 now = clock.elapsed();
+            if (stopRequest.load() || enoughFrames || (deadlineMs >= 0 && now >= deadlineMs) || writer.error())
+                break;
+            const int waitMs = deadlineMs >= 0 ? int(qBound<qint64>(1, deadlineMs - now, 100)) : 100;
+            if (portOpen ? !readPort(waitMs) : !reopenPort(waitMs))
+                break;
+            afterWait(clock.elapsed());
+        }
+    }
+
+    // Hands over what is left, closes the output and says how it ended.
+    int finish()
+    {
+        if (portOpen)
+            reader.ClosePort();
+        writer.push(pending, pendingLines);
+        writer.finish();
+        printStatusLine(clock.elapsed());
+
+        if (const int e = writer.error()) {
+            const QString what = QString::fromLocal8Bit(std::strerror(e));
+            const QString kept = QStringLiteral("; it keeps the %1 frames written before").arg(writer.linesKept());
+            if (Writer::isFullDisk(e))
+                return fail(QStringLiteral("capture: %1: disk full (%2)").arg(writer.name(), what) + kept,
+                            ExitDiskFull);
+            return fail(QStringLiteral("capture: cannot write %1: %2").arg(writer.name(), what) + kept);
+        }
+        if (portLost)
+            return fail(QStringLiteral("capture: %1 keeps the %2 frames received before").arg(writer.name()).arg(frames),
+                        ExitPortLost);
+        return ExitOk;
+    }
+
+private:
+    void takeFrame(const QByteArray &frame)
+    {
+        if (enoughFrames)
+            return;
+        capturefile::appendCaptureLine(&pending, frameText(frame, o.timeStamps));
+        ++pendingLines;
+        ++frames;
+        enoughFrames = o.frames > 0 && frames >= o.frames;
+    }
+
+    // A count over every port opened so far (a reconnect opens it afresh).
+    quint64 total(quint64 done, const std::atomic<quint64> &current) const
+    {
+        return done + (portOpen ? current.load(std::memory_order_relaxed) : 0);
+    }
+
+    // One wait on the open port. False when it is gone and no reconnect is
+    // wanted.
+    bool readPort(int waitMs)
+    {
+        reader.WaitForReadyRead(waitMs);
+        if (!reader.counts.lost.load(std::memory_order_relaxed))
+            return true;
+        doneBytes += reader.counts.bytes;
+        doneRejected += reader.counts.rejected;
+        doneSkipped += reader.counts.skippedBytes;
+        reader.ClosePort();
+        // Half a frame from before the loss must not join the bytes of a
+        // port that comes back.
+        reader.buffer.clear();
+        reader.noFrameCount = 0;
+        portOpen = false;
+        printError(QStringLiteral("capture: port %1 disappeared").arg(o.port.trimmed()));
+        if (!o.reconnect) {
+            portLost = true;
+            return false;
+        }
+        lastOpenTry = clock.elapsed();
+        return true;
+    }
+
+    // Waiting for a lost port to come back: one open attempt per period.
+    bool reopenPort(int waitMs)
+    {
+        QThread::msleep(ulong(waitMs));
+        const qint64 now = clock.elapsed();
+        if (now - lastOpenTry < kReopenMs)
+            return true;
+        lastOpenTry = now;
+        if (reader.OpenPort(o.port, o.baud)) {
+            portOpen = true;
+            printError(QStringLiteral("capture: port %1 is back").arg(o.port.trimmed()));
+        } else {
+            reader.ClosePort();
+        }
+        return true;
+    }
+
+    // Notes when bytes last came, hands lines to the writer and prints the
+    // status line when each is due.
+    void afterWait(qint64 now)
+    {
+        const quint64 bytes = total(doneBytes, reader.counts.bytes);
+        if (bytes != bytesSeen) {
+            bytesSeen = bytes;
+            lastDataAt = now;
+        }
+        if (pending.size() >= kHandOverBytes || (now - lastHandOver >= kHandOverMs && !pending.isEmpty())) {
+            writer.push(pending, pendingLines);
+            pendingLines = 0;
+            lastHandOver = now;
+        }
+        if (now - lastStatus >= 1000)
+            printStatusLine(now);
+    }
+
+    void printStatusLine(qint64 now)
+    {
+        const double interval = qMax<qint64>(1, now - lastStatus) / 1000.0;
+        QString line = QStringLiteral("capture: %1, %2 frames, %3 frames/s, %4 dropped by checksum, %5 bytes skipped")
+                           .arg(clockText(now))
+                           .arg(frames)
+                           .arg(qRound64((frames - framesAtLastStatus) / interval))
+                           .arg(total(doneRejected, reader.counts.rejected))
+                           .arg(total(doneSkipped, reader.counts.skippedBytes));
+        const qint64 quiet = (now - lastDataAt) / 1000;
+        if (quiet >= 1)
+            line += QStringLiteral(", no data for %1 s").arg(quiet);
+        if (!portOpen && !portLost)
+            line += QStringLiteral(", waiting for the port");
+        printStatus(line);
+        lastStatus = now;
+        framesAtLastStatus = frames;
+    }
+
+    const Options &o;
+    SerialPortEx reader;
+    Writer writer;
+    QElapsedTimer clock;
+
+    QByteArray pending;
+    qint64 pendingLines = 0;
+    qint64 frames = 0;
+    bool enoughFrames = false;
+
+    // Counts of ports closed before.
+    quint64 doneBytes = 0, doneRejected = 0, doneSkipped = 0;
+    bool portOpen = true;
+    bool portLost = false;
+
+    qint64 lastHandOver = 0, lastStatus = 0, lastOpenTry = 0, lastDataAt = 0;
+    qint64 framesAtLastStatus = 0;
+    quint64 bytesSeen = 0;
+};
+
 } // namespace
 
 int capture(const QStringList &args)
@@ -363,153 +547,13 @@ int capture(const QStringList &args)
 
     useCheckSum.store(o.checksum, std::memory_order_relaxed);
     previousHandler = qInstallMessageHandler(dropDebugMessages);
+    installSignalHandlers();
 
-    // A full disk and a closed pipe are reported as errors from write, not
-    // as signals that end the program with half a line written.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct sigaction stop {};
-    stop.sa_handler = onStopSignal;
-    sigemptyset(&stop.sa_mask);
-    ::sigaction(SIGINT, &stop, nullptr);
-    ::sigaction(SIGTERM, &stop, nullptr);
-
-    SerialPortEx reader;
-    if (!reader.OpenPort(o.port, o.baud)) {
-        const QString error = reader.openError;
-        reader.ClosePort();
-        return fail(QStringLiteral("capture: cannot open port %1: %2").arg(o.port.trimmed(), error));
-    }
-
-    Writer writer;
-    QString openError;
-    if (!writer.open(o.output, &openError)) {
-        reader.ClosePort();
-        return fail(QStringLiteral("capture: cannot write ") + openError);
-    }
-
-    // Every frame becomes its line right away; only the bytes not yet handed
-    // to the writer are held here.
-    QByteArray pending;
-    qint64 pendingLines = 0;
-    qint64 frames = 0;
-    bool enoughFrames = false;
-    QObject::connect(&reader, &SerialPortEx::SerialPortReceive, [&](const QByteArray &frame) {
-        if (enoughFrames)
-            return;
-        capturefile::appendCaptureLine(&pending, frameText(frame, o.timeStamps));
-        ++pendingLines;
-        ++frames;
-        enoughFrames = o.frames > 0 && frames >= o.frames;
-    });
-
-    // Counts of ports closed before (a reconnect opens the port afresh).
-    quint64 doneBytes = 0, doneRejected = 0, doneSkipped = 0;
-    bool portOpen = true;
-    bool portLost = false;
-    const auto total = [&portOpen](quint64 done, const std::atomic<quint64> &current) {
-        return done + (portOpen ? current.load(std::memory_order_relaxed) : 0);
-    };
-
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 deadlineMs = o.seconds > 0 ? qint64(o.seconds * 1000.0 + 0.5) : -1;
-    qint64 lastHandOver = 0, lastStatus = 0, lastOpenTry = 0, lastDataAt = 0;
-    qint64 framesAtLastStatus = 0;
-    quint64 bytesSeen = 0;
-
-    const auto status = [&](qint64 now) {
-        const double interval = qMax<qint64>(1, now - lastStatus) / 1000.0;
-        QString line = QStringLiteral("capture: %1, %2 frames, %3 frames/s, %4 dropped by checksum, %5 bytes skipped")
-                           .arg(clockText(now))
-                           .arg(frames)
-                           .arg(qRound64((frames - framesAtLastStatus) / interval))
-                           .arg(total(doneRejected, reader.counts.rejected))
-                           .arg(total(doneSkipped, reader.counts.skippedBytes));
-        const qint64 quiet = (now - lastDataAt) / 1000;
-        if (quiet >= 1)
-            line += QStringLiteral(", no data for %1 s").arg(quiet);
-        if (!portOpen && !portLost)
-            line += QStringLiteral(", waiting for the port");
-        printStatus(line);
-        lastStatus = now;
-        framesAtLastStatus = frames;
-    };
-
-    for (;;) {
-        qint64 now = clock.elapsed();
-        if (stopRequest.load() || enoughFrames || (deadlineMs >= 0 && now >= deadlineMs) || writer.error())
-            break;
-        int waitMs = 100;
-        if (deadlineMs >= 0)
-            waitMs = int(qBound<qint64>(1, deadlineMs - now, 100));
-
-        if (portOpen) {
-            if (!reader.WaitForReadyRead(waitMs) && portHungUp(reader))
-                reader.counts.lost.store(true, std::memory_order_relaxed);
-            if (reader.counts.lost.load(std::memory_order_relaxed)) {
-                doneBytes += reader.counts.bytes;
-                doneRejected += reader.counts.rejected;
-                doneSkipped += reader.counts.skippedBytes;
-                reader.ClosePort();
-                // Half a frame from before the loss must not join the bytes
-                // of a port that comes back.
-                reader.buffer.clear();
-                reader.noFrameCount = 0;
-                portOpen = false;
-                printError(QStringLiteral("capture: port %1 disappeared").arg(o.port.trimmed()));
-                if (!o.reconnect) {
-                    portLost = true;
-                    break;
-                }
-                lastOpenTry = clock.elapsed();
-            }
-        } else {
-            QThread::msleep(ulong(waitMs));
-            now = clock.elapsed();
-            if (now - lastOpenTry >= kReopenMs) {
-                lastOpenTry = now;
-                if (reader.OpenPort(o.port, o.baud)) {
-                    portOpen = true;
-                    printError(QStringLiteral("capture: port %1 is back").arg(o.port.trimmed()));
-                } else {
-                    reader.ClosePort();
-                }
-            }
-        }
-
-        now = clock.elapsed();
-        const quint64 bytes = total(doneBytes, reader.counts.bytes);
-        if (bytes != bytesSeen) {
-            bytesSeen = bytes;
-            lastDataAt = now;
-        }
-        if (pending.size() >= kHandOverBytes || (now - lastHandOver >= kHandOverMs && !pending.isEmpty())) {
-            writer.push(pending, pendingLines);
-            pendingLines = 0;
-            lastHandOver = now;
-        }
-        if (now - lastStatus >= 1000)
-            status(now);
-    }
-
-    if (portOpen)
-        reader.ClosePort();
-    writer.push(pending, pendingLines);
-    writer.finish();
-    status(clock.elapsed());
-
-    if (const int e = writer.error()) {
-        const QString what = QString::fromLocal8Bit(std::strerror(e));
-        const QString kept = QStringLiteral("; it keeps the %1 frames written before").arg(writer.linesKept());
-        if (Writer::isFullDisk(e))
-            return fail(QStringLiteral("capture: %1: disk full (%2)").arg(writer.name(), what) + kept, ExitDiskFull);
-        return fail(QStringLiteral("capture: cannot write %1: %2").arg(writer.name(), what) + kept);
-    }
-    if (portLost)
-        return fail(QStringLiteral("capture: %1 keeps the %2 frames received before").arg(writer.name()).arg(frames),
-                    ExitPortLost);
-    return ExitOk;
+    CaptureRun run(o);
+    if (const int failed = run.open())
+        return failed;
+    run.run();
+    return run.finish();
 }
 
 } // namespace cli

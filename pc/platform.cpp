@@ -9,6 +9,7 @@
 #else
 #include <QElapsedTimer>
 #include <QThread>
+#include <poll.h>
 #endif
 
 namespace platform {
@@ -43,6 +44,17 @@ quint32 tickCount()
     }();
     // The monotonic clock's own origin is kept so the tick looks like uptime.
     return static_cast<quint32>(static_cast<quint64>(origin.msecsSinceReference() + origin.elapsed()));
+#endif
+}
+
+bool terminalHungUp(qintptr handle)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(handle);
+    return false;
+#else
+    pollfd p {int(handle), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
 #endif
 }
 

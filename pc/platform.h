@@ -19,6 +19,12 @@ quint32 tickCount();
 void setFixedTick(quint32 tick);
 void useSystemTick();
 
+// Whether an open terminal's other side has gone: a pseudo-terminal whose
+// master closed, a hung-up device. Such a handle never turns readable and
+// the serial port reports no error for it. Always false on Windows, where
+// the port itself reports a vanished device.
+bool terminalHungUp(qintptr handle);
+
 // Blocks the calling thread for at least ms milliseconds.
 void sleepMs(unsigned ms);
 

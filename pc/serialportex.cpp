@@ -1,6 +1,7 @@
 #include "serialportex.h"
 
 #include "framecutter.h"
+#include "platform.h"
 
 #include <QSerialPort>
 
@@ -41,8 +42,9 @@ bool SerialPortEx::OpenPort(const QString &portName, int baudRate)
     // The reading thread has no event loop: readyRead fires inside
     // waitForReadyRead and must be handled right there.
     connect(port, &QSerialPort::readyRead, this, &SerialPortEx::ReadData, Qt::DirectConnection);
-    // A device that goes away (unplugged, pseudo-terminal closed) reports a
-    // resource error; reading carries on, whoever watches the counts decides.
+    // A device that goes away reports a resource error where the platform
+    // tells (a hung-up terminal is caught in WaitForReadyRead); reading
+    // carries on, whoever watches the counts decides.
     connect(port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
         if (e == QSerialPort::ResourceError)
             counts.lost.store(true, std::memory_order_relaxed);
@@ -65,7 +67,13 @@ void SerialPortEx::ClosePort()
 
 bool SerialPortEx::WaitForReadyRead(int msecs)
 {
-    return port && port->waitForReadyRead(msecs);
+    if (!port)
+        return false;
+    if (port->waitForReadyRead(msecs))
+        return true;
+    if (port->isOpen() && platform::terminalHungUp(port->handle()))
+        counts.lost.store(true, std::memory_order_relaxed);
+    return false;
 }
 
 void SerialPortEx::ReadData()

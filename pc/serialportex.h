@@ -48,7 +48,8 @@ public:
     bool OpenPort(const QString &portName, int baudRate);
     // Drops what the driver holds, closes and deletes the port, if any.
     void ClosePort();
-    // Waits up to msecs for bytes; they are cut inside the wait.
+    // Waits up to msecs for bytes; they are cut inside the wait. A port
+    // whose device has gone sets counts.lost.
     bool WaitForReadyRead(int msecs);
 
     // Touched only by the thread that reads the port once reading runs.

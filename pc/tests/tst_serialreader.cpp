@@ -344,6 +344,17 @@ void TestSerialReader::portOpenReadClose()
     QCOMPARE(frames, (QList<QByteArray>{a, b, b}));
     QVERIFY(port.buffer.isEmpty());
     QCOMPARE(port.noFrameCount, 0);
+    QCOMPARE(port.counts.frames.load(), 3u);
+    QCOMPARE(port.counts.skippedBytes.load(), 2u);
+    QVERIFY(!port.counts.lost);
+
+    // The other side goes away (a board unplugged): the port says nothing,
+    // the reader notices.
+    pty.close();
+    clock.restart();
+    while (!port.counts.lost && clock.elapsed() < 10000)
+        port.WaitForReadyRead(100);
+    QVERIFY(port.counts.lost);
 
     port.ClosePort();
     QVERIFY(port.port == nullptr);
