@@ -45,9 +45,15 @@ const char *const baudRates[] = {
 // storage for the refill; every key coordinate lies below this.
 constexpr double kRemoveAllKeys = 100000000;
 
-// Lines the text pane shows while frames arrive, and values per live window.
-constexpr int kRecentLineLimit = 50;
-constexpr int kWindowLimit = 200;
+// Lines the text pane shows while frames arrive, and values a channel's live
+// window keeps: from the frame numbered one above, each new entry replaces
+// the oldest. (The pane can hold more after an overlay load, which numbers
+// its frames from 1 again.)
+constexpr int kRecentLines = 49;
+constexpr int kWindowValues = 199;
+
+// The whole capture is shown on its last this many keys.
+constexpr int kShownKeys = 200;
 
 // A log longer than this goes into the pane in pieces of about this size,
 // the window's events processed every kLogStepMs.
@@ -244,7 +250,7 @@ void MainWindow::appendFrame(const QByteArray &frame, const QString &text, int f
     logText += line;
     logText += QLatin1Char('\n');
 
-    if (frameCount >= kRecentLineLimit && !recentLines.isEmpty())
+    if (frameCount > kRecentLines && !recentLines.isEmpty())
         recentLines.removeFirst();
     recentLines.append(line);
 
@@ -281,7 +287,7 @@ void MainWindow::appendFrame(const QByteArray &frame, const QString &text, int f
         channelSeries[key].append(value);
         QList<quint16> &window = channelWindow[key];
         WindowExtremes &extremes = liveCurves.at(key).extremes;
-        if (frameCount >= kWindowLimit && !window.isEmpty()) {
+        if (frameCount > kWindowValues && !window.isEmpty()) {
             window.removeFirst();
             extremes.popFront();
         }
@@ -428,7 +434,7 @@ void MainWindow::showAllData()
     }
     if (channelCount > 0) {
         const int n = channelSeries.value(0).size();
-        plot->xAxis->setRange(qMax(0, n - kWindowLimit), n);
+        plot->xAxis->setRange(qMax(0, n - kShownKeys), n);
     }
     plot->replot(QCustomPlot::rpImmediateRefresh);
 }
