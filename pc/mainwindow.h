@@ -141,20 +141,22 @@ private:
     // The window's warning box.
     void showWarning(const QString &text);
 
-    // loadCaptureFile's steps. The file dialog (false when cancelled); a
-    // failure after the progress window opened: closed, then the warning;
-    // every line of the file's kind into the stores (false when its
-    // channels are too many); the first such line's channels and room in
-    // the stores; progress and events every so many lines; the whole
-    // capture onto the screen.
+    // loadCaptureFile's steps, in their order.
+    // The file dialog; false when cancelled.
     bool chooseCaptureFile(QString *name);
-    void failLoad(const QString &text);
+    // Every line with the first line's token count through appendFrame;
+    // false when the file's channels are too many.
     bool appendCaptureLines(capturefile::CaptureReader &reader, const QString &name, bool overlay,
                             QElapsedTimer &sinceEvents);
+    // At the first such line: its channels, and room in the stores.
     bool setupLoadChannels(const QByteArray &frame, bool overlay, int firstChannel,
                            const capturefile::CaptureReader &reader);
+    // After each line: progress and events every so many lines.
     void loadStep(int lineIndex, const QString &name, QElapsedTimer &sinceEvents);
+    // The whole capture onto the screen.
     void finishLoad(int lineCount, const QString &name);
+    // A failure once the progress window is open: closed, then the warning.
+    void failLoad(const QString &text);
 
     // Live curves are rebuilt from their windows only when a replot is due;
     // see livecurves.h.
