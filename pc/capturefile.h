@@ -20,10 +20,13 @@
 
 #include <functional>
 
+#include "framecutter.h"
+
 namespace capturefile {
 
-// The display has one palette colour, graph and check box per channel.
-constexpr int MaxChannels = 32;
+// The display has one palette colour, graph and check box per channel, as
+// many as a frame can carry.
+constexpr int MaxChannels = framecutter::kMaxCount;
 
 // Result of looking at a file before anything on screen is touched.
 enum class Check {

@@ -1,6 +1,12 @@
 #include "channelpalette.h"
 
-const QVector<QColor> channelColors = {
+#include "framecutter.h"
+
+#include <iterator>
+
+namespace {
+
+const QColor kColors[] = {
     QColor(255, 0, 0),    QColor(0, 200, 0),    QColor(0, 128, 255),  QColor(255, 0, 255),
     QColor(255, 0, 128),  QColor(128, 0, 255),  QColor(128, 0, 128),  QColor(128, 0, 64),
     QColor(0, 0, 255),    QColor(0, 0, 160),    QColor(0, 255, 255),  QColor(0, 128, 128),
@@ -10,6 +16,12 @@ const QVector<QColor> channelColors = {
     QColor(32, 32, 128),  QColor(32, 32, 160),  QColor(32, 128, 128), QColor(32, 64, 64),
     QColor(128, 64, 32),  QColor(64, 64, 32),   QColor(32, 32, 32),   QColor(128, 128, 32),
 };
+static_assert(sizeof(kColors) / sizeof(kColors[0]) == framecutter::kMaxCount,
+              "one colour for every channel a frame can carry");
+
+} // namespace
+
+const QVector<QColor> channelColors(std::begin(kColors), std::end(kColors));
 
 QString channelBoxStyleSheet(int key)
 {

@@ -5,7 +5,8 @@
 #include <QString>
 #include <QVector>
 
-// The 32 channel colours: entry i draws graph i and tints check box i.
+// One colour per channel a frame can carry (framecutter::kMaxCount): entry i
+// draws graph i and tints check box i.
 extern const QVector<QColor> channelColors;
 
 // Style sheet of channel box i: the channel's colour at alpha 0xaa.

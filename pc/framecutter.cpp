@@ -25,18 +25,32 @@ int findSync(const char *data, int from, int size)
     return -1;
 }
 
+// The first read into an empty buffer is shared, not copied.
+void appendRead(QByteArray &buffer, const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    if (buffer.isEmpty())
+        buffer = bytes;
+    else
+        buffer.append(bytes);
+}
+
+// Everything in front of from leaves the buffer.
+void dropFront(QByteArray &buffer, int from)
+{
+    if (from >= buffer.size())
+        buffer.clear();
+    else if (from > 0)
+        buffer.remove(0, from);
+}
+
 } // namespace
 
 Result cut(QByteArray &buffer, const QByteArray &bytes, bool useCheckSum, int &noFrameCount)
 {
     Result result;
-
-    if (!bytes.isEmpty()) {
-        if (buffer.isEmpty())
-            buffer = bytes; // shares the read, no copy
-        else
-            buffer.append(bytes);
-    }
+    appendRead(buffer, bytes);
 
     // Frames are cut by moving a start offset; the consumed bytes leave the
     // buffer once at the end, so a large read costs linear time.
@@ -97,10 +111,7 @@ Result cut(QByteArray &buffer, const QByteArray &bytes, bool useCheckSum, int &n
 
     const int from = keep < 0 ? start : keep;
     result.skippedBytes = qMin(from, size) - frameBytes;
-    if (from >= size)
-        buffer.clear();
-    else if (from > 0)
-        buffer.remove(0, from);
+    dropFront(buffer, from);
     return result;
 }
 

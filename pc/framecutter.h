@@ -12,9 +12,12 @@
 
 namespace framecutter {
 
+// The frame format's constants, defined here only: the serial reader, the
+// capture files and the display take them from here.
 constexpr unsigned char kSync1 = 0xAA;
 constexpr unsigned char kSync2 = 0x55;
-// Largest count the reader takes: 8 keys at four frequencies.
+// Largest count the reader takes: 8 keys at four frequencies. The display
+// has one palette colour, graph and check box per channel up to this.
 constexpr int kMaxCount = 32;
 // A buffer this long without any sync pair is given up.
 constexpr int kClearLimit = 100;
@@ -34,11 +37,11 @@ enum class Stop {
 struct Result {
     QVector<QByteArray> frames;    // accepted frames, oldest first
     QVector<QByteArray> rejected;  // complete frames dropped by the checksum
-    int skippedSyncs = 0;          // sync pairs given up because N > 32
+    int skippedSyncs = 0;          // sync pairs given up because N > kMaxCount
     // Bytes that left the buffer in this call without being part of a
     // complete frame (accepted or rejected): junk in front of a sync pair,
-    // sync pairs with N > 32, cleared buffers. What went in always equals
-    // frames + rejected + skippedBytes + what stays in the buffer.
+    // sync pairs with N > kMaxCount, cleared buffers. What went in always
+    // equals frames + rejected + skippedBytes + what stays in the buffer.
     int skippedBytes = 0;
     int passes = 0;                // passes of the cutting loop in this call
     Stop stop = Stop::Short;

@@ -22,13 +22,6 @@ void WindowExtremes::popFront()
     ++head;
 }
 
-void WindowExtremes::clear()
-{
-    head = tail = 0;
-    mins.clear();
-    maxs.clear();
-}
-
 LiveCurve &LiveCurves::at(int key)
 {
     if (key >= int(curves.size()))

@@ -15,8 +15,6 @@ class WindowExtremes
 public:
     void push(quint16 value);
     void popFront();
-    void clear();
-    bool isEmpty() const { return head == tail; }
     quint16 min() const { return mins.front().second; }
     quint16 max() const { return maxs.front().second; }
 
@@ -41,7 +39,6 @@ class LiveCurves
 {
 public:
     LiveCurve &at(int key);
-    bool anyDirty() const { return dirtyCount > 0; }
     void markDirty(int key, int x0);
     // Calls fill(key, x0) for every dirty key in ascending order, clearing
     // the marks.

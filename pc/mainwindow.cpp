@@ -45,9 +45,15 @@ const char *const baudRates[] = {
 // storage for the refill; every key coordinate lies below this.
 constexpr double kRemoveAllKeys = 100000000;
 
-// Lines the text pane shows while frames arrive, and values per live window.
-constexpr int kRecentLineLimit = 50;
-constexpr int kWindowLimit = 200;
+// Lines the text pane shows while frames arrive, and values a channel's live
+// window keeps: from the frame numbered one above, each new entry replaces
+// the oldest. (The pane can hold more after an overlay load, which numbers
+// its frames from 1 again.)
+constexpr int kRecentLines = 49;
+constexpr int kWindowValues = 199;
+
+// The whole capture is shown on its last this many keys.
+constexpr int kShownKeys = 200;
 
 // A log longer than this goes into the pane in pieces of about this size,
 // the window's events processed every kLogStepMs.
@@ -101,6 +107,37 @@ private:
     }
 };
 
+// Message box text: one paragraph with room between its lines.
+QString boxParagraph(const QString &text)
+{
+    return QStringLiteral("<p style='line-height:30px'>") + text + QStringLiteral("</p>");
+}
+
+// Why a capture file cannot be shown, after its name; empty when it can.
+QString formatProblemText(const capturefile::CaptureReader &reader)
+{
+    switch (reader.check()) {
+    case capturefile::Check::Ok:
+        break;
+    case capturefile::Check::EmptyText:
+    case capturefile::Check::EmptyFirstLine:
+        return QString::fromUtf8(" 格式不正确(0)");
+    case capturefile::Check::FirstTokenNotAA:
+        return QString::fromUtf8(" 格式不正确(1)");
+    case capturefile::Check::TooFewTokens:
+        return QString::fromUtf8(" 格式不正确(2)");
+    case capturefile::Check::LineTooLong:
+        return QString::fromUtf8(" 格式不正确(3) 第%1行过长").arg(reader.longestLineIndex() + 1);
+    }
+    return QString();
+}
+
+// The status line during and after a load.
+QString linesReadText(int lines, const QString &name)
+{
+    return QString::number(lines) + QStringLiteral(" lines read in ") + name;
+}
+
 int truncateToInt(double v)
 {
     // Truncation toward zero; far-off pixels clamp instead of overflowing.
@@ -141,17 +178,10 @@ MainWindow::MainWindow(QWidget *parent)
     // below their text.
     setStyleSheet(QStringLiteral("QMessageBox > QLabel {margin-top:10px;margin-bottom:10px;}"));
 
-    for (const char *rate : baudRates)
-        ui->comboBoxPortBaudRate->addItem(QString::fromLatin1(rate));
+    setupPortControls();
 
-    ui->comboBoxPortBaudRate->setEnabled(true);
-    ui->pushButtonStart->setEnabled(true);
-    ui->pushButtonStop->setEnabled(false);
-    ui->pushButtonSave->setEnabled(false);
-
-    ui->comboBoxPort->addItems(sortedPortNames());
-
-    // Plot set-up, first half: drag, wheel zoom and axis selection; no legend.
+    // Plot set-up, first half (the rest in setupAxesAndSignals): drag, wheel
+    // zoom and axis selection; no legend.
     QCustomPlot *plot = ui->widgetPlot;
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectAxes);
     plot->legend->setVisible(false);
@@ -161,8 +191,31 @@ MainWindow::MainWindow(QWidget *parent)
 
     ui->checkBoxUseCheckSum->setChecked(true);
 
+    setupAxesAndSignals();
+
+    setWindowTitle(QStringLiteral("Palvitra1.3"));
+
+    setupMeasureOverlay();
+}
+
+void MainWindow::setupPortControls()
+{
+    for (const char *rate : baudRates)
+        ui->comboBoxPortBaudRate->addItem(QString::fromLatin1(rate));
+
+    ui->comboBoxPortBaudRate->setEnabled(true);
+    ui->pushButtonStart->setEnabled(true);
+    ui->pushButtonStop->setEnabled(false);
+    ui->pushButtonSave->setEnabled(false);
+
+    ui->comboBoxPort->addItems(sortedPortNames());
+}
+
+void MainWindow::setupAxesAndSignals()
+{
     // Plot set-up, second half: arrow heads on both axes, the plot's own
-    // zoom factors, select-all, and the mouse.
+    // zoom factors; then select-all, the mouse and the live replots.
+    QCustomPlot *plot = ui->widgetPlot;
     plot->xAxis->setUpperEnding(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10, false));
     plot->yAxis->setUpperEnding(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10, false));
     zoomFactorH = plot->axisRect(0)->rangeZoomFactor(Qt::Horizontal);
@@ -186,18 +239,16 @@ MainWindow::MainWindow(QWidget *parent)
     liveReplotTimer->setSingleShot(true);
     connect(liveReplotTimer, &QTimer::timeout, this,
             [this] { ui->widgetPlot->replot(QCustomPlot::rpQueuedReplot); });
+}
 
-    setWindowTitle(QStringLiteral("Palvitra1.3"));
-
+void MainWindow::setupMeasureOverlay()
+{
     // Measure overlay: a window of its own, hidden until measure mode. The
     // plot has its final place only once the window has been laid out, so
     // the first placement waits a moment.
     layerWidget = new LayerWidget(this);
     layerWidget->hide();
-    QTimer::singleShot(100, this, [this] {
-        layerWidget->move(layerWidgetPos());
-        layerWidget->resize(ui->widgetPlot->width(), ui->widgetPlot->height());
-    });
+    QTimer::singleShot(100, this, [this] { placeLayerWidget(); });
     // The plot and every widget between it and the window: a splitter drag
     // or a relayout moves or resizes one of them without a window event.
     for (QWidget *w = ui->widgetPlot; w && w != this; w = w->parentWidget())
@@ -241,10 +292,24 @@ void MainWindow::appendFrame(const QByteArray &frame, const QString &text, int f
     QString line = QString::number(frameCount);
     line += QLatin1String(": ");
     line += text;
+    appendLogLine(line);
+
+    frameLines.append(text);
+
+    const int count = frame.size() >= 3 ? int(qint8(frame.at(2))) : 0;
+    setupChannels(count, false);
+    if (count <= 0)
+        return;
+    appendChannelValues(frame, count, firstChannel);
+    redrawFrameChannels(count, firstChannel);
+}
+
+void MainWindow::appendLogLine(const QString &line)
+{
     logText += line;
     logText += QLatin1Char('\n');
 
-    if (frameCount >= kRecentLineLimit && !recentLines.isEmpty())
+    if (frameCount > kRecentLines && !recentLines.isEmpty())
         recentLines.removeFirst();
     recentLines.append(line);
 
@@ -264,15 +329,11 @@ void MainWindow::appendFrame(const QByteArray &frame, const QString &text, int f
         // than the period must not make every following frame refresh again.
         lastTextRefresh = platform::tickCount();
     }
+}
 
-    frameLines.append(text);
-
+void MainWindow::appendChannelValues(const QByteArray &frame, int count, int firstChannel)
+{
     const int size = frame.size();
-    const int count = size >= 3 ? int(qint8(frame.at(2))) : 0;
-    setupChannels(count, false);
-    if (count <= 0)
-        return;
-
     const uchar *bytes = reinterpret_cast<const uchar *>(frame.constData());
     auto byteAt = [bytes, size](int i) -> uint { return i < size ? bytes[i] : 0u; };
     for (int k = 0; k < count; ++k) {
@@ -281,14 +342,17 @@ void MainWindow::appendFrame(const QByteArray &frame, const QString &text, int f
         channelSeries[key].append(value);
         QList<quint16> &window = channelWindow[key];
         WindowExtremes &extremes = liveCurves.at(key).extremes;
-        if (frameCount >= kWindowLimit && !window.isEmpty()) {
+        if (frameCount > kWindowValues && !window.isEmpty()) {
             window.removeFirst();
             extremes.popFront();
         }
         window.append(value);
         extremes.push(value);
     }
+}
 
+void MainWindow::redrawFrameChannels(int count, int firstChannel)
+{
     // Redraw the frame's channels. Each graph would be refilled from its
     // window, the key axis set to the window's span and the graph's axes
     // rescaled with only-enlarge; the axes get exactly that result here and
@@ -378,8 +442,7 @@ void MainWindow::showWholeLog()
         done = next;
         if (sinceEvents.elapsed() >= kLogStepMs) {
             // Nine tenths of the progress for the pane, the rest for the plot.
-            if (loadingWidget)
-                loadingWidget->setValue(int(qint64(done) * 900 / log.size()));
+            setProgress(int(qint64(done) * 900 / log.size()));
             QCoreApplication::processEvents();
             sinceEvents.restart();
         }
@@ -413,9 +476,8 @@ void MainWindow::showAllData()
         for (int j = 0; j < series.size(); ++j) {
             points.append(QCPGraphData(double(j), double(series.at(j))));
             if ((j & 0xFFFF) == 0xFFFF && sinceEvents.elapsed() >= kLogStepMs) {
-                if (loadingWidget)
-                    loadingWidget->setValue(900 + int((qint64(i) * series.size() + j) * 100
-                                                      / (qint64(channelCount) * series.size())));
+                setProgress(900 + int((qint64(i) * series.size() + j) * 100
+                                      / (qint64(channelCount) * series.size())));
                 QCoreApplication::processEvents();
                 sinceEvents.restart();
             }
@@ -428,7 +490,7 @@ void MainWindow::showAllData()
     }
     if (channelCount > 0) {
         const int n = channelSeries.value(0).size();
-        plot->xAxis->setRange(qMax(0, n - kWindowLimit), n);
+        plot->xAxis->setRange(qMax(0, n - kShownKeys), n);
     }
     plot->replot(QCustomPlot::rpImmediateRefresh);
 }
@@ -542,40 +604,17 @@ void MainWindow::plotMouseMove(QMouseEvent *event)
 
 void MainWindow::loadCaptureFile(bool overlay)
 {
-    const auto warn = [this](const QString &text) {
-        QMessageBox::warning(this, QStringLiteral("warning"),
-                             QStringLiteral("<p style='line-height:30px'>") + text + QStringLiteral("</p>"),
-                             QMessageBox::Ok);
-    };
-
-    auto settings = platform::userSettings();
-    const QString directory = settings->value(QStringLiteral("Directory")).toString();
-
-    QFileDialog dialog(this, Qt::Dialog);
-    dialog.setModal(true);
-    dialog.setDirectory(directory);
-    dialog.setNameFilters(QStringList{QStringLiteral("Txt files(*.txt)")});
-    dialog.setViewMode(QFileDialog::Detail);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (dialog.exec() != QDialog::Accepted)
+    QString name;
+    if (!chooseCaptureFile(&name))
         return;
-
-    const QString name = dialog.selectedFiles().value(0);
-    // Remembered even when the rest of the load fails.
-    settings->setValue(QStringLiteral("Directory"), QFileInfo(name).absolutePath());
-    settings.reset();
 
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) {
-        warn(QStringLiteral("Can not open file ") + name);
+        showWarning(QStringLiteral("Can not open file ") + name);
         return;
     }
 
-    closeLoadingWidget();
-    loadingWidget = new LoadingWidget;
-    loadingWidget->setText(QStringLiteral("Reading ") + name + QStringLiteral(" ..."));
-    loadingWidget->setRange(0, 100);
-    loadingWidget->show();
+    openProgress(QStringLiteral("Reading ") + name + QStringLiteral(" ..."), 100);
 
     // A large file comes in piece by piece, the window repainting between.
     QElapsedTimer sinceEvents;
@@ -591,34 +630,14 @@ void MainWindow::loadCaptureFile(bool overlay)
     text.clear(); // the reader holds the only copy from here on
 
     if (reader.isEmpty()) {
-        closeLoadingWidget();
-        warn(name + QString::fromUtf8(" 是空文件"));
+        failLoad(name + QString::fromUtf8(" 是空文件"));
         return;
     }
-
-    const int lineCount = reader.lineCount();
-    loadingWidget->setRange(0, lineCount);
+    loadingWidget->setRange(0, reader.lineCount());
     QCoreApplication::processEvents();
-
-    switch (reader.check()) {
-    case capturefile::Check::Ok:
-        break;
-    case capturefile::Check::EmptyText:
-    case capturefile::Check::EmptyFirstLine:
-        closeLoadingWidget();
-        warn(name + QString::fromUtf8(" 格式不正确(0)"));
-        return;
-    case capturefile::Check::FirstTokenNotAA:
-        closeLoadingWidget();
-        warn(name + QString::fromUtf8(" 格式不正确(1)"));
-        return;
-    case capturefile::Check::TooFewTokens:
-        closeLoadingWidget();
-        warn(name + QString::fromUtf8(" 格式不正确(2)"));
-        return;
-    case capturefile::Check::LineTooLong:
-        closeLoadingWidget();
-        warn(name + QString::fromUtf8(" 格式不正确(3) 第%1行过长").arg(reader.longestLineIndex() + 1));
+    const QString problem = formatProblemText(reader);
+    if (!problem.isEmpty()) {
+        failLoad(name + problem);
         return;
     }
 
@@ -626,6 +645,40 @@ void MainWindow::loadCaptureFile(bool overlay)
         on_pushButtonReset_clicked();
     loadCount += 1;
 
+    if (!appendCaptureLines(reader, name, overlay, sinceEvents))
+        return;
+    finishLoad(reader.lineCount(), name);
+}
+
+bool MainWindow::chooseCaptureFile(QString *name)
+{
+    auto settings = platform::userSettings();
+    const QString directory = settings->value(QStringLiteral("Directory")).toString();
+
+    QFileDialog dialog(this, Qt::Dialog);
+    dialog.setModal(true);
+    dialog.setDirectory(directory);
+    dialog.setNameFilters(QStringList{QStringLiteral("Txt files(*.txt)")});
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+
+    *name = dialog.selectedFiles().value(0);
+    // Remembered even when the rest of the load fails.
+    settings->setValue(QStringLiteral("Directory"), QFileInfo(*name).absolutePath());
+    return true;
+}
+
+void MainWindow::failLoad(const QString &text)
+{
+    closeLoadingWidget();
+    showWarning(text);
+}
+
+bool MainWindow::appendCaptureLines(capturefile::CaptureReader &reader, const QString &name, bool overlay,
+                                    QElapsedTimer &sinceEvents)
+{
     const int tokens = reader.firstLineTokenCount();
     bool channelsSet = false;
     int firstChannel = 0;
@@ -635,44 +688,58 @@ void MainWindow::loadCaptureFile(bool overlay)
         const QByteArray frame = reader.lineBytes();
         if (!channelsSet) {
             firstChannel = overlay ? channelCount : 0;
-            const int count = capturefile::frameChannelCount(frame);
-            if (capturefile::exceedsChannelLimit(count, channelCount)) {
-                closeLoadingWidget();
-                warn(QString::fromUtf8("最多只能显示32个通道"));
-                return;
-            }
-            setupChannels(count, overlay);
+            if (!setupLoadChannels(frame, overlay, firstChannel, reader))
+                return false;
             channelsSet = true;
-            // The stores grow by about the whole file: room made once, so
-            // no growth step copies millions of entries in one go.
-            frameLines.reserve(frameLines.size() + lineCount);
-            const qint64 logSize = qint64(logText.size()) + reader.textSize() + 10LL * lineCount;
-            if (logSize < (qint64(1) << 29))
-                logText.reserve(int(logSize));
-            for (int k = 0; k < count; ++k)
-                channelSeries[firstChannel + k].reserve(lineCount);
         }
         appendFrame(frame, reader.line(), firstChannel);
-
-        const int j = reader.lineIndex();
-        if (j % 10000 == 0) {
-            if (loadingWidget)
-                loadingWidget->setValue(j);
-            QCoreApplication::processEvents();
-            ui->labelStatus->setText(QString::number(j) + QStringLiteral(" lines read in ") + name);
-            sinceEvents.restart();
-        } else if ((j & 0xFF) == 0 && sinceEvents.elapsed() >= kLogStepMs) {
-            // A slow stretch between two progress steps (a busy machine, a
-            // container growing) must not hold up repainting either.
-            QCoreApplication::processEvents();
-            sinceEvents.restart();
-        }
+        loadStep(reader.lineIndex(), name, sinceEvents);
     }
+    return true;
+}
 
+bool MainWindow::setupLoadChannels(const QByteArray &frame, bool overlay, int firstChannel,
+                                   const capturefile::CaptureReader &reader)
+{
+    const int count = capturefile::frameChannelCount(frame);
+    if (capturefile::exceedsChannelLimit(count, channelCount)) {
+        failLoad(QString::fromUtf8("最多只能显示%1个通道").arg(capturefile::MaxChannels));
+        return false;
+    }
+    setupChannels(count, overlay);
+    // The stores grow by about the whole file: room made once, so no growth
+    // step copies millions of entries in one go.
+    const int lineCount = reader.lineCount();
+    frameLines.reserve(frameLines.size() + lineCount);
+    const qint64 logSize = qint64(logText.size()) + reader.textSize() + 10LL * lineCount;
+    if (logSize < (qint64(1) << 29))
+        logText.reserve(int(logSize));
+    for (int k = 0; k < count; ++k)
+        channelSeries[firstChannel + k].reserve(lineCount);
+    return true;
+}
+
+void MainWindow::loadStep(int lineIndex, const QString &name, QElapsedTimer &sinceEvents)
+{
+    if (lineIndex % 10000 == 0) {
+        setProgress(lineIndex);
+        QCoreApplication::processEvents();
+        ui->labelStatus->setText(linesReadText(lineIndex, name));
+        sinceEvents.restart();
+    } else if ((lineIndex & 0xFF) == 0 && sinceEvents.elapsed() >= kLogStepMs) {
+        // A slow stretch between two progress steps (a busy machine, a
+        // container growing) must not hold up repainting either.
+        QCoreApplication::processEvents();
+        sinceEvents.restart();
+    }
+}
+
+void MainWindow::finishLoad(int lineCount, const QString &name)
+{
     if (loadingWidget)
         loadingWidget->setRange(0, 1000);
     showWholeLog();
-    ui->labelStatus->setText(QString::number(lineCount) + QStringLiteral(" lines read in ") + name);
+    ui->labelStatus->setText(linesReadText(lineCount, name));
     // A long capture keeps its progress window while its history goes onto
     // the plot, which also takes a while.
     const bool longLog = logText.size() > kLogStepChars;
@@ -685,14 +752,25 @@ void MainWindow::loadCaptureFile(bool overlay)
         closeLoadingWidget();
 }
 
-void MainWindow::showProgress(const QString &text, int range)
+void MainWindow::openProgress(const QString &text, int range)
 {
     closeLoadingWidget();
     loadingWidget = new LoadingWidget;
     loadingWidget->setText(text);
     loadingWidget->setRange(0, range);
     loadingWidget->show();
+}
+
+void MainWindow::showProgress(const QString &text, int range)
+{
+    openProgress(text, range);
     QCoreApplication::processEvents();
+}
+
+void MainWindow::setProgress(int value)
+{
+    if (loadingWidget)
+        loadingWidget->setValue(value);
 }
 
 void MainWindow::closeLoadingWidget()
@@ -771,16 +849,9 @@ void MainWindow::on_pushButtonStart_clicked()
     startSerialThread(baudRate);
     beginCaptureStatus(platform::tickCount());
 
-    ui->comboBoxPort->setEnabled(false);
-    ui->comboBoxPortBaudRate->setEnabled(false);
-    ui->pushButtonStart->setEnabled(false);
-    ui->pushButtonStop->setEnabled(true);
-    ui->pushButtonSave->setEnabled(false);
+    setAcquisitionControls(true);
 
-    if (elapsedTimer) {
-        delete elapsedTimer;
-        elapsedTimer = nullptr;
-    }
+    stopElapsedClock();
     startTick = platform::tickCount();
     elapsedTimer = new QTimer;
     connect(elapsedTimer, &QTimer::timeout, this, &MainWindow::on_timeout);
@@ -789,15 +860,7 @@ void MainWindow::on_pushButtonStart_clicked()
 
 void MainWindow::on_pushButtonStop_clicked()
 {
-    if (serialThread) {
-        serialThread->SetRunning(false);
-        // The worker's queued uninit (or initerror) clears the pointer;
-        // frames still queued are appended meanwhile.
-        while (serialThread) {
-            platform::sleepMs(50);
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        }
-    }
+    stopWorkerAndWait();
 
     // Showing a long capture takes a while: the same progress window as a
     // load, which also keeps the controls from being used meanwhile.
@@ -808,29 +871,34 @@ void MainWindow::on_pushButtonStop_clicked()
     if (longLog)
         closeLoadingWidget();
 
+    stopElapsedClock();
+
+    setAcquisitionControls(false);
+}
+
+void MainWindow::setAcquisitionControls(bool running)
+{
+    // Port and rate are fixed while a capture runs; Save waits for its end.
+    ui->comboBoxPort->setEnabled(!running);
+    ui->comboBoxPortBaudRate->setEnabled(!running);
+    ui->pushButtonStart->setEnabled(!running);
+    ui->pushButtonStop->setEnabled(running);
+    ui->pushButtonSave->setEnabled(!running);
+}
+
+void MainWindow::stopElapsedClock()
+{
     if (elapsedTimer) {
         elapsedTimer->stop();
         delete elapsedTimer;
         elapsedTimer = nullptr;
     }
-
-    ui->comboBoxPortBaudRate->setEnabled(true);
-    ui->comboBoxPort->setEnabled(true);
-    ui->pushButtonStart->setEnabled(true);
-    ui->pushButtonStop->setEnabled(false);
-    ui->pushButtonSave->setEnabled(true);
 }
 
 void MainWindow::on_pushButtonSave_clicked()
 {
-    const auto warn = [this](const QString &text) {
-        QMessageBox::warning(this, QStringLiteral("warning"),
-                             QStringLiteral("<p style='line-height:30px'>") + text + QStringLiteral("</p>"),
-                             QMessageBox::Ok);
-    };
-
     if (frameLines.isEmpty()) {
-        warn(QStringLiteral("No data need to save"));
+        showWarning(QStringLiteral("No data need to save"));
         return;
     }
 
@@ -848,7 +916,7 @@ void MainWindow::on_pushButtonSave_clicked()
 
     QFile file(name);
     if (!file.open(QIODevice::WriteOnly)) {
-        warn(QStringLiteral("Can not open file ") + name);
+        showWarning(QStringLiteral("Can not open file ") + name);
         return;
     }
     bool written = capturefile::writeCaptureFile(&file, frameLines);
@@ -856,13 +924,17 @@ void MainWindow::on_pushButtonSave_clicked()
     written = written && file.error() == QFileDevice::NoError;
     if (!written) {
         // A full disk or a failed flush must not read as success.
-        warn(QStringLiteral("Can not write file ") + name);
+        showWarning(QStringLiteral("Can not write file ") + name);
         return;
     }
 
-    QMessageBox::information(this, QStringLiteral("warning"),
-                             QStringLiteral("<p style='line-height:30px'>Save success!</p>"),
+    QMessageBox::information(this, QStringLiteral("warning"), boxParagraph(QStringLiteral("Save success!")),
                              QMessageBox::Ok);
+}
+
+void MainWindow::showWarning(const QString &text)
+{
+    QMessageBox::warning(this, QStringLiteral("warning"), boxParagraph(text), QMessageBox::Ok);
 }
 
 void MainWindow::on_pushButtonReset_clicked()
@@ -927,17 +999,36 @@ void MainWindow::on_checkBoxMesure_stateChanged(int state)
         // The plot may have moved while the overlay was hidden and not
         // following it.
         chooseLayerWidgetHost();
-        layerWidget->move(layerWidgetPos());
-        layerWidget->resize(ui->widgetPlot->size());
+        placeLayerWidget();
         layerWidget->show();
     } else {
         // Leaving measure mode forgets the arrow, so the next entry starts empty.
-        layerWidget->x1 = 0;
-        layerWidget->y1 = 0;
-        layerWidget->x2 = 0;
-        layerWidget->y2 = 0;
+        forgetArrow();
         layerWidget->hide();
     }
+}
+
+void MainWindow::placeLayerWidget()
+{
+    layerWidget->move(layerWidgetPos());
+    layerWidget->resize(ui->widgetPlot->size());
+}
+
+void MainWindow::forgetArrow()
+{
+    layerWidget->x1 = 0;
+    layerWidget->y1 = 0;
+    layerWidget->x2 = 0;
+    layerWidget->y2 = 0;
+}
+
+void MainWindow::resizeLayerWidget(const QSize &size)
+{
+    // The plot's scale changes with its size, so an arrow drawn before would
+    // no longer read true.
+    layerWidget->resize(size);
+    forgetArrow();
+    layerWidget->update();
 }
 
 void MainWindow::chooseLayerWidgetHost()
@@ -1002,16 +1093,8 @@ void MainWindow::moveEvent(QMoveEvent *)
 
 void MainWindow::resizeEvent(QResizeEvent *)
 {
-    // The plot's scale changes with its size, so an arrow drawn before would
-    // no longer read true.
-    if (!layerWidget)
-        return;
-    layerWidget->resize(ui->widgetPlot->width(), ui->widgetPlot->height());
-    layerWidget->x1 = 0;
-    layerWidget->y1 = 0;
-    layerWidget->x2 = 0;
-    layerWidget->y2 = 0;
-    layerWidget->update();
+    if (layerWidget)
+        resizeLayerWidget(ui->widgetPlot->size());
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -1022,27 +1105,27 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         const QSize plotSize = ui->widgetPlot->size();
         if (layerWidget->pos() != plotPos)
             layerWidget->move(plotPos);
-        if (layerWidget->size() != plotSize) {
-            // As with a window resize: the old arrow's values no longer hold.
-            layerWidget->resize(plotSize);
-            layerWidget->x1 = 0;
-            layerWidget->y1 = 0;
-            layerWidget->x2 = 0;
-            layerWidget->y2 = 0;
-            layerWidget->update();
-        }
+        if (layerWidget->size() != plotSize)
+            resizeLayerWidget(plotSize);
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (serialThread) {
-        serialThread->SetRunning(false);
-        while (serialThread) {
-            platform::sleepMs(50);
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        }
-    }
+    stopWorkerAndWait();
     event->accept();
+}
+
+void MainWindow::stopWorkerAndWait()
+{
+    if (!serialThread)
+        return;
+    serialThread->SetRunning(false);
+    // The worker's queued uninit (or initerror) clears the pointer; frames
+    // still queued are appended meanwhile.
+    while (serialThread) {
+        platform::sleepMs(50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
 }

@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QCloseEvent;
+class QElapsedTimer;
 class QMouseEvent;
 class QMoveEvent;
 class QResizeEvent;
@@ -24,6 +25,10 @@ class LoadingWidget;
 
 namespace Ui {
 class MainWindow;
+}
+
+namespace capturefile {
+class CaptureReader;
 }
 
 // The one window of the program: the log pane, the plot with its channel
@@ -111,6 +116,48 @@ public:
     LayerWidget *layerWidget;
 
 private:
+    // Construction steps, in their order: the port and rate lists with the
+    // idle controls; the axes and the plot's, select-all's and live
+    // replot's connections; the measure overlay.
+    void setupPortControls();
+    void setupAxesAndSignals();
+    void setupMeasureOverlay();
+
+    // appendFrame's steps: the numbered line into the log and the recent
+    // lines (the pane refreshed from them now and then), the frame's values
+    // into the stores and live windows, the axes over the frame's windows.
+    void appendLogLine(const QString &line);
+    void appendChannelValues(const QByteArray &frame, int count, int firstChannel);
+    void redrawFrameChannels(int count, int firstChannel);
+
+    // Start and Stop: the controls of a running or an idle capture; the
+    // elapsed-time clock stopped and gone.
+    void setAcquisitionControls(bool running);
+    void stopElapsedClock();
+    // Stop and close: asks the worker to end and waits, events going on,
+    // until it has said so.
+    void stopWorkerAndWait();
+
+    // The window's warning box.
+    void showWarning(const QString &text);
+
+    // loadCaptureFile's steps, in their order.
+    // The file dialog; false when cancelled.
+    bool chooseCaptureFile(QString *name);
+    // Every line with the first line's token count through appendFrame;
+    // false when the file's channels are too many.
+    bool appendCaptureLines(capturefile::CaptureReader &reader, const QString &name, bool overlay,
+                            QElapsedTimer &sinceEvents);
+    // At the first such line: its channels, and room in the stores.
+    bool setupLoadChannels(const QByteArray &frame, bool overlay, int firstChannel,
+                           const capturefile::CaptureReader &reader);
+    // After each line: progress and events every so many lines.
+    void loadStep(int lineIndex, const QString &name, QElapsedTimer &sinceEvents);
+    // The whole capture onto the screen.
+    void finishLoad(int lineCount, const QString &name);
+    // A failure once the progress window is open: closed, then the warning.
+    void failLoad(const QString &text);
+
     // Live curves are rebuilt from their windows only when a replot is due;
     // see livecurves.h.
     LiveCurves liveCurves;
@@ -134,6 +181,11 @@ private:
     // layerWidgetPos in either case.
     void chooseLayerWidgetHost();
     QPoint layerWidgetPos() const;
+    // At the plot's place and size.
+    void placeLayerWidget();
+    // A new size: the plot's scale changed, so the arrow is forgotten.
+    void resizeLayerWidget(const QSize &size);
+    void forgetArrow();
 
     // What updateCaptureStatus remembers between two calls.
     struct CaptureStatus
@@ -151,8 +203,12 @@ private:
     // Frames, rate (when given), checksum drops and skipped bytes.
     QString captureCountsText(const QString &rate = QString()) const;
 
-    // A progress window of the load's kind, empty, over range steps.
+    // A progress window of the load's kind, empty, over range steps; shown
+    // at once (showProgress) or with the next events (openProgress).
+    void openProgress(const QString &text, int range);
     void showProgress(const QString &text, int range);
+    // Progress of the open progress window, if there is one.
+    void setProgress(int value);
 };
 
 #endif // MAINWINDOW_H

@@ -7,9 +7,15 @@
 
 std::atomic<bool> useCheckSum{true};
 
+namespace {
+
+const char kSyncPair[] = {char(framecutter::kSync1), char(framecutter::kSync2)};
+
+} // namespace
+
 SerialPortEx::SerialPortEx()
     : QObject(nullptr),
-      header(QByteArray::fromRawData("\xAA\x55", 2)),
+      header(QByteArray::fromRawData(kSyncPair, 2)),
       port(nullptr),
       noFrameCount(0)
 {

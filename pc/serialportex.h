@@ -53,6 +53,7 @@ public:
     bool WaitForReadyRead(int msecs);
 
     // Touched only by the thread that reads the port once reading runs.
+    // header: the sync pair that starts every frame (see framecutter.h).
     QByteArray header;
     QSerialPort *port;
     QByteArray buffer;
