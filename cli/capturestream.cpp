@@ -47,11 +47,15 @@ bool CaptureStream::readPiece(QByteArray *piece, bool *last)
         scanned = bytes.size();
         if (bytes.size() >= PieceBytes) {
             const int end = bytes.lastIndexOf('\n');
-            if (end >= 0) {
+            if (end >= 0 && bytes.size() - end - 1 <= kLongLineBytes) {
                 m_carry = bytes.mid(end + 1);
                 bytes.truncate(end + 1);
                 break;
             }
+            // The line still open is longer than any capture line can be:
+            // the piece ends here and is refused, however long the line goes
+            // on.
+            break;
         }
         if (m_deviceDone) {
             *last = true;
@@ -111,6 +115,15 @@ bool CaptureStream::loadPiece()
     return true;
 }
 
+bool CaptureStream::refuseLongLine()
+{
+    if (m_reader->longestLineLength() <= capturefile::MaxLineLength)
+        return true;
+    return fail(m_lineBase + m_reader->longestLineIndex() + 1,
+                QStringLiteral("format error (3): the line is longer than %1 characters")
+                    .arg(capturefile::MaxLineLength));
+}
+
 bool CaptureStream::next(CaptureFrame *frame)
 {
     if (failed())
@@ -133,6 +146,8 @@ bool CaptureStream::next(CaptureFrame *frame)
             return fail(1, QStringLiteral("format error (1): the first token is not AA"));
         case capturefile::Check::TooFewTokens:
             return fail(1, QStringLiteral("format error (2): the first line has fewer than 4 tokens"));
+        case capturefile::Check::LineTooLong:
+            return refuseLongLine();
         }
         m_tokens = m_reader->firstLineTokenCount();
     }
@@ -155,7 +170,7 @@ bool CaptureStream::next(CaptureFrame *frame)
         }
         if (m_lastPiece)
             return false;
-        if (!loadPiece())
+        if (!loadPiece() || !refuseLongLine())
             return false;
     }
 }

@@ -43,12 +43,18 @@ public:
     bool fail(qint64 line, const QString &reason);
     // Sets error() to "NAME: reason" and returns false.
     bool failFile(const QString &reason);
+    // Fails naming the longest line of the piece when it is longer than
+    // any capture line; the window's loader refuses such a file too.
+    bool refuseLongLine();
 
     // Bytes read from the device so far.
     qint64 bytesRead() const { return m_bytesRead; }
 
     // Pieces are cut at a line end after at least this many bytes.
     static constexpr int PieceBytes = 1 << 20;
+    // A line of more bytes than this has more characters than
+    // capturefile::MaxLineLength, whatever its UTF-8 holds.
+    static constexpr int kLongLineBytes = 4 * (capturefile::MaxLineLength + 2);
 
 private:
     bool readPiece(QByteArray *piece, bool *last);
@@ -72,7 +78,7 @@ private:
 
 // The channel count of a frame (byte 2, signed as the window reads it) and
 // its values, high byte first. False with a reason when the count is
-// negative or above the window's 32 channels, or the line spells fewer
+// negative or above the window's capturefile::MaxChannels, or the line spells fewer
 // bytes than a frame of that count (2N + 4, checksum included).
 bool frameValues(const QByteArray &bytes, quint16 *values, int *count, QString *reason);
 

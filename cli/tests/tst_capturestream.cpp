@@ -74,8 +74,8 @@ class TestCaptureStream : public QObject
 private slots:
     void sameFramesAsTheWindow_data();
     void sameFramesAsTheWindow();
-    void firstLineFaults_data();
-    void firstLineFaults();
+    void fileFaults_data();
+    void fileFaults();
 };
 
 void TestCaptureStream::sameFramesAsTheWindow_data()
@@ -124,33 +124,50 @@ void TestCaptureStream::sameFramesAsTheWindow()
     QVERIFY(got == window);
 }
 
-void TestCaptureStream::firstLineFaults_data()
+void TestCaptureStream::fileFaults_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("frames"); // handed out before the error; -1: a late piece's, not counted
 
     const QByteArray good = clitest::capture(ramp(2, 2));
-    QTest::newRow("no bytes") << QByteArray() << "capture.txt: empty file";
-    QTest::newRow("zero byte first") << QByteArray('\0' + good) << "capture.txt: empty file";
+    QTest::newRow("no bytes") << QByteArray() << "capture.txt: empty file" << 0;
+    QTest::newRow("zero byte first") << QByteArray('\0' + good) << "capture.txt: empty file" << 0;
     QTest::newRow("CR LF first") << QByteArray("\r\n" + good)
-                                 << "capture.txt: line 1: format error (0): the first line is empty";
+                                 << "capture.txt: line 1: format error (0): the first line is empty" << 0;
     QTest::newRow("LF first") << QByteArray("\n" + good)
-                              << "capture.txt: line 1: format error (0): the first line is empty";
+                              << "capture.txt: line 1: format error (0): the first line is empty" << 0;
     QTest::newRow("lower-case aa") << QByteArray("aa" + good.mid(2))
-                                   << "capture.txt: line 1: format error (1): the first token is not AA";
+                                   << "capture.txt: line 1: format error (1): the first token is not AA" << 0;
     QTest::newRow("leading space") << QByteArray(" " + good)
-                                   << "capture.txt: line 1: format error (1): the first token is not AA";
+                                   << "capture.txt: line 1: format error (1): the first token is not AA" << 0;
     QTest::newRow("three tokens") << QByteArray("AA 55 02\r\n" + good)
-                                  << "capture.txt: line 1: format error (2): the first line has fewer than 4 tokens";
+                                  << "capture.txt: line 1: format error (2): the first line has fewer than 4 tokens" << 0;
+
+    // Lines no capture can have are refused wherever they stand, and a line
+    // of megabytes is not read to its end first.
+    const QString tooLong = QStringLiteral("format error (3): the line is longer than 4096 characters");
+    QTest::newRow("one line over the limit") << QByteArray(good + QByteArray(4097, 'A') + "\r\n" + good)
+                                             << "capture.txt: line 3: " + tooLong << 0;
+    QTest::newRow("a line at the limit is a line") << QByteArray(good + QByteArray(4096, 'A') + "\r\n")
+                                                   << QString() << 2;
+    QTest::newRow("a 10 MB word") << QByteArray("AA 55 01 00 01 " + QByteArray(10 << 20, 'B'))
+                                  << "capture.txt: line 1: " + tooLong << 0;
+    QTest::newRow("in a later piece, with LF line ends")
+        << QByteArray(clitest::capture(ramp(30000, 16)).replace("\r\n", "\n") + QByteArray(5000, 'C') + "\n")
+        << "capture.txt: line 30001: " + tooLong << -1;
 }
 
-void TestCaptureStream::firstLineFaults()
+void TestCaptureStream::fileFaults()
 {
     QFETCH(QByteArray, text);
     QFETCH(QString, error);
+    QFETCH(int, frames);
     QString got;
-    QVERIFY(streamed(text, &got).isEmpty());
+    const QVector<Taken> taken = streamed(text, &got);
     QCOMPARE(got, error);
+    if (frames >= 0)
+        QCOMPARE(taken.size(), frames);
 }
 
 QTEST_GUILESS_MAIN(TestCaptureStream)
