@@ -15,8 +15,7 @@
 #include <QTimer>
 #include <qcustomplot.h>
 
-#include "debugframes.h"
-#include "mainwindow.h"
+#include "livewindow.h"
 
 #include <atomic>
 #include <cmath>
@@ -26,14 +25,11 @@
 
 namespace {
 
-constexpr double kLineBytesPerSecond = 200000.0;
+using livewindow::framesOf;
+using livewindow::residentBytes;
+using livewindow::showReset;
 
-QByteArray frameOf(int channels, int n)
-{
-    return debugframes::generateFrame(channels, [n](int k) {
-        return 20000 + 300 * k + int(2000 * std::sin(0.01 * n + k)) + (n * 7919 + k * 104729) % 97;
-    });
-}
+constexpr double kLineBytesPerSecond = 200000.0;
 
 // Emits frames from its own thread, like the worker's datareceive.
 class Producer : public QObject
@@ -44,21 +40,10 @@ signals:
     void datareceive(QByteArray serialData);
 };
 
-long residentBytes()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLong() * sysconf(_SC_PAGESIZE) : 0;
-}
-
 double liveFramesPerSecond(int channels)
 {
     MainWindow w;
-    w.show();
-    QCoreApplication::processEvents();
-    w.on_pushButtonReset_clicked();
+    showReset(w);
 
     QCustomPlot *plot = w.findChild<QCustomPlot *>(QStringLiteral("widgetPlot"));
     int replots = 0;
@@ -71,9 +56,7 @@ double liveFramesPerSecond(int channels)
     publish.start(5);
 
     // Frames made up front so the producer costs little.
-    QVector<QByteArray> frames;
-    for (int n = 0; n < 4096; ++n)
-        frames.append(frameOf(channels, n));
+    const QVector<QByteArray> frames = framesOf(channels);
 
     Producer producer;
     QObject::connect(&producer, &Producer::datareceive, &w, &MainWindow::on_SerialDataReceive,
@@ -120,12 +103,8 @@ double liveFramesPerSecond(int channels)
 double memoryPerFrame16()
 {
     MainWindow w;
-    w.show();
-    QCoreApplication::processEvents();
-    w.on_pushButtonReset_clicked();
-    QVector<QByteArray> frames;
-    for (int n = 0; n < 4096; ++n)
-        frames.append(frameOf(16, n));
+    showReset(w);
+    const QVector<QByteArray> frames = framesOf(16);
     QCoreApplication::processEvents();
     const long before = residentBytes();
     const int count = 1000000;

@@ -17,8 +17,7 @@
 // names then say so).
 
 #include "capturefile.h"
-#include "debugframes.h"
-#include "mainwindow.h"
+#include "livewindow.h"
 #include "ptypair.h"
 
 #include <qcustomplot.h>
@@ -52,18 +51,12 @@ constexpr double kLineFramesPerSecond = 200000.0 / 36.0;
 
 QByteArray frameOf(int n)
 {
-    return debugframes::generateFrame(16, [n](int k) {
-        return 20000 + 300 * k + int(2000 * std::sin(0.01 * n + k)) + (n * 7919 + k * 104729) % 97;
-    });
+    return livewindow::frameOf(16, n);
 }
 
 long residentBytesOf(qint64 pid)
 {
-    QFile f(QStringLiteral("/proc/%1/statm").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLong() * sysconf(_SC_PAGESIZE) : 0;
+    return livewindow::residentBytes(QString::number(pid));
 }
 
 double threadCpuSeconds()
@@ -175,12 +168,8 @@ signals:
 double liveGuiCpuShare(int seconds)
 {
     MainWindow w;
-    w.show();
-    QCoreApplication::processEvents();
-    w.on_pushButtonReset_clicked();
-    QVector<QByteArray> frames;
-    for (int n = 0; n < 4096; ++n)
-        frames.append(frameOf(n));
+    livewindow::showReset(w);
+    const QVector<QByteArray> frames = livewindow::framesOf(16);
 
     Producer producer;
     QObject::connect(&producer, &Producer::datareceive, &w, &MainWindow::on_SerialDataReceive,
@@ -312,12 +301,8 @@ void stopAndLoad(int frames, const QString &dir, qint64 *stopBlocked, qint64 *lo
     const QString file = dir + QStringLiteral("/long.txt");
     {
         MainWindow w;
-        w.show();
-        QCoreApplication::processEvents();
-        w.on_pushButtonReset_clicked();
-        QVector<QByteArray> made;
-        for (int n = 0; n < 4096; ++n)
-            made.append(frameOf(n));
+        livewindow::showReset(w);
+        const QVector<QByteArray> made = livewindow::framesOf(16);
         for (int n = 0; n < frames; ++n) {
             w.on_SerialDataReceive(made[n % made.size()]);
             if (n % 5000 == 0)
