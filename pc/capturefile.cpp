@@ -99,12 +99,58 @@ QString captureText(const QByteArray &fileBytes)
     return QString::fromUtf8(data, size);
 }
 
+namespace {
+
+// A run of this many bytes without a line feed is a line of more than
+// MaxLineLength characters, whatever UTF-8 it holds (a character takes at
+// most four bytes, and a line ends only at CR LF).
+constexpr int kLongRunBytes = 4 * (MaxLineLength + 2);
+
+// Watches the bytes of a file as they come for a line no capture can have.
+class LongLineWatch
+{
+public:
+    // Looks at bytes [from, size) of data, the file so far. True when
+    // reading may stop: a too-long line has come, and the first line's
+    // verdict (empty, first token, at least four tokens) can no longer
+    // change, because that line is complete or holds three spaces.
+    bool enough(const char *data, int from, int size)
+    {
+        for (int i = from; i < size && m_firstLineEnd < 0 && m_firstSpaces < 3; ++i) {
+            if (data[i] == ' ')
+                ++m_firstSpaces;
+            else if (data[i] == '\n' && i > 0 && data[i - 1] == '\r')
+                m_firstLineEnd = i - 1;
+        }
+        for (int i = from; i < size && !m_longLine;) {
+            const void *lf = std::memchr(data + i, '\n', size_t(size - i));
+            const int end = lf ? int(static_cast<const char *>(lf) - data) : size;
+            if (end - m_runStart > kLongRunBytes)
+                m_longLine = true;
+            else if (!lf)
+                break;
+            m_runStart = end + 1;
+            i = end + 1;
+        }
+        return m_longLine && (m_firstLineEnd >= 0 || m_firstSpaces >= 3);
+    }
+
+private:
+    int m_runStart = 0;      // just after the last line feed
+    int m_firstLineEnd = -1; // where the first CR LF starts, once seen
+    int m_firstSpaces = 0;   // spaces of the first line, counted up to three
+    bool m_longLine = false;
+};
+
+} // namespace
+
 QString readCaptureText(QIODevice *device, const std::function<void()> &step, int pieceBytes)
 {
     QByteArray bytes;
     const qint64 expected = device->bytesAvailable();
     if (expected > 0 && expected < qint64(INT_MAX))
         bytes.reserve(int(expected));
+    LongLineWatch watch;
     for (;;) {
         const QByteArray piece = device->read(pieceBytes);
         if (piece.isEmpty())
@@ -114,7 +160,10 @@ QString readCaptureText(QIODevice *device, const std::function<void()> &step, in
             bytes.append(piece.constData(), int(static_cast<const char *>(zero) - piece.constData()));
             break;
         }
+        const int from = bytes.size();
         bytes.append(piece);
+        if (watch.enough(bytes.constData(), from, bytes.size()))
+            break;
         step();
     }
 

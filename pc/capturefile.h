@@ -55,7 +55,11 @@ QString captureText(const QByteArray &fileBytes);
 // about pieceBytes with step() called between pieces, so a window can keep
 // repainting while a large file comes in. The text is cut only between two
 // ASCII bytes, where UTF-8 decoding has nothing pending, so it is exactly
-// captureText's.
+// captureText's, with one exception: once the bytes hold a line that is
+// certainly longer than MaxLineLength, reading stops there, when the text
+// read so far already gets CaptureReader::check()'s verdict on the whole
+// file (the first line complete, or at least four of its tokens read). A
+// file that is no capture is then refused at once, whatever its size.
 QString readCaptureText(QIODevice *device, const std::function<void()> &step, int pieceBytes = 8 << 20);
 
 // The signed count byte of a frame (byte 2), 0 when the frame is shorter.

@@ -64,6 +64,8 @@ class TestLongCapture : public QObject
 private slots:
     void readInPiecesEqualsWhole_data();
     void readInPiecesEqualsWhole();
+    void tooLongLineStopsReading_data();
+    void tooLongLineStopsReading();
     void stopShowsLongLogWhole();
     void loadShowsLongFileWhole();
 };
@@ -98,6 +100,44 @@ void TestLongCapture::readInPiecesEqualsWhole()
     QCOMPARE(text, capturefile::captureText(bytes));
     if (bytes.size() > 4 * pieceBytes && !bytes.contains('\0'))
         QVERIFY(steps > 0);
+}
+
+// A file with a line no capture can have is refused on what was read up to
+// that line: the verdict and the line named are the whole file's, and the
+// rest of a large file is not read.
+void TestLongCapture::tooLongLineStopsReading_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("line");       // the line named, from 1; 0: not refused for length
+    QTest::addColumn<bool>("stopsEarly");
+
+    const QByteArray lines = QByteArray("AA 55 01 00 7F 7F\r\n").repeated(20000);
+    const QByteArray word = QByteArray(1 << 20, 'B');
+    QTest::newRow("a megabyte word on the first line")
+        << QByteArray("AA 55 01 00 01 " + word + "\r\n" + lines) << 1 << true;
+    QTest::newRow("a long line after frames")
+        << QByteArray(lines + word + "\r\n" + lines) << 20001 << true;
+    QTest::newRow("a long line of lines ending in LF alone")
+        << QByteArray(lines + QByteArray("x\n").repeated(20000) + "\r\n" + lines) << 20001 << false;
+    QTest::newRow("the first line's tokens come after its long part")
+        << QByteArray("AA " + word + " 55 01 00\r\n" + lines) << 1 << true;
+    QTest::newRow("a first line too short for a frame, then a long line")
+        << QByteArray("AA 55 01\r\n" + word + "\r\n" + lines) << 0 << true;
+    QTest::newRow("a line at the limit") << QByteArray(lines + QByteArray(4096, 'C') + "\r\n" + lines) << 0 << false;
+}
+
+void TestLongCapture::tooLongLineStopsReading()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, line);
+    QFETCH(bool, stopsEarly);
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    const capturefile::CaptureReader read(capturefile::readCaptureText(&buffer, [] {}, 64 << 10));
+    const capturefile::CaptureReader whole(capturefile::captureText(bytes));
+    QCOMPARE(read.check(), whole.check());
+    QCOMPARE(read.check() == capturefile::Check::LineTooLong ? read.longestLineIndex() + 1 : 0, line);
+    QCOMPARE(buffer.atEnd(), !stopsEarly);
 }
 
 // Stop after a capture whose log is laid out in pieces: the pane, the plot
