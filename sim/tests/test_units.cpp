@@ -266,7 +266,7 @@ TEST(Options, HelpNamesEveryOption)
     const std::string help = helpText("touchboard-sim");
     for (const char *name : {"--keys", "--mode", "--debounce", "--rate", "--baud", "--rest", "--spread", "--noise",
                              "--depth", "--ramp", "--touch", "--loop", "--seed", "--device", "--no-wait", "--fast",
-                             "--frames", "--record", "--help"})
+                             "--frames", "--record", "--help", "--drift", "--interference", "--bursts", "~W"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
 }
 
@@ -333,5 +333,44 @@ TEST(Board, DebounceCountFollowsTheOption)
             if (Board::scan(m.scanFrame(i * 0.02)).touchResult == 8)
                 first = i;
         EXPECT_EQ(first, debounce - 1) << "debounce " << debounce;
+    }
+}
+
+// FNV-1a over the scan frames a model makes at `rate` frames a second.
+uint64_t framesHash(KeyModel &m, int frames, double rate)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (int i = 0; i < frames; ++i)
+        for (uint8_t b : m.scanFrame(i / rate)) {
+            h ^= b;
+            h *= 1099511628211ull;
+        }
+    return h;
+}
+
+// Without any fault the scan frames are those the key model has always made
+// for the same seed, byte for byte: captures and scripts made before the
+// faults existed stay reproducible. The hashes were taken from the model
+// before faults were added (and depend on the standard library's
+// uniform_int_distribution, as the noise itself does).
+TEST(KeyModel, WithoutFaultsFramesAreUnchanged)
+{
+    struct Row { const char *name; std::vector<std::string> args; int frames; double rate; uint64_t hash; };
+    const Row rows[] = {
+        {"defaults with a looped script",
+         {"--touch", "0@0.5-1.5", "--touch", "3@2-2.8:90", "--loop", "3"}, 400, 50, 0x95b22d39dd68d94dull},
+        {"sensitivity, 8 keys, noisy and shallow",
+         {"--keys", "8", "--mode", "sensitivity", "--noise", "15", "--depth", "40", "--ramp", "0.1", "--seed", "7",
+          "--touch", "5@0.2-0.9", "--touch", "1@0.5-1.1:25"}, 600, 320, 0x4e1e19988aaa4050ull},
+        {"one quiet key", {"--keys", "1", "--noise", "0", "--touch", "0@0.1-0.3"}, 100, 30, 0x3a2f92b375d5347dull},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        SimOptions o;
+        std::string error;
+        ASSERT_EQ(parseOptions(r.args, &o, &error), ParseResult::Run) << error;
+        KeyModel m(o.model);
+        const uint64_t hash = framesHash(m, r.frames, r.rate);
+        EXPECT_EQ(hash, r.hash) << std::hex << "0x" << hash;
     }
 }
