@@ -6,9 +6,10 @@ namespace touchsim {
 
 namespace {
 
-// Keeps the bursts' generator apart from the white noise's, which is seeded
+// Keep the bursts' generators apart from the white noise's, which is seeded
 // with the seed itself.
-constexpr uint32_t kBurstStream = 0x5EEDB0B5u;
+constexpr uint32_t kBurstTimes = 0x5EEDB0B5u;
+constexpr uint32_t kBurstNoise = 0x0B5E55EDu;
 
 const double kPi = 3.14159265358979323846;
 
@@ -17,7 +18,8 @@ const double kPi = 3.14159265358979323846;
 Faults::Faults(const FaultConfig &config, uint32_t seed)
     : m_config(config),
       m_steady(config.drift == 0 && config.interference == 0),
-      m_rng(seed ^ kBurstStream),
+      m_burstTimes(seed ^ kBurstTimes),
+      m_burstNoise(seed ^ kBurstNoise),
       m_nextBurst(0)
 {
     m_nextBurst = nextBurstGap();
@@ -29,7 +31,7 @@ double Faults::nextBurstGap()
 {
     if (m_config.burstRate <= 0)
         return INFINITY;
-    const double u = (double(m_rng()) + 0.5) / 4294967296.0;
+    const double u = (double(m_burstTimes()) + 0.5) / 4294967296.0;
     return -std::log(u) / m_config.burstRate;
 }
 
@@ -63,7 +65,7 @@ int Faults::burstNoise()
     if (!inBurst() || m_config.burstSize <= 0)
         return 0;
     std::uniform_int_distribution<int> jitter(-m_config.burstSize, m_config.burstSize);
-    return jitter(m_rng);
+    return jitter(m_burstNoise);
 }
 
 } // namespace touchsim

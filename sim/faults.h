@@ -17,8 +17,9 @@ struct FaultConfig
     int burstFrames = 3;            // scan frames a burst lasts
 };
 
-// The faults of one board over time. Bursts draw from a generator of their
-// own, so a board's white noise is the same with or without them.
+// The faults of one board over time. Bursts draw from generators of their
+// own, so a board's white noise is the same with or without them, and their
+// times do not depend on their size or on how many values a frame holds.
 class Faults
 {
 public:
@@ -42,7 +43,8 @@ private:
 
     FaultConfig m_config;
     bool m_steady; // neither drift nor interference
-    std::mt19937 m_rng;
+    std::mt19937 m_burstTimes;
+    std::mt19937 m_burstNoise;
     double m_nextBurst;
     int m_burstFramesLeft = 0;
 };
