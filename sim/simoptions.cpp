@@ -137,6 +137,24 @@ bool readBursts(const Arg &arg, FaultConfig *f)
     return true;
 }
 
+// --fault-keys K,K,...
+bool readKeyList(const Arg &arg, uint8_t *mask)
+{
+    uint8_t m = 0;
+    std::istringstream in(arg.value);
+    std::string key;
+    while (std::getline(in, key, ',')) {
+        long k = 0;
+        if (!toLong(key, 0, 7, &k))
+            return arg.bad("expected keys 0 to 7 separated by commas (e.g. 0,2)");
+        m = uint8_t(m | (1u << k));
+    }
+    if (m == 0 || arg.value.back() == ',')
+        return arg.bad("expected keys 0 to 7 separated by commas (e.g. 0,2)");
+    *mask = m;
+    return true;
+}
+
 bool readPath(const Arg &arg, std::string *out)
 {
     if (arg.value.empty())
@@ -198,6 +216,7 @@ const OptionEntry kOptions[] = {
      }},
     {"--interference", true, [](const Arg &a, ParseState *s) { return readInterference(a, &s->o.model.faults); }},
     {"--bursts", true, [](const Arg &a, ParseState *s) { return readBursts(a, &s->o.model.faults); }},
+    {"--fault-keys", true, [](const Arg &a, ParseState *s) { return readKeyList(a, &s->o.model.faults.keys); }},
     {"--seed", true, [](const Arg &a, ParseState *s) {
          return readLong(a, 0, 4294967295L, "expected 0 to 4294967295", &s->o.model.seed);
      }},
@@ -232,9 +251,9 @@ const OptionEntry *findOption(const std::string &name)
     return nullptr;
 }
 
-// Every touch must name a key that is scanned, and a light touch of the
-// default depth must not waver more than that depth.
-bool touchesFit(const KeyModelConfig &model, std::string *error)
+// Touches and faults must name keys that are scanned, and a light touch of
+// the default depth must not waver more than that depth.
+bool fitsScannedKeys(const KeyModelConfig &model, std::string *error)
 {
     for (const Touch &t : model.touches) {
         std::ostringstream s;
@@ -247,6 +266,11 @@ bool touchesFit(const KeyModelConfig &model, std::string *error)
             *error = s.str();
             return false;
         }
+    }
+    if (model.faults.keys != 0xFF && (model.faults.keys >> model.keys) != 0) {
+        *error = "fault on a key that is not scanned: only keys 0 to " + std::to_string(model.keys - 1) +
+                 " exist (see --keys)";
+        return false;
     }
     return true;
 }
@@ -287,7 +311,7 @@ ParseResult parseOptions(const std::vector<std::string> &args, SimOptions *optio
         if (!option->apply(Arg{name, value, error}, &state))
             return ParseResult::Error;
     }
-    if (!touchesFit(state.o.model, error))
+    if (!fitsScannedKeys(state.o.model, error))
         return ParseResult::Error;
     state.o.waitReader = !state.deviceGiven && !state.noWait;
     *options = state.o;
@@ -346,6 +370,9 @@ std::string helpText(const std::string &program)
          "                       average: for N scan frames (default 3) all values\n"
          "                       jitter by up to +/-S counts more (e.g. 0.2@150);\n"
          "                       bursts follow from the seed\n"
+         "  --fault-keys K,...   only these keys have the faults above, e.g. 1 for\n"
+         "                       interference coupling into one key's trace\n"
+         "                       (default all keys)\n"
          "\n"
          "Output:\n"
          "  --device PATH        write to this existing serial device or file instead\n"
