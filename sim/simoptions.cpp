@@ -91,7 +91,8 @@ bool readSignedDouble(const Arg &arg, double limit, const char *expected, double
     return true;
 }
 
-// "A@B" into its two parts, false when there is no '@'.
+// TEXT split at the first `mark` into what comes before and after it; false
+// when the mark is missing.
 bool splitAt(const std::string &text, char mark, std::string *left, std::string *right)
 {
     const size_t at = text.find(mark);
