@@ -242,6 +242,9 @@ extern uint8_t recover_counter;
 extern uint32_t Cap_Finger_Trigger_state_1M;
 extern uint32_t Cap_Finger_Trigger_state_7M;
 
+/* Keys the records hold: TSC_NUM, at most TSC_KEYS_MAX. */
+uint8_t tsc_key_count(void);
+
 /* ---- public calls ----------------------------------------------------- */
 
 /* Firmware side: fills TSC_INIT from the macros above; run before Tsc_Init. */
