@@ -1,7 +1,6 @@
 /*
  * Records of the touch module, shared by the register-driving part and the
- * pure part (decision, debounce, debug frame), and the number of keys they
- * hold.
+ * pure part (decision, debounce, debug frame).
  */
 #include "NW6P040_tsc_config.h"
 
@@ -28,8 +27,3 @@ uint8_t value_7M_temp;
 uint8_t recover_counter;
 uint32_t Cap_Finger_Trigger_state_1M;
 uint32_t Cap_Finger_Trigger_state_7M;
-
-uint8_t tsc_key_count(void)
-{
-    return TSC_INIT.TSC_NUM > TSC_KEYS_MAX ? (uint8_t)TSC_KEYS_MAX : TSC_INIT.TSC_NUM;
-}
