@@ -2,8 +2,9 @@
 #define TSC_REGS_H
 
 /*
- * The microcontroller registers the touch module programs, and the five
- * operations it uses on them. A register is named by its 32-bit address.
+ * The microcontroller registers the touch module programs, the pins of its
+ * link to the TSC, and the five operations it uses on them. A register is
+ * named by its 32-bit address.
  *
  * tsc_regs_impl.h supplies tsc_reg_read, tsc_reg_write and
  * tsc_reg_write_addr; the build picks it from hal/target (memory-mapped
