@@ -97,8 +97,9 @@ struct Options {
     QString output;
 };
 
-// Empty when the command line is good, else what is wrong with it.
-QString parseOptions(const QStringList &args, Options *o, bool *help)
+// Empty when the command line is good, else what is wrong with it. An
+// option met where a value is due is no value: it goes to *instead.
+QString readOptions(const QStringList &args, Options *o, bool *help, QString *instead)
 {
     *help = false;
     for (int i = 0; i < args.size(); ++i) {
@@ -106,6 +107,10 @@ QString parseOptions(const QStringList &args, Options *o, bool *help)
         const auto value = [&](QString *v) {
             if (i + 1 >= args.size())
                 return false;
+            if (looksLikeOption(args.at(i + 1))) {
+                *instead = args.at(i + 1);
+                return false;
+            }
             *v = args.at(++i);
             return true;
         };
@@ -154,6 +159,15 @@ QString parseOptions(const QStringList &args, Options *o, bool *help)
     if (o->seconds > 0 && o->frames > 0)
         return QStringLiteral("give --seconds or --frames, not both");
     return QString();
+}
+
+QString parseOptions(const QStringList &args, Options *o, bool *help)
+{
+    QString instead;
+    const QString error = readOptions(args, o, help, &instead);
+    if (!error.isEmpty() && !instead.isEmpty())
+        return error + QStringLiteral(", not the option '%1'").arg(instead);
+    return error;
 }
 
 // Owns the output on a thread of its own. Only whole lines are handed over,

@@ -158,6 +158,18 @@ void TestCapture::usage_data()
     QTest::newRow("bad baud") << QStringList{"--port", "p", "-o", "x", "--baud", "fast"} << 2 << "" << "--baud";
     QTest::newRow("zero frames") << QStringList{"--port", "p", "-o", "x", "--frames", "0"} << 2 << "" << "--frames";
     QTest::newRow("unknown option") << QStringList{"--port", "p", "-o", "x", "--loud"} << 2 << "" << "'--loud'";
+    // An option where a value is due is never taken as the value.
+    QTest::newRow("port, then a flag") << QStringList{"--port", "--timestamps", "-o", "x"} << 2 << ""
+                                       << "--port needs a port name, not the option '--timestamps'";
+    QTest::newRow("port, then an option with its value")
+        << QStringList{"--port", "--baud", "2000000", "-o", "x"} << 2 << "" << "not the option '--baud'";
+    QTest::newRow("output, then an option") << QStringList{"--port", "p", "-o", "--seconds", "5"} << 2 << ""
+                                            << "-o needs a file name, or - for standard output, not the option "
+                                               "'--seconds'";
+    QTest::newRow("frames, then an option") << QStringList{"--port", "p", "-o", "x", "--frames", "--reconnect"}
+                                            << 2 << "" << "not the option '--reconnect'";
+    QTest::newRow("negative number is a value") << QStringList{"--port", "p", "-o", "x", "--seconds", "-5"} << 2
+                                                << "" << "--seconds needs a positive number (see";
 }
 
 void TestCapture::usage()
@@ -176,6 +188,7 @@ void TestCapture::usage()
     QVERIFY(QString::fromLocal8Bit(p.readAllStandardOutput()).contains(stdoutHas));
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
     QVERIFY2(err.contains(stderrHas), qPrintable(err));
+    QCOMPARE(err.count(QLatin1Char('\n')), exitCode == 0 ? 0 : 1);
     // A command line that is refused creates no file.
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x"))));
 }
