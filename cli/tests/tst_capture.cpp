@@ -461,6 +461,10 @@ void TestCapture::portVanishes()
     const QByteArray taken = QByteArray::number(before.size()) + " frames,";
     QVERIFY(waitUntil(p, [&] { return (err += p.readAllStandardError()).contains(taken); }));
     pty.reset();
+    // An unplugged adapter takes its device node along; a link left behind
+    // could lead the program to a new terminal that takes the old number
+    // before the test has set it up.
+    QFile::remove(port);
     QVERIFY(waitUntil(p, [&] { return (err += p.readAllStandardError()).contains("disappeared"); }));
 
     if (!reconnect) {
@@ -477,7 +481,6 @@ void TestCapture::portVanishes()
     QCOMPARE(p.state(), QProcess::Running);
     pty = std::make_unique<PtyPair>();
     QVERIFY(pty->isValid());
-    QFile::remove(port);
     QVERIFY(QFile::link(pty->slavePath(), port));
     QVERIFY(waitUntil(p, [&] { return (err += p.readAllStandardError()).contains("is back"); }));
     QVERIFY(pty->write(after.toList().join()));
