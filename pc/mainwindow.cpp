@@ -3,7 +3,9 @@
 
 #include "capturefile.h"
 #include "channelpalette.h"
+#include "controlwidths.h"
 #include "cserialportthread.h"
+#include "frameticker.h"
 #include "hextext.h"
 #include "layerwidget.h"
 #include "loadingwidget.h"
@@ -209,6 +211,8 @@ void MainWindow::setupPortControls()
     ui->pushButtonSave->setEnabled(false);
 
     ui->comboBoxPort->addItems(sortedPortNames());
+    controlwidths::fitPortBox(ui->comboBoxPort);
+    controlwidths::fitClock(ui->labelTime);
 }
 
 void MainWindow::setupAxesAndSignals()
@@ -218,6 +222,7 @@ void MainWindow::setupAxesAndSignals()
     QCustomPlot *plot = ui->widgetPlot;
     plot->xAxis->setUpperEnding(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10, false));
     plot->yAxis->setUpperEnding(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10, false));
+    plot->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new FrameTicker));
     zoomFactorH = plot->axisRect(0)->rangeZoomFactor(Qt::Horizontal);
     zoomFactorV = plot->axisRect(0)->rangeZoomFactor(Qt::Vertical);
     connect(ui->checkBoxSelectAll, &QCheckBox::stateChanged, ui->checkBoxSelectAll,

@@ -2,6 +2,8 @@
 // channel column, Fit, Reset, wheel zoom and double-click around them.
 #include <QtTest>
 
+#include <cmath>
+
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
@@ -130,6 +132,8 @@ private slots:
     void doubleClickSelectsLine();
     void doubleClickOnWrappedLines_data();
     void doubleClickOnWrappedLines();
+    void frameNumbersAsWholeNumbers_data();
+    void frameNumbersAsWholeNumbers();
 };
 
 void TestLiveDisplay::hexText_data()
@@ -697,6 +701,45 @@ void TestLiveDisplay::doubleClickOnWrappedLines()
     QCOMPARE(w.pixelToValue(at).x(), frame);
     QTest::mouseDClick(plot, Qt::LeftButton, Qt::NoModifier, at);
     QCOMPARE(pane->textCursor().selectedText(), QString::number(frame) + ": " + w.frameLines.at(frame - 1));
+}
+
+void TestLiveDisplay::frameNumbersAsWholeNumbers_data()
+{
+    QTest::addColumn<int>("before"); // frames counted before the last five
+    QTest::addColumn<int>("shown");  // frames on the key axis; 0: as drawn live
+    QTest::newRow("a million") << 1046600 << 0;
+    QTest::newRow("a million, zoomed to 4 frames") << 1046600 << 4;
+    QTest::newRow("a million, zoomed out") << 1046600 << 900000;
+    QTest::newRow("a hundred million") << 99999990 << 0;
+    QTest::newRow("two billion, zoomed in") << 2000000000 << 3;
+    QTest::newRow("small") << 0 << 0;
+}
+
+// The key axis labels frame numbers as the log numbers them: whole numbers,
+// never "1.0466·10⁶", and no fractions when zoomed in deep.
+void TestLiveDisplay::frameNumbersAsWholeNumbers()
+{
+    QFETCH(int, before);
+    QFETCH(int, shown);
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.on_pushButtonReset_clicked();
+    w.frameCount = before;
+    for (int i = 0; i < 5; ++i)
+        feed(w, makeFrame({1000 + i}));
+    QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
+    if (shown > 0)
+        plot->xAxis->setRange(before + 5 - shown, before + 5);
+    plot->replot(QCustomPlot::rpImmediateRefresh);
+
+    const QVector<QString> labels = plot->xAxis->tickVectorLabels();
+    const QVector<double> ticks = plot->xAxis->tickVector();
+    QVERIFY(labels.size() >= 2);
+    for (int i = 0; i < labels.size(); ++i) {
+        QCOMPARE(ticks.at(i), std::round(ticks.at(i)));
+        QCOMPARE(labels.at(i), QString::number(qint64(ticks.at(i))));
+    }
 }
 
 QTEST_MAIN(TestLiveDisplay)
