@@ -9,6 +9,7 @@
 #include "hextext.h"
 #include "layerwidget.h"
 #include "loadingwidget.h"
+#include "panerefresh.h"
 #include "platform.h"
 #include "portlist.h"
 #include "serialportex.h"
@@ -175,6 +176,7 @@ MainWindow::MainWindow(QWidget *parent)
     // 32 channels do not push the controls off the screen.
     new ColumnWidthKeeper(ui->scrollAreaChannels);
     connect(ui->plainTextEdit, &QPlainTextEdit::textChanged, this, [this] { paneHoldsLog = false; });
+    paneRefresh = new PaneRefresh(ui->plainTextEdit, &recentLines, this);
 
     // Message boxes parented to the window inherit this: room above and
     // below their text.
@@ -317,23 +319,7 @@ void MainWindow::appendLogLine(const QString &line)
     if (frameCount > kRecentLines && !recentLines.isEmpty())
         recentLines.removeFirst();
     recentLines.append(line);
-
-    // The pane is rebuilt from the recent lines at most every 200 ms; the
-    // tick difference is unsigned so it holds across a wrap of the counter.
-    static quint32 lastTextRefresh = platform::tickCount();
-    const quint32 now = platform::tickCount();
-    if (quint32(now - lastTextRefresh) > 200) {
-        QString pane;
-        for (const QString &recent : qAsConst(recentLines)) {
-            pane += recent;
-            pane += QLatin1Char('\n');
-        }
-        ui->plainTextEdit->setPlainText(pane);
-        ui->plainTextEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
-        // Counted from the end of the refresh: a refresh that took longer
-        // than the period must not make every following frame refresh again.
-        lastTextRefresh = platform::tickCount();
-    }
+    paneRefresh->lineAdded();
 }
 
 void MainWindow::appendChannelValues(const QByteArray &frame, int count, int firstChannel)
@@ -414,6 +400,8 @@ void MainWindow::rebuildLiveCurves()
 
 void MainWindow::showWholeLog()
 {
+    // The whole log replaces the recent lines, pending or not.
+    paneRefresh->cancel();
     if (paneHoldsLog)
         return;
     if (logText.size() <= kLogStepChars) {
@@ -945,6 +933,7 @@ void MainWindow::showWarning(const QString &text)
 void MainWindow::on_pushButtonReset_clicked()
 {
     loadCount = 0;
+    paneRefresh->cancel();
 
     QVBoxLayout *column = ui->verticalChannels;
     setChannelColumnLayout(column);

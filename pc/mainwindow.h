@@ -27,6 +27,8 @@ namespace Ui {
 class MainWindow;
 }
 
+class PaneRefresh;
+
 namespace capturefile {
 class CaptureReader;
 }
@@ -175,6 +177,8 @@ private:
     // True while the pane holds exactly logText.
     bool paneHoldsLog = false;
     void showWholeLog();
+    // Rebuilds the pane from recentLines while frames arrive.
+    PaneRefresh *paneRefresh = nullptr;
 
     // Measure overlay: a see-through window of its own where the platform
     // shows one, otherwise a transparent child of the plot; placed at

@@ -15,6 +15,8 @@
 #include "debugframes.h"
 #include "hextext.h"
 #include "mainwindow.h"
+#include "panerefresh.h"
+#include "platform.h"
 #include "portlist.h"
 #include "windowtest.h"
 
@@ -110,6 +112,7 @@ class TestLiveDisplay : public QObject
 
 private slots:
     void initTestCase() { setPortNameSource(noPorts); }
+    void cleanup() { platform::useSystemTick(); }
 
     void hexText_data();
     void hexText();
@@ -188,28 +191,42 @@ void TestLiveDisplay::firstFrameSetsUpChannels()
 
 void TestLiveDisplay::recentLinesAfterRefresh()
 {
+    // The program's tick stands still unless the test moves it.
+    const quint32 tick = 5000;
+    platform::setFixedTick(tick);
     MainWindow w;
     w.on_pushButtonReset_clicked();
+    QPlainTextEdit *pane = child<QPlainTextEdit>(&w, "plainTextEdit");
     for (int i = 1; i <= 59; ++i)
         feed(w, makeFrame({i}));
-    // The pane refreshes with the first frame more than 200 ms after the
-    // last refresh.
-    QTest::qWait(250);
+    // The first frame only starts the period.
+    QVERIFY(pane->toPlainText().isEmpty());
+    // The first frame more than 200 ms after the last refresh refreshes the
+    // pane at once.
+    platform::setFixedTick(tick + 201);
     feed(w, makeFrame({60}));
     QStringList expected;
     for (int i = 12; i <= 60; ++i)
         expected << QString::number(i) + ": " + toHexText(makeFrame({i}));
     QCOMPARE(w.recentLines.size(), 49);
-    QCOMPARE(child<QPlainTextEdit>(&w, "plainTextEdit")->toPlainText(), expected.join("\n") + "\n");
+    QCOMPARE(pane->toPlainText(), expected.join("\n") + "\n");
     QCOMPARE(w.logText.count('\n'), 60);
     QVERIFY(w.logText.startsWith("1: AA 55 01 00 01 "));
 
-    // A burst without a pause leaves the pane at its last refresh.
+    // A frame within the period leaves the pane at its last refresh for
+    // the moment; when no frame follows, the pane catches up by itself.
     feed(w, makeFrame({61}));
-    QVERIFY(!child<QPlainTextEdit>(&w, "plainTextEdit")->toPlainText().contains("61: "));
+    QVERIFY(!pane->toPlainText().contains("61: "));
+    QTRY_VERIFY(pane->toPlainText().endsWith("\n61: " + toHexText(makeFrame({61})) + "\n"));
+    QVERIFY(pane->toPlainText().startsWith("13: "));
 
+    // The whole log replaces the recent lines, and a refresh still pending
+    // does not bring them back.
+    feed(w, makeFrame({62}));
     w.showAllData();
-    QCOMPARE(child<QPlainTextEdit>(&w, "plainTextEdit")->toPlainText(), w.logText);
+    QCOMPARE(pane->toPlainText(), w.logText);
+    QTest::qWait(2 * PaneRefresh::kPeriodMs);
+    QCOMPARE(pane->toPlainText(), w.logText);
 }
 
 void TestLiveDisplay::windowsAndAxesAfter250Frames()
