@@ -9,24 +9,34 @@
 #include <QLabel>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace statusline {
 
 namespace {
 
-// Shows the label's whole text as its tooltip when the label cannot.
-class WholeTextTip : public QObject
+// Keeps the label as tall as its wrapped text at its width, no taller (the
+// layout's stretch would otherwise grow it to the rows of its own preferred,
+// narrower shape), and shows its whole text as its tooltip when it cannot.
+class Keeper : public QObject
 {
 public:
-    explicit WholeTextTip(QLabel *label)
+    explicit Keeper(QLabel *label)
         : QObject(label)
         , label(label)
     {
         label->installEventFilter(this);
+        // A new text asks the parent for a new layout.
+        if (label->parentWidget())
+            label->parentWidget()->installEventFilter(this);
     }
 
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::ToolTip)
+        const QEvent::Type type = event->type();
+        if ((watched == label && type == QEvent::Resize) || (watched != label && type == QEvent::LayoutRequest))
+            fitHeight();
+        if (watched != label || type != QEvent::ToolTip)
             return false;
         if (showsWholeText(label) || label->text().isEmpty())
             QToolTip::hideText();
@@ -37,6 +47,13 @@ public:
 
 private:
     QLabel *label;
+
+    void fitHeight()
+    {
+        const int height = std::max(label->minimumHeight(), label->heightForWidth(label->width()));
+        if (label->maximumHeight() != height)
+            label->setMaximumHeight(height);
+    }
 };
 
 QString clockText(const QDateTime &time)
@@ -55,7 +72,7 @@ void setUp(QLabel *label)
     policy.setHorizontalPolicy(QSizePolicy::Ignored);
     label->setSizePolicy(policy);
     label->setWordWrap(true);
-    new WholeTextTip(label);
+    new Keeper(label);
 }
 
 bool showsWholeText(const QLabel *label)

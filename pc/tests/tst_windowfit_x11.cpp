@@ -156,8 +156,9 @@ void TestWindowFitX11::statusLineKeepsWidth()
     QTest::qWait(200); // layout and repaint
     QCOMPARE(w.size(), size);
     QVERIFY(fitsScreen(w));
-    // Wrapped, every word of it shows.
+    // Wrapped, every word of it shows, in as many rows as it needs.
     QVERIFY2(statusline::showsWholeText(line), qPrintable(line->text()));
+    QCOMPARE(line->height(), qMax(line->minimumHeight(), line->heightForWidth(line->width())));
 
     // Stopped, the text stays and so does the window.
     const QString text = line->text();
@@ -168,6 +169,11 @@ void TestWindowFitX11::statusLineKeepsWidth()
     QVERIFY(statusline::showsWholeText(line));
     if (source == Source::ReaderGivesUp)
         QCOMPARE(line->text(), text);
+
+    // A short text takes one row again.
+    line->setText("1 lines read in x.txt");
+    QTRY_COMPARE(line->height(), line->minimumHeight());
+    QCOMPARE(w.size(), size);
 }
 
 void TestWindowFitX11::controlsShowTheirText()
