@@ -33,8 +33,10 @@ bool readInput(const QString &path, QByteArray *bytes, QString *error);
 bool openInput(const QString &path, QFile *file, QString *name, QString *error);
 
 // parseArguments for a subcommand that reads one capture: its optional
-// file argument, which openInput opens, is added first.
+// file argument, which openInput opens, and --no-checksum are added first.
 int parseCaptureArguments(QCommandLineParser *parser, const QString &subcommand, const QStringList &args);
+// False when --no-checksum was given.
+bool checkSumWanted(const QCommandLineParser &parser);
 
 // Parses a subcommand's arguments (without the program and subcommand
 // names) with --help added; at most maxFiles positional arguments. Returns

@@ -36,6 +36,7 @@ int replay(const QStringList &args)
     if (!openInput(parser.positionalArguments().value(0), &file, &name, &error))
         return fail(error);
     CaptureStream stream(&file, name);
+    stream.setCheckSum(checkSumWanted(parser));
     OutputBuffer out;
     out.append("frame,touch_result\n");
     PressCount count;

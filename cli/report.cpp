@@ -315,6 +315,7 @@ int report(const QStringList &args)
     if (!openInput(options.input, &file, &name, &error))
         return fail(error);
     CaptureStream stream(&file, name);
+    stream.setCheckSum(checkSumWanted(parser));
     Analysis a;
     if (!analyseCapture(&stream, options.analysis, &a))
         return fail(stream.error());

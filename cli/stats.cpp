@@ -45,6 +45,7 @@ int stats(const QStringList &args)
     if (!openInput(parser.positionalArguments().value(0), &file, &name, &error))
         return fail(error);
     CaptureStream stream(&file, name);
+    stream.setCheckSum(checkSumWanted(parser));
     Analysis analysis;
     if (!analyseCapture(&stream, options, &analysis))
         return fail(stream.error());

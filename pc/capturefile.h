@@ -100,6 +100,10 @@ public:
     QString line() const;
     // The frame bytes that the current line spells.
     QByteArray lineBytes() const;
+    // The current line as it stands in the text, white space around it
+    // included (for readers stricter than the window's).
+    const QChar *untrimmedLine() const { return m_rawBegin; }
+    int untrimmedLineSize() const { return m_rawSize; }
 
 private:
     QString m_text;
@@ -111,6 +115,8 @@ private:
     int m_next = 0;          // start of the line after the current one
     const QChar *m_begin = nullptr; // current line, trimmed
     int m_size = 0;
+    const QChar *m_rawBegin = nullptr; // current line, untrimmed
+    int m_rawSize = 0;
 };
 
 // Writes a capture: every line followed by CR LF, in the local 8-bit
