@@ -6,7 +6,7 @@
 namespace touchsim {
 
 KeyModel::KeyModel(const KeyModelConfig &config)
-    : m_config(config), m_rng(config.seed)
+    : m_config(config), m_rng(config.seed), m_faults(config.faults, config.seed)
 {
 }
 
@@ -18,7 +18,8 @@ int KeyModel::pressDepth(int key, double t) const
         if (touch.key != key)
             continue;
         const int depth = touch.depth >= 0 ? touch.depth : m_config.depth;
-        deepest = std::max(deepest, depth * pressAt(touch, st, m_config.ramp));
+        const double reached = depth - shortfallAt(touch, st);
+        deepest = std::max(deepest, reached * pressAt(touch, st, m_config.ramp));
     }
     return int(std::lround(deepest));
 }
@@ -31,12 +32,14 @@ uint16_t KeyModel::value(int key, int freq, double t)
         v += jitter(m_rng);
     }
     v -= pressDepth(key, t);
+    v += m_faults.offset(t) + m_faults.burstNoise();
     return uint16_t(std::clamp(v, 0, 0xFFFF));
 }
 
 std::vector<uint8_t> KeyModel::scanFrame(double t)
 {
     const int n = m_config.keys;
+    m_faults.beginFrame(t);
     std::vector<uint8_t> frame;
     frame.reserve(size_t(frameBytes()));
     frame.push_back(m_sequence++);

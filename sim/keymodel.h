@@ -2,6 +2,7 @@
 // The keys and the TSC's scanning, as the module sees them: one scan frame
 // per call, in the layout the TSC streams into the frame buffer.
 
+#include "faults.h"
 #include "touchscript.h"
 
 #include <cstdint>
@@ -25,6 +26,7 @@ struct KeyModelConfig
     double loopPeriod = 0;        // > 0: the touch script repeats
     uint32_t seed = 1;
     std::vector<Touch> touches;
+    FaultConfig faults;           // none by default
 };
 
 class KeyModel
@@ -38,7 +40,8 @@ public:
     int frameBytes() const { return 3 + 2 * blocks() * m_config.keys; }
 
     // Raw value of `key` at frequency `freq` (0 1M .. 3 11M) at time t,
-    // noise included. Every call draws fresh noise.
+    // noise and faults included. Every call draws fresh noise; a burst
+    // covers the values of the scan frames it falls on.
     uint16_t value(int key, int freq, double t);
 
     // Depth a key is pressed by at time t (0 when released).
@@ -54,6 +57,7 @@ public:
 private:
     KeyModelConfig m_config;
     std::mt19937 m_rng;
+    Faults m_faults;
     uint8_t m_sequence = 0;
 };
 

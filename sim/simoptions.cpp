@@ -80,6 +80,63 @@ bool readDouble(const Arg &arg, double lo, double hi, const char *expected, doub
     return toDouble(arg.value, lo, hi, out) || arg.bad(expected);
 }
 
+// A decimal number that may be negative, such as "-1.5".
+bool readSignedDouble(const Arg &arg, double limit, const char *expected, double *out)
+{
+    const bool negative = !arg.value.empty() && arg.value[0] == '-';
+    double v = 0;
+    if (!toDouble(arg.value.substr(negative ? 1 : 0), 0, limit, &v))
+        return arg.bad(expected);
+    *out = negative ? -v : v;
+    return true;
+}
+
+// "A@B" into its two parts, false when there is no '@'.
+bool splitAt(const std::string &text, char mark, std::string *left, std::string *right)
+{
+    const size_t at = text.find(mark);
+    if (at == std::string::npos)
+        return false;
+    *left = text.substr(0, at);
+    *right = text.substr(at + 1);
+    return true;
+}
+
+// --interference AMPLITUDE@PERIOD
+bool readInterference(const Arg &arg, FaultConfig *f)
+{
+    const char *expected = "expected AMPLITUDE@PERIOD, 0 to 1000 counts and a period in seconds above 0 (e.g. 10@0.2)";
+    std::string amplitude, period;
+    long a = 0;
+    double p = 0;
+    if (!splitAt(arg.value, '@', &amplitude, &period) || !toLong(amplitude, 0, 1000, &a) ||
+        !toDouble(period, 0, 1e6, &p) || p <= 0)
+        return arg.bad(expected);
+    f->interference = int(a);
+    f->interferencePeriod = p;
+    return true;
+}
+
+// --bursts RATE@SIZE[:FRAMES]
+bool readBursts(const Arg &arg, FaultConfig *f)
+{
+    const char *expected = "expected RATE@SIZE[:FRAMES]: bursts a second up to 1000, 0 to 65535 counts, "
+                           "1 to 1000 frames (e.g. 0.2@150)";
+    std::string rate, rest, size, frames = "3";
+    double r = 0;
+    long sz = 0, n = 0;
+    if (!splitAt(arg.value, '@', &rate, &rest))
+        return arg.bad(expected);
+    if (!splitAt(rest, ':', &size, &frames))
+        size = rest;
+    if (!toDouble(rate, 0, 1000, &r) || !toLong(size, 0, 65535, &sz) || !toLong(frames, 1, 1000, &n))
+        return arg.bad(expected);
+    f->burstRate = r;
+    f->burstSize = int(sz);
+    f->burstFrames = int(n);
+    return true;
+}
+
 bool readPath(const Arg &arg, std::string *out)
 {
     if (arg.value.empty())
@@ -136,6 +193,11 @@ const OptionEntry kOptions[] = {
          s->o.model.loopPeriod = d;
          return true;
      }},
+    {"--drift", true, [](const Arg &a, ParseState *s) {
+         return readSignedDouble(a, 1000, "expected counts a minute from -1000 to 1000", &s->o.model.faults.drift);
+     }},
+    {"--interference", true, [](const Arg &a, ParseState *s) { return readInterference(a, &s->o.model.faults); }},
+    {"--bursts", true, [](const Arg &a, ParseState *s) { return readBursts(a, &s->o.model.faults); }},
     {"--seed", true, [](const Arg &a, ParseState *s) {
          return readLong(a, 0, 4294967295L, "expected 0 to 4294967295", &s->o.model.seed);
      }},
@@ -170,16 +232,22 @@ const OptionEntry *findOption(const std::string &name)
     return nullptr;
 }
 
-// Every touch must name a key that is scanned.
-bool touchesOnScannedKeys(const KeyModelConfig &model, std::string *error)
+// Every touch must name a key that is scanned, and a light touch of the
+// default depth must not waver more than that depth.
+bool touchesFit(const KeyModelConfig &model, std::string *error)
 {
-    for (const Touch &t : model.touches)
-        if (t.key >= model.keys) {
-            std::ostringstream s;
+    for (const Touch &t : model.touches) {
+        std::ostringstream s;
+        if (t.key >= model.keys)
             s << "touch of key " << t.key << " but only keys 0 to " << model.keys - 1 << " exist (see --keys)";
+        else if (t.depth < 0 && t.waver > model.depth)
+            s << "light touch of key " << t.key << " wavers " << t.waver << " counts but is only " << model.depth
+              << " deep (see --depth)";
+        if (!s.str().empty()) {
             *error = s.str();
             return false;
         }
+    }
     return true;
 }
 
@@ -219,7 +287,7 @@ ParseResult parseOptions(const std::vector<std::string> &args, SimOptions *optio
         if (!option->apply(Arg{name, value, error}, &state))
             return ParseResult::Error;
     }
-    if (!touchesOnScannedKeys(state.o.model, error))
+    if (!touchesFit(state.o.model, error))
         return ParseResult::Error;
     state.o.waitReader = !state.deviceGiven && !state.noWait;
     *options = state.o;
@@ -256,10 +324,28 @@ std::string helpText(const std::string &program)
          "  --noise N            values jitter by up to +/-N (default 4)\n"
          "  --depth N            a touch lowers all of a key's values by N (default 60)\n"
          "  --ramp SECONDS       time a finger takes to land or lift (default 0.04)\n"
-         "  --touch K@S-E[:D]    press key K from S to E seconds, optionally D deep;\n"
-         "                       repeat the option for more touches (e.g. 2@1.0-2.5)\n"
+         "  --touch K@S-E[:D][~W]\n"
+         "                       press key K from S to E seconds, optionally D deep;\n"
+         "                       repeat the option for more touches (e.g. 2@1.0-2.5);\n"
+         "                       ~W makes it a light touch, a finger that does not\n"
+         "                       land fully: it lands W counts short of its depth,\n"
+         "                       reaches the full depth 0.25 s later and wavers so,\n"
+         "                       a cycle every 0.5 s (e.g. 2@1.0-2.5:40~15 wavers\n"
+         "                       between 25 and 40 counts deep)\n"
          "  --loop SECONDS       repeat the touch script with this period\n"
          "  --seed N             noise seed (default 1)\n"
+         "\n"
+         "Faults of real boards (none by default; they add to the noise above,\n"
+         "which stays the same for the same seed):\n"
+         "  --drift C            the rest level moves C counts a minute, C < 0 down\n"
+         "                       towards a touch (e.g. -2); touched values move with\n"
+         "                       it\n"
+         "  --interference A@P   a sine of A counts amplitude (2A peak to peak) and a\n"
+         "                       period of P seconds on all values (e.g. 10@0.2)\n"
+         "  --bursts R@S[:N]     bursts of large noise at random times, R a second on\n"
+         "                       average: for N scan frames (default 3) all values\n"
+         "                       jitter by up to +/-S counts more (e.g. 0.2@150);\n"
+         "                       bursts follow from the seed\n"
          "\n"
          "Output:\n"
          "  --device PATH        write to this existing serial device or file instead\n"

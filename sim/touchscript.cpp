@@ -42,7 +42,7 @@ bool parseDecimal(const std::string &s, double *out)
 bool parseTouch(const std::string &text, Touch *touch, std::string *error)
 {
     const auto fail = [&](const std::string &why) {
-        *error = "bad touch '" + text + "': " + why + " (expected KEY@START-END[:DEPTH], e.g. 2@1.0-2.5)";
+        *error = "bad touch '" + text + "': " + why + " (expected KEY@START-END[:DEPTH][~WAVER], e.g. 2@1.0-2.5)";
         return false;
     };
     const size_t at = text.find('@');
@@ -55,6 +55,14 @@ bool parseTouch(const std::string &text, Touch *touch, std::string *error)
         return fail("the key must be 0 to 7");
 
     std::string span = text.substr(at + 1);
+    const size_t tilde = span.find('~');
+    if (tilde != std::string::npos) {
+        if (!parseInt(span.substr(tilde + 1), &t.waver))
+            return fail("the waver is not a whole number");
+        if (t.waver > 65535)
+            return fail("the waver must be at most 65535");
+        span = span.substr(0, tilde);
+    }
     const size_t colon = span.find(':');
     if (colon != std::string::npos) {
         if (!parseInt(span.substr(colon + 1), &t.depth))
@@ -63,6 +71,8 @@ bool parseTouch(const std::string &text, Touch *touch, std::string *error)
             return fail("the depth must be at most 65535");
         span = span.substr(0, colon);
     }
+    if (t.depth >= 0 && t.waver > t.depth)
+        return fail("a light touch cannot waver more than its depth");
     const size_t dash = span.find('-');
     if (dash == std::string::npos)
         return fail("no '-' between start and end");
@@ -85,6 +95,14 @@ double pressAt(const Touch &touch, double t, double ramp)
     const double in = (t - touch.start) / ramp;
     const double out = (touch.end - t) / ramp;
     return std::min(1.0, std::min(in, out));
+}
+
+double shortfallAt(const Touch &touch, double t)
+{
+    if (touch.waver <= 0)
+        return 0.0;
+    const double phase = 2 * 3.14159265358979323846 * (t - touch.start) / kLightTouchPeriod;
+    return touch.waver * (1 + std::cos(phase)) / 2;
 }
 
 double scriptTime(double t, double period)

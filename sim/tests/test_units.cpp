@@ -36,16 +36,70 @@ std::vector<uint16_t> decodeDebugFrame(const std::vector<uint8_t> &f)
     return v;
 }
 
+// FNV-1a over the scan frames a model makes at `rate` frames a second.
+uint64_t framesHash(KeyModel &m, int frames, double rate)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (int i = 0; i < frames; ++i)
+        for (uint8_t b : m.scanFrame(i / rate)) {
+            h ^= b;
+            h *= 1099511628211ull;
+        }
+    return h;
+}
+
+// The key model the simulator builds from these arguments.
+KeyModelConfig modelOf(const std::vector<std::string> &args)
+{
+    SimOptions o;
+    std::string error;
+    EXPECT_EQ(parseOptions(args, &o, &error), ParseResult::Run) << error;
+    return o.model;
+}
+
+// Channel 0 (key 0, 1M) of `frames` scan frames at `rate` frames a second.
+std::vector<int> channel0(const KeyModelConfig &config, int frames, double rate)
+{
+    KeyModel m(config);
+    std::vector<int> out;
+    for (int i = 0; i < frames; ++i)
+        out.push_back(le16(m.scanFrame(i / rate), 3));
+    return out;
+}
+
+// What the faults add to each value of each frame: the values of the board
+// minus those of the same board without faults, frame by frame.
+std::vector<std::vector<int>> faultShare(const KeyModelConfig &config, int frames, double rate)
+{
+    KeyModelConfig clean = config;
+    clean.faults = FaultConfig {};
+    KeyModel faulty(config);
+    KeyModel plain(clean);
+    std::vector<std::vector<int>> out;
+    for (int i = 0; i < frames; ++i) {
+        const std::vector<uint8_t> a = faulty.scanFrame(i / rate);
+        const std::vector<uint8_t> b = plain.scanFrame(i / rate);
+        std::vector<int> share;
+        for (size_t at = 3; at < a.size(); at += 2)
+            share.push_back(le16(a, at) - le16(b, at));
+        out.push_back(share);
+    }
+    return out;
+}
+
 } // namespace
 
 TEST(TouchScript, ParsesKeySpanAndDepth)
 {
-    struct Row { const char *text; int key; double start, end; int depth; };
+    struct Row { const char *text; int key; double start, end; int depth, waver; };
     const Row rows[] = {
-        {"2@1.0-2.5", 2, 1.0, 2.5, -1},
-        {"0@0-1:80", 0, 0, 1, 80},
-        {"7@.5-3", 7, 0.5, 3, -1},
-        {"3@10-10.25:0", 3, 10, 10.25, 0},
+        {"2@1.0-2.5", 2, 1.0, 2.5, -1, 0},
+        {"0@0-1:80", 0, 0, 1, 80, 0},
+        {"7@.5-3", 7, 0.5, 3, -1, 0},
+        {"3@10-10.25:0", 3, 10, 10.25, 0, 0},
+        {"1@2-4:40~15", 1, 2, 4, 40, 15},
+        {"1@2-4~70", 1, 2, 4, -1, 70}, // checked against --depth once all options are read
+        {"1@2-4:40~40", 1, 2, 4, 40, 40},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
@@ -56,13 +110,15 @@ TEST(TouchScript, ParsesKeySpanAndDepth)
         EXPECT_DOUBLE_EQ(t.start, r.start);
         EXPECT_DOUBLE_EQ(t.end, r.end);
         EXPECT_EQ(t.depth, r.depth);
+        EXPECT_EQ(t.waver, r.waver);
     }
 }
 
 TEST(TouchScript, RejectsMalformedText)
 {
     const char *bad[] = {"", "2", "2@1.0", "x@1-2", "8@1-2", "-1@1-2", "2@2-1", "2@1-1", "2@1-2:x",
-                         "2@1-2:-5", "2@a-2", "2@1-2-3", "2@1e3-2000", "2@1-nan", " 2@1-2", "2@1-2:"};
+                         "2@1-2:-5", "2@a-2", "2@1-2-3", "2@1e3-2000", "2@1-nan", " 2@1-2", "2@1-2:",
+                         "2@1-2~", "2@1-2~x", "2@1-2~-3", "2@1-2:10~20", "2@1-2~5:40", "2@1-2:40~15~3"};
     for (const char *text : bad) {
         SCOPED_TRACE(text);
         Touch t;
@@ -198,6 +254,9 @@ TEST(Options, DefaultsAndValues)
     EXPECT_EQ(o.debounce, 3);
     EXPECT_TRUE(o.waitReader);
     EXPECT_FALSE(o.fast);
+    EXPECT_EQ(o.model.faults.drift, 0);
+    EXPECT_EQ(o.model.faults.interference, 0);
+    EXPECT_EQ(o.model.faults.burstRate, 0);
 
     ASSERT_EQ(parseOptions({"--keys", "8", "--mode=sensitivity", "--rate", "25.5", "--baud", "57600", "--noise", "0",
                             "--depth", "90", "--rest", "3", "--spread=0", "--ramp", "0", "--touch", "7@1-2",
@@ -226,6 +285,21 @@ TEST(Options, DefaultsAndValues)
     EXPECT_TRUE(o.fast);
     EXPECT_FALSE(o.waitReader); // a device has no reader to wait for
 
+    struct Faulty { std::vector<std::string> args; FaultConfig expect; };
+    const Faulty faulty[] = {
+        {{"--drift", "-2.5", "--interference", "10@0.2", "--bursts", "0.2@150"}, {-2.5, 10, 0.2, 0.2, 150, 3}},
+        {{"--drift=3", "--interference=0@7", "--bursts=12@40:1"}, {3, 0, 7, 12, 40, 1}},
+    };
+    for (const Faulty &f : faulty) {
+        ASSERT_EQ(parseOptions(f.args, &o, &error), ParseResult::Run) << error;
+        EXPECT_DOUBLE_EQ(o.model.faults.drift, f.expect.drift);
+        EXPECT_EQ(o.model.faults.interference, f.expect.interference);
+        EXPECT_DOUBLE_EQ(o.model.faults.interferencePeriod, f.expect.interferencePeriod);
+        EXPECT_DOUBLE_EQ(o.model.faults.burstRate, f.expect.burstRate);
+        EXPECT_EQ(o.model.faults.burstSize, f.expect.burstSize);
+        EXPECT_EQ(o.model.faults.burstFrames, f.expect.burstFrames);
+    }
+
     ASSERT_EQ(parseOptions({"--no-wait"}, &o, &error), ParseResult::Run);
     EXPECT_FALSE(o.waitReader);
     EXPECT_EQ(parseOptions({"--keys", "2", "-h"}, &o, &error), ParseResult::Help);
@@ -252,6 +326,19 @@ TEST(Options, BadInputIsNamed)
         {{"--frobnicate"}, "unknown option --frobnicate"},
         {{"extra"}, "unexpected argument 'extra'"},
         {{"--device", ""}, "for --device"},
+        {{"--drift", "--2"}, "bad value '--2' for --drift"},
+        {{"--drift", "1001"}, "for --drift"},
+        {{"--drift", "+1"}, "for --drift"},
+        {{"--interference", "10"}, "expected AMPLITUDE@PERIOD"},
+        {{"--interference", "10@0"}, "for --interference"},
+        {{"--interference", "-3@1"}, "for --interference"},
+        {{"--interference", "2.5@1"}, "for --interference"},
+        {{"--bursts", "0.2"}, "expected RATE@SIZE[:FRAMES]"},
+        {{"--bursts", "0.2@150:0"}, "for --bursts"},
+        {{"--bursts", "0.2@x"}, "for --bursts"},
+        {{"--bursts", "-1@10"}, "for --bursts"},
+        {{"--touch", "1@1-2~61"}, "light touch of key 1 wavers 61 counts but is only 60 deep"},
+        {{"--touch", "1@1-2~40", "--depth", "30"}, "light touch of key 1 wavers 40 counts but is only 30 deep"},
     };
     for (const Row &r : rows) {
         SimOptions o;
@@ -266,7 +353,7 @@ TEST(Options, HelpNamesEveryOption)
     const std::string help = helpText("touchboard-sim");
     for (const char *name : {"--keys", "--mode", "--debounce", "--rate", "--baud", "--rest", "--spread", "--noise",
                              "--depth", "--ramp", "--touch", "--loop", "--seed", "--device", "--no-wait", "--fast",
-                             "--frames", "--record", "--help"})
+                             "--frames", "--record", "--help", "--drift", "--interference", "--bursts", "~W"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
 }
 
@@ -333,5 +420,161 @@ TEST(Board, DebounceCountFollowsTheOption)
             if (Board::scan(m.scanFrame(i * 0.02)).touchResult == 8)
                 first = i;
         EXPECT_EQ(first, debounce - 1) << "debounce " << debounce;
+    }
+}
+
+// Without any fault the scan frames are those the key model has always made
+// for the same seed, byte for byte: captures and scripts made before the
+// faults existed stay reproducible. The hashes were taken from the model
+// before faults were added (and depend on the standard library's
+// uniform_int_distribution, as the noise itself does).
+TEST(KeyModel, WithoutFaultsFramesAreUnchanged)
+{
+    struct Row { const char *name; std::vector<std::string> args; int frames; double rate; uint64_t hash; };
+    const Row rows[] = {
+        {"defaults with a looped script",
+         {"--touch", "0@0.5-1.5", "--touch", "3@2-2.8:90", "--loop", "3"}, 400, 50, 0x95b22d39dd68d94dull},
+        {"sensitivity, 8 keys, noisy and shallow",
+         {"--keys", "8", "--mode", "sensitivity", "--noise", "15", "--depth", "40", "--ramp", "0.1", "--seed", "7",
+          "--touch", "5@0.2-0.9", "--touch", "1@0.5-1.1:25"}, 600, 320, 0x4e1e19988aaa4050ull},
+        {"one quiet key", {"--keys", "1", "--noise", "0", "--touch", "0@0.1-0.3"}, 100, 30, 0x3a2f92b375d5347dull},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        SimOptions o;
+        std::string error;
+        ASSERT_EQ(parseOptions(r.args, &o, &error), ParseResult::Run) << error;
+        KeyModel m(o.model);
+        const uint64_t hash = framesHash(m, r.frames, r.rate);
+        EXPECT_EQ(hash, r.hash) << std::hex << "0x" << hash;
+    }
+}
+
+// The rest level moves at the given slope: a straight line fitted to a
+// noisy key's values over minutes rises or falls by C counts a minute, and a
+// touch rides on the drifted level.
+TEST(Faults, DriftMovesTheRestLevelAtItsSlope)
+{
+    struct Row { std::vector<std::string> args; double slope; int frames; double rate; };
+    const Row rows[] = {
+        {{"--drift", "-2"}, -2, 3000, 5},
+        {{"--drift", "0.5"}, 0.5, 3000, 5},
+        {{"--drift", "120", "--noise", "15"}, 120, 6000, 100},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.args[1]);
+        const std::vector<int> v = channel0(modelOf(r.args), r.frames, r.rate);
+        double st = 0, sv = 0, stt = 0, stv = 0;
+        for (int i = 0; i < r.frames; ++i) {
+            const double t = i / r.rate / 60; // minutes
+            st += t;
+            sv += v[size_t(i)];
+            stt += t * t;
+            stv += t * v[size_t(i)];
+        }
+        const double n = r.frames;
+        EXPECT_NEAR((n * stv - st * sv) / (n * stt - st * st), r.slope, 0.05 + 0.01 * std::abs(r.slope));
+    }
+
+    // Ten minutes down 3 counts a minute, a touch 40 deep is 40 below the
+    // drifted rest level.
+    const std::vector<int> v =
+        channel0(modelOf({"--drift", "-3", "--noise", "0", "--ramp", "0", "--touch", "0@600-601:40"}), 601, 1);
+    EXPECT_EQ(v[599], 1395 - 30 + 0);
+    EXPECT_EQ(v[600], 1395 - 30 - 40);
+}
+
+// A sine of the given amplitude and period on every value of a frame alike.
+TEST(Faults, InterferenceHasItsAmplitudeAndPeriod)
+{
+    struct Row { std::vector<std::string> args; int amplitude; double period; int frames; double rate; };
+    const Row rows[] = {
+        {{"--interference", "10@0.2"}, 10, 0.2, 1000, 100},
+        {{"--interference", "3@2", "--noise", "15"}, 3, 2, 1200, 30},
+        {{"--interference", "40@0.05", "--keys", "8", "--mode", "sensitivity"}, 40, 0.05, 4000, 1000},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.args[1]);
+        const std::vector<std::vector<int>> share = faultShare(modelOf(r.args), r.frames, r.rate);
+        int lo = 0, hi = 0;
+        std::vector<int> upward; // frames where the sine crosses zero going up
+        for (size_t i = 0; i < share.size(); ++i) {
+            for (int s : share[i])
+                ASSERT_EQ(s, share[i][0]) << "frame " << i;
+            lo = std::min(lo, share[i][0]);
+            hi = std::max(hi, share[i][0]);
+            if (i > 0 && share[i - 1][0] < 0 && share[i][0] >= 0)
+                upward.push_back(int(i));
+        }
+        EXPECT_EQ(hi, r.amplitude);
+        EXPECT_EQ(lo, -r.amplitude);
+        ASSERT_GE(upward.size(), 5u);
+        const double period = (upward.back() - upward.front()) / r.rate / double(upward.size() - 1);
+        EXPECT_NEAR(period, r.period, 1.0 / r.rate);
+    }
+}
+
+// Bursts come at the given average rate, each the given number of frames
+// long, with values up to the given size off; between bursts the board's
+// white noise is exactly as without them.
+TEST(Faults, BurstsHaveTheirRateSizeAndLength)
+{
+    struct Row { std::vector<std::string> args; double rate; int size, length, frames; double fps; };
+    const Row rows[] = {
+        {{"--bursts", "0.5@150"}, 0.5, 150, 3, 30000, 50},
+        {{"--bursts", "2@40:1", "--noise", "15"}, 2, 40, 1, 32000, 320},
+        {{"--bursts", "0.2@500:8", "--seed", "5"}, 0.2, 500, 8, 300000, 1000},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.args[1]);
+        const std::vector<std::vector<int>> share = faultShare(modelOf(r.args), r.frames, r.fps);
+        int bursts = 0, run = 0, biggest = 0;
+        for (const std::vector<int> &frame : share) {
+            const bool hit = std::any_of(frame.begin(), frame.end(), [](int s) { return s != 0; });
+            for (int s : frame)
+                biggest = std::max(biggest, std::abs(s));
+            if (hit) {
+                bursts += run == 0;
+                ++run;
+            } else if (run > 0) {
+                // Bursts that start inside or right after one lengthen it.
+                EXPECT_GE(run, r.length);
+                run = 0;
+            }
+        }
+        const double expected = r.rate * r.frames / r.fps;
+        EXPECT_NEAR(bursts, expected, 3 * std::sqrt(expected)) << bursts << " bursts";
+        EXPECT_EQ(biggest, r.size);
+    }
+}
+
+// A light touch lands short of its depth and wavers between its shallowest
+// and its full depth while it lasts.
+TEST(Faults, LightTouchWaversBetweenShallowAndFullDepth)
+{
+    struct Row { const char *touch; std::vector<std::string> more; int shallowest, deepest; };
+    const Row rows[] = {
+        {"0@1-4:40~15", {}, 25, 40},
+        {"0@1-3~10", {}, 50, 60},
+        {"0@1-3~30", {"--depth", "30"}, 0, 30},
+        {"0@1-2.2:40", {}, 40, 40},
+    };
+    const double rate = 100;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.touch);
+        std::vector<std::string> args = {"--noise", "0", "--ramp", "0", "--touch", r.touch};
+        args.insert(args.end(), r.more.begin(), r.more.end());
+        const KeyModelConfig config = modelOf(args);
+        const Touch &touch = config.touches[0];
+        const std::vector<int> v = channel0(config, int(touch.end * rate) + 10, rate);
+        int lo = 1 << 30, hi = -1;
+        for (int i = int(touch.start * rate); i < int(touch.end * rate); ++i) {
+            lo = std::min(lo, 1395 - v[size_t(i)]);
+            hi = std::max(hi, 1395 - v[size_t(i)]);
+        }
+        EXPECT_EQ(lo, r.shallowest);
+        EXPECT_EQ(hi, r.deepest);
+        EXPECT_EQ(1395 - v[size_t(touch.start * rate)], r.shallowest) << "lands at its shallowest";
+        EXPECT_EQ(1395 - v[size_t(touch.end * rate) + 1], 0) << "lifts";
     }
 }
