@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QPdfWriter>
 
+#include <algorithm>
+
 namespace cli {
 
 namespace {
@@ -59,21 +61,26 @@ void channelCurve(const Analysis &a, int channel, int ref, qint64 bucket, QVecto
     }
 }
 
-// The frames the replay reports the key, shaded.
-void shadeReportedFrames(QCustomPlot *plot, QCPAxisRect *rect, const Analysis &a, int key)
+// The frames the replay reports the key, shaded. Reports closer together
+// than bucket frames, less than the curves resolve, share one shade: a
+// long capture dense with presses would otherwise be hundreds of
+// thousands of items, each painted across the plot's height.
+void shadeReportedFrames(QCustomPlot *plot, QCPAxisRect *rect, const Analysis &a, int key, qint64 bucket)
 {
     QCPAxis *x = rect->axis(QCPAxis::atBottom);
     QCPAxis *y = rect->axis(QCPAxis::atLeft);
     const qint64 n = a.frames;
     const uint8_t bit = uint8_t(1u << key);
+    const auto reported = [&](qint64 i) { return (a.results[size_t(i)] & bit) != 0; };
     for (qint64 i = 0; i < n;) {
-        if (!(a.results[size_t(i)] & bit)) {
+        if (!reported(i)) {
             ++i;
             continue;
         }
-        qint64 j = i;
-        while (j < n && (a.results[size_t(j)] & bit))
-            ++j;
+        qint64 j = i; // one past the last reported frame of the shade
+        for (qint64 k = i; k < n && k - j < bucket; ++k)
+            if (reported(k))
+                j = k + 1;
         auto *shade = new QCPItemRect(plot);
         shade->setClipAxisRect(rect);
         shade->setLayer(QStringLiteral("background"));
@@ -127,10 +134,18 @@ void drawKey(QCustomPlot *plot, QCPAxisRect *rect, const Analysis &a, const KeyS
     const qint64 n = a.frames;
     const qint64 bucket = n > MaxPoints ? (2 * n + MaxPoints - 1) / MaxPoints : 1;
     double lowest = 0, highest = 0;
-    for (const KeyChannelStats &cs : ks.channels) {
+    // The decision channels are drawn last, on top, the others paler. All
+    // pens are one pixel wide: Qt draws those with its fast line stroker,
+    // where a wider pen over a long capture's dense up-and-down curves costs
+    // seconds per curve.
+    std::vector<KeyChannelStats> channels = ks.channels;
+    std::stable_partition(channels.begin(), channels.end(), [](const KeyChannelStats &c) { return !c.decision; });
+    for (const KeyChannelStats &cs : channels) {
         QCPGraph *g = plot->addGraph(x, y);
         QColor color = kFrequencyColors[cs.frequency];
-        g->setPen(QPen(color, cs.decision ? 1.6 : 1.0));
+        if (!cs.decision)
+            color.setAlpha(130);
+        g->setPen(QPen(color, 1.0));
         g->setName(QStringLiteral("%1%2").arg(frequencyName(cs.frequency), cs.decision ? QStringLiteral(" *") : QString()));
         QVector<double> keys, values;
         channelCurve(a, cs.channel, a.config.references[cs.frequency], bucket, &keys, &values, &lowest, &highest);
@@ -141,7 +156,7 @@ void drawKey(QCustomPlot *plot, QCPAxisRect *rect, const Analysis &a, const KeyS
     const double trigger = -double(ks.difference & 0xFF);
     lowest = qMin(lowest, trigger);
 
-    shadeReportedFrames(plot, rect, a, ks.key);
+    shadeReportedFrames(plot, rect, a, ks.key, bucket);
 
     QStringList refs;
     for (const KeyChannelStats &cs : ks.channels)
