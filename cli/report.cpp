@@ -314,7 +314,7 @@ int report(const QStringList &args)
     QString error;
     if (!openInput(options.input, &file, &name, &error))
         return fail(error);
-    CaptureStream stream(&file, name);
+    CaptureStream stream(&file, name, true);
     Analysis a;
     if (!analyseCapture(&stream, options.analysis, &a))
         return fail(stream.error());

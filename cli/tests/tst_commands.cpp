@@ -152,8 +152,10 @@ void TestCommands::replay()
     clitest::Run r = clitest::cli({"replay", m_demo});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, all);
-    QCOMPARE(r.err, QByteArray("key 0: 2 presses, 54 frames held\nkey 1: 2 presses, 54 frames held\n"
-                               "key 2: 2 presses, 54 frames held\nkey 3: 2 presses, 42 frames held\n"));
+    const QByteArray clean = "; 2 touches: 0 presses outside them, 0 reported more than once, 0 not reported, 0 presses "
+                             "shorter than the debounce, 0 frames triggered with another key and none reported\n";
+    QCOMPARE(r.err, "key 0: 2 presses, 54 frames held" + clean + "key 1: 2 presses, 54 frames held" + clean
+                        + "key 2: 2 presses, 54 frames held" + clean + "key 3: 2 presses, 42 frames held" + clean);
 
     QFile demo(m_demo);
     QVERIFY(demo.open(QIODevice::ReadOnly));
@@ -198,8 +200,10 @@ void TestCommands::stats()
     for (const QJsonValue &k : keys) {
         const QJsonObject suggested = k.toObject().value("suggested").toObject();
         QVERIFY(suggested.value("dif").toInt() > 30);
-        QCOMPARE(suggested.value("presses").toInt(), 2);
-        QCOMPARE(suggested.value("presses_outside_touched").toInt(), 0);
+        const QJsonObject check = suggested.value("check").toObject();
+        QCOMPARE(check.value("touches").toInt(), 2);
+        QCOMPARE(check.value("presses").toInt(), 2);
+        QCOMPARE(check.value("outside").toInt(), 0);
         QCOMPARE(k.toObject().value("channels").toArray().size(), 4);
     }
 
