@@ -194,10 +194,10 @@ QString refusal(int d, const KeyCheck &c)
         what << QStringLiteral("%1 reported more than once").arg(c.repeated);
     if (c.missed)
         what << QStringLiteral("%1 not reported").arg(c.missed);
+    if (c.missedJoint)
+        what << QStringLiteral("%1 not reported while another key was held: one key at a time").arg(c.missedJoint);
     if (c.shortPresses)
         what << QStringLiteral("%1 too short").arg(c.shortPresses);
-    if (c.jointNone)
-        what << QStringLiteral("%1 frames triggered with another key, none reported").arg(c.jointNone);
     return QStringLiteral("the replay with %1 reports %2 presses for %3 touches (%4)")
         .arg(d)
         .arg(c.presses)
@@ -222,7 +222,7 @@ bool replaySuggested(Analysis *a, QString *error)
         bool refused = false;
         for (KeyStats &ks : a->keys) {
             ks.suggestedCheck = a->suggestedCheck.keys[size_t(ks.key)];
-            if (ks.hasSuggestion && !ks.suggestedCheck.clean()) {
+            if (ks.hasSuggestion && !ks.suggestedCheck.pressesRight()) {
                 ks.hasSuggestion = false;
                 ks.tried = ks.suggested;
                 ks.noSuggestion = refusal(ks.suggested, ks.suggestedCheck);

@@ -14,6 +14,15 @@ FrameRange pressWindow(const TouchSpan &s, const Truth &t, const TuneConfig &con
     return {s.first - guard - t.guardFrames, s.last + guard + t.guardFrames + config.debounce + 1};
 }
 
+// Whether another key is held during the span.
+bool heldWithOthers(const TouchSpan &s, const Truth &t, int key)
+{
+    for (qint64 f = s.heldFirst; f <= s.heldLast; ++f)
+        if (t.touched[size_t(f - 1)] & ~(1u << key))
+            return true;
+    return false;
+}
+
 void checkKey(const TuneConfig &config, const std::vector<uint8_t> &results, const Truth &truth, int key,
               KeyCheck *kc, std::vector<CheckEvent> *events)
 {
@@ -50,7 +59,10 @@ void checkKey(const TuneConfig &config, const std::vector<uint8_t> &results, con
         }
     }
     for (size_t s = 0; s < spans.size(); ++s) {
-        if (met[s] == 0) {
+        if (met[s] == 0 && config.reliability && heldWithOthers(spans[s], truth, key)) {
+            ++kc->missedJoint;
+            events->push_back({spans[s].first, key, CheckEvent::MissedJoint});
+        } else if (met[s] == 0) {
             ++kc->missed;
             events->push_back({spans[s].first, key, CheckEvent::Missed});
         } else if (met[s] > 1) {

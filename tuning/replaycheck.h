@@ -11,7 +11,7 @@
 namespace tuning {
 
 struct CheckEvent {
-    enum Kind { Outside, Repeated, Missed, Short, JointNone };
+    enum Kind { Outside, Repeated, Missed, Short, JointNone, MissedJoint };
     qint64 frame = 0; // from 1
     int key = 0;
     Kind kind = Outside;
@@ -23,9 +23,18 @@ struct KeyCheck {
     qint64 outside = 0;   // presses that meet no touch
     qint64 repeated = 0;  // touches reported more than once
     qint64 missed = 0;    // touches not reported
+    // Touches not reported while another key was held too: reliability
+    // mode reports one key at a time, so these are the module's choice,
+    // not a level's fault.
+    qint64 missedJoint = 0;
     qint64 shortPresses = 0; // held fewer frames than the debounce takes to confirm one
     qint64 jointNone = 0; // frames triggered together with another key, none reported
-    bool clean() const { return !outside && !repeated && !missed && !shortPresses && !jointNone; }
+    // Every touch reported once, no other press and none too short: what a
+    // suggested level must give.
+    bool pressesRight() const { return !outside && !repeated && !missed && !missedJoint && !shortPresses; }
+    // And no frame where two keys were triggered and neither reported: what
+    // verify passes.
+    bool clean() const { return pressesRight() && !jointNone; }
 };
 
 struct ReplayCheck {
