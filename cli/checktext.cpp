@@ -28,7 +28,7 @@ QString durationText(double seconds)
 
 QString keyCheckText(const KeyCheck &c)
 {
-    return QStringLiteral("%1 touches: %2 presses outside them, %3 reported more than once, %4 not reported, "
+    QString text = QStringLiteral("%1 touches: %2 presses outside them, %3 reported more than once, %4 not reported, "
                           "%5 presses shorter than the debounce, %6 frames triggered with another key and none "
                           "reported")
         .arg(c.touches)
@@ -37,13 +37,17 @@ QString keyCheckText(const KeyCheck &c)
         .arg(c.missed)
         .arg(c.shortPresses)
         .arg(c.jointNone);
+    if (c.missedJoint)
+        text += QStringLiteral(", %1 touches not reported while another key was held").arg(c.missedJoint);
+    return text;
 }
 
 QString eventText(const Analysis &a, const CheckEvent &e)
 {
     static const char *what[] = {"press outside every touch", "touch reported more than once",
                                  "touch not reported", "press shorter than the debounce",
-                                 "triggered with another key, none reported"};
+                                 "triggered with another key, none reported",
+                                 "touch not reported while another key was held (one key at a time)"};
     const QString time = a.times.empty() ? QString() : clockText(a.times[size_t(e.frame - 1)]) + QStringLiteral(", ");
     return QStringLiteral("frame %1, %2key %3: %4").arg(e.frame).arg(time).arg(e.key).arg(QLatin1String(what[e.kind]));
 }
@@ -97,6 +101,7 @@ QStringList verdictLines(const Analysis &a)
         sum.missed += c.missed;
         sum.shortPresses += c.shortPresses;
         sum.jointNone += c.jointNone;
+        sum.missedJoint += c.missedJoint;
     }
     const bool pass = a.check.clean();
     double m[4];
@@ -116,6 +121,8 @@ QStringList verdictLines(const Analysis &a)
                        .arg(touches);
     if (sum.shortPresses)
         line += QStringLiteral(", %1 presses shorter than the debounce").arg(sum.shortPresses);
+    if (sum.missedJoint)
+        line += QStringLiteral(", %1 not reported while another key was held").arg(sum.missedJoint);
     if (sum.jointNone)
         line += QStringLiteral(", %1 frames with two keys triggered and none reported").arg(sum.jointNone);
     line += QStringLiteral("; ") + marginText("quiet", m[0], m[1]) + QStringLiteral(", ")

@@ -111,13 +111,15 @@ QString checkTable(const std::vector<KeyStats> &keys, bool suggested)
     QVector<QStringList> rows;
     rows << QStringList{QStringLiteral("key"),     QStringLiteral("touches"),  QStringLiteral("presses"),
                         QStringLiteral("outside"), QStringLiteral("repeated"), QStringLiteral("missed"),
-                        QStringLiteral("short"),   QStringLiteral("joint, none reported")};
+                        QStringLiteral("missed, other key held"), QStringLiteral("short"),
+                        QStringLiteral("joint, none reported")};
     for (const KeyStats &ks : keys) {
         const KeyCheck &c = suggested ? ks.suggestedCheck : ks.check;
         rows << QStringList{QString::number(ks.key),         QString::number(c.touches),
                             QString::number(c.presses),      QString::number(c.outside),
                             QString::number(c.repeated),     QString::number(c.missed),
-                            QString::number(c.shortPresses), QString::number(c.jointNone)};
+                            QString::number(c.missedJoint),  QString::number(c.shortPresses),
+                            QString::number(c.jointNone)};
     }
     return alignedTable(rows);
 }
@@ -279,6 +281,7 @@ QJsonObject checkJson(const KeyCheck &c)
     o[QStringLiteral("outside")] = double(c.outside);
     o[QStringLiteral("repeated")] = double(c.repeated);
     o[QStringLiteral("missed")] = double(c.missed);
+    o[QStringLiteral("missed_other_key_held")] = double(c.missedJoint);
     o[QStringLiteral("short")] = double(c.shortPresses);
     o[QStringLiteral("joint_none")] = double(c.jointNone);
     return o;
