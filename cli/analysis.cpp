@@ -3,8 +3,48 @@
 #include "capturestream.h"
 
 #include <QCommandLineParser>
+#include <QDate>
 
 namespace cli {
+
+namespace {
+
+// "HH:MM" or "HH:MM:SS" as milliseconds of the day.
+bool parseClock(const QString &text, int *ms)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
+    if (parts.size() < 2 || parts.size() > 3)
+        return false;
+    int v[3] = {0, 0, 0};
+    const int hi[3] = {23, 59, 59};
+    for (int i = 0; i < parts.size(); ++i) {
+        bool ok = false;
+        v[i] = parts[i].toInt(&ok);
+        if (!ok || parts[i].size() != 2 || v[i] < 0 || v[i] > hi[i])
+            return false;
+    }
+    *ms = ((v[0] * 60 + v[1]) * 60 + v[2]) * 1000;
+    return true;
+}
+
+bool parseClockRange(const QString &text, tuning::ClockRange *r)
+{
+    const QStringList ends = text.split(QLatin1Char('-'));
+    return ends.size() == 2 && parseClock(ends[0], &r->from) && parseClock(ends[1], &r->to);
+}
+
+// "K@REST": the key and what follows the @.
+bool splitKey(const QString &text, int keys, int *key, QString *rest)
+{
+    const int at = text.indexOf(QLatin1Char('@'));
+    bool ok = at > 0;
+    if (ok)
+        *key = text.left(at).toInt(&ok);
+    *rest = text.mid(at + 1);
+    return ok && *key >= 0 && *key < keys;
+}
+
+} // namespace
 
 void addRangeOptions(QCommandLineParser *parser)
 {
@@ -17,45 +57,116 @@ void addRangeOptions(QCommandLineParser *parser)
                                       "When given for a key, only these frames are its touched frames, and they are "
                                       "never quiet."),
                        QStringLiteral("K@A-B")});
+    parser->addOption({QStringLiteral("quiet-time"),
+                       QStringLiteral("As --quiet, by the time stamps of a capture that has them: the frames stamped "
+                                      "from one time of day to the other (22:00-06:00 runs across midnight)."),
+                       QStringLiteral("HH:MM[:SS]-HH:MM[:SS]")});
+    parser->addOption({QStringLiteral("touch-time"),
+                       QStringLiteral("As --touch, by the time stamps: key K is touched in the frames stamped "
+                                      "from one time of day to the other."),
+                       QStringLiteral("K@HH:MM:SS-HH:MM:SS")});
+    parser->addOption({QStringLiteral("rate"),
+                       QStringLiteral("Frames a second of a capture without time stamps (default 50), so that "
+                                      "touches are told from noise by how long they last."),
+                       QStringLiteral("FPS")});
+}
+
+QString rangeOptionsNote()
+{
+    return QStringLiteral(
+        "Known touches: each key's touches are found from the values of its decision channels alone, "
+        "whatever --dif says: the values split into a quiet and a touched group at the gap between them, a touch "
+        "starts and ends with hysteresis around that gap and lasts at least 0.15 s, and the 0.05 s either side "
+        "of a touch (the finger landing or lifting) count as neither. Quiet frames are those away from every "
+        "touch of every key. Times come from the time stamps, or from --rate. --quiet, --touch, --quiet-time and "
+        "--touch-time override what is found.");
 }
 
 bool readRangeOptions(const QCommandLineParser &parser, AnalysisOptions *options, QString *error)
 {
+    tuning::TruthOptions &truth = options->truth;
+    const int keys = options->config.keys;
     for (const QString &v : parser.values(QStringLiteral("quiet"))) {
         FrameRange r;
         if (!parseFrameRange(v, &r.first, &r.last)) {
             *error = QStringLiteral("--quiet: expected frames A-B with 1 <= A <= B, not '%1'").arg(v);
             return false;
         }
-        options->quiet.append(r);
+        truth.quiet.append(r);
     }
     for (const QString &v : parser.values(QStringLiteral("touch"))) {
-        const int at = v.indexOf(QLatin1Char('@'));
         KeyRange r;
-        bool ok = at > 0;
-        if (ok)
-            r.key = v.left(at).toInt(&ok);
-        ok = ok && r.key >= 0 && r.key < options->config.keys
-            && parseFrameRange(v.mid(at + 1), &r.frames.first, &r.frames.last);
-        if (!ok) {
+        QString rest;
+        if (!splitKey(v, keys, &r.key, &rest) || !parseFrameRange(rest, &r.frames.first, &r.frames.last)) {
             *error = QStringLiteral("--touch: expected K@A-B with a key 0 to %1 and frames 1 <= A <= B, not '%2'")
-                         .arg(options->config.keys - 1)
+                         .arg(keys - 1)
                          .arg(v);
             return false;
         }
-        options->touch.append(r);
+        truth.touch.append(r);
+    }
+    for (const QString &v : parser.values(QStringLiteral("quiet-time"))) {
+        tuning::ClockRange r;
+        if (!parseClockRange(v, &r)) {
+            *error = QStringLiteral("--quiet-time: expected HH:MM[:SS]-HH:MM[:SS], not '%1'").arg(v);
+            return false;
+        }
+        truth.quietClock.append(r);
+    }
+    for (const QString &v : parser.values(QStringLiteral("touch-time"))) {
+        tuning::KeyClockRange r;
+        QString rest;
+        if (!splitKey(v, keys, &r.key, &rest) || !parseClockRange(rest, &r.clock)) {
+            *error = QStringLiteral("--touch-time: expected K@HH:MM:SS-HH:MM:SS with a key 0 to %1, not '%2'")
+                         .arg(keys - 1)
+                         .arg(v);
+            return false;
+        }
+        truth.touchClock.append(r);
+    }
+    if (parser.isSet(QStringLiteral("rate"))) {
+        bool ok = false;
+        truth.rate = parser.value(QStringLiteral("rate")).toDouble(&ok);
+        if (!ok || !(truth.rate > 0 && truth.rate <= 100000)) {
+            *error = QStringLiteral("--rate: expected frames a second above 0, not '%1'")
+                         .arg(parser.value(QStringLiteral("rate")));
+            return false;
+        }
     }
     return true;
 }
 
-bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analysis *a)
+qint64 stampMs(const QString &time)
+{
+    // "yyyy-MM-dd hh:mm:ss.zzz", as the window and capture write it.
+    if (time.size() != 23 || time[4] != QLatin1Char('-') || time[10] != QLatin1Char(' ')
+        || time[13] != QLatin1Char(':') || time[19] != QLatin1Char('.'))
+        return tuning::Analyser::NoTime;
+    const auto num = [&](int from, int len, bool *ok) { return time.midRef(from, len).toInt(ok); };
+    bool ok[7];
+    const QDate date(num(0, 4, &ok[0]), num(5, 2, &ok[1]), num(8, 2, &ok[2]));
+    const qint64 ms = ((num(11, 2, &ok[3]) * 60LL + num(14, 2, &ok[4])) * 60 + num(17, 2, &ok[5])) * 1000
+        + num(20, 3, &ok[6]);
+    for (bool b : ok)
+        if (!b)
+            return tuning::Analyser::NoTime;
+    return date.isValid() ? date.toJulianDay() * 86400000LL + ms : tuning::Analyser::NoTime;
+}
+
+bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analysis *a,
+                    const std::function<void(const CaptureFrame &, uint8_t)> &onFrame)
 {
     a->name = stream->name();
     tuning::Analyser analyser;
     QString error;
     if (!analyser.start(options, a, &error))
         return stream->failFile(error);
-    if (!readFrames(stream, options.config, [&](const CaptureFrame &, const uint16_t *values) { analyser.add(values); }))
+    const bool ok = readFrames(stream, options.config, [&](const CaptureFrame &frame, const uint16_t *values) {
+        const uint8_t result = analyser.add(values, stampMs(frame.time));
+        if (onFrame)
+            onFrame(frame, result);
+    });
+    if (!ok)
         return false;
     return analyser.finish(&error) || stream->failFile(error);
 }

@@ -20,16 +20,36 @@ using tuning::KeyChannelStats;
 using tuning::KeyRange;
 using tuning::KeyStats;
 using tuning::ValueStore;
+using tuning::KeyCheck;
+using tuning::ReplayCheck;
+using tuning::CheckEvent;
 
 class CaptureStream;
 
-// --quiet, --touch.
+struct CaptureFrame;
+
+// --quiet, --touch, --quiet-time, --touch-time, --rate: what is known about
+// the touches, over what the values show.
 void addRangeOptions(QCommandLineParser *parser);
 bool readRangeOptions(const QCommandLineParser &parser, AnalysisOptions *options, QString *error);
+// How touches are found, for --help.
+QString rangeOptionsNote();
 
-// Replays the capture and works out every figure. False with the stream's
-// error set when the capture is bad.
-bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analysis *analysis);
+// A time stamp "yyyy-MM-dd hh:mm:ss.zzz" in milliseconds (days counted on),
+// or Analyser::NoTime.
+qint64 stampMs(const QString &time);
+
+// Replays the capture and works out every figure; onFrame, when given, gets
+// each frame and TouchResult after it as it comes. The stream should be
+// asked for time stamps. False with the stream's error set when the capture
+// is bad.
+bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analysis *analysis,
+                    const std::function<void(const CaptureFrame &, uint8_t)> &onFrame = {});
+
+// "12:03:07.250" for a stamp in milliseconds; "" for NoTime.
+QString clockText(qint64 ms);
+// "8:00:00" for a duration in seconds.
+QString durationText(double seconds);
 
 // The figures as aligned tables.
 QString analysisTable(const Analysis &analysis);

@@ -16,6 +16,7 @@ enum Exit {
     ExitOk = 0,
     ExitError = 1, // bad input, a file that cannot be read or written
     ExitUsage = 2, // bad command line
+    ExitFail = 5,  // verify: the capture fails the check
 };
 
 // Prints "palvitra-cli: <message>" on standard error as one line.

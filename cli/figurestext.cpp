@@ -105,13 +105,63 @@ QString keysTable(const Analysis &a)
     return alignedTable(rows, 2);
 }
 
+// The replay checked against the touches, per key.
+QString checkTable(const std::vector<KeyStats> &keys, bool suggested)
+{
+    QVector<QStringList> rows;
+    rows << QStringList{QStringLiteral("key"),     QStringLiteral("touches"),  QStringLiteral("presses"),
+                        QStringLiteral("outside"), QStringLiteral("repeated"), QStringLiteral("missed"),
+                        QStringLiteral("missed, other key held"), QStringLiteral("short"),
+                        QStringLiteral("joint, none reported")};
+    for (const KeyStats &ks : keys) {
+        const KeyCheck &c = suggested ? ks.suggestedCheck : ks.check;
+        rows << QStringList{QString::number(ks.key),         QString::number(c.touches),
+                            QString::number(c.presses),      QString::number(c.outside),
+                            QString::number(c.repeated),     QString::number(c.missed),
+                            QString::number(c.missedJoint),  QString::number(c.shortPresses),
+                            QString::number(c.jointNone)};
+    }
+    return alignedTable(rows);
+}
+
+// The touches found (or named) per key, as spans.
+QString touchesTable(const Analysis &a)
+{
+    constexpr int Listed = 20;
+    QString out;
+    for (int k = 0; k < int(a.truth.keys.size()); ++k) {
+        const tuning::KeyTruth &kt = a.truth.keys[size_t(k)];
+        out += QStringLiteral("  key %1: %2 touches%3\n")
+                   .arg(k)
+                   .arg(kt.spans.size())
+                   .arg(kt.named ? QStringLiteral(" (named)")
+                                 : kt.split ? QString() : QStringLiteral(" (%1)").arg(kt.noSplit));
+        QVector<QStringList> rows;
+        rows << QStringList{QStringLiteral("first"), QStringLiteral("last"), QStringLiteral("time"),
+                            QStringLiteral("seconds"), QStringLiteral("depth")};
+        for (size_t i = 0; i < kt.spans.size() && i < size_t(Listed); ++i) {
+            const tuning::TouchSpan &sp = kt.spans[i];
+            rows << QStringList{QString::number(sp.first), QString::number(sp.last),
+                                a.times.empty() ? QStringLiteral("-") : clockText(a.times[size_t(sp.first - 1)]),
+                                QString::number((sp.last - sp.first + 1) * a.truth.secondsPerFrame, 'f', 2),
+                                kt.named ? QStringLiteral("-") : QString::number(sp.depth, 'f', 1)};
+        }
+        if (!kt.spans.empty())
+            for (const QString &line : alignedTable(rows).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                out += QStringLiteral("  ") + line + QLatin1Char('\n');
+        if (kt.spans.size() > size_t(Listed))
+            out += QStringLiteral("    ... and %1 more\n").arg(kt.spans.size() - Listed);
+    }
+    return out;
+}
+
 // The suggestions per key, and the --dif option that gives them all.
 QString suggestionsTable(const Analysis &a)
 {
     QVector<QStringList> rows;
     rows << QStringList{QStringLiteral("key"),          QStringLiteral("presses"),      QStringLiteral("dif"),
                         QStringLiteral("suggested"),    QStringLiteral("quiet margin"), QStringLiteral("touch margin"),
-                        QStringLiteral("then presses"), QStringLiteral("outside touched frames"), QString()};
+                        QStringLiteral("then presses"), QStringLiteral("outside touches"), QString()};
     QStringList difs;
     for (const KeyStats &ks : a.keys) {
         difs << QString::number(a.suggestedConfig.differences[ks.key]);
@@ -121,8 +171,8 @@ QString suggestionsTable(const Analysis &a)
                             ks.hasSuggestion ? QString::number(ks.suggested) : QStringLiteral("-"),
                             ks.hasSuggestion ? margin(ks.suggestedQuietMargin, ks.suggestedQuietMarginSd) : QStringLiteral("-"),
                             ks.hasSuggestion ? margin(ks.suggestedTouchMargin, ks.suggestedTouchMarginSd) : QStringLiteral("-"),
-                            QString::number(ks.suggestedPresses),
-                            QString::number(ks.suggestedOutside),
+                            QString::number(ks.suggestedCheck.presses),
+                            QString::number(ks.suggestedCheck.outside),
                             ks.hasSuggestion ? QString() : QStringLiteral("no suggestion: ") + noSuggestionText(ks)};
     }
     return alignedTable(rows) + QStringLiteral("  --dif %1\n").arg(difs.join(QLatin1Char(',')));
@@ -133,16 +183,29 @@ QString suggestionsTable(const Analysis &a)
 QString analysisTable(const Analysis &a)
 {
     QString out;
-    out += QStringLiteral("capture %1: %2 frames of %3 channels\n").arg(a.name).arg(a.frames).arg(a.channels.size());
+    out += QStringLiteral("capture %1: %2 frames of %3 channels%4\n")
+               .arg(a.name)
+               .arg(a.frames)
+               .arg(a.channels.size())
+               .arg(a.truth.fromStamps ? QStringLiteral(", %1 frames a second by the time stamps")
+                                             .arg(1 / a.truth.secondsPerFrame, 0, 'f', 1)
+                                       : QStringLiteral(", taken as %1 frames a second (--rate)")
+                                             .arg(1 / a.truth.secondsPerFrame, 0, 'f', 0));
     out += QStringLiteral("replayed with %1\n\n").arg(describeConfig(a.config));
     out += QStringLiteral("Channels\n") + channelsTable(a) + QLatin1Char('\n');
+    out += QStringLiteral("Touches (found from each key's decision channels, whatever --dif says)\n") + touchesTable(a)
+        + QLatin1Char('\n');
     out += QStringLiteral("Keys (quiet frames: %1; * = channel the press decision reads; margins in counts and "
                           "in noise standard deviations)\n")
-               .arg(a.userQuiet ? QStringLiteral("as named by --quiet")
-                                : QStringLiteral("TouchResult 0, more than 5 frames from a change"));
+               .arg(a.truth.userQuiet ? QStringLiteral("as named by --quiet or --quiet-time")
+                                      : QStringLiteral("away from every touch"));
     out += keysTable(a) + QLatin1Char('\n');
-    out += QStringLiteral("Suggested touch differences (trigger level midway between the lowest quiet value and "
-                          "the touched median on the * channels) and the replay with them\n");
+    out += QStringLiteral("The replay against the touches (presses outside them, touches reported more than once or "
+                          "not at all, short presses, frames with two keys triggered and none reported)\n");
+    out += checkTable(a.keys, false) + QLatin1Char('\n');
+    out += QStringLiteral("Suggested touch differences (trigger level midway between the lowest quiet value and the "
+                          "highest touched value on the * channels)\n"
+                          "given only where the replay with them reports every touch once and nothing else\n");
     out += suggestionsTable(a);
     return out;
 }
@@ -210,6 +273,42 @@ QJsonObject keyChannelJson(const KeyChannelStats &cs)
     return c;
 }
 
+QJsonObject checkJson(const KeyCheck &c)
+{
+    QJsonObject o;
+    o[QStringLiteral("touches")] = double(c.touches);
+    o[QStringLiteral("presses")] = double(c.presses);
+    o[QStringLiteral("outside")] = double(c.outside);
+    o[QStringLiteral("repeated")] = double(c.repeated);
+    o[QStringLiteral("missed")] = double(c.missed);
+    o[QStringLiteral("missed_other_key_held")] = double(c.missedJoint);
+    o[QStringLiteral("short")] = double(c.shortPresses);
+    o[QStringLiteral("joint_none")] = double(c.jointNone);
+    return o;
+}
+
+QJsonObject truthJson(const Analysis &a, int key)
+{
+    const tuning::KeyTruth &kt = a.truth.keys[size_t(key)];
+    QJsonObject o;
+    o[QStringLiteral("named")] = kt.named;
+    o[QStringLiteral("split")] = kt.split;
+    if (!kt.split)
+        o[QStringLiteral("reason")] = kt.noSplit;
+    QJsonArray spans;
+    for (const tuning::TouchSpan &sp : kt.spans) {
+        QJsonObject t;
+        t[QStringLiteral("first")] = double(sp.first);
+        t[QStringLiteral("last")] = double(sp.last);
+        if (!a.times.empty())
+            t[QStringLiteral("time")] = clockText(a.times[size_t(sp.first - 1)]);
+        t[QStringLiteral("depth")] = kt.named ? QJsonValue() : QJsonValue(sp.depth);
+        spans.append(t);
+    }
+    o[QStringLiteral("spans")] = spans;
+    return o;
+}
+
 QJsonObject suggestionJson(const KeyStats &ks)
 {
     QJsonObject s;
@@ -221,12 +320,11 @@ QJsonObject suggestionJson(const KeyStats &ks)
         s[QStringLiteral("dif")] = QJsonValue();
         s[QStringLiteral("reason")] = noSuggestionText(ks);
     }
-    s[QStringLiteral("presses")] = double(ks.suggestedPresses);
-    s[QStringLiteral("presses_outside_touched")] = double(ks.suggestedOutside);
+    s[QStringLiteral("check")] = checkJson(ks.suggestedCheck);
     return s;
 }
 
-QJsonObject keyJson(const KeyStats &ks)
+QJsonObject keyJson(const Analysis &a, const KeyStats &ks)
 {
     QJsonObject o;
     o[QStringLiteral("key")] = ks.key;
@@ -235,10 +333,12 @@ QJsonObject keyJson(const KeyStats &ks)
     o[QStringLiteral("frames_held")] = double(ks.held);
     o[QStringLiteral("quiet_frames")] = double(ks.quietFrames);
     o[QStringLiteral("touched_frames")] = double(ks.touchedFrames);
+    o[QStringLiteral("check")] = checkJson(ks.check);
     QJsonArray chs;
     for (const KeyChannelStats &cs : ks.channels)
         chs.append(keyChannelJson(cs));
     o[QStringLiteral("channels")] = chs;
+    o[QStringLiteral("touches")] = truthJson(a, ks.key);
     o[QStringLiteral("suggested")] = suggestionJson(ks);
     return o;
 }
@@ -255,11 +355,12 @@ QByteArray analysisJson(const Analysis &a)
     for (int k = 0; k < a.config.keys; ++k)
         sdifs.append(a.suggestedConfig.differences[k]);
     root[QStringLiteral("suggested_dif")] = sdifs;
-    root[QStringLiteral("quiet_from")] = a.userQuiet ? QStringLiteral("ranges") : QStringLiteral("replay");
+    root[QStringLiteral("quiet_from")] = a.truth.userQuiet ? QStringLiteral("ranges") : QStringLiteral("values");
+    root[QStringLiteral("seconds_per_frame")] = a.truth.secondsPerFrame;
     root[QStringLiteral("channels")] = channelsJson(a.channels);
     QJsonArray keys;
     for (const KeyStats &ks : a.keys)
-        keys.append(keyJson(ks));
+        keys.append(keyJson(a, ks));
     root[QStringLiteral("keys")] = keys;
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }

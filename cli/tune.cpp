@@ -1,6 +1,7 @@
 #include "tune.h"
 
 #include "capturestream.h"
+#include "moduleheader.h"
 
 #include <QCommandLineParser>
 
@@ -178,6 +179,19 @@ bool replayStream(CaptureStream *stream, const TuneConfig &config,
     return readFrames(stream, config, [&](const CaptureFrame &frame, const uint16_t *values) {
         onFrame(frame.number, values, replayer.step(values));
     });
+}
+
+void addHeaderOption(QCommandLineParser *parser, const QString &which)
+{
+    parser->addOption({QStringLiteral("header"),
+                       QStringLiteral("Print instead the touch module's configuration lines for %1, spelled as in "
+                                      "its configuration header, ready to paste into the firmware's build.")
+                           .arg(which)});
+}
+
+QByteArray headerText(const TuneConfig &config)
+{
+    return (tuning::moduleHeaderLines(config).join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1();
 }
 
 bool parseFrameRange(const QString &text, qint64 *first, qint64 *last)

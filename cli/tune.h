@@ -4,6 +4,7 @@
 
 #include "tuneconfig.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +47,11 @@ bool readFrames(CaptureStream *stream, const TuneConfig &config,
 // module does not start.
 bool replayStream(CaptureStream *stream, const TuneConfig &config,
                   const std::function<void(qint64 frame, const uint16_t *values, uint8_t result)> &onFrame);
+
+// --header, whose help names what the lines hold.
+void addHeaderOption(QCommandLineParser *parser, const QString &which);
+// The module's configuration lines for config, each ended by a new line.
+QByteArray headerText(const TuneConfig &config);
 
 // Parses "A-B" (frames from 1, A <= B).
 bool parseFrameRange(const QString &text, qint64 *first, qint64 *last);

@@ -1,14 +1,17 @@
 #include "figures.h"
 
+#include <QStringList>
+
 #include <algorithm>
+#include <climits>
 
 namespace tuning {
 
 namespace {
 
-// Frames this close to a change of TouchResult are neither quiet nor
-// touched: the finger is landing or lifting, or the debounce is counting.
-constexpr qint64 ChangeGuard = 5;
+// Counts a suggested trigger level must leave on either side of the worst
+// quiet and the worst touched value.
+constexpr int MinMargin = 3;
 
 double median(std::vector<uint16_t> &v)
 {
@@ -25,66 +28,6 @@ double median(std::vector<uint16_t> &v)
 
 // The touched frames named with --touch: which keys they cover and, per
 // frame, the keys named there. Empty when no range is named.
-struct NamedTouches {
-    uint8_t keys = 0;
-    std::vector<uint8_t> frames;
-
-    uint8_t at(qint64 i) const { return frames.empty() ? 0 : frames[size_t(i)]; }
-};
-
-// Frames within ChangeGuard of a change of TouchResult.
-std::vector<bool> framesNearChange(const std::vector<uint8_t> &results)
-{
-    const qint64 n = qint64(results.size());
-    std::vector<bool> nearChange(size_t(n), false);
-    for (qint64 i = 0; i < n; ++i) {
-        const uint8_t before = i ? results[size_t(i - 1)] : 0;
-        if (results[size_t(i)] != before)
-            for (qint64 j = qMax<qint64>(0, i - ChangeGuard); j <= qMin(n - 1, i + ChangeGuard); ++j)
-                nearChange[size_t(j)] = true;
-    }
-    return nearChange;
-}
-
-NamedTouches namedTouches(const QVector<KeyRange> &ranges, qint64 n)
-{
-    NamedTouches named;
-    if (ranges.isEmpty())
-        return named;
-    named.frames.assign(size_t(n), 0);
-    for (const KeyRange &r : ranges) {
-        named.keys |= uint8_t(1u << r.key);
-        for (qint64 f = r.frames.first; f <= qMin(r.frames.last, n); ++f)
-            named.frames[size_t(f - 1)] |= uint8_t(1u << r.key);
-    }
-    return named;
-}
-
-// Which frames are quiet and which are touched, per key: the named ranges
-// where given, else the replay away from its changes.
-void classifyFrames(const AnalysisOptions &options, const NamedTouches &named, Analysis *a)
-{
-    const qint64 n = a->frames;
-    const std::vector<bool> nearChange = framesNearChange(a->results);
-    a->userQuiet = !options.quiet.isEmpty();
-    a->quiet.assign(size_t(n), false);
-    a->touched.assign(size_t(n), 0);
-    if (a->userQuiet)
-        for (const FrameRange &r : options.quiet)
-            for (qint64 f = r.first; f <= qMin(r.last, n); ++f)
-                a->quiet[size_t(f - 1)] = true;
-    for (qint64 i = 0; i < n; ++i) {
-        const uint8_t result = a->results[size_t(i)];
-        const uint8_t user = named.at(i);
-        uint8_t t = user;
-        if (!nearChange[size_t(i)])
-            t |= result & uint8_t(~named.keys);
-        a->touched[size_t(i)] = t;
-        if (!a->userQuiet)
-            a->quiet[size_t(i)] = result == 0 && !nearChange[size_t(i)] && user == 0;
-    }
-}
-
 // Noise, baseline, touch depth and margins of one channel of key k over its
 // quiet and touched frames. The two vectors are scratch space, kept by the
 // caller so that their memory is reused.
@@ -104,12 +47,12 @@ KeyChannelStats keyChannelStats(const Analysis &a, int k, int channel, const std
     quint64 qsq = 0;
     for (qint64 i = 0; i < n; ++i) {
         const uint16_t v = a.values.at(i, cs.channel);
-        if (a.quiet[size_t(i)]) {
+        if (a.truth.quiet[size_t(i)]) {
             quietValues.push_back(v);
             qs += v;
             qsq += quint64(v) * v;
         }
-        if (a.touched[size_t(i)] & (1u << k))
+        if (a.truth.touched[size_t(i)] & (1u << k))
             touchedValues.push_back(v);
     }
     cs.quietFrames = qint64(quietValues.size());
@@ -125,8 +68,9 @@ KeyChannelStats keyChannelStats(const Analysis &a, int k, int channel, const std
         cs.quietMarginSd = cs.noiseSd > 0 ? cs.quietMargin / cs.noiseSd : NAN;
     }
     if (!touchedValues.empty()) {
+        cs.touchedMax = *std::max_element(touchedValues.begin(), touchedValues.end());
         cs.touchedMedian = median(touchedValues);
-        cs.touchMargin = cs.trigger - cs.touchedMedian;
+        cs.touchMargin = cs.trigger - cs.touchedMax;
         cs.touchMarginSd = cs.noiseSd > 0 ? cs.touchMargin / cs.noiseSd : NAN;
     }
     cs.signal = cs.baseline - cs.touchedMedian;
@@ -144,7 +88,7 @@ void suggestedMargins(const TuneConfig &config, int d, KeyStats *ks)
             continue;
         const int trigger = config.references[cs.frequency] - d;
         const double q = cs.quietMin - trigger;
-        const double t = trigger - cs.touchedMedian;
+        const double t = trigger - cs.touchedMax;
         ks->suggestedQuietMargin = std::min(ks->suggestedQuietMargin, q);
         ks->suggestedTouchMargin = std::min(ks->suggestedTouchMargin, t);
         ks->suggestedQuietMarginSd =
@@ -154,33 +98,39 @@ void suggestedMargins(const TuneConfig &config, int d, KeyStats *ks)
     }
 }
 
-// The difference that leaves the same worst margin on either side: the
-// trigger level midway between the lowest quiet value and the touched
-// median (on the decision channel that is tightest on each side). Where
-// there is none, the reason.
-void suggestDifference(const TuneConfig &config, KeyStats *ks)
+// The difference with the widest margin on both sides of the worst cases:
+// the trigger level midway between the lowest quiet value and the highest
+// value held inside a touch, both below the reference, on the decision
+// channel tightest on each side. Where no level leaves MinMargin on both
+// sides, the reason with the figures.
+void suggestDifference(const TuneConfig &config, const KeyTruth &truth, KeyStats *ks)
 {
-    double aMin = INFINITY, bMin = INFINITY;
+    // How far below the reference the quiet values reach and the touched
+    // values stay, on the tightest channel.
+    int quietReach = INT_MIN, touchRise = INT_MAX;
     for (const KeyChannelStats &cs : ks->channels) {
-        if (!cs.decision)
+        if (!cs.decision || cs.quietMin < 0 || cs.touchedMax < 0)
             continue;
         const int ref = config.references[cs.frequency];
-        aMin = std::min(aMin, cs.quietMin >= 0 ? double(cs.quietMin - ref) : NAN);
-        bMin = std::min(bMin, ref - cs.touchedMedian);
+        quietReach = std::max(quietReach, ref - cs.quietMin);
+        touchRise = std::min(touchRise, ref - cs.touchedMax);
     }
     if (ks->quietFrames == 0) {
         ks->noSuggestion = QStringLiteral("no quiet frames");
     } else if (ks->touchedFrames == 0) {
-        ks->noSuggestion = QStringLiteral("no touched frames");
+        ks->noSuggestion = truth.split ? QStringLiteral("no touched frames")
+                                       : QStringLiteral("no touches found, ") + truth.noSplit;
         ks->wantsTouchRanges = true;
-    } else if (!(std::isfinite(aMin) && std::isfinite(bMin))) {
+    } else if (quietReach == INT_MIN) {
         ks->noSuggestion = QStringLiteral("no figures");
-    } else if (aMin + bMin <= 0) {
-        // The two margins add up to the lowest quiet value minus the
-        // touched median: no level has both on its right side.
-        ks->noSuggestion = QStringLiteral("touched median not below the lowest quiet value");
+    } else if (touchRise - quietReach < 2 * MinMargin) {
+        ks->noSuggestion = QStringLiteral("quiet values reach %1, touched values rise to %2: no level between them "
+                                          "leaves %3 counts on both sides")
+                               .arg(-quietReach)
+                               .arg(-touchRise)
+                               .arg(MinMargin);
     } else {
-        const int d = int(std::lround((bMin - aMin) / 2));
+        const int d = (quietReach + touchRise) / 2;
         if (d < 1 || d > 255) {
             ks->noSuggestion = d < 1 ? QStringLiteral("the trigger level would be above the reference")
                                      : QStringLiteral("more than the module's 255");
@@ -204,6 +154,7 @@ void keyFigures(const PressCount &presses, Analysis *a)
         ks.difference = config.differences[k];
         ks.presses = presses.presses[k];
         ks.held = presses.held[k];
+        ks.check = a->check.keys[size_t(k)];
         const std::vector<int> decision = config.decisionChannels(k);
         const int perKey = config.reliability ? 4 : 1;
         for (int j = 0; j < perKey; ++j) {
@@ -213,53 +164,75 @@ void keyFigures(const PressCount &presses, Analysis *a)
             ks.touchedFrames = cs.touchedFrames;
             ks.channels.push_back(cs);
         }
-        suggestDifference(config, &ks);
+        suggestDifference(config, a->truth.keys[size_t(k)], &ks);
         a->keys.push_back(ks);
     }
 }
 
-
-// The module again, with the suggested differences: presses per key, and
-// presses that meet none of the key's touched frames.
-bool replaySuggested(const NamedTouches &named, Analysis *a, QString *error)
+// TouchResult after every stored frame, replayed with config.
+bool replayStored(const ValueStore &values, const TuneConfig &config, std::vector<uint8_t> *results, QString *error)
 {
-    const TuneConfig &config = a->config;
-    const qint64 n = a->frames;
-    a->suggestedConfig = config;
-    for (const KeyStats &ks : a->keys)
-        if (ks.hasSuggestion)
-            a->suggestedConfig.differences[ks.key] = ks.suggested;
     Replayer replayer;
-    if (!replayer.start(a->suggestedConfig, error))
+    if (!replayer.start(config, error))
         return false;
-    a->suggestedResults.assign(size_t(n), 0);
-    std::vector<uint16_t> v(static_cast<size_t>(config.valuesPerFrame()));
-    uint8_t before = 0;
-    uint8_t runMeets = 0; // the current press of key k has met a touched frame
-    const auto endRuns = [&](uint8_t ended) {
-        for (int k = 0; k < config.keys; ++k)
-            if ((ended & (1u << k)) && !(runMeets & (1u << k)))
-                ++a->keys[size_t(k)].suggestedOutside;
-        runMeets &= uint8_t(~ended);
-    };
-    for (qint64 i = 0; i < n; ++i) {
-        a->values.frame(i, v.data());
-        const uint8_t r = replayer.step(v.data());
-        a->suggestedResults[size_t(i)] = r;
-        // Touched frames for this check: the named ranges, or every frame
-        // the first replay held the key (landing and lifting included).
-        const uint8_t inside = uint8_t(named.at(i) | (a->results[size_t(i)] & ~named.keys));
-        endRuns(uint8_t(before & ~r));
-        for (int k = 0; k < config.keys; ++k)
-            if ((r & (1u << k)) && !(before & (1u << k)))
-                ++a->keys[size_t(k)].suggestedPresses;
-        runMeets |= uint8_t(r & inside);
-        before = r;
+    results->assign(size_t(values.frames()), 0);
+    std::vector<uint16_t> v(size_t(values.channels()));
+    for (qint64 i = 0; i < values.frames(); ++i) {
+        values.frame(i, v.data());
+        (*results)[size_t(i)] = replayer.step(v.data());
     }
-    endRuns(before);
     return true;
 }
 
+// "replay with 33: 31 presses for 7 touches (24 outside them, ...)".
+QString refusal(int d, const KeyCheck &c)
+{
+    QStringList what;
+    if (c.outside)
+        what << QStringLiteral("%1 outside them").arg(c.outside);
+    if (c.repeated)
+        what << QStringLiteral("%1 reported more than once").arg(c.repeated);
+    if (c.missed)
+        what << QStringLiteral("%1 not reported").arg(c.missed);
+    if (c.missedJoint)
+        what << QStringLiteral("%1 not reported while another key was held: one key at a time").arg(c.missedJoint);
+    if (c.shortPresses)
+        what << QStringLiteral("%1 too short").arg(c.shortPresses);
+    return QStringLiteral("the replay with %1 reports %2 presses for %3 touches (%4)")
+        .arg(d)
+        .arg(c.presses)
+        .arg(c.touches)
+        .arg(what.join(QStringLiteral(", ")));
+}
+
+// The module again with the suggested differences, checked against the
+// touches: a key whose replay does not report each touch exactly once and
+// nothing else loses its suggestion, and the rest are replayed again
+// without it, until every suggestion left passes.
+bool replaySuggested(Analysis *a, QString *error)
+{
+    for (;;) {
+        a->suggestedConfig = a->config;
+        for (const KeyStats &ks : a->keys)
+            if (ks.hasSuggestion)
+                a->suggestedConfig.differences[ks.key] = ks.suggested;
+        if (!replayStored(a->values, a->suggestedConfig, &a->suggestedResults, error))
+            return false;
+        a->suggestedCheck = checkReplay(a->suggestedConfig, a->values, a->suggestedResults, a->truth);
+        bool refused = false;
+        for (KeyStats &ks : a->keys) {
+            ks.suggestedCheck = a->suggestedCheck.keys[size_t(ks.key)];
+            if (ks.hasSuggestion && !ks.suggestedCheck.pressesRight()) {
+                ks.hasSuggestion = false;
+                ks.tried = ks.suggested;
+                ks.noSuggestion = refusal(ks.suggested, ks.suggestedCheck);
+                refused = true;
+            }
+        }
+        if (!refused)
+            return true;
+    }
+}
 
 } // namespace
 
@@ -271,6 +244,8 @@ bool Analyser::start(const AnalysisOptions &options, Analysis *a, QString *error
     a->config = options.config;
     a->values.reset(channels);
     a->results.clear();
+    a->times.clear();
+    m_stamped = true;
     m_presses = PressCount();
     m_last = 0;
     m_sum.assign(size_t(channels), 0);
@@ -280,9 +255,12 @@ bool Analyser::start(const AnalysisOptions &options, Analysis *a, QString *error
     return m_replayer.start(options.config, error);
 }
 
-void Analyser::add(const uint16_t *v)
+uint8_t Analyser::add(const uint16_t *v, qint64 timeMs)
 {
     const uint8_t result = m_replayer.step(v);
+    m_stamped = m_stamped && timeMs != NoTime;
+    if (m_stamped)
+        m_a->times.push_back(timeMs);
     m_a->values.append(v);
     m_a->results.push_back(result);
     for (size_t c = 0; c < m_sum.size(); ++c) {
@@ -293,6 +271,7 @@ void Analyser::add(const uint16_t *v)
     }
     m_presses.add(m_last, result);
     m_last = result;
+    return result;
 }
 
 bool Analyser::finish(QString *error)
@@ -314,10 +293,19 @@ bool Analyser::finish(QString *error)
         s.min = m_lo[size_t(c)];
         s.max = m_hi[size_t(c)];
     }
-    const NamedTouches named = namedTouches(m_options.touch, n);
-    classifyFrames(m_options, named, a);
+    if (!m_stamped)
+        a->times.clear();
+    a->truth = findTruth(a->config, a->values, a->times, m_options.truth);
+    a->check = checkReplay(a->config, a->values, a->results, a->truth);
     keyFigures(m_presses, a);
-    return replaySuggested(named, a, error);
+    if (m_options.suggest)
+        return replaySuggested(a, error);
+    a->suggestedConfig = a->config;
+    for (KeyStats &ks : a->keys) {
+        ks.hasSuggestion = false;
+        ks.suggestedCheck = ks.check;
+    }
+    return true;
 }
 
 } // namespace tuning

@@ -6,6 +6,8 @@
 // replayed as they come; their values stay in memory two bytes each, so the
 // decision can be replayed again with other differences.
 
+#include "replaycheck.h"
+#include "truth.h"
 #include "tuneconfig.h"
 #include "valuestore.h"
 
@@ -17,20 +19,10 @@
 
 namespace tuning {
 
-struct FrameRange {
-    qint64 first = 0; // frames from 1, both ends included
-    qint64 last = 0;
-};
-
-struct KeyRange {
-    int key = 0;
-    FrameRange frames;
-};
-
 struct AnalysisOptions {
     TuneConfig config;
-    QVector<FrameRange> quiet; // the quiet frames, when the user names them
-    QVector<KeyRange> touch;   // a key's touched frames, when the user names them
+    TruthOptions truth; // what the user says is quiet or touched
+    bool suggest = true; // work out and check suggested differences
 };
 
 struct ChannelSummary {
@@ -52,12 +44,13 @@ struct KeyChannelStats {
     int noiseP2p = -1;
     int quietMin = -1;
     double touchedMedian = NAN;
+    int touchedMax = -1;   // highest value held inside a touch
     double signal = NAN;   // baseline - touched median
     double snr = NAN;      // signal / noise peak-to-peak
     int trigger = 0;       // reference - difference
     double quietMargin = NAN; // lowest quiet value - trigger level
     double quietMarginSd = NAN;
-    double touchMargin = NAN; // trigger level - touched median
+    double touchMargin = NAN; // trigger level - highest touched value
     double touchMarginSd = NAN;
 };
 
@@ -69,33 +62,35 @@ struct KeyStats {
     qint64 quietFrames = 0;
     qint64 touchedFrames = 0;
     std::vector<KeyChannelStats> channels;
+    KeyCheck check;       // the replay with the given configuration against the touches
     bool hasSuggestion = false;
     QString noSuggestion; // why not
     bool wantsTouchRanges = false; // no suggestion for want of touched frames
     int suggested = 0;
+    int tried = 0;        // the difference replayed and refused, 0 when none
     // Worst over the decision channels, with the suggested difference.
     double suggestedQuietMargin = NAN;
     double suggestedQuietMarginSd = NAN;
     double suggestedTouchMargin = NAN;
     double suggestedTouchMarginSd = NAN;
-    // Replay with the suggested differences.
-    qint64 suggestedPresses = 0;
-    qint64 suggestedOutside = 0; // presses that meet no touched frame of the key
+    // Replay with the suggested differences (the given one where none).
+    KeyCheck suggestedCheck;
 };
 
 struct Analysis {
     QString name;
     TuneConfig config;
     TuneConfig suggestedConfig;
-    bool userQuiet = false;
     qint64 frames = 0;
+    Truth truth;
+    std::vector<qint64> times; // each frame's time stamp in ms, empty without stamps
+    ReplayCheck check;          // the replay with the given configuration
+    ReplayCheck suggestedCheck; // the replay with the suggested differences
     std::vector<ChannelSummary> channels;
     std::vector<KeyStats> keys;
     ValueStore values;
     std::vector<uint8_t> results;          // TouchResult after each frame
     std::vector<uint8_t> suggestedResults; // the same with the suggested differences
-    std::vector<uint8_t> touched;          // bit k: frame counts as touched for key k
-    std::vector<bool> quiet;               // frame counts as quiet
 };
 
 // Works out an Analysis from frames fed one at a time. The module replays
@@ -107,8 +102,11 @@ public:
     // Starts the module with options.config; false with a reason when it
     // does not start.
     bool start(const AnalysisOptions &options, Analysis *analysis, QString *error);
-    // One frame of options.config.valuesPerFrame() values.
-    void add(const uint16_t *values);
+    // One frame of options.config.valuesPerFrame() values, with its time
+    // stamp in milliseconds (any epoch, days counted on) or NoTime; returns
+    // TouchResult after it.
+    static constexpr qint64 NoTime = -1;
+    uint8_t add(const uint16_t *values, qint64 timeMs = NoTime);
     // Every figure; false with a reason when the module does not start
     // again for the suggested differences.
     bool finish(QString *error);
@@ -119,6 +117,7 @@ private:
     Replayer m_replayer;
     PressCount m_presses;
     uint8_t m_last = 0;
+    bool m_stamped = true;
     std::vector<quint64> m_sum, m_sumSq;
     std::vector<int> m_lo, m_hi;
 };

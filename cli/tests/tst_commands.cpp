@@ -216,9 +216,11 @@ void TestCommands::badFiles()
     file.write(text);
     file.close();
     for (const QStringList &command : {QStringList{"replay"}, QStringList{"stats"}, QStringList{"csv"},
-                                       QStringList{"report", "-o", "bad.png"}}) {
+                                       QStringList{"verify"}, QStringList{"report", "-o", "bad.png"}}) {
         const clitest::Run r = clitest::cli(command + options + QStringList{"bad.txt"}, QByteArray(), m_dir.path());
-        QCOMPARE(r.exitCode, error.isEmpty() ? 0 : 1);
+        // verify's verdict on the file read is no matter here.
+        QVERIFY2(error.isEmpty() ? r.exitCode == 0 || (command[0] == "verify" && r.exitCode == 5) : r.exitCode == 1,
+                 qPrintable(command[0] + QString::number(r.exitCode)));
         if (!error.isEmpty()) {
             QVERIFY(r.out.isEmpty());
             QCOMPARE(QString::fromLocal8Bit(r.err), error + QLatin1Char('\n'));
@@ -246,8 +248,10 @@ void TestCommands::replay()
     clitest::Run r = clitest::cli({"replay", m_demo});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, all);
-    QCOMPARE(r.err, QByteArray("key 0: 2 presses, 54 frames held\nkey 1: 2 presses, 54 frames held\n"
-                               "key 2: 2 presses, 54 frames held\nkey 3: 2 presses, 42 frames held\n"));
+    const QByteArray clean = "; 2 touches: 0 presses outside them, 0 reported more than once, 0 not reported, 0 presses "
+                             "shorter than the debounce, 0 frames triggered with another key and none reported\n";
+    QCOMPARE(r.err, "key 0: 2 presses, 54 frames held" + clean + "key 1: 2 presses, 54 frames held" + clean
+                        + "key 2: 2 presses, 54 frames held" + clean + "key 3: 2 presses, 42 frames held" + clean);
 
     QFile demo(m_demo);
     QVERIFY(demo.open(QIODevice::ReadOnly));
@@ -292,8 +296,10 @@ void TestCommands::stats()
     for (const QJsonValue &k : keys) {
         const QJsonObject suggested = k.toObject().value("suggested").toObject();
         QVERIFY(suggested.value("dif").toInt() > 30);
-        QCOMPARE(suggested.value("presses").toInt(), 2);
-        QCOMPARE(suggested.value("presses_outside_touched").toInt(), 0);
+        const QJsonObject check = suggested.value("check").toObject();
+        QCOMPARE(check.value("touches").toInt(), 2);
+        QCOMPARE(check.value("presses").toInt(), 2);
+        QCOMPARE(check.value("outside").toInt(), 0);
         QCOMPARE(k.toObject().value("channels").toArray().size(), 4);
     }
 
