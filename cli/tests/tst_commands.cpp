@@ -63,10 +63,12 @@ void TestCommands::help_data()
     QTest::addColumn<QString>("subcommand");
     QTest::addColumn<QStringList>("options");
     const QStringList tune{"--mode", "--keys", "--ths", "--dif", "--tkfs", "--debounce"};
-    QTest::newRow("replay") << "replay" << (tune + QStringList{"--changes"});
-    QTest::newRow("stats") << "stats" << (tune + QStringList{"--quiet", "--touch", "--json"});
-    QTest::newRow("report") << "report" << (tune + QStringList{"--quiet", "--touch", "--output", "--pdf", "--width"});
-    QTest::newRow("csv") << "csv" << QStringList();
+    QTest::newRow("replay") << "replay" << (tune + QStringList{"--changes", "--no-checksum"});
+    QTest::newRow("stats") << "stats" << (tune + QStringList{"--quiet", "--touch", "--json", "--header", "--no-checksum"});
+    QTest::newRow("report") << "report" << (tune + QStringList{"--quiet", "--touch", "--output", "--pdf", "--width",
+                                                               "--no-checksum"});
+    QTest::newRow("csv") << "csv" << QStringList{"--no-checksum"};
+    QTest::newRow("verify") << "verify" << (tune + QStringList{"--header", "--no-checksum"});
 }
 
 void TestCommands::help()
