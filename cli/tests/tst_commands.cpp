@@ -68,7 +68,9 @@ void TestCommands::help_data()
     QTest::newRow("report") << "report" << (tune + QStringList{"--quiet", "--touch", "--output", "--pdf", "--width",
                                                                "--no-checksum"});
     QTest::newRow("csv") << "csv" << QStringList{"--no-checksum"};
-    QTest::newRow("verify") << "verify" << (tune + QStringList{"--header", "--no-checksum"});
+    QTest::newRow("verify") << "verify"
+                            << (tune + QStringList{"--quiet", "--touch", "--quiet-time", "--touch-time", "--rate",
+                                                   "--header", "--no-checksum"});
 }
 
 void TestCommands::help()
