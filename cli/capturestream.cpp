@@ -1,5 +1,9 @@
 #include "capturestream.h"
 
+#include "checksum.h"
+#include "framecutter.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace cli {
@@ -39,7 +43,13 @@ bool CaptureStream::readPiece(QByteArray *piece, bool *last)
     for (;;) {
         const void *zero = std::memchr(bytes.constData() + scanned, 0, size_t(bytes.size() - scanned));
         if (zero) {
-            bytes.truncate(int(static_cast<const char *>(zero) - bytes.constData()));
+            // The line holding it is refused once the lines before it are
+            // read; the text the reader splits ends there.
+            const int at = int(static_cast<const char *>(zero) - bytes.constData());
+            const int lineStart = bytes.lastIndexOf('\n', at) + 1;
+            m_zeroLine = int(std::count(bytes.constData(), bytes.constData() + lineStart, '\n'));
+            m_zeroColumn = at - lineStart + 1;
+            bytes.truncate(at);
             m_deviceDone = true;
             *last = true;
             break;
@@ -124,48 +134,49 @@ bool CaptureStream::refuseLongLine()
                     .arg(capturefile::MaxLineLength));
 }
 
+bool CaptureStream::startFile()
+{
+    m_started = true;
+    if (!loadPiece())
+        return false;
+    if (m_zeroLine == 0)
+        return fail(1, QStringLiteral("control byte 0x00 at column %1").arg(m_zeroColumn));
+    if (m_reader->isEmpty() && m_lastPiece)
+        return failFile(QStringLiteral("empty file"));
+    switch (m_reader->check()) {
+    case capturefile::Check::Ok:
+        return true;
+    case capturefile::Check::EmptyText:
+    case capturefile::Check::EmptyFirstLine:
+        return fail(1, QStringLiteral("format error (0): the first line is empty"));
+    case capturefile::Check::FirstTokenNotAA:
+        return fail(1, QStringLiteral("format error (1): the first token is not AA"));
+    case capturefile::Check::TooFewTokens:
+        return fail(1, QStringLiteral("format error (2): the first line has fewer than 4 tokens"));
+    case capturefile::Check::LineTooLong:
+        return refuseLongLine();
+    }
+    return true;
+}
+
 bool CaptureStream::next(CaptureFrame *frame)
 {
-    if (failed())
+    if (failed() || (!m_started && !startFile()))
         return false;
-    if (!m_started) {
-        m_started = true;
-        if (!loadPiece())
-            return false;
-        if (m_reader->isEmpty() && m_lastPiece) {
-            m_error = m_name + QStringLiteral(": empty file");
-            return false;
-        }
-        switch (m_reader->check()) {
-        case capturefile::Check::Ok:
-            break;
-        case capturefile::Check::EmptyText:
-        case capturefile::Check::EmptyFirstLine:
-            return fail(1, QStringLiteral("format error (0): the first line is empty"));
-        case capturefile::Check::FirstTokenNotAA:
-            return fail(1, QStringLiteral("format error (1): the first token is not AA"));
-        case capturefile::Check::TooFewTokens:
-            return fail(1, QStringLiteral("format error (2): the first line has fewer than 4 tokens"));
-        case capturefile::Check::LineTooLong:
-            return refuseLongLine();
-        }
-        m_tokens = m_reader->firstLineTokenCount();
-    }
     for (;;) {
         while (m_reader->lineIndex() + 1 < m_linesInPiece) {
             m_reader->nextLine();
-            if (m_reader->tokenCount() != m_tokens)
-                continue;
+            const int index = m_reader->lineIndex();
+            const qint64 line = m_lineBase + index + 1;
+            if (m_lastPiece && index == m_zeroLine)
+                return fail(line, QStringLiteral("control byte 0x00 at column %1").arg(m_zeroColumn));
+            // The end of the last line, when the file ends with a line end.
+            if (m_lastPiece && index + 1 == m_linesInPiece && m_reader->untrimmedLineSize() == 0)
+                return false;
+            if (!readLine(line, frame))
+                return false;
             frame->number = ++m_frames;
-            frame->line = m_lineBase + m_reader->lineIndex() + 1;
-            frame->bytes = m_reader->lineBytes();
-            frame->time.clear();
-            if (m_wantTime) {
-                const QString line = m_reader->line();
-                const int bar = line.indexOf(QLatin1String(" | "));
-                if (bar >= 0)
-                    frame->time = line.mid(bar + 3);
-            }
+            frame->line = line;
             return true;
         }
         if (m_lastPiece)
@@ -173,6 +184,127 @@ bool CaptureStream::next(CaptureFrame *frame)
         if (!loadPiece() || !refuseLongLine())
             return false;
     }
+}
+
+namespace {
+
+inline bool isHex(ushort c)
+{
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+
+// What the window writes after " | ": yyyy-MM-dd hh:mm:ss.zzz.
+bool isTimeStamp(const QChar *p, int n)
+{
+    static const char kShape[] = "0000-00-00 00:00:00.000";
+    if (n != int(sizeof kShape) - 1)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        const ushort c = p[i].unicode();
+        if (kShape[i] == '0' ? !(c >= '0' && c <= '9') : c != ushort(kShape[i]))
+            return false;
+    }
+    return true;
+}
+
+QString hexByte(uchar b)
+{
+    return QString::number(b, 16).rightJustified(2, QLatin1Char('0')).toUpper();
+}
+
+QString shown(const QChar *p, int n)
+{
+    return n > 24 ? QString(p, 24) + QStringLiteral("...") : QString(p, n);
+}
+
+} // namespace
+
+bool CaptureStream::readLine(qint64 line, CaptureFrame *frame)
+{
+    const QChar *p = m_reader->untrimmedLine();
+    const int n = m_reader->untrimmedLineSize();
+    for (int i = 0; i < n; ++i) {
+        const ushort c = p[i].unicode();
+        if (c == '\r')
+            return fail(line, QStringLiteral("a CR alone at column %1 (two lines run together?)").arg(i + 1));
+        if (c < 0x20 || c == 0x7F)
+            return fail(line, QStringLiteral("control byte 0x%1 at column %2").arg(hexByte(uchar(c))).arg(i + 1));
+    }
+    if (n == 0)
+        return fail(line, QStringLiteral("empty line"));
+    QByteArray &bytes = frame->bytes;
+    bytes.resize(n / 3 + 1);
+    int count = 0;
+    int stamp = -1; // where the time stamp's text starts
+    for (int i = 0;;) {
+        int j = i;
+        while (j < n && p[j].unicode() != ' ')
+            ++j;
+        if (j - i == 1 && p[i].unicode() == '|' && count > 0 && j < n) {
+            stamp = j + 1;
+            break;
+        }
+        if (j - i != 2 || !isHex(p[i].unicode()) || !isHex(p[i + 1].unicode()))
+            return fail(line, j == i ? QStringLiteral("token %1 is empty (a space too many)").arg(count + 1)
+                                     : QStringLiteral("token %1 '%2' is not two hex digits")
+                                           .arg(count + 1)
+                                           .arg(shown(p + i, j - i)));
+        int value = 0;
+        capturefile::parseHexToken(p + i, 2, &value);
+        bytes[count++] = char(value);
+        if (j == n)
+            break;
+        i = j + 1;
+    }
+    bytes.resize(count);
+    if (stamp >= 0 && !isTimeStamp(p + stamp, n - stamp))
+        return fail(line, QStringLiteral("time stamp '%1' is not yyyy-MM-dd hh:mm:ss.zzz").arg(shown(p + stamp, n - stamp)));
+    if (m_values < 0)
+        m_stamped = stamp >= 0;
+    if ((stamp >= 0) != m_stamped)
+        return fail(line, m_stamped ? QStringLiteral("no time stamp; the first line has one")
+                                    : QStringLiteral("a time stamp; the first line has none"));
+    if (!checkFrame(line, bytes))
+        return false;
+    frame->time.clear();
+    if (m_wantTime && stamp >= 0)
+        frame->time = QString(p + stamp, n - stamp);
+    return true;
+}
+
+bool CaptureStream::checkFrame(qint64 line, const QByteArray &bytes)
+{
+    const int size = bytes.size();
+    if (size < framecutter::frameLength(0))
+        return fail(line, QStringLiteral("%1 bytes; a frame has at least 4").arg(size));
+    if (uchar(bytes[0]) != framecutter::kSync1 || uchar(bytes[1]) != framecutter::kSync2)
+        return fail(line, QStringLiteral("the frame does not start with AA 55"));
+    const int values = capturefile::frameChannelCount(bytes);
+    if (values < 0 || values > capturefile::MaxChannels)
+        return fail(line, QStringLiteral("the count byte says %1 values; a frame carries at most %2")
+                              .arg(quint8(bytes[2]))
+                              .arg(capturefile::MaxChannels));
+    if (size != framecutter::frameLength(values)) {
+        if ((size - framecutter::frameLength(0)) % 2 == 0)
+            return fail(line, QStringLiteral("the count byte says %1 values, the line carries %2")
+                                  .arg(values)
+                                  .arg((size - framecutter::frameLength(0)) / 2));
+        return fail(line, QStringLiteral("the count byte says %1 values (%2 bytes), the line has %3 bytes")
+                              .arg(values)
+                              .arg(framecutter::frameLength(values))
+                              .arg(size));
+    }
+    if (m_values < 0)
+        m_values = values;
+    if (values != m_values)
+        return fail(line, QStringLiteral("the line carries %1 values, the first line %2").arg(values).arg(m_values));
+    const uchar sum = checkSumOf(bytes.constData(), size - 1);
+    if (m_checkSum && sum != uchar(bytes[size - 1])) {
+        return fail(line, QStringLiteral("checksum byte %1, the bytes before it sum to %2 (--no-checksum reads "
+                                         "the frame as it is)")
+                              .arg(hexByte(uchar(bytes[size - 1])), hexByte(sum)));
+    }
+    return true;
 }
 
 bool frameValues(const QByteArray &bytes, quint16 *values, int *count, QString *reason)
@@ -189,9 +321,6 @@ bool frameValues(const QByteArray &bytes, quint16 *values, int *count, QString *
                       .arg(capturefile::MaxChannels);
         return false;
     }
-    // The checksum byte is not checked, as in the window, but a line that
-    // spells fewer bytes than a whole frame has a token that is no number,
-    // and the values after it would be read shifted.
     if (bytes.size() < 2 * n + 4) {
         *reason = QStringLiteral("the line spells %1 bytes; a frame of the %2 values its count byte names has %3")
                       .arg(bytes.size())

@@ -1,10 +1,15 @@
 #pragma once
-// A capture file read piece by piece, with the window loader's rules: the
-// same text (bytes up to the first zero byte, as UTF-8), the same first-line
-// checks, the same tokens, and lines whose token count differs from the first
-// line's skipped. Lines may end with CR LF or with LF alone. Only one piece
-// of the file is held at a time, so a capture of any length streams through
-// in constant memory.
+// A capture file read piece by piece for analysis, stricter than the
+// window's loader: the text is split into lines and the first line checked
+// as the window does (CR LF or LF alone ends a line), but then every line
+// must be a whole frame like the first: each token exactly two hex digits,
+// AA 55, a count byte equal to the values the line carries, as many values
+// as the first line, a time stamp on all lines or none, no control byte
+// (a CR alone, a NUL) and, unless switched off, a right checksum byte. The
+// first line that is not is refused with its number and what is wrong, so
+// figures are never drawn from a file that is not one capture. Only one
+// piece of the file is held at a time, so a capture of any length streams
+// through in constant memory.
 
 #include "capturefile.h"
 
@@ -17,7 +22,7 @@
 namespace cli {
 
 struct CaptureFrame {
-    qint64 number = 0; // among the accepted lines, from 1, as the window's log numbers them
+    qint64 number = 0; // from 1, as the window's log numbers them
     qint64 line = 0;   // line of the file, from 1
     QByteArray bytes;  // the frame bytes the line spells
     QString time;      // the time stamp after " | " (only when asked for); empty without one
@@ -29,6 +34,10 @@ public:
     // device is open for reading; name is what error lines call it.
     CaptureStream(QIODevice *device, const QString &name, bool wantTime = false);
     ~CaptureStream();
+
+    // Whether a frame whose checksum byte is wrong is refused (the default);
+    // a capture taken without checksum checking needs this off.
+    void setCheckSum(bool check) { m_checkSum = check; }
 
     // The next accepted frame. False at the end of the capture, or on an
     // error, which error() then describes in one line.
@@ -59,6 +68,10 @@ public:
 private:
     bool readPiece(QByteArray *piece, bool *last);
     bool loadPiece();
+    bool startFile();
+    // The reader's current line as a frame, or false naming what is wrong.
+    bool readLine(qint64 line, CaptureFrame *frame);
+    bool checkFrame(qint64 line, const QByteArray &bytes);
 
     QIODevice *m_device;
     QString m_name;
@@ -70,7 +83,11 @@ private:
     std::unique_ptr<capturefile::CaptureReader> m_reader;
     int m_linesInPiece = 0;   // lines of the piece that are whole lines of the file
     qint64 m_lineBase = 0;    // file lines before this piece
-    int m_tokens = 0;         // token count of the first line
+    int m_zeroLine = -1;      // line of the last piece holding a NUL byte, from 0
+    int m_zeroColumn = 0;     // its column, from 1
+    bool m_checkSum = true;
+    bool m_stamped = false;   // the first line has a time stamp
+    int m_values = -1;        // values of the first line
     qint64 m_frames = 0;
     qint64 m_bytesRead = 0;
     QString m_error;
@@ -80,6 +97,7 @@ private:
 // its values, high byte first. False with a reason when the count is
 // negative or above the window's capturefile::MaxChannels, or the line spells fewer
 // bytes than a frame of that count (2N + 4, checksum included).
+// CaptureStream hands out only frames that pass.
 bool frameValues(const QByteArray &bytes, quint16 *values, int *count, QString *reason);
 
 } // namespace cli

@@ -11,6 +11,7 @@ int replay(const QStringList &args);
 int stats(const QStringList &args);
 int report(const QStringList &args);
 int csv(const QStringList &args);
+int verify(const QStringList &args);
 int capture(const QStringList &args);
 
 } // namespace cli

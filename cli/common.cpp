@@ -103,7 +103,15 @@ int parseCaptureArguments(QCommandLineParser *parser, const QString &subcommand,
                                   QStringLiteral("Capture as Palvitra saves it (with or without time stamps, CR LF or "
                                                  "LF line ends); standard input when absent or -."),
                                   QStringLiteral("[file]"));
+    parser->addOption({QStringLiteral("no-checksum"),
+                       QStringLiteral("Read frames whose checksum byte is wrong as they are (a capture taken with "
+                                      "checksum checking off); otherwise such a frame refuses the file.")});
     return parseArguments(parser, subcommand, args);
+}
+
+bool checkSumWanted(const QCommandLineParser &parser)
+{
+    return !parser.isSet(QStringLiteral("no-checksum"));
 }
 
 bool writeOutput(const QByteArray &bytes)

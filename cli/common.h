@@ -16,6 +16,7 @@ enum Exit {
     ExitOk = 0,
     ExitError = 1, // bad input, a file that cannot be read or written
     ExitUsage = 2, // bad command line
+    ExitFail = 5,  // verify: the capture fails the check
 };
 
 // Prints "palvitra-cli: <message>" on standard error as one line.
@@ -39,8 +40,10 @@ bool openInput(const QString &path, QFile *file, QString *name, QString *error);
 bool looksLikeOption(const QString &arg);
 
 // parseArguments for a subcommand that reads one capture: its optional
-// file argument, which openInput opens, is added first.
+// file argument, which openInput opens, and --no-checksum are added first.
 int parseCaptureArguments(QCommandLineParser *parser, const QString &subcommand, const QStringList &args);
+// False when --no-checksum was given.
+bool checkSumWanted(const QCommandLineParser &parser);
 
 // Parses a subcommand's arguments (without the program and subcommand
 // names) with --help added; at most maxFiles positional arguments. Returns

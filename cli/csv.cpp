@@ -26,6 +26,7 @@ int csv(const QStringList &args)
     if (!openInput(parser.positionalArguments().value(0), &file, &name, &error))
         return fail(error);
     CaptureStream stream(&file, name, true);
+    stream.setCheckSum(checkSumWanted(parser));
     OutputBuffer out;
     CaptureFrame frame;
     quint16 values[capturefile::MaxChannels];
@@ -43,11 +44,6 @@ int csv(const QStringList &args)
             for (int c = 1; c <= channels; ++c)
                 header += ",ch" + QByteArray::number(c);
             out.append(header + '\n');
-        } else if (count != channels) {
-            out.discard();
-            return fail(stream.lineError(frame.line, QStringLiteral("the frame holds %1 channels, the first frame %2")
-                                                         .arg(count)
-                                                         .arg(channels)));
         }
         row = QByteArray::number(frame.number);
         row += ',';

@@ -2,6 +2,7 @@
 #include "capturestream.h"
 #include "commands.h"
 #include "common.h"
+#include "reportplot.h"
 
 #include <qcustomplot.h>
 
@@ -16,156 +17,16 @@ namespace cli {
 
 namespace {
 
-const QColor kFrequencyColors[4] = {QColor(31, 119, 180), QColor(44, 160, 44), QColor(255, 127, 14),
-                                    QColor(148, 103, 189)};
-
-// More frames than this are drawn as the lowest and highest value of each
-// of about half as many buckets, which looks the same at report width.
-constexpr qint64 MaxPoints = 6000;
-
-// The values of one channel over the frames, relative to its reference
-// level ref: every frame, or with bucket > 1 the lowest and highest of each
-// bucket in the order they came. The range drawn widens to take them in.
-void channelCurve(const Analysis &a, int channel, int ref, qint64 bucket, QVector<double> *keys,
-                  QVector<double> *values, double *lowest, double *highest)
-{
-    const qint64 n = a.frames;
-    keys->reserve(int(2 * n / bucket + 2));
-    values->reserve(int(2 * n / bucket + 2));
-    for (qint64 i = 0; i < n; i += bucket) {
-        int lo = 65535, hi = 0;
-        qint64 loAt = i, hiAt = i;
-        for (qint64 j = i; j < qMin(n, i + bucket); ++j) {
-            const int v = a.values.at(j, channel);
-            if (v < lo) {
-                lo = v;
-                loAt = j;
-            }
-            if (v > hi) {
-                hi = v;
-                hiAt = j;
-            }
-        }
-        const qint64 first = qMin(loAt, hiAt), second = qMax(loAt, hiAt);
-        const int firstV = first == loAt ? lo : hi, secondV = first == loAt ? hi : lo;
-        *keys << double(first + 1);
-        *values << double(firstV - ref);
-        if (second != first) {
-            *keys << double(second + 1);
-            *values << double(secondV - ref);
-        }
-        *lowest = qMin(*lowest, double(lo - ref));
-        *highest = qMax(*highest, double(hi - ref));
-    }
-}
-
-// The frames the replay reports the key, shaded.
-void shadeReportedFrames(QCustomPlot *plot, QCPAxisRect *rect, const Analysis &a, int key)
-{
-    QCPAxis *x = rect->axis(QCPAxis::atBottom);
-    QCPAxis *y = rect->axis(QCPAxis::atLeft);
-    const qint64 n = a.frames;
-    const uint8_t bit = uint8_t(1u << key);
-    for (qint64 i = 0; i < n;) {
-        if (!(a.results[size_t(i)] & bit)) {
-            ++i;
-            continue;
-        }
-        qint64 j = i;
-        while (j < n && (a.results[size_t(j)] & bit))
-            ++j;
-        auto *shade = new QCPItemRect(plot);
-        shade->setClipAxisRect(rect);
-        shade->setLayer(QStringLiteral("background"));
-        for (QCPItemPosition *p : {shade->topLeft, shade->bottomRight}) {
-            p->setAxes(x, y);
-            p->setAxisRect(rect);
-            p->setTypeX(QCPItemPosition::ptPlotCoords);
-            p->setTypeY(QCPItemPosition::ptAxisRectRatio);
-        }
-        shade->topLeft->setCoords(double(i + 1) - 0.5, 0);
-        shade->bottomRight->setCoords(double(j) + 0.5, 1);
-        shade->setPen(Qt::NoPen);
-        shade->setBrush(QColor(214, 39, 40, 45));
-        i = j;
-    }
-}
-
-// A level across the whole key plot, labelled at its left end.
-void drawLevel(QCustomPlot *plot, QCPAxisRect *rect, double at, const QPen &pen, const QString &label)
-{
-    QCPAxis *x = rect->axis(QCPAxis::atBottom);
-    QCPAxis *y = rect->axis(QCPAxis::atLeft);
-    auto *line = new QCPItemStraightLine(plot);
-    line->setClipAxisRect(rect);
-    for (QCPItemPosition *p : {line->point1, line->point2}) {
-        p->setAxes(x, y);
-        p->setAxisRect(rect);
-    }
-    line->point1->setCoords(0, at);
-    line->point2->setCoords(1, at);
-    line->setPen(pen);
-    auto *text = new QCPItemText(plot);
-    text->setClipAxisRect(rect);
-    text->position->setAxes(x, y);
-    text->position->setAxisRect(rect);
-    text->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
-    text->position->setCoords(0.005, at);
-    text->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    text->setText(label);
-    text->setColor(pen.color());
-}
-
-// One key's channels relative to their reference levels, so the four
-// frequencies share one axis and one trigger line.
-void drawKey(QCustomPlot *plot, QCPAxisRect *rect, const Analysis &a, const KeyStats &ks, bool legend)
-{
-    QCPAxis *x = rect->axis(QCPAxis::atBottom);
-    QCPAxis *y = rect->axis(QCPAxis::atLeft);
-    x->setLabel(QStringLiteral("frame"));
-    y->setLabel(QStringLiteral("key %1: value - reference").arg(ks.key));
-    const qint64 n = a.frames;
-    const qint64 bucket = n > MaxPoints ? (2 * n + MaxPoints - 1) / MaxPoints : 1;
-    double lowest = 0, highest = 0;
-    for (const KeyChannelStats &cs : ks.channels) {
-        QCPGraph *g = plot->addGraph(x, y);
-        QColor color = kFrequencyColors[cs.frequency];
-        g->setPen(QPen(color, cs.decision ? 1.6 : 1.0));
-        g->setName(QStringLiteral("%1%2").arg(frequencyName(cs.frequency), cs.decision ? QStringLiteral(" *") : QString()));
-        QVector<double> keys, values;
-        channelCurve(a, cs.channel, a.config.references[cs.frequency], bucket, &keys, &values, &lowest, &highest);
-        g->setData(keys, values, true);
-        if (!legend)
-            g->removeFromLegend();
-    }
-    const double trigger = -double(ks.difference & 0xFF);
-    lowest = qMin(lowest, trigger);
-
-    shadeReportedFrames(plot, rect, a, ks.key);
-
-    QStringList refs;
-    for (const KeyChannelStats &cs : ks.channels)
-        refs << QStringLiteral("%1 %2").arg(frequencyName(cs.frequency)).arg(a.config.references[cs.frequency]);
-    drawLevel(plot, rect, 0, QPen(Qt::darkGray, 1.2, Qt::DashLine),
-              QStringLiteral("reference (") + refs.join(QStringLiteral(", ")) + QLatin1Char(')'));
-    drawLevel(plot, rect, trigger, QPen(QColor(214, 39, 40), 1.4, Qt::DashDotLine),
-              QStringLiteral("trigger: reference - %1").arg(ks.difference));
-    if (ks.hasSuggestion && ks.suggested != ks.difference)
-        drawLevel(plot, rect, -ks.suggested, QPen(QColor(23, 190, 207), 1.2, Qt::DotLine),
-                  QStringLiteral("suggested trigger: reference - %1").arg(ks.suggested));
-    const double span = qMax(1.0, highest - lowest);
-    y->setRange(lowest - 0.12 * span, highest + 0.12 * span);
-    x->setRange(0.5, double(qMax<qint64>(n, 1)) + 0.5);
-}
-
 void addReportOptions(QCommandLineParser *parser)
 {
     parser->setApplicationDescription(
         QStringLiteral("Draws a capture for tuning as a PNG picture (and a PDF when asked): per key its channels "
                        "over the frames, drawn relative to their reference levels so that all frequencies share "
                        "one axis; the reference level and the trigger level (reference minus the touch "
-                       "difference) as lines, the suggested trigger level too where it differs; the frames where "
-                       "the replay reports the key shaded; and below, the tables of the stats subcommand, which "
+                       "difference) as lines, the suggested trigger level too where it differs, and beside them the "
+                       "worst cases they must keep apart (the lowest quiet value and the highest value held inside "
+                       "a touch, on the channels the decision reads); the frames where the replay reports the key "
+                       "shaded; the key's verdict (pass, or what failed against the known touches); and below, the tables of the stats subcommand, which "
                        "explains the figures and the options --quiet and --touch. Needs no display.\n\n")
         + tuneOptionsNote());
     addTuneOptions(parser);
@@ -211,34 +72,6 @@ int readReportOptions(const QCommandLineParser &parser, ReportOptions *options)
         options->output = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".png");
     }
     return -1;
-}
-
-// The title and one plot per key, the legend inside the first.
-void layoutPlots(QCustomPlot *plot, const QString &name, const Analysis &a)
-{
-    plot->plotLayout()->clear();
-    auto *title = new QCPTextElement(plot,
-                                     QStringLiteral("%1: %2 frames, %3 mode, %4 keys; shaded: frames the replay "
-                                                    "reports the key")
-                                         .arg(QFileInfo(name).fileName())
-                                         .arg(a.frames)
-                                         .arg(a.config.reliability ? QStringLiteral("reliability")
-                                                                   : QStringLiteral("sensitivity"))
-                                         .arg(a.config.keys),
-                                     QFont(QStringLiteral("sans"), 12, QFont::Bold));
-    plot->plotLayout()->addElement(0, 0, title);
-    for (size_t k = 0; k < a.keys.size(); ++k) {
-        auto *rect = new QCPAxisRect(plot);
-        plot->plotLayout()->addElement(int(k) + 1, 0, rect);
-        if (k == 0) {
-            plot->legend = new QCPLegend;
-            rect->insetLayout()->addElement(plot->legend, Qt::AlignRight | Qt::AlignBottom);
-            plot->legend->setLayer(QStringLiteral("legend"));
-            plot->legend->setVisible(true);
-            plot->legend->setBrush(QColor(255, 255, 255, 220));
-        }
-        drawKey(plot, rect, a, a.keys[k], k == 0);
-    }
 }
 
 // The tables line up only in a fixed-pitch font.
@@ -314,13 +147,13 @@ int report(const QStringList &args)
     QString error;
     if (!openInput(options.input, &file, &name, &error))
         return fail(error);
-    CaptureStream stream(&file, name);
+    CaptureStream stream(&file, name, true);
+    stream.setCheckSum(checkSumWanted(parser));
     Analysis a;
     if (!analyseCapture(&stream, options.analysis, &a))
         return fail(stream.error());
 
     QCustomPlot plot;
-    layoutPlots(&plot, name, a);
     Page page;
     page.plot = &plot;
     page.plotHeight = 40 + 260 * int(a.keys.size());
@@ -332,6 +165,7 @@ int report(const QStringList &args)
         tableWidth = qMax(tableWidth, metrics.horizontalAdvance(line));
     page.width = qMax(options.width, tableWidth + 40);
     page.height = page.plotHeight + 20 + metrics.lineSpacing() * page.lines.size() + 20;
+    drawReportPlots(&plot, name, a, page.width, page.plotHeight);
 
     QImage image(page.width, page.height, QImage::Format_RGB32);
     image.fill(Qt::white);

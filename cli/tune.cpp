@@ -1,64 +1,28 @@
 #include "tune.h"
 
-#include "board.h"
 #include "capturestream.h"
-
-extern "C" {
-#include "NW6P040_tsc_config.h"
-}
+#include "moduleheader.h"
 
 #include <QCommandLineParser>
 
 namespace cli {
 
-TuneConfig TuneConfig::moduleDefaults()
-{
-    // The firmware's own filling of its configuration record.
-    TSC_LIB_Parameter();
-    TuneConfig c;
-    c.reliability = TSC_INIT.TSC_RELIABILITY_MODE_EN == 1;
-    c.keys = TSC_INIT.TSC_NUM;
-    c.references[0] = TSC_INIT.TSC_THS_1M;
-    c.references[1] = TSC_INIT.TSC_THS_3M;
-    c.references[2] = TSC_INIT.TSC_THS_7M;
-    c.references[3] = TSC_INIT.TSC_THS_11M;
-    const uint16_t difs[8] = {TSC_INIT.TOUCH0_DIF, TSC_INIT.TOUCH1_DIF, TSC_INIT.TOUCH2_DIF, TSC_INIT.TOUCH3_DIF,
-                              TSC_INIT.TOUCH4_DIF, TSC_INIT.TOUCH5_DIF, TSC_INIT.TOUCH6_DIF, TSC_INIT.TOUCH7_DIF};
-    for (int k = 0; k < 8; ++k)
-        c.differences[k] = difs[k];
-    c.frequency = TSC_INIT.TSC_TKFS_SET;
-    c.debounce = TSC_INIT.TSC_REMOVE_JITTER_TIMS;
-    return c;
-}
-
-std::vector<int> TuneConfig::decisionChannels(int key) const
-{
-    if (reliability)
-        return {4 * key, 4 * key + 2};
-    return {key};
-}
-
-int TuneConfig::triggerLevel(int channel) const
-{
-    return references[channelFrequency(channel)] - (differences[channelKey(channel)] & 0xFF);
-}
-
-QString TuneConfig::describe() const
+QString describeConfig(const TuneConfig &config)
 {
     QStringList difs;
-    for (int k = 0; k < keys; ++k)
-        difs << QString::number(differences[k]);
+    for (int k = 0; k < config.keys; ++k)
+        difs << QString::number(config.differences[k]);
     QString s = QStringLiteral("--mode %1 --keys %2 --ths %3,%4,%5,%6 --dif %7 --debounce %8")
-                    .arg(reliability ? QStringLiteral("reliability") : QStringLiteral("sensitivity"))
-                    .arg(keys)
-                    .arg(references[0])
-                    .arg(references[1])
-                    .arg(references[2])
-                    .arg(references[3])
+                    .arg(config.reliability ? QStringLiteral("reliability") : QStringLiteral("sensitivity"))
+                    .arg(config.keys)
+                    .arg(config.references[0])
+                    .arg(config.references[1])
+                    .arg(config.references[2])
+                    .arg(config.references[3])
                     .arg(difs.join(QLatin1Char(',')))
-                    .arg(debounce);
-    if (!reliability)
-        s += QStringLiteral(" --tkfs %1").arg(frequency);
+                    .arg(config.debounce);
+    if (!config.reliability)
+        s += QStringLiteral(" --tkfs %1").arg(config.frequency);
     return s;
 }
 
@@ -187,66 +151,22 @@ bool readTuneOptions(const QCommandLineParser &parser, TuneConfig *config, QStri
     return true;
 }
 
-bool Replayer::start(const TuneConfig &config, QString *error)
+bool readFrames(CaptureStream *stream, const TuneConfig &config,
+                const std::function<void(const CaptureFrame &, const uint16_t *)> &onFrame)
 {
-    m_config = config;
-    touchsim::BoardConfig bc;
-    bc.keys = config.keys;
-    bc.reliability = config.reliability;
-    bc.debounce = config.debounce;
-    for (int f = 0; f < 4; ++f)
-        bc.references[f] = config.references[f];
-    for (int k = 0; k < 8; ++k)
-        bc.differences[k] = config.differences[k];
-    bc.frequency = config.frequency;
-    // The debug frame is the capture itself; sending it again changes no
-    // decision.
-    bc.debugLink = false;
-    if (touchsim::Board::start(bc) != 0) {
-        *error = QStringLiteral("the touch module did not start on the simulated board");
-        return false;
+    CaptureFrame frame;
+    uint16_t values[64];
+    QString error;
+    const int want = config.valuesPerFrame();
+    while (stream->next(&frame)) {
+        int count = 0;
+        if (!frameValues(frame.bytes, values, &count, &error))
+            return stream->fail(frame.line, error);
+        if (count != want)
+            return stream->fail(frame.line, frameFitReason(config, count) + QStringLiteral(" (see --mode and --keys)"));
+        onFrame(frame, values);
     }
-    const int bytes = 3 + 2 * config.valuesPerFrame();
-    if (touchsim::Board::frameBytes() != bytes) {
-        *error = QStringLiteral("the module expects scan frames of %1 bytes, not %2")
-                     .arg(touchsim::Board::frameBytes())
-                     .arg(bytes);
-        return false;
-    }
-    m_frame.assign(size_t(bytes), 0);
-    m_sequence = 0;
-    return true;
-}
-
-uint8_t Replayer::step(const uint16_t *values)
-{
-    // The TSC's scan frame: 3 leading bytes the module does not read, then
-    // the values low byte first, one block per frequency (1M, 3M, 7M, 11M)
-    // of one value a key. The debug frame has them key after key instead.
-    const int n = m_config.keys;
-    const int blocks = m_config.reliability ? 4 : 1;
-    uint8_t *f = m_frame.data();
-    f[0] = m_sequence++;
-    f[1] = uint8_t(n);
-    f[2] = uint8_t(blocks);
-    for (int k = 0; k < n; ++k) {
-        for (int b = 0; b < blocks; ++b) {
-            const uint16_t v = values[k * blocks + b];
-            uint8_t *p = f + 3 + 2 * (b * n + k);
-            p[0] = uint8_t(v & 0xFF);
-            p[1] = uint8_t(v >> 8);
-        }
-    }
-    return touchsim::Board::scan(m_frame).touchResult;
-}
-
-QString frameFitReason(const TuneConfig &config, int count)
-{
-    return QStringLiteral("the frame holds %1 values; %2 mode with %3 keys needs %4 (see --mode and --keys)")
-        .arg(count)
-        .arg(config.reliability ? QStringLiteral("reliability") : QStringLiteral("sensitivity"))
-        .arg(config.keys)
-        .arg(config.valuesPerFrame());
+    return !stream->failed();
 }
 
 bool replayStream(CaptureStream *stream, const TuneConfig &config,
@@ -256,18 +176,22 @@ bool replayStream(CaptureStream *stream, const TuneConfig &config,
     QString error;
     if (!replayer.start(config, &error))
         return stream->failFile(error);
-    CaptureFrame frame;
-    uint16_t values[64];
-    const int want = config.valuesPerFrame();
-    while (stream->next(&frame)) {
-        int count = 0;
-        if (!frameValues(frame.bytes, values, &count, &error))
-            return stream->fail(frame.line, error);
-        if (count != want)
-            return stream->fail(frame.line, frameFitReason(config, count));
+    return readFrames(stream, config, [&](const CaptureFrame &frame, const uint16_t *values) {
         onFrame(frame.number, values, replayer.step(values));
-    }
-    return !stream->failed();
+    });
+}
+
+void addHeaderOption(QCommandLineParser *parser, const QString &which)
+{
+    parser->addOption({QStringLiteral("header"),
+                       QStringLiteral("Print instead the touch module's configuration lines for %1, spelled as in "
+                                      "its configuration header, ready to paste into the firmware's build.")
+                           .arg(which)});
+}
+
+QByteArray headerText(const TuneConfig &config)
+{
+    return (tuning::moduleHeaderLines(config).join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1();
 }
 
 bool parseFrameRange(const QString &text, qint64 *first, qint64 *last)

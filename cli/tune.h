@@ -1,47 +1,31 @@
 #pragma once
-// The touch module's configuration as the tuning subcommands take it, and
-// the module itself replaying a capture: every frame turned back into the
-// scan frame the TSC would have sent, pushed by DMA into the simulated board
-// and handled by one TSC_Get_Result, from the power-on state of its records.
+// The tuning library as the subcommands use it: its configuration read from
+// the command line, and captures fed to it frame by frame from a file.
 
+#include "tuneconfig.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
 #include <functional>
-#include <vector>
 
 class QCommandLineParser;
 
 namespace cli {
 
+using tuning::PressCount;
+using tuning::Replayer;
+using tuning::TuneConfig;
+using tuning::frameFitReason;
+using tuning::frequencyName;
+
 class CaptureStream;
+struct CaptureFrame;
 
-struct TuneConfig {
-    bool reliability = true;  // four frequencies a frame, else one
-    int keys = 4;             // TSC_NUM
-    int references[4] = {};   // TSC_THS_1M, _3M, _7M, _11M
-    int differences[8] = {};  // TOUCH0_DIF .. TOUCH7_DIF
-    int frequency = 0;        // TSC_TKFS_SET
-    int debounce = 3;         // TSC_REMOVE_JITTER_TIMS
-
-    // What the module's configuration macros give.
-    static TuneConfig moduleDefaults();
-
-    // Values a debug frame carries: four a key (1, 3, 7, 11 MHz, key after
-    // key) or one a key.
-    int valuesPerFrame() const { return reliability ? 4 * keys : keys; }
-    int channelKey(int channel) const { return reliability ? channel / 4 : channel; }
-    // Scan frequency of a capture channel: 0 1M, 1 3M, 2 7M, 3 11M.
-    int channelFrequency(int channel) const { return reliability ? channel % 4 : frequency; }
-    // The channels whose value the decision compares with reference minus
-    // difference to find a press: 1M and 7M (direct detection), or the
-    // scanned frequency.
-    std::vector<int> decisionChannels(int key) const;
-    // Reference minus the key's difference (as the module keeps it, 8 bits).
-    int triggerLevel(int channel) const;
-    QString describe() const;
-};
+// The configuration as the options that give it: "--mode reliability
+// --keys 4 --ths ... --dif ... --debounce 3".
+QString describeConfig(const TuneConfig &config);
 
 // The options every tuning subcommand takes: --mode, --keys, --ths, --dif,
 // --tkfs, --debounce.
@@ -51,48 +35,23 @@ bool readTuneOptions(const QCommandLineParser &parser, TuneConfig *config, QStri
 // The lines --help shows after the options.
 QString tuneOptionsNote();
 
-// The module on the simulated board. One per process at a time: the module
-// keeps its state in file-level records.
-class Replayer
-{
-public:
-    // Starts the board from power-on with config; false with a reason when
-    // the module does not start.
-    bool start(const TuneConfig &config, QString *error);
-    // One capture frame (valuesPerFrame values in debug-frame order) through
-    // the module; returns TouchResult after it.
-    uint8_t step(const uint16_t *values);
-
-private:
-    TuneConfig m_config;
-    std::vector<uint8_t> m_frame;
-    uint8_t m_sequence = 0;
-};
-
-// Per key: presses (a bit that comes on) and frames held (bit on).
-struct PressCount {
-    qint64 presses[8] = {};
-    qint64 held[8] = {};
-    void add(uint8_t before, uint8_t after)
-    {
-        for (int k = 0; k < 8; ++k) {
-            const bool on = after & (1u << k);
-            held[k] += on;
-            presses[k] += on && !(before & (1u << k));
-        }
-    }
-};
+// Every frame of the stream, in order, with its values. False with error()
+// set on the stream when the capture is bad; a frame whose value count does
+// not fit the mode and key count names its line.
+bool readFrames(CaptureStream *stream, const TuneConfig &config,
+                const std::function<void(const CaptureFrame &frame, const uint16_t *values)> &onFrame);
 
 // Replays every frame of the stream, in order, from the module's power-on
 // state: onFrame gets the frame number, its values and TouchResult after
-// it. False with error() set on the stream when the capture is bad (a frame
-// whose value count does not fit the mode and key count names its line) or
-// the module does not start.
+// it. False with error() set on the stream when the capture is bad or the
+// module does not start.
 bool replayStream(CaptureStream *stream, const TuneConfig &config,
                   const std::function<void(qint64 frame, const uint16_t *values, uint8_t result)> &onFrame);
 
-// "reliability mode with 4 keys needs 16 values" and the like.
-QString frameFitReason(const TuneConfig &config, int count);
+// --header, whose help names what the lines hold.
+void addHeaderOption(QCommandLineParser *parser, const QString &which);
+// The module's configuration lines for config, each ended by a new line.
+QByteArray headerText(const TuneConfig &config);
 
 // Parses "A-B" (frames from 1, A <= B).
 bool parseFrameRange(const QString &text, qint64 *first, qint64 *last);

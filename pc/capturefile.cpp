@@ -270,6 +270,8 @@ bool CaptureReader::nextLine()
     }
     m_next = i < size ? i + 1 : size;
     ++m_index;
+    m_rawBegin = data + start;
+    m_rawSize = end - start;
 
     int b = start;
     int e = end;

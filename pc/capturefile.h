@@ -120,6 +120,10 @@ public:
     {
         return m_index > 0 && m_index == m_lineCount - 1 && m_text.endsWith(QLatin1String("\r\n"));
     }
+    // The current line as it stands in the text, white space around it
+    // included (for readers stricter than the window's).
+    const QChar *untrimmedLine() const { return m_rawBegin; }
+    int untrimmedLineSize() const { return m_rawSize; }
 
 private:
     QString m_text;
@@ -131,6 +135,8 @@ private:
     int m_next = 0;          // start of the line after the current one
     const QChar *m_begin = nullptr; // current line, trimmed
     int m_size = 0;
+    const QChar *m_rawBegin = nullptr; // current line, untrimmed
+    int m_rawSize = 0;
 };
 
 // Writes a capture: every line followed by CR LF, in the local 8-bit

@@ -2,6 +2,15 @@
 
 #include <QDebug>
 
+unsigned char checkSumOf(const char *bytes, int count)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes);
+    unsigned sum = 0;
+    for (int i = 0; i < count; ++i)
+        sum += b[i];
+    return static_cast<unsigned char>(sum & 0xFFu);
+}
+
 bool verifyCheckSum(const QByteArray &frame, int length)
 {
     // Guard against a caller passing a length the frame does not hold: the
@@ -10,12 +19,8 @@ bool verifyCheckSum(const QByteArray &frame, int length)
     if (length < 1 || length > frame.size())
         return false;
 
-    const auto *bytes = reinterpret_cast<const unsigned char *>(frame.constData());
-    unsigned sum = 0;
-    for (int i = 0; i < length - 1; ++i)
-        sum += bytes[i];
-    const unsigned calc = sum & 0xFFu;
-    const unsigned data = bytes[length - 1];
+    const unsigned calc = checkSumOf(frame.constData(), length - 1);
+    const unsigned data = static_cast<unsigned char>(frame.at(length - 1));
     if (calc == data)
         return true;
 

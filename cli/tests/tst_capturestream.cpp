@@ -1,6 +1,7 @@
 // Captures read piece by piece give exactly the frames the window's loader
-// takes from the whole text, also with LF line ends, and fail on the same
-// first-line faults with a line naming file, line and reason.
+// takes from the whole text, also with LF line ends, fail on the same
+// first-line faults, and refuse the lines the window would skip or misread,
+// with a line naming file, line and reason.
 
 #include "clitest.h"
 
@@ -76,6 +77,8 @@ private slots:
     void sameFramesAsTheWindow();
     void fileFaults_data();
     void fileFaults();
+    void lineFaults_data();
+    void lineFaults();
 };
 
 void TestCaptureStream::sameFramesAsTheWindow_data()
@@ -87,19 +90,7 @@ void TestCaptureStream::sameFramesAsTheWindow_data()
     QTest::newRow("CR LF") << clitest::capture(five) << 5;
     QTest::newRow("CR LF, time stamps") << clitest::capture(five, true) << 5;
     QTest::newRow("no line end after the last line") << clitest::capture(five).chopped(2) << 5;
-    QByteArray mixed = clitest::capture(ramp(2, 4), true) + clitest::capture(ramp(3, 4)) + clitest::capture(ramp(1, 4), true);
-    QTest::newRow("lines without the first line's time stamp are skipped") << mixed << 3;
-    QByteArray spaced = clitest::capture(five);
-    spaced.insert(spaced.indexOf("\r\n") + 2 + 2, ' ');
-    QTest::newRow("two spaces make a line of another length") << spaced << 4;
-    QByteArray zero = clitest::capture(five);
-    zero[zero.indexOf("\r\n", zero.indexOf("\r\n") + 2) + 7] = '\0';
-    QTest::newRow("the text ends at a zero byte") << zero << 2;
-    // White space around a later line is trimmed away; tabs are no separators.
-    QByteArray padded = clitest::capture(ramp(3, 2));
-    padded.replace("\r\nAA", "\r\n\tAA");
-    padded.replace(padded.size() - 2, 0, "\t");
-    QTest::newRow("white space around later lines") << padded << 3;
+    QTest::newRow("lower-case hex digits") << clitest::capture(five).toLower().replace("aa 55", "AA 55") << 5;
     // Pieces of a megabyte: lines run across their ends.
     QTest::newRow("several pieces") << clitest::capture(ramp(30000, 16), true) << 30000;
 }
@@ -132,7 +123,8 @@ void TestCaptureStream::fileFaults_data()
 
     const QByteArray good = clitest::capture(ramp(2, 2));
     QTest::newRow("no bytes") << QByteArray() << "capture.txt: empty file" << 0;
-    QTest::newRow("zero byte first") << QByteArray('\0' + good) << "capture.txt: empty file" << 0;
+    QTest::newRow("zero byte first") << QByteArray('\0' + good) << "capture.txt: line 1: control byte 0x00 at column 1"
+                                     << 0;
     QTest::newRow("CR LF first") << QByteArray("\r\n" + good)
                                  << "capture.txt: line 1: format error (0): the first line is empty" << 0;
     QTest::newRow("LF first") << QByteArray("\n" + good)
@@ -149,13 +141,54 @@ void TestCaptureStream::fileFaults_data()
     const QString tooLong = QStringLiteral("format error (3): the line is longer than 4096 characters");
     QTest::newRow("one line over the limit") << QByteArray(good + QByteArray(4097, 'A') + "\r\n" + good)
                                              << "capture.txt: line 3: " + tooLong << 0;
-    QTest::newRow("a line at the limit is a line") << QByteArray(good + QByteArray(4096, 'A') + "\r\n")
-                                                   << QString() << 2;
+    QTest::newRow("a line at the limit is a line")
+        << QByteArray(good + QByteArray(4096, 'A') + "\r\n")
+        << "capture.txt: line 3: token 1 'AAAAAAAAAAAAAAAAAAAAAAAA...' is not two hex digits" << 2;
     QTest::newRow("a 10 MB word") << QByteArray("AA 55 01 00 01 " + QByteArray(10 << 20, 'B'))
                                   << "capture.txt: line 1: " + tooLong << 0;
     QTest::newRow("in a later piece, with LF line ends")
         << QByteArray(clitest::capture(ramp(30000, 16)).replace("\r\n", "\n") + QByteArray(5000, 'C') + "\n")
         << "capture.txt: line 30001: " + tooLong << -1;
+}
+
+// Lines the window's loader skips or reads otherwise (the command-line
+// cases are in tst_commands).
+void TestCaptureStream::lineFaults_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("frames"); // handed out before the error
+
+    const QVector<Frame> five = ramp(5, 4);
+    QTest::newRow("time stamp lost after line 2")
+        << QByteArray(clitest::capture(ramp(2, 4), true) + clitest::capture(ramp(3, 4)))
+        << "capture.txt: line 3: no time stamp; the first line has one" << 2;
+    QByteArray spaced = clitest::capture(five);
+    spaced.insert(spaced.indexOf("\r\n") + 2 + 2, ' ');
+    QTest::newRow("two spaces") << spaced << "capture.txt: line 2: token 2 is empty (a space too many)" << 1;
+    QByteArray zero = clitest::capture(five);
+    zero[zero.indexOf("\r\n", zero.indexOf("\r\n") + 2) + 7] = '\0';
+    QTest::newRow("zero byte") << zero << "capture.txt: line 3: control byte 0x00 at column 6" << 2;
+    QByteArray padded = clitest::capture(ramp(3, 2));
+    padded.replace("\r\nAA", "\r\n\tAA");
+    QTest::newRow("tab before a line") << padded << "capture.txt: line 2: control byte 0x09 at column 1" << 1;
+    QByteArray trailing = clitest::capture(ramp(3, 2));
+    trailing.insert(trailing.indexOf("\r\n"), ' ');
+    QTest::newRow("space after a line") << trailing << "capture.txt: line 1: token 9 is empty (a space too many)" << 0;
+    QTest::newRow("empty line") << QByteArray(clitest::capture(ramp(2, 2)) + "\r\n" + clitest::capture(ramp(1, 2)))
+                                << "capture.txt: line 3: empty line" << 2;
+    QByteArray stamp = clitest::capture(ramp(2, 2), true);
+    stamp.replace("14:07:00.001", "14:07:00,001");
+    QTest::newRow("time stamp of another shape")
+        << stamp << "capture.txt: line 2: time stamp '2026-03-05 14:07:00,001' is not yyyy-MM-dd hh:mm:ss.zzz" << 1;
+    QByteArray sync = clitest::capture(ramp(2, 2));
+    sync.replace(sync.indexOf("\r\nAA 55") + 5, 2, "56");
+    QTest::newRow("no AA 55") << sync << "capture.txt: line 2: the frame does not start with AA 55" << 1;
+}
+
+void TestCaptureStream::lineFaults()
+{
+    fileFaults();
 }
 
 void TestCaptureStream::fileFaults()

@@ -1,6 +1,7 @@
 // The real palvitra-cli: help, errors, standard input, and each
 // subcommand's output on a capture recorded from the simulator.
 
+#include "checksum.h"
 #include "clitest.h"
 
 #include <QImage>
@@ -9,6 +10,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
 
 using clitest::Frame;
 
@@ -22,6 +25,8 @@ private slots:
     void help();
     void errors_data();
     void errors();
+    void badFiles_data();
+    void badFiles();
     void replay();
     void csv_data();
     void csv();
@@ -58,10 +63,14 @@ void TestCommands::help_data()
     QTest::addColumn<QString>("subcommand");
     QTest::addColumn<QStringList>("options");
     const QStringList tune{"--mode", "--keys", "--ths", "--dif", "--tkfs", "--debounce"};
-    QTest::newRow("replay") << "replay" << (tune + QStringList{"--changes"});
-    QTest::newRow("stats") << "stats" << (tune + QStringList{"--quiet", "--touch", "--json"});
-    QTest::newRow("report") << "report" << (tune + QStringList{"--quiet", "--touch", "--output", "--pdf", "--width"});
-    QTest::newRow("csv") << "csv" << QStringList();
+    QTest::newRow("replay") << "replay" << (tune + QStringList{"--changes", "--no-checksum"});
+    QTest::newRow("stats") << "stats" << (tune + QStringList{"--quiet", "--touch", "--json", "--header", "--no-checksum"});
+    QTest::newRow("report") << "report" << (tune + QStringList{"--quiet", "--touch", "--output", "--pdf", "--width",
+                                                               "--no-checksum"});
+    QTest::newRow("csv") << "csv" << QStringList{"--no-checksum"};
+    QTest::newRow("verify") << "verify"
+                            << (tune + QStringList{"--quiet", "--touch", "--quiet-time", "--touch-time", "--rate",
+                                                   "--header", "--no-checksum"});
 }
 
 void TestCommands::help()
@@ -96,7 +105,7 @@ void TestCommands::errors_data()
                                              << "palvitra-cli: standard input: line 1: the frame holds 16 values; "
                                                 "reliability mode with 2 keys needs 8 (see --mode and --keys)";
     QTest::newRow("33 channels") << QStringList{"csv"} << QByteArray("AA 55 21" + QByteArray(" 00").repeated(67) + "\r\n")
-                                 << 1 << "palvitra-cli: standard input: line 1: count byte 33 names more than 32 channels";
+                                 << 1 << "palvitra-cli: standard input: line 1: the count byte says 33 values; a frame carries at most 32";
     QTest::newRow("bad --keys") << QStringList{"replay", "--keys", "9"} << good << 2
                                 << "palvitra-cli: replay: --keys: expected 1 to 8, not '9'";
     QTest::newRow("--dif of another key count") << QStringList{"stats", "--dif", "30,30"} << good << 2
@@ -138,6 +147,97 @@ void TestCommands::errors()
     QCOMPARE(QString::fromLocal8Bit(r.err), error + QLatin1Char('\n'));
 }
 
+// The demo capture spoilt as real files get spoilt: each subcommand that
+// analyses a capture refuses it with the same line, or reads it when told to.
+void TestCommands::badFiles_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("error");
+
+    QFile demo(m_demo);
+    QVERIFY(demo.open(QIODevice::ReadOnly));
+    const QByteArray text = demo.readAll();
+    QList<QByteArray> lines = text.split('\n');
+    lines.removeLast();
+    const auto join = [](const QList<QByteArray> &ls) { return ls.join('\n') + '\n'; };
+    const auto edited = [&](int line, const std::function<void(QByteArray &)> &edit) {
+        QList<QByteArray> ls = lines;
+        edit(ls[line - 1]);
+        return join(ls);
+    };
+    const QString at = QStringLiteral("palvitra-cli: bad.txt: line %1: %2");
+    const QByteArray stamp = " | 2026-03-05 14:07:00.000";
+
+    // A file saved after an overlay of a 2-key run, or two captures joined.
+    QByteArray eight = clitest::capture({Frame(8, 1400), Frame(8, 1400)});
+    QTest::newRow("joined captures") << QByteArray(text + eight) << QStringList()
+                                     << at.arg(361).arg("the line carries 8 values, the first line 16");
+    QList<QByteArray> stamped = lines;
+    for (int i = 1; i < stamped.size(); ++i)
+        stamped[i].insert(stamped[i].size() - 1, stamp);
+    QTest::newRow("first line without the others' time stamp")
+        << join(stamped) << QStringList() << at.arg(2).arg("a time stamp; the first line has none");
+    QTest::newRow("one line with a time stamp")
+        << edited(100, [&](QByteArray &l) { l.insert(l.size() - 1, stamp); }) << QStringList()
+        << at.arg(100).arg("a time stamp; the first line has none");
+    QTest::newRow("token removed") << edited(100, [](QByteArray &l) { l.remove(9, 3); }) << QStringList()
+                                   << at.arg(100).arg("the count byte says 16 values (36 bytes), the line has 35 bytes");
+    QList<QByteArray> merged = lines;
+    merged[99] += merged.takeAt(100);
+    QTest::newRow("line ended by CR alone") << join(merged) << QStringList()
+                                            << at.arg(100).arg("a CR alone at column 108 (two lines run together?)");
+    QTest::newRow("NUL byte") << edited(100, [](QByteArray &l) { l[20] = '\0'; }) << QStringList()
+                              << at.arg(100).arg("control byte 0x00 at column 21");
+    for (const char *token : {"105", "-1", "0x7"})
+        QTest::newRow(token) << edited(7, [&](QByteArray &l) { l.replace(15, 2, token); }) << QStringList()
+                             << at.arg(7).arg("token 6 '%1' is not two hex digits").arg(token);
+    // Bit 2 of the low byte of the first value: only the checksum tells.
+    const QByteArray flipped = edited(50, [](QByteArray &l) {
+        l.replace(12, 2, QByteArray::number(l.mid(12, 2).toInt(nullptr, 16) ^ 4, 16).rightJustified(2, '0').toUpper());
+    });
+    const QByteArray bytes = QByteArray::fromHex(flipped.split('\n').at(49));
+    const auto hex = [](int b) { return QByteArray::number(b, 16).rightJustified(2, '0').toUpper(); };
+    QTest::newRow("flipped bit") << flipped << QStringList()
+                                 << at.arg(50).arg(QStringLiteral("checksum byte %1, the bytes before it sum to %2 "
+                                                                  "(--no-checksum reads the frame as it is)")
+                                                       .arg(hex(uchar(bytes.back())),
+                                                            hex(checkSumOf(bytes.constData(), bytes.size() - 1))));
+    QTest::newRow("flipped bit, --no-checksum") << flipped << QStringList{"--no-checksum"} << QString();
+    QList<QByteArray> counted = lines;
+    for (QByteArray &l : counted) {
+        QByteArray frame = QByteArray::fromHex(l);
+        frame[2] = 8;
+        frame.chop(1);
+        frame.append(char(checkSumOf(frame.constData(), frame.size())));
+        l = frame.toHex(' ').toUpper() + '\r';
+    }
+    QTest::newRow("count byte 8 with 16 values") << join(counted) << QStringList()
+                                                 << at.arg(1).arg("the count byte says 8 values, the line carries 16");
+}
+
+void TestCommands::badFiles()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, options);
+    QFETCH(QString, error);
+    QFile file(m_dir.filePath(QStringLiteral("bad.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    for (const QStringList &command : {QStringList{"replay"}, QStringList{"stats"}, QStringList{"csv"},
+                                       QStringList{"verify"}, QStringList{"report", "-o", "bad.png"}}) {
+        const clitest::Run r = clitest::cli(command + options + QStringList{"bad.txt"}, QByteArray(), m_dir.path());
+        // verify's verdict on the file read is no matter here.
+        QVERIFY2(error.isEmpty() ? r.exitCode == 0 || (command[0] == "verify" && r.exitCode == 5) : r.exitCode == 1,
+                 qPrintable(command[0] + QString::number(r.exitCode)));
+        if (!error.isEmpty()) {
+            QVERIFY(r.out.isEmpty());
+            QCOMPARE(QString::fromLocal8Bit(r.err), error + QLatin1Char('\n'));
+        }
+    }
+}
+
 void TestCommands::replay()
 {
     // What the simulator recorded: TouchResult after every frame.
@@ -158,8 +258,10 @@ void TestCommands::replay()
     clitest::Run r = clitest::cli({"replay", m_demo});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, all);
-    QCOMPARE(r.err, QByteArray("key 0: 2 presses, 54 frames held\nkey 1: 2 presses, 54 frames held\n"
-                               "key 2: 2 presses, 54 frames held\nkey 3: 2 presses, 42 frames held\n"));
+    const QByteArray clean = "; 2 touches: 0 presses outside them, 0 reported more than once, 0 not reported, 0 presses "
+                             "shorter than the debounce, 0 frames triggered with another key and none reported\n";
+    QCOMPARE(r.err, "key 0: 2 presses, 54 frames held" + clean + "key 1: 2 presses, 54 frames held" + clean
+                        + "key 2: 2 presses, 54 frames held" + clean + "key 3: 2 presses, 42 frames held" + clean);
 
     QFile demo(m_demo);
     QVERIFY(demo.open(QIODevice::ReadOnly));
@@ -204,8 +306,10 @@ void TestCommands::stats()
     for (const QJsonValue &k : keys) {
         const QJsonObject suggested = k.toObject().value("suggested").toObject();
         QVERIFY(suggested.value("dif").toInt() > 30);
-        QCOMPARE(suggested.value("presses").toInt(), 2);
-        QCOMPARE(suggested.value("presses_outside_touched").toInt(), 0);
+        const QJsonObject check = suggested.value("check").toObject();
+        QCOMPARE(check.value("touches").toInt(), 2);
+        QCOMPARE(check.value("presses").toInt(), 2);
+        QCOMPARE(check.value("outside").toInt(), 0);
         QCOMPARE(k.toObject().value("channels").toArray().size(), 4);
     }
 

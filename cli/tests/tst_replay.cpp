@@ -233,13 +233,11 @@ void TestReplay::frameMustFit_data()
     QByteArray other = sixteen;
     other.replace(other.indexOf("\r\n", other.indexOf("\r\n") + 2) + 2 + 6, 2, "08");
     QTest::newRow("third frame of 8") << other << QStringList()
-                                      << "capture.txt: line 3: the frame holds 8 values; reliability mode with 4 keys "
-                                         "needs 16 (see --mode and --keys)";
+                                      << "capture.txt: line 3: the count byte says 8 values, the line carries 16";
     QByteArray shortLine = sixteen;
     shortLine.replace(3 * 10, 2, "zz");
     QTest::newRow("a token that is no number") << shortLine << QStringList()
-                                               << "capture.txt: line 1: the line spells 35 bytes; a frame of the 16 "
-                                                  "values its count byte names has 36";
+                                               << "capture.txt: line 1: token 11 'zz' is not two hex digits";
 }
 
 void TestReplay::frameMustFit()

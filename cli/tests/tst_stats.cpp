@@ -145,7 +145,8 @@ void TestStats::knownNoiseAndDepth()
             const int trigger = a.config.references[cs.frequency] - a.config.differences[ks.key];
             QCOMPARE(cs.trigger, trigger);
             QVERIFY2(std::abs(cs.quietMargin - (rest - m.noise - trigger)) <= 1, where);
-            QVERIFY2(std::abs(cs.touchMargin - (trigger - (rest - m.depth))) <= 1, where);
+            // The touch margin is to the highest value held inside a touch.
+            QVERIFY2(std::abs(cs.touchMargin - (trigger - (rest - m.depth + m.noise))) <= 1, where);
         }
     }
     // The plain figures over every frame.
@@ -212,8 +213,8 @@ void TestStats::suggestedDifferences()
             QVERIFY2(ks.presses > scripted[ks.key].size(), where);
         QVERIFY2(ks.hasSuggestion, qPrintable(ks.noSuggestion));
         QVERIFY2(ks.suggestedQuietMargin > 0 && ks.suggestedTouchMargin > 0, where);
-        QCOMPARE(ks.suggestedPresses, qint64(scripted[ks.key].size()));
-        QCOMPARE(ks.suggestedOutside, qint64(0));
+        QCOMPARE(ks.suggestedCheck.presses, qint64(scripted[ks.key].size()));
+        QCOMPARE(ks.suggestedCheck.outside, qint64(0));
     }
     // Every press reported with the suggested differences lies on a scripted
     // touch of its key, and no other key is reported meanwhile.
@@ -235,8 +236,8 @@ void TestStats::suggestedDifferences()
         QCOMPARE(found[k], scripted[k].size());
 }
 
-// Quiet frames named over a touch of key 2: its touched median is not below
-// its lowest quiet value, and no difference is suggested for it.
+// Quiet frames named over every touch: the quiet values reach below the
+// touched ones, and no difference is suggested, with the figures.
 void TestStats::noSuggestionWithoutSeparation()
 {
     const Scenario s = inTurn(4, true, 0, 4, 60);
@@ -247,7 +248,10 @@ void TestStats::noSuggestionWithoutSeparation()
              qPrintable(error));
     for (const cli::KeyStats &ks : a.keys) {
         QVERIFY(!ks.hasSuggestion);
-        QCOMPARE(ks.noSuggestion, QStringLiteral("touched median not below the lowest quiet value"));
+        QVERIFY2(ks.noSuggestion.contains(QRegularExpression(QStringLiteral(
+                     "^quiet values reach -?\\d+, touched values rise to -?\\d+: no level between them leaves 3 "
+                     "counts on both sides$"))),
+                 qPrintable(ks.noSuggestion));
         QCOMPARE(a.suggestedConfig.differences[ks.key], 30);
     }
 }

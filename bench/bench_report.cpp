@@ -1,0 +1,80 @@
+// The report against the stats it draws, through the real palvitra-cli, on
+// a capture of 481,000 frames from the simulator (4 keys in reliability
+// mode at 50 frames a second, every key touched once a second):
+//   report_1m_vs_stats_ratio  processor time of report / that of stats
+// A long capture dense with presses is the report's hard case: curves that
+// swing up and down within every pixel column and a shade per press.
+
+#include "childrun.h"
+#include "framecutter.h"
+#include "hextext.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int Frames = 481000;
+
+// The simulator's debug link written to a file, cut into frames and saved
+// as the window saves them.
+bool recordCapture(childrun::Launcher *launch, const QString &sim, const QString &dir, const QString &capture)
+{
+    const QString link = QDir(dir).filePath(QStringLiteral("link.bin"));
+    const childrun::Run run = launch->run({sim, "--fast", "--rate", "50", "--loop", "1", "--touch", "0@0.1-0.3",
+                                           "--touch", "1@0.35-0.5", "--touch", "2@0.55-0.7", "--touch",
+                                           "3@0.75-0.95", "--frames", QString::number(Frames), "--device", link});
+    QFile in(link);
+    if (!run.ok || !in.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray buffer;
+    int noFrame = 0;
+    const framecutter::Result cut = framecutter::cut(buffer, in.readAll(), true, noFrame);
+    QFile out(capture);
+    if (cut.frames.size() != Frames || !out.open(QIODevice::WriteOnly))
+        return false;
+    for (const QByteArray &f : cut.frames)
+        out.write(toHexText(f).toLatin1() + "\r\n");
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    childrun::Launcher launch;
+    if (!launch.start()) {
+        std::fprintf(stderr, "cannot start the launcher\n");
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    const QDir bin(QCoreApplication::applicationDirPath());
+    const QString cli = bin.filePath(QStringLiteral("../cli/palvitra-cli"));
+    const QString sim = bin.filePath(QStringLiteral("../sim/touchboard-sim"));
+    if (!QFile::exists(cli) || !QFile::exists(sim)) {
+        std::fprintf(stderr, "palvitra-cli or touchboard-sim not built\n");
+        return 1;
+    }
+    QTemporaryDir dir;
+    const QString capture = dir.filePath(QStringLiteral("capture.txt"));
+    if (!recordCapture(&launch, sim, dir.path(), capture)) {
+        std::fprintf(stderr, "cannot record the capture\n");
+        return 1;
+    }
+    const childrun::Run stats = launch.run({cli, QStringLiteral("stats"), capture});
+    const childrun::Run report =
+        launch.run({cli, QStringLiteral("report"), capture, QStringLiteral("-o"), dir.filePath(QStringLiteral("r.png"))});
+    if (!stats.ok || !report.ok) {
+        std::fprintf(stderr, "palvitra-cli failed on the capture\n");
+        return 1;
+    }
+    std::fprintf(stderr, "processor time: stats %.3f s, report %.3f s; wall clock: %.3f s, %.3f s\n",
+                 stats.cpuNs / 1e9, report.cpuNs / 1e9, stats.ns / 1e9, report.ns / 1e9);
+    std::printf("BENCH report_1m_vs_stats_ratio %.3f x\n", double(report.cpuNs) / double(stats.cpuNs));
+    return 0;
+}

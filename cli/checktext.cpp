@@ -1,0 +1,140 @@
+#include "checktext.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cli {
+
+QString clockText(qint64 ms)
+{
+    if (ms < 0)
+        return QString();
+    const qint64 day = ms % 86400000;
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(day / 3600000, 2, 10, QLatin1Char('0'))
+        .arg(day / 60000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(day / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(day % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QString durationText(double seconds)
+{
+    const qint64 s = qint64(std::llround(seconds));
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600)
+        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString keyCheckText(const KeyCheck &c)
+{
+    QString text = QStringLiteral("%1 touches: %2 presses outside them, %3 reported more than once, %4 not reported, "
+                          "%5 presses shorter than the debounce, %6 frames triggered with another key and none "
+                          "reported")
+        .arg(c.touches)
+        .arg(c.outside)
+        .arg(c.repeated)
+        .arg(c.missed)
+        .arg(c.shortPresses)
+        .arg(c.jointNone);
+    if (c.missedJoint)
+        text += QStringLiteral(", %1 touches not reported while another key was held").arg(c.missedJoint);
+    return text;
+}
+
+QString eventText(const Analysis &a, const CheckEvent &e)
+{
+    static const char *what[] = {"press outside every touch", "touch reported more than once",
+                                 "touch not reported", "press shorter than the debounce",
+                                 "triggered with another key, none reported",
+                                 "touch not reported while another key was held (one key at a time)"};
+    const QString time = a.times.empty() ? QString() : clockText(a.times[size_t(e.frame - 1)]) + QStringLiteral(", ");
+    return QStringLiteral("frame %1, %2key %3: %4").arg(e.frame).arg(time).arg(e.key).arg(QLatin1String(what[e.kind]));
+}
+
+namespace {
+
+// The worst margins of the given configuration over every key's decision
+// channels: (lowest quiet value - trigger level) and (trigger level -
+// highest touched value), each with its noise sd.
+void worstMargins(const Analysis &a, double m[4])
+{
+    m[0] = m[2] = INFINITY;
+    m[1] = m[3] = NAN;
+    for (const KeyStats &ks : a.keys)
+        for (const KeyChannelStats &cs : ks.channels) {
+            if (!cs.decision)
+                continue;
+            if (std::isfinite(cs.quietMargin) && cs.quietMargin < m[0]) {
+                m[0] = cs.quietMargin;
+                m[1] = cs.quietMarginSd;
+            }
+            if (std::isfinite(cs.touchMargin) && cs.touchMargin < m[2]) {
+                m[2] = cs.touchMargin;
+                m[3] = cs.touchMarginSd;
+            }
+        }
+}
+
+QString marginText(const char *side, double counts, double sd)
+{
+    if (!std::isfinite(counts))
+        return QStringLiteral("no %1 values").arg(QLatin1String(side));
+    return QStringLiteral("worst %1 margin %2 counts (%3 sd)")
+        .arg(QLatin1String(side))
+        .arg(counts, 0, 'f', 0)
+        .arg(std::isfinite(sd) ? QString::number(sd, 'f', 1) : QStringLiteral("-"));
+}
+
+} // namespace
+
+QStringList verdictLines(const Analysis &a)
+{
+    KeyCheck sum;
+    qint64 quietFrames = 0;
+    for (bool q : a.truth.quiet)
+        quietFrames += q;
+    for (const KeyCheck &c : a.check.keys) {
+        sum.touches += c.touches;
+        sum.outside += c.outside;
+        sum.repeated += c.repeated;
+        sum.missed += c.missed;
+        sum.shortPresses += c.shortPresses;
+        sum.jointNone += c.jointNone;
+        sum.missedJoint += c.missedJoint;
+    }
+    const bool pass = a.check.clean();
+    double m[4];
+    worstMargins(a, m);
+    QString touches;
+    if (pass)
+        touches = QStringLiteral("%1 touches, each reported once").arg(sum.touches);
+    else
+        touches = QStringLiteral("%1 touches, %2 reported more than once, %3 not reported")
+                      .arg(sum.touches)
+                      .arg(sum.repeated)
+                      .arg(sum.missed);
+    QString line = QStringLiteral("%1 %2 quiet, %3 presses; %4")
+                       .arg(pass ? QStringLiteral("PASS") : QStringLiteral("FAIL"))
+                       .arg(durationText(quietFrames * a.truth.secondsPerFrame))
+                       .arg(sum.outside)
+                       .arg(touches);
+    if (sum.shortPresses)
+        line += QStringLiteral(", %1 presses shorter than the debounce").arg(sum.shortPresses);
+    if (sum.missedJoint)
+        line += QStringLiteral(", %1 not reported while another key was held").arg(sum.missedJoint);
+    if (sum.jointNone)
+        line += QStringLiteral(", %1 frames with two keys triggered and none reported").arg(sum.jointNone);
+    line += QStringLiteral("; ") + marginText("quiet", m[0], m[1]) + QStringLiteral(", ")
+        + marginText("touch", m[2], m[3]);
+    QStringList lines{line};
+    if (!pass) {
+        for (const CheckEvent &e : a.check.events)
+            lines << eventText(a, e);
+        if (a.check.eventCount > qint64(a.check.events.size()))
+            lines << QStringLiteral("... and %1 more").arg(a.check.eventCount - qint64(a.check.events.size()));
+    }
+    return lines;
+}
+
+} // namespace cli

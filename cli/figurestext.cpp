@@ -1,0 +1,369 @@
+#include "analysis.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace cli {
+
+namespace {
+
+QJsonValue number(double v)
+{
+    return std::isfinite(v) ? QJsonValue(v) : QJsonValue();
+}
+
+QString fixed(double v, int decimals)
+{
+    return std::isfinite(v) ? QString::number(v, 'f', decimals) : QStringLiteral("-");
+}
+
+QString margin(double counts, double sd)
+{
+    if (!std::isfinite(counts))
+        return QStringLiteral("-");
+    return QString::number(counts, 'f', 1) + QStringLiteral(" (") + fixed(sd, 1) + QStringLiteral(" sd)");
+}
+
+// Rows of cells, the first `left` columns left-aligned, the others
+// right-aligned.
+QString alignedTable(const QVector<QStringList> &rows, int left = 1)
+{
+    QVector<int> widths;
+    for (const QStringList &row : rows)
+        for (int i = 0; i < row.size(); ++i) {
+            if (widths.size() <= i)
+                widths.append(0);
+            widths[i] = qMax(widths[i], row[i].size());
+        }
+    QString out;
+    for (const QStringList &row : rows) {
+        QString line = QStringLiteral("  ");
+        for (int i = 0; i < row.size(); ++i) {
+            if (i)
+                line += QStringLiteral("  ");
+            // The first columns and a trailing note read from the left.
+            const bool fromLeft = i < left || (i == row.size() - 1 && row[i].startsWith(QLatin1String("no ")));
+            line += fromLeft ? row[i].leftJustified(widths[i]) : row[i].rightJustified(widths[i]);
+        }
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        out += line + QLatin1Char('\n');
+    }
+    return out;
+}
+
+
+// Why a key has no suggestion, and which option helps where one does.
+QString noSuggestionText(const KeyStats &ks)
+{
+    return ks.wantsTouchRanges ? ks.noSuggestion + QStringLiteral(" (name them with --touch)") : ks.noSuggestion;
+}
+
+} // namespace
+
+namespace {
+
+QString channelsTable(const Analysis &a)
+{
+    QVector<QStringList> rows;
+    rows << QStringList{QStringLiteral("channel"), QStringLiteral("count"), QStringLiteral("mean"),
+                        QStringLiteral("sd"), QStringLiteral("min"), QStringLiteral("max")};
+    for (size_t c = 0; c < a.channels.size(); ++c) {
+        const ChannelSummary &s = a.channels[c];
+        rows << QStringList{QStringLiteral("ch%1").arg(c + 1), QString::number(s.count), fixed(s.mean, 2),
+                            fixed(s.sd, 2), s.count ? QString::number(s.min) : QStringLiteral("-"),
+                            s.count ? QString::number(s.max) : QStringLiteral("-")};
+    }
+    return alignedTable(rows);
+}
+
+QString keysTable(const Analysis &a)
+{
+    QVector<QStringList> rows;
+    rows << QStringList{QStringLiteral("key"),       QStringLiteral("channel"),   QStringLiteral("quiet"),
+                        QStringLiteral("touched"),   QStringLiteral("baseline"),  QStringLiteral("noise sd"),
+                        QStringLiteral("noise p-p"), QStringLiteral("signal"),    QStringLiteral("SNR"),
+                        QStringLiteral("trigger"),   QStringLiteral("quiet margin"), QStringLiteral("touch margin")};
+    for (const KeyStats &ks : a.keys)
+        for (const KeyChannelStats &cs : ks.channels)
+            rows << QStringList{QString::number(ks.key),
+                                QStringLiteral("ch%1 %2%3")
+                                    .arg(cs.channel + 1)
+                                    .arg(frequencyName(cs.frequency))
+                                    .arg(cs.decision ? QStringLiteral("*") : QString()),
+                                QString::number(cs.quietFrames),
+                                QString::number(cs.touchedFrames),
+                                fixed(cs.baseline, 1),
+                                fixed(cs.noiseSd, 2),
+                                cs.noiseP2p >= 0 ? QString::number(cs.noiseP2p) : QStringLiteral("-"),
+                                fixed(cs.signal, 1),
+                                fixed(cs.snr, 1),
+                                QString::number(cs.trigger),
+                                margin(cs.quietMargin, cs.quietMarginSd),
+                                margin(cs.touchMargin, cs.touchMarginSd)};
+    return alignedTable(rows, 2);
+}
+
+// The replay checked against the touches, per key.
+QString checkTable(const std::vector<KeyStats> &keys, bool suggested)
+{
+    QVector<QStringList> rows;
+    rows << QStringList{QStringLiteral("key"),     QStringLiteral("touches"),  QStringLiteral("presses"),
+                        QStringLiteral("outside"), QStringLiteral("repeated"), QStringLiteral("missed"),
+                        QStringLiteral("missed, other key held"), QStringLiteral("short"),
+                        QStringLiteral("joint, none reported")};
+    for (const KeyStats &ks : keys) {
+        const KeyCheck &c = suggested ? ks.suggestedCheck : ks.check;
+        rows << QStringList{QString::number(ks.key),         QString::number(c.touches),
+                            QString::number(c.presses),      QString::number(c.outside),
+                            QString::number(c.repeated),     QString::number(c.missed),
+                            QString::number(c.missedJoint),  QString::number(c.shortPresses),
+                            QString::number(c.jointNone)};
+    }
+    return alignedTable(rows);
+}
+
+// The touches found (or named) per key, as spans.
+QString touchesTable(const Analysis &a)
+{
+    constexpr int Listed = 20;
+    QString out;
+    for (int k = 0; k < int(a.truth.keys.size()); ++k) {
+        const tuning::KeyTruth &kt = a.truth.keys[size_t(k)];
+        out += QStringLiteral("  key %1: %2 touches%3\n")
+                   .arg(k)
+                   .arg(kt.spans.size())
+                   .arg(kt.named ? QStringLiteral(" (named)")
+                                 : kt.split ? QString() : QStringLiteral(" (%1)").arg(kt.noSplit));
+        QVector<QStringList> rows;
+        rows << QStringList{QStringLiteral("first"), QStringLiteral("last"), QStringLiteral("time"),
+                            QStringLiteral("seconds"), QStringLiteral("depth")};
+        for (size_t i = 0; i < kt.spans.size() && i < size_t(Listed); ++i) {
+            const tuning::TouchSpan &sp = kt.spans[i];
+            rows << QStringList{QString::number(sp.first), QString::number(sp.last),
+                                a.times.empty() ? QStringLiteral("-") : clockText(a.times[size_t(sp.first - 1)]),
+                                QString::number((sp.last - sp.first + 1) * a.truth.secondsPerFrame, 'f', 2),
+                                kt.named ? QStringLiteral("-") : QString::number(sp.depth, 'f', 1)};
+        }
+        if (!kt.spans.empty())
+            for (const QString &line : alignedTable(rows).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                out += QStringLiteral("  ") + line + QLatin1Char('\n');
+        if (kt.spans.size() > size_t(Listed))
+            out += QStringLiteral("    ... and %1 more\n").arg(kt.spans.size() - Listed);
+    }
+    return out;
+}
+
+// The suggestions per key, and the --dif option that gives them all.
+QString suggestionsTable(const Analysis &a)
+{
+    QVector<QStringList> rows;
+    rows << QStringList{QStringLiteral("key"),          QStringLiteral("presses"),      QStringLiteral("dif"),
+                        QStringLiteral("suggested"),    QStringLiteral("quiet margin"), QStringLiteral("touch margin"),
+                        QStringLiteral("then presses"), QStringLiteral("outside touches"), QString()};
+    QStringList difs;
+    for (const KeyStats &ks : a.keys) {
+        difs << QString::number(a.suggestedConfig.differences[ks.key]);
+        rows << QStringList{QString::number(ks.key),
+                            QString::number(ks.presses),
+                            QString::number(ks.difference),
+                            ks.hasSuggestion ? QString::number(ks.suggested) : QStringLiteral("-"),
+                            ks.hasSuggestion ? margin(ks.suggestedQuietMargin, ks.suggestedQuietMarginSd) : QStringLiteral("-"),
+                            ks.hasSuggestion ? margin(ks.suggestedTouchMargin, ks.suggestedTouchMarginSd) : QStringLiteral("-"),
+                            QString::number(ks.suggestedCheck.presses),
+                            QString::number(ks.suggestedCheck.outside),
+                            ks.hasSuggestion ? QString() : QStringLiteral("no suggestion: ") + noSuggestionText(ks)};
+    }
+    return alignedTable(rows) + QStringLiteral("  --dif %1\n").arg(difs.join(QLatin1Char(',')));
+}
+
+} // namespace
+
+QString analysisTable(const Analysis &a)
+{
+    QString out;
+    out += QStringLiteral("capture %1: %2 frames of %3 channels%4\n")
+               .arg(a.name)
+               .arg(a.frames)
+               .arg(a.channels.size())
+               .arg(a.truth.fromStamps ? QStringLiteral(", %1 frames a second by the time stamps")
+                                             .arg(1 / a.truth.secondsPerFrame, 0, 'f', 1)
+                                       : QStringLiteral(", taken as %1 frames a second (--rate)")
+                                             .arg(1 / a.truth.secondsPerFrame, 0, 'f', 0));
+    out += QStringLiteral("replayed with %1\n\n").arg(describeConfig(a.config));
+    out += QStringLiteral("Channels\n") + channelsTable(a) + QLatin1Char('\n');
+    out += QStringLiteral("Touches (found from each key's decision channels, whatever --dif says)\n") + touchesTable(a)
+        + QLatin1Char('\n');
+    out += QStringLiteral("Keys (quiet frames: %1; * = channel the press decision reads; margins in counts and "
+                          "in noise standard deviations)\n")
+               .arg(a.truth.userQuiet ? QStringLiteral("as named by --quiet or --quiet-time")
+                                      : QStringLiteral("away from every touch"));
+    out += keysTable(a) + QLatin1Char('\n');
+    out += QStringLiteral("The replay against the touches (presses outside them, touches reported more than once or "
+                          "not at all, short presses, frames with two keys triggered and none reported)\n");
+    out += checkTable(a.keys, false) + QLatin1Char('\n');
+    out += QStringLiteral("Suggested touch differences (trigger level midway between the lowest quiet value and the "
+                          "highest touched value on the * channels)\n"
+                          "given only where the replay with them reports every touch once and nothing else\n");
+    out += suggestionsTable(a);
+    return out;
+}
+
+namespace {
+
+QJsonObject configJson(const TuneConfig &config)
+{
+    QJsonObject cfg;
+    cfg[QStringLiteral("mode")] = config.reliability ? QStringLiteral("reliability") : QStringLiteral("sensitivity");
+    cfg[QStringLiteral("keys")] = config.keys;
+    QJsonArray ths;
+    for (int f = 0; f < 4; ++f)
+        ths.append(config.references[f]);
+    cfg[QStringLiteral("ths")] = ths;
+    QJsonArray difs;
+    for (int k = 0; k < config.keys; ++k)
+        difs.append(config.differences[k]);
+    cfg[QStringLiteral("dif")] = difs;
+    cfg[QStringLiteral("tkfs")] = config.frequency;
+    cfg[QStringLiteral("debounce")] = config.debounce;
+    return cfg;
+}
+
+QJsonArray channelsJson(const std::vector<ChannelSummary> &summaries)
+{
+    QJsonArray channels;
+    for (size_t c = 0; c < summaries.size(); ++c) {
+        const ChannelSummary &s = summaries[c];
+        QJsonObject o;
+        o[QStringLiteral("channel")] = int(c + 1);
+        o[QStringLiteral("count")] = double(s.count);
+        o[QStringLiteral("mean")] = number(s.mean);
+        o[QStringLiteral("sd")] = number(s.sd);
+        o[QStringLiteral("min")] = s.count ? QJsonValue(s.min) : QJsonValue();
+        o[QStringLiteral("max")] = s.count ? QJsonValue(s.max) : QJsonValue();
+        channels.append(o);
+    }
+    return channels;
+}
+
+// The margins on either side of a trigger level, in counts and in noise
+// standard deviations.
+void putMargins(QJsonObject *o, double quiet, double quietSd, double touch, double touchSd)
+{
+    (*o)[QStringLiteral("quiet_margin")] = number(quiet);
+    (*o)[QStringLiteral("quiet_margin_sd")] = number(quietSd);
+    (*o)[QStringLiteral("touch_margin")] = number(touch);
+    (*o)[QStringLiteral("touch_margin_sd")] = number(touchSd);
+}
+
+QJsonObject keyChannelJson(const KeyChannelStats &cs)
+{
+    QJsonObject c;
+    c[QStringLiteral("channel")] = cs.channel + 1;
+    c[QStringLiteral("frequency")] = frequencyName(cs.frequency);
+    c[QStringLiteral("decision")] = cs.decision;
+    c[QStringLiteral("baseline")] = number(cs.baseline);
+    c[QStringLiteral("noise_sd")] = number(cs.noiseSd);
+    c[QStringLiteral("noise_p2p")] = cs.noiseP2p >= 0 ? QJsonValue(cs.noiseP2p) : QJsonValue();
+    c[QStringLiteral("signal")] = number(cs.signal);
+    c[QStringLiteral("snr")] = number(cs.snr);
+    c[QStringLiteral("trigger")] = cs.trigger;
+    putMargins(&c, cs.quietMargin, cs.quietMarginSd, cs.touchMargin, cs.touchMarginSd);
+    return c;
+}
+
+QJsonObject checkJson(const KeyCheck &c)
+{
+    QJsonObject o;
+    o[QStringLiteral("touches")] = double(c.touches);
+    o[QStringLiteral("presses")] = double(c.presses);
+    o[QStringLiteral("outside")] = double(c.outside);
+    o[QStringLiteral("repeated")] = double(c.repeated);
+    o[QStringLiteral("missed")] = double(c.missed);
+    o[QStringLiteral("missed_other_key_held")] = double(c.missedJoint);
+    o[QStringLiteral("short")] = double(c.shortPresses);
+    o[QStringLiteral("joint_none")] = double(c.jointNone);
+    return o;
+}
+
+QJsonObject truthJson(const Analysis &a, int key)
+{
+    const tuning::KeyTruth &kt = a.truth.keys[size_t(key)];
+    QJsonObject o;
+    o[QStringLiteral("named")] = kt.named;
+    o[QStringLiteral("split")] = kt.split;
+    if (!kt.split)
+        o[QStringLiteral("reason")] = kt.noSplit;
+    QJsonArray spans;
+    for (const tuning::TouchSpan &sp : kt.spans) {
+        QJsonObject t;
+        t[QStringLiteral("first")] = double(sp.first);
+        t[QStringLiteral("last")] = double(sp.last);
+        if (!a.times.empty())
+            t[QStringLiteral("time")] = clockText(a.times[size_t(sp.first - 1)]);
+        t[QStringLiteral("depth")] = kt.named ? QJsonValue() : QJsonValue(sp.depth);
+        spans.append(t);
+    }
+    o[QStringLiteral("spans")] = spans;
+    return o;
+}
+
+QJsonObject suggestionJson(const KeyStats &ks)
+{
+    QJsonObject s;
+    if (ks.hasSuggestion) {
+        s[QStringLiteral("dif")] = ks.suggested;
+        putMargins(&s, ks.suggestedQuietMargin, ks.suggestedQuietMarginSd, ks.suggestedTouchMargin,
+                   ks.suggestedTouchMarginSd);
+    } else {
+        s[QStringLiteral("dif")] = QJsonValue();
+        s[QStringLiteral("reason")] = noSuggestionText(ks);
+    }
+    s[QStringLiteral("check")] = checkJson(ks.suggestedCheck);
+    return s;
+}
+
+QJsonObject keyJson(const Analysis &a, const KeyStats &ks)
+{
+    QJsonObject o;
+    o[QStringLiteral("key")] = ks.key;
+    o[QStringLiteral("dif")] = ks.difference;
+    o[QStringLiteral("presses")] = double(ks.presses);
+    o[QStringLiteral("frames_held")] = double(ks.held);
+    o[QStringLiteral("quiet_frames")] = double(ks.quietFrames);
+    o[QStringLiteral("touched_frames")] = double(ks.touchedFrames);
+    o[QStringLiteral("check")] = checkJson(ks.check);
+    QJsonArray chs;
+    for (const KeyChannelStats &cs : ks.channels)
+        chs.append(keyChannelJson(cs));
+    o[QStringLiteral("channels")] = chs;
+    o[QStringLiteral("touches")] = truthJson(a, ks.key);
+    o[QStringLiteral("suggested")] = suggestionJson(ks);
+    return o;
+}
+
+} // namespace
+
+QByteArray analysisJson(const Analysis &a)
+{
+    QJsonObject root;
+    root[QStringLiteral("capture")] = a.name;
+    root[QStringLiteral("frames")] = double(a.frames);
+    root[QStringLiteral("config")] = configJson(a.config);
+    QJsonArray sdifs;
+    for (int k = 0; k < a.config.keys; ++k)
+        sdifs.append(a.suggestedConfig.differences[k]);
+    root[QStringLiteral("suggested_dif")] = sdifs;
+    root[QStringLiteral("quiet_from")] = a.truth.userQuiet ? QStringLiteral("ranges") : QStringLiteral("values");
+    root[QStringLiteral("seconds_per_frame")] = a.truth.secondsPerFrame;
+    root[QStringLiteral("channels")] = channelsJson(a.channels);
+    QJsonArray keys;
+    for (const KeyStats &ks : a.keys)
+        keys.append(keyJson(a, ks));
+    root[QStringLiteral("keys")] = keys;
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+
+} // namespace cli

@@ -1,0 +1,332 @@
+#include "reportplot.h"
+
+#include "levellabels.h"
+
+#include <qcustomplot.h>
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <climits>
+
+namespace cli {
+
+const char *const kLevelLabelName = "levelLabel";
+
+namespace {
+
+const QColor kFrequencyColors[4] = {QColor(31, 119, 180), QColor(44, 160, 44), QColor(255, 127, 14),
+                                    QColor(148, 103, 189)};
+
+// More frames than this are drawn as the lowest and highest value of each
+// of about half as many buckets, which looks the same at report width.
+constexpr qint64 MaxPoints = 6000;
+
+// A level across a key plot and the label it gets.
+struct Level {
+    double at = 0; // value - reference
+    QPen pen;
+    QString label;
+};
+
+// The values of one channel over the frames, relative to its reference
+// level ref: every frame, or with bucket > 1 the lowest and highest of each
+// bucket in the order they came. The range drawn widens to take them in.
+void channelCurve(const Analysis &a, int channel, int ref, qint64 bucket, QVector<double> *keys,
+                  QVector<double> *values, double *lowest, double *highest)
+{
+    const qint64 n = a.frames;
+    keys->reserve(int(2 * n / bucket + 2));
+    values->reserve(int(2 * n / bucket + 2));
+    for (qint64 i = 0; i < n; i += bucket) {
+        int lo = 65535, hi = 0;
+        qint64 loAt = i, hiAt = i;
+        for (qint64 j = i; j < qMin(n, i + bucket); ++j) {
+            const int v = a.values.at(j, channel);
+            if (v < lo) {
+                lo = v;
+                loAt = j;
+            }
+            if (v > hi) {
+                hi = v;
+                hiAt = j;
+            }
+        }
+        const qint64 first = qMin(loAt, hiAt), second = qMax(loAt, hiAt);
+        const int firstV = first == loAt ? lo : hi, secondV = first == loAt ? hi : lo;
+        *keys << double(first + 1);
+        *values << double(firstV - ref);
+        if (second != first) {
+            *keys << double(second + 1);
+            *values << double(secondV - ref);
+        }
+        *lowest = qMin(*lowest, double(lo - ref));
+        *highest = qMax(*highest, double(hi - ref));
+    }
+}
+
+// The frames the replay reports the key, shaded. Reports closer together
+// than bucket frames, less than the curves resolve, share one shade: a
+// long capture dense with presses would otherwise be hundreds of
+// thousands of items, each painted across the plot's height.
+void shadeReportedFrames(QCustomPlot *plot, QCPAxisRect *rect, const Analysis &a, int key, qint64 bucket)
+{
+    QCPAxis *x = rect->axis(QCPAxis::atBottom);
+    QCPAxis *y = rect->axis(QCPAxis::atLeft);
+    const qint64 n = a.frames;
+    const uint8_t bit = uint8_t(1u << key);
+    const auto reported = [&](qint64 i) { return (a.results[size_t(i)] & bit) != 0; };
+    for (qint64 i = 0; i < n;) {
+        if (!reported(i)) {
+            ++i;
+            continue;
+        }
+        qint64 j = i; // one past the last reported frame of the shade
+        for (qint64 k = i; k < n && k - j < bucket; ++k)
+            if (reported(k))
+                j = k + 1;
+        auto *shade = new QCPItemRect(plot);
+        shade->setClipAxisRect(rect);
+        shade->setLayer(QStringLiteral("background"));
+        for (QCPItemPosition *p : {shade->topLeft, shade->bottomRight}) {
+            p->setAxes(x, y);
+            p->setAxisRect(rect);
+            p->setTypeX(QCPItemPosition::ptPlotCoords);
+            p->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        }
+        shade->topLeft->setCoords(double(i + 1) - 0.5, 0);
+        shade->bottomRight->setCoords(double(j) + 0.5, 1);
+        shade->setPen(Qt::NoPen);
+        shade->setBrush(QColor(214, 39, 40, 45));
+        i = j;
+    }
+}
+
+// A level's line across the whole key plot.
+void drawLevelLine(QCustomPlot *plot, QCPAxisRect *rect, const Level &level)
+{
+    auto *line = new QCPItemStraightLine(plot);
+    line->setClipAxisRect(rect);
+    for (QCPItemPosition *p : {line->point1, line->point2}) {
+        p->setAxes(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
+        p->setAxisRect(rect);
+    }
+    line->point1->setCoords(0, level.at);
+    line->point2->setCoords(1, level.at);
+    line->setPen(level.pen);
+}
+
+// "reference - 30", "reference + 4", "reference".
+QString relative(int delta)
+{
+    if (delta == 0)
+        return QStringLiteral("reference");
+    return QStringLiteral("reference %1 %2").arg(delta < 0 ? QLatin1Char('-') : QLatin1Char('+')).arg(qAbs(delta));
+}
+
+// The given and suggested trigger levels, and beside them the worst cases
+// they must keep apart: the lowest quiet value and the highest value held
+// inside a touch on the decision channels.
+std::vector<Level> keyLevels(const Analysis &a, const KeyStats &ks)
+{
+    QStringList refs;
+    int quiet = INT_MAX, touched = INT_MIN;
+    for (const KeyChannelStats &cs : ks.channels) {
+        const int ref = a.config.references[cs.frequency];
+        refs << QStringLiteral("%1 %2").arg(frequencyName(cs.frequency)).arg(ref);
+        if (cs.decision && cs.quietFrames > 0 && cs.quietMin >= 0)
+            quiet = std::min(quiet, cs.quietMin - ref);
+        if (cs.decision && cs.touchedFrames > 0 && cs.touchedMax >= 0)
+            touched = std::max(touched, cs.touchedMax - ref);
+    }
+    std::vector<Level> levels;
+    levels.push_back({0, QPen(Qt::darkGray, 1.2, Qt::DashLine),
+                      QStringLiteral("reference (") + refs.join(QStringLiteral(", ")) + QLatin1Char(')')});
+    levels.push_back({-double(ks.difference & 0xFF), QPen(QColor(214, 39, 40), 1.4, Qt::DashDotLine),
+                      QStringLiteral("trigger: ") + relative(-(ks.difference & 0xFF))});
+    if (ks.hasSuggestion && ks.suggested != ks.difference)
+        levels.push_back({-double(ks.suggested), QPen(QColor(23, 190, 207), 1.2, Qt::DotLine),
+                          QStringLiteral("suggested trigger: ") + relative(-ks.suggested)});
+    if (quiet != INT_MAX)
+        levels.push_back({double(quiet), QPen(QColor(0, 120, 60), 1.0, Qt::DotLine),
+                          QStringLiteral("lowest quiet value: ") + relative(quiet)});
+    if (touched != INT_MIN)
+        levels.push_back({double(touched), QPen(QColor(120, 60, 160), 1.0, Qt::DotLine),
+                          QStringLiteral("highest touched value: ") + relative(touched)});
+    return levels;
+}
+
+// The labels at the left end of their levels, moved apart where levels lie
+// close, with a short stroke to the level of any label that had to move.
+// The axes must be laid out.
+void labelLevels(QCustomPlot *plot, QCPAxisRect *rect, const std::vector<Level> &levels)
+{
+    QFont font = plot->font();
+    font.setPixelSize(13);
+    const QFontMetricsF metrics(font);
+    QCPAxis *y = rect->axis(QCPAxis::atLeft);
+    QVector<double> rows;
+    QVector<QSizeF> sizes;
+    for (const Level &level : levels) {
+        rows << y->coordToPixel(level.at);
+        sizes << QSizeF(metrics.horizontalAdvance(level.label) + 2, metrics.height());
+    }
+    const QRect area = rect->rect();
+    const QVector<QRectF> boxes = placeLabels(rows, sizes, area.left() + 8, area.top() + 1, area.bottom() - 1);
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const QRectF &box = boxes[int(i)];
+        auto *text = new QCPItemText(plot);
+        text->setObjectName(QLatin1String(kLevelLabelName));
+        text->setClipAxisRect(rect);
+        text->position->setType(QCPItemPosition::ptAbsolute);
+        text->position->setCoords(box.topLeft());
+        text->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+        text->setPadding(QMargins(1, 0, 1, 0));
+        text->setFont(font);
+        text->setText(levels[i].label);
+        text->setColor(levels[i].pen.color());
+        text->setBrush(QColor(255, 255, 255, 200));
+        if (std::abs(box.bottom() - rows[int(i)]) > 2) {
+            auto *stroke = new QCPItemLine(plot);
+            stroke->setClipAxisRect(rect);
+            stroke->start->setType(QCPItemPosition::ptAbsolute);
+            stroke->end->setType(QCPItemPosition::ptAbsolute);
+            stroke->start->setCoords(area.left() + 1, rows[int(i)]);
+            stroke->end->setCoords(box.left(), box.center().y());
+            stroke->setPen(QPen(levels[i].pen.color(), 1.0));
+        }
+    }
+}
+
+// The verdict at the top right of the key's plot.
+void drawVerdict(QCustomPlot *plot, QCPAxisRect *rect, const KeyStats &ks)
+{
+    const KeyVerdict verdict = keyVerdict(ks);
+    auto *text = new QCPItemText(plot);
+    text->setClipAxisRect(rect);
+    text->position->setAxisRect(rect);
+    text->position->setType(QCPItemPosition::ptAxisRectRatio);
+    text->position->setCoords(0.995, 0.02);
+    text->setPositionAlignment(Qt::AlignRight | Qt::AlignTop);
+    QFont font = plot->font();
+    font.setPixelSize(14);
+    font.setBold(true);
+    text->setFont(font);
+    text->setText(verdict.text);
+    text->setColor(verdict.pass ? QColor(0, 120, 60) : QColor(200, 20, 20));
+    text->setBrush(QColor(255, 255, 255, 220));
+    text->setPadding(QMargins(4, 2, 4, 2));
+}
+
+// One key's channels relative to their reference levels, so the four
+// frequencies share one axis and one trigger line. Returns its levels,
+// labelled once the layout is known.
+std::vector<Level> drawKey(QCustomPlot *plot, QCPAxisRect *rect, const Analysis &a, const KeyStats &ks, bool legend)
+{
+    QCPAxis *x = rect->axis(QCPAxis::atBottom);
+    QCPAxis *y = rect->axis(QCPAxis::atLeft);
+    x->setLabel(QStringLiteral("frame"));
+    y->setLabel(QStringLiteral("key %1: value - reference").arg(ks.key));
+    const qint64 n = a.frames;
+    const qint64 bucket = n > MaxPoints ? (2 * n + MaxPoints - 1) / MaxPoints : 1;
+    double lowest = 0, highest = 0;
+    // The decision channels are drawn last, on top, the others paler. All
+    // pens are one pixel wide: Qt draws those with its fast line stroker,
+    // where a wider pen over a long capture's dense up-and-down curves costs
+    // seconds per curve.
+    std::vector<KeyChannelStats> channels = ks.channels;
+    std::stable_partition(channels.begin(), channels.end(), [](const KeyChannelStats &c) { return !c.decision; });
+    for (const KeyChannelStats &cs : channels) {
+        QCPGraph *g = plot->addGraph(x, y);
+        QColor color = kFrequencyColors[cs.frequency];
+        if (!cs.decision)
+            color.setAlpha(130);
+        g->setPen(QPen(color, 1.0));
+        g->setName(QStringLiteral("%1%2").arg(frequencyName(cs.frequency), cs.decision ? QStringLiteral(" *") : QString()));
+        QVector<double> keys, values;
+        channelCurve(a, cs.channel, a.config.references[cs.frequency], bucket, &keys, &values, &lowest, &highest);
+        g->setData(keys, values, true);
+        if (!legend)
+            g->removeFromLegend();
+    }
+    shadeReportedFrames(plot, rect, a, ks.key, bucket);
+    const std::vector<Level> levels = keyLevels(a, ks);
+    for (const Level &level : levels) {
+        drawLevelLine(plot, rect, level);
+        lowest = std::min(lowest, level.at);
+        highest = std::max(highest, level.at);
+    }
+    drawVerdict(plot, rect, ks);
+    const double span = qMax(1.0, highest - lowest);
+    y->setRange(lowest - 0.12 * span, highest + 0.12 * span);
+    x->setRange(0.5, double(qMax<qint64>(n, 1)) + 0.5);
+    return levels;
+}
+
+} // namespace
+
+KeyVerdict keyVerdict(const KeyStats &ks)
+{
+    const KeyCheck &c = ks.check;
+    KeyVerdict v;
+    v.pass = c.clean();
+    if (v.pass) {
+        v.text = c.touches == 0   ? QStringLiteral("pass: no touch, no press")
+                 : c.touches == 1 ? QStringLiteral("pass: 1 touch, reported once")
+                                  : QStringLiteral("pass: %1 touches, each reported once").arg(c.touches);
+        return v;
+    }
+    QStringList what;
+    const auto add = [&](qint64 n, const char *one, const char *many) {
+        if (n)
+            what << QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+    };
+    add(c.outside, "press outside the touches", "presses outside the touches");
+    add(c.repeated, "touch reported more than once", "touches reported more than once");
+    add(c.missed, "touch not reported", "touches not reported");
+    add(c.missedJoint, "touch not reported beside another key", "touches not reported beside another key");
+    add(c.shortPresses, "press shorter than the debounce", "presses shorter than the debounce");
+    add(c.jointNone, "frame with two keys triggered, none reported", "frames with two keys triggered, none reported");
+    v.text = QStringLiteral("FAIL: ") + what.join(QStringLiteral(", "));
+    return v;
+}
+
+void drawReportPlots(QCustomPlot *plot, const QString &name, const Analysis &a, int width, int height)
+{
+    plot->plotLayout()->clear();
+    auto *title = new QCPTextElement(plot,
+                                     QStringLiteral("%1: %2 frames, %3 mode, %4 keys; shaded: frames the replay "
+                                                    "reports the key")
+                                         .arg(QFileInfo(name).fileName())
+                                         .arg(a.frames)
+                                         .arg(a.config.reliability ? QStringLiteral("reliability")
+                                                                   : QStringLiteral("sensitivity"))
+                                         .arg(a.config.keys),
+                                     QFont(QStringLiteral("sans"), 12, QFont::Bold));
+    plot->plotLayout()->addElement(0, 0, title);
+    std::vector<std::vector<Level>> levels;
+    std::vector<QCPAxisRect *> rects;
+    for (size_t k = 0; k < a.keys.size(); ++k) {
+        auto *rect = new QCPAxisRect(plot);
+        plot->plotLayout()->addElement(int(k) + 1, 0, rect);
+        if (k == 0) {
+            plot->legend = new QCPLegend;
+            rect->insetLayout()->addElement(plot->legend, Qt::AlignRight | Qt::AlignBottom);
+            plot->legend->setLayer(QStringLiteral("legend"));
+            plot->legend->setVisible(true);
+            plot->legend->setBrush(QColor(255, 255, 255, 220));
+        }
+        levels.push_back(drawKey(plot, rect, a, a.keys[k], k == 0));
+        rects.push_back(rect);
+    }
+    // The labels go where the levels are in pixels: lay the plots out at
+    // the size they are drawn at first.
+    plot->setViewport(QRect(0, 0, width, height));
+    plot->plotLayout()->update(QCPLayoutElement::upPreparation);
+    plot->plotLayout()->update(QCPLayoutElement::upMargins);
+    plot->plotLayout()->update(QCPLayoutElement::upLayout);
+    for (size_t k = 0; k < rects.size(); ++k)
+        labelLevels(plot, rects[k], levels[k]);
+}
+
+} // namespace cli

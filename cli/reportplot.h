@@ -1,0 +1,30 @@
+#pragma once
+// The report's plots: per key its channels relative to their reference
+// levels, the frames the replay reports it shaded, the trigger levels and
+// the worst-case quiet and touched values as lines whose labels never cover
+// one another, and the key's verdict.
+
+#include "analysis.h"
+
+#include <QString>
+
+class QCustomPlot;
+
+namespace cli {
+
+// What the replay with the given configuration did to a key's known
+// touches: pass, or what failed, in a few words.
+struct KeyVerdict {
+    bool pass = true;
+    QString text;
+};
+KeyVerdict keyVerdict(const KeyStats &ks);
+
+// The title and one plot per key (the legend inside the first), laid out
+// for a picture of width x height pixels.
+void drawReportPlots(QCustomPlot *plot, const QString &name, const Analysis &a, int width, int height);
+
+// Level labels are the plot's text items of this object name.
+extern const char *const kLevelLabelName;
+
+} // namespace cli

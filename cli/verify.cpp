@@ -1,0 +1,43 @@
+#include "analysis.h"
+#include "checktext.h"
+#include "commands.h"
+#include "common.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+
+namespace cli {
+
+int verify(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("One verdict on a capture replayed with the given configuration, for an unattended run: "
+                       "PASS when every known touch is reported exactly once and nothing else is (no press "
+                       "outside the touches, none shorter than the debounce, no frame where two keys were "
+                       "triggered and none reported), FAIL otherwise. One line with the figures behind it: the "
+                       "quiet time and the presses in it, the touches, and the worst margins of the trigger levels "
+                       "to the lowest quiet value and to the highest value held inside a touch (in counts and in "
+                       "noise standard deviations). On FAIL one line follows per failing event: frame, time stamp "
+                       "when the capture has them, key and what happened.\n\n"
+                       "Exit status: 0 PASS, 5 FAIL, 1 bad input, 2 bad command line.\n\n")
+        + rangeOptionsNote() + QStringLiteral("\n\n") + tuneOptionsNote());
+    addTuneOptions(&parser);
+    addRangeOptions(&parser);
+    addHeaderOption(&parser, QStringLiteral("the parameters as given; the exit status still tells PASS or FAIL"));
+    const int parsed = parseCaptureArguments(&parser, QStringLiteral("verify"), args);
+    if (parsed >= 0)
+        return parsed;
+    Analysis a;
+    const int analysed = analyseArguments(parser, QStringLiteral("verify"), false, &a);
+    if (analysed >= 0)
+        return analysed;
+    const QByteArray text = parser.isSet(QStringLiteral("header"))
+                                ? headerText(a.config)
+                                : (verdictLines(a).join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit();
+    if (!writeOutput(text))
+        return fail(QStringLiteral("standard output: write failed"));
+    return a.check.clean() ? ExitOk : ExitFail;
+}
+
+} // namespace cli

@@ -1,0 +1,311 @@
+#include "figures.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <climits>
+
+namespace tuning {
+
+namespace {
+
+// Counts a suggested trigger level must leave on either side of the worst
+// quiet and the worst touched value.
+constexpr int MinMargin = 3;
+
+double median(std::vector<uint16_t> &v)
+{
+    if (v.empty())
+        return NAN;
+    const size_t mid = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + long(mid), v.end());
+    const double upper = v[mid];
+    if (v.size() % 2)
+        return upper;
+    const double lower = *std::max_element(v.begin(), v.begin() + long(mid));
+    return (lower + upper) / 2;
+}
+
+// The touched frames named with --touch: which keys they cover and, per
+// frame, the keys named there. Empty when no range is named.
+// Noise, baseline, touch depth and margins of one channel of key k over its
+// quiet and touched frames. The two vectors are scratch space, kept by the
+// caller so that their memory is reused.
+KeyChannelStats keyChannelStats(const Analysis &a, int k, int channel, const std::vector<int> &decision,
+                                std::vector<uint16_t> &quietValues, std::vector<uint16_t> &touchedValues)
+{
+    const TuneConfig &config = a.config;
+    const qint64 n = a.frames;
+    KeyChannelStats cs;
+    cs.channel = channel;
+    cs.frequency = config.channelFrequency(cs.channel);
+    cs.decision = std::find(decision.begin(), decision.end(), cs.channel) != decision.end();
+    cs.trigger = config.triggerLevel(cs.channel);
+    quietValues.clear();
+    touchedValues.clear();
+    qint64 qs = 0;
+    quint64 qsq = 0;
+    for (qint64 i = 0; i < n; ++i) {
+        const uint16_t v = a.values.at(i, cs.channel);
+        if (a.truth.quiet[size_t(i)]) {
+            quietValues.push_back(v);
+            qs += v;
+            qsq += quint64(v) * v;
+        }
+        if (a.truth.touched[size_t(i)] & (1u << k))
+            touchedValues.push_back(v);
+    }
+    cs.quietFrames = qint64(quietValues.size());
+    cs.touchedFrames = qint64(touchedValues.size());
+    if (!quietValues.empty()) {
+        const long double m = (long double)qs / cs.quietFrames;
+        cs.noiseSd = double(std::sqrt(std::max<long double>((long double)qsq / cs.quietFrames - m * m, 0)));
+        const auto mm = std::minmax_element(quietValues.begin(), quietValues.end());
+        cs.quietMin = *mm.first;
+        cs.noiseP2p = *mm.second - *mm.first;
+        cs.baseline = median(quietValues);
+        cs.quietMargin = cs.quietMin - cs.trigger;
+        cs.quietMarginSd = cs.noiseSd > 0 ? cs.quietMargin / cs.noiseSd : NAN;
+    }
+    if (!touchedValues.empty()) {
+        cs.touchedMax = *std::max_element(touchedValues.begin(), touchedValues.end());
+        cs.touchedMedian = median(touchedValues);
+        cs.touchMargin = cs.trigger - cs.touchedMax;
+        cs.touchMarginSd = cs.noiseSd > 0 ? cs.touchMargin / cs.noiseSd : NAN;
+    }
+    cs.signal = cs.baseline - cs.touchedMedian;
+    cs.snr = cs.noiseP2p > 0 ? cs.signal / cs.noiseP2p : NAN;
+    return cs;
+}
+
+// The worst margins over the key's decision channels with difference d.
+void suggestedMargins(const TuneConfig &config, int d, KeyStats *ks)
+{
+    ks->suggestedQuietMargin = ks->suggestedQuietMarginSd = INFINITY;
+    ks->suggestedTouchMargin = ks->suggestedTouchMarginSd = INFINITY;
+    for (const KeyChannelStats &cs : ks->channels) {
+        if (!cs.decision)
+            continue;
+        const int trigger = config.references[cs.frequency] - d;
+        const double q = cs.quietMin - trigger;
+        const double t = trigger - cs.touchedMax;
+        ks->suggestedQuietMargin = std::min(ks->suggestedQuietMargin, q);
+        ks->suggestedTouchMargin = std::min(ks->suggestedTouchMargin, t);
+        ks->suggestedQuietMarginSd =
+            std::min(ks->suggestedQuietMarginSd, cs.noiseSd > 0 ? q / cs.noiseSd : INFINITY);
+        ks->suggestedTouchMarginSd =
+            std::min(ks->suggestedTouchMarginSd, cs.noiseSd > 0 ? t / cs.noiseSd : INFINITY);
+    }
+}
+
+// The difference with the widest margin on both sides of the worst cases:
+// the trigger level midway between the lowest quiet value and the highest
+// value held inside a touch, both below the reference, on the decision
+// channel tightest on each side. Where no level leaves MinMargin on both
+// sides, the reason with the figures.
+void suggestDifference(const TuneConfig &config, const KeyTruth &truth, KeyStats *ks)
+{
+    // How far below the reference the quiet values reach and the touched
+    // values stay, on the tightest channel.
+    int quietReach = INT_MIN, touchRise = INT_MAX;
+    for (const KeyChannelStats &cs : ks->channels) {
+        if (!cs.decision || cs.quietMin < 0 || cs.touchedMax < 0)
+            continue;
+        const int ref = config.references[cs.frequency];
+        quietReach = std::max(quietReach, ref - cs.quietMin);
+        touchRise = std::min(touchRise, ref - cs.touchedMax);
+    }
+    if (ks->quietFrames == 0) {
+        ks->noSuggestion = QStringLiteral("no quiet frames");
+    } else if (ks->touchedFrames == 0) {
+        ks->noSuggestion = truth.split ? QStringLiteral("no touched frames")
+                                       : QStringLiteral("no touches found, ") + truth.noSplit;
+        ks->wantsTouchRanges = true;
+    } else if (quietReach == INT_MIN) {
+        ks->noSuggestion = QStringLiteral("no figures");
+    } else if (touchRise - quietReach < 2 * MinMargin) {
+        ks->noSuggestion = QStringLiteral("quiet values reach %1, touched values rise to %2: no level between them "
+                                          "leaves %3 counts on both sides")
+                               .arg(-quietReach)
+                               .arg(-touchRise)
+                               .arg(MinMargin);
+    } else {
+        const int d = (quietReach + touchRise) / 2;
+        if (d < 1 || d > 255) {
+            ks->noSuggestion = d < 1 ? QStringLiteral("the trigger level would be above the reference")
+                                     : QStringLiteral("more than the module's 255");
+        } else {
+            ks->hasSuggestion = true;
+            ks->suggested = d;
+            suggestedMargins(config, d, ks);
+        }
+    }
+}
+
+// Per key: its channels' figures and its suggested difference.
+void keyFigures(const PressCount &presses, Analysis *a)
+{
+    const TuneConfig &config = a->config;
+    a->keys.clear();
+    std::vector<uint16_t> quietValues, touchedValues;
+    for (int k = 0; k < config.keys; ++k) {
+        KeyStats ks;
+        ks.key = k;
+        ks.difference = config.differences[k];
+        ks.presses = presses.presses[k];
+        ks.held = presses.held[k];
+        ks.check = a->check.keys[size_t(k)];
+        const std::vector<int> decision = config.decisionChannels(k);
+        const int perKey = config.reliability ? 4 : 1;
+        for (int j = 0; j < perKey; ++j) {
+            const int channel = config.reliability ? 4 * k + j : k;
+            const KeyChannelStats cs = keyChannelStats(*a, k, channel, decision, quietValues, touchedValues);
+            ks.quietFrames = cs.quietFrames;
+            ks.touchedFrames = cs.touchedFrames;
+            ks.channels.push_back(cs);
+        }
+        suggestDifference(config, a->truth.keys[size_t(k)], &ks);
+        a->keys.push_back(ks);
+    }
+}
+
+// TouchResult after every stored frame, replayed with config.
+bool replayStored(const ValueStore &values, const TuneConfig &config, std::vector<uint8_t> *results, QString *error)
+{
+    Replayer replayer;
+    if (!replayer.start(config, error))
+        return false;
+    results->assign(size_t(values.frames()), 0);
+    std::vector<uint16_t> v(size_t(values.channels()));
+    for (qint64 i = 0; i < values.frames(); ++i) {
+        values.frame(i, v.data());
+        (*results)[size_t(i)] = replayer.step(v.data());
+    }
+    return true;
+}
+
+// "replay with 33: 31 presses for 7 touches (24 outside them, ...)".
+QString refusal(int d, const KeyCheck &c)
+{
+    QStringList what;
+    if (c.outside)
+        what << QStringLiteral("%1 outside them").arg(c.outside);
+    if (c.repeated)
+        what << QStringLiteral("%1 reported more than once").arg(c.repeated);
+    if (c.missed)
+        what << QStringLiteral("%1 not reported").arg(c.missed);
+    if (c.missedJoint)
+        what << QStringLiteral("%1 not reported while another key was held: one key at a time").arg(c.missedJoint);
+    if (c.shortPresses)
+        what << QStringLiteral("%1 too short").arg(c.shortPresses);
+    return QStringLiteral("the replay with %1 reports %2 presses for %3 touches (%4)")
+        .arg(d)
+        .arg(c.presses)
+        .arg(c.touches)
+        .arg(what.join(QStringLiteral(", ")));
+}
+
+// The module again with the suggested differences, checked against the
+// touches: a key whose replay does not report each touch exactly once and
+// nothing else loses its suggestion, and the rest are replayed again
+// without it, until every suggestion left passes.
+bool replaySuggested(Analysis *a, QString *error)
+{
+    for (;;) {
+        a->suggestedConfig = a->config;
+        for (const KeyStats &ks : a->keys)
+            if (ks.hasSuggestion)
+                a->suggestedConfig.differences[ks.key] = ks.suggested;
+        if (!replayStored(a->values, a->suggestedConfig, &a->suggestedResults, error))
+            return false;
+        a->suggestedCheck = checkReplay(a->suggestedConfig, a->values, a->suggestedResults, a->truth);
+        bool refused = false;
+        for (KeyStats &ks : a->keys) {
+            ks.suggestedCheck = a->suggestedCheck.keys[size_t(ks.key)];
+            if (ks.hasSuggestion && !ks.suggestedCheck.pressesRight()) {
+                ks.hasSuggestion = false;
+                ks.tried = ks.suggested;
+                ks.noSuggestion = refusal(ks.suggested, ks.suggestedCheck);
+                refused = true;
+            }
+        }
+        if (!refused)
+            return true;
+    }
+}
+
+} // namespace
+
+bool Analyser::start(const AnalysisOptions &options, Analysis *a, QString *error)
+{
+    m_options = options;
+    m_a = a;
+    const int channels = options.config.valuesPerFrame();
+    a->config = options.config;
+    a->values.reset(channels);
+    a->results.clear();
+    a->times.clear();
+    m_stamped = true;
+    m_presses = PressCount();
+    m_last = 0;
+    m_sum.assign(size_t(channels), 0);
+    m_sumSq.assign(size_t(channels), 0);
+    m_lo.assign(size_t(channels), 65535);
+    m_hi.assign(size_t(channels), 0);
+    return m_replayer.start(options.config, error);
+}
+
+uint8_t Analyser::add(const uint16_t *v, qint64 timeMs)
+{
+    const uint8_t result = m_replayer.step(v);
+    m_stamped = m_stamped && timeMs != NoTime;
+    if (m_stamped)
+        m_a->times.push_back(timeMs);
+    m_a->values.append(v);
+    m_a->results.push_back(result);
+    for (size_t c = 0; c < m_sum.size(); ++c) {
+        m_sum[c] += v[c];
+        m_sumSq[c] += quint64(v[c]) * v[c];
+        m_lo[c] = qMin(m_lo[c], int(v[c]));
+        m_hi[c] = qMax(m_hi[c], int(v[c]));
+    }
+    m_presses.add(m_last, result);
+    m_last = result;
+    return result;
+}
+
+bool Analyser::finish(QString *error)
+{
+    Analysis *a = m_a;
+    const qint64 n = a->values.frames();
+    const int channels = int(m_sum.size());
+    a->frames = n;
+    a->channels.assign(size_t(channels), ChannelSummary());
+    for (int c = 0; c < channels; ++c) {
+        ChannelSummary &s = a->channels[size_t(c)];
+        s.count = n;
+        if (n == 0)
+            continue;
+        const long double mean = (long double)m_sum[size_t(c)] / n;
+        const long double var = (long double)m_sumSq[size_t(c)] / n - mean * mean;
+        s.mean = double(mean);
+        s.sd = double(std::sqrt(std::max<long double>(var, 0)));
+        s.min = m_lo[size_t(c)];
+        s.max = m_hi[size_t(c)];
+    }
+    if (!m_stamped)
+        a->times.clear();
+    a->truth = findTruth(a->config, a->values, a->times, m_options.truth);
+    a->check = checkReplay(a->config, a->values, a->results, a->truth);
+    keyFigures(m_presses, a);
+    if (m_options.suggest)
+        return replaySuggested(a, error);
+    a->suggestedConfig = a->config;
+    for (KeyStats &ks : a->keys) {
+        ks.hasSuggestion = false;
+        ks.suggestedCheck = ks.check;
+    }
+    return true;
+}
+
+} // namespace tuning

@@ -1,0 +1,125 @@
+#pragma once
+// Tuning figures of a capture: per channel the plain statistics, per key the
+// baseline, noise, touch depth and margins against the module's trigger
+// levels, a suggested touch difference per key and what the module decides
+// with it. Frames come in one by one (from a file or a live link) and are
+// replayed as they come; their values stay in memory two bytes each, so the
+// decision can be replayed again with other differences.
+
+#include "replaycheck.h"
+#include "truth.h"
+#include "tuneconfig.h"
+#include "valuestore.h"
+
+#include <QString>
+#include <QVector>
+
+#include <cmath>
+#include <vector>
+
+namespace tuning {
+
+struct AnalysisOptions {
+    TuneConfig config;
+    TruthOptions truth; // what the user says is quiet or touched
+    bool suggest = true; // work out and check suggested differences
+};
+
+struct ChannelSummary {
+    qint64 count = 0;
+    double mean = NAN;
+    double sd = NAN; // population standard deviation
+    int min = -1;
+    int max = -1;
+};
+
+struct KeyChannelStats {
+    int channel = 0;       // capture channel, from 0
+    int frequency = 0;     // 0 1M, 1 3M, 2 7M, 3 11M
+    bool decision = false; // read by the press decision
+    qint64 quietFrames = 0;
+    qint64 touchedFrames = 0;
+    double baseline = NAN; // median over the quiet frames
+    double noiseSd = NAN;
+    int noiseP2p = -1;
+    int quietMin = -1;
+    double touchedMedian = NAN;
+    int touchedMax = -1;   // highest value held inside a touch
+    double signal = NAN;   // baseline - touched median
+    double snr = NAN;      // signal / noise peak-to-peak
+    int trigger = 0;       // reference - difference
+    double quietMargin = NAN; // lowest quiet value - trigger level
+    double quietMarginSd = NAN;
+    double touchMargin = NAN; // trigger level - highest touched value
+    double touchMarginSd = NAN;
+};
+
+struct KeyStats {
+    int key = 0;
+    int difference = 0;
+    qint64 presses = 0; // replay with the given configuration
+    qint64 held = 0;
+    qint64 quietFrames = 0;
+    qint64 touchedFrames = 0;
+    std::vector<KeyChannelStats> channels;
+    KeyCheck check;       // the replay with the given configuration against the touches
+    bool hasSuggestion = false;
+    QString noSuggestion; // why not
+    bool wantsTouchRanges = false; // no suggestion for want of touched frames
+    int suggested = 0;
+    int tried = 0;        // the difference replayed and refused, 0 when none
+    // Worst over the decision channels, with the suggested difference.
+    double suggestedQuietMargin = NAN;
+    double suggestedQuietMarginSd = NAN;
+    double suggestedTouchMargin = NAN;
+    double suggestedTouchMarginSd = NAN;
+    // Replay with the suggested differences (the given one where none).
+    KeyCheck suggestedCheck;
+};
+
+struct Analysis {
+    QString name;
+    TuneConfig config;
+    TuneConfig suggestedConfig;
+    qint64 frames = 0;
+    Truth truth;
+    std::vector<qint64> times; // each frame's time stamp in ms, empty without stamps
+    ReplayCheck check;          // the replay with the given configuration
+    ReplayCheck suggestedCheck; // the replay with the suggested differences
+    std::vector<ChannelSummary> channels;
+    std::vector<KeyStats> keys;
+    ValueStore values;
+    std::vector<uint8_t> results;          // TouchResult after each frame
+    std::vector<uint8_t> suggestedResults; // the same with the suggested differences
+};
+
+// Works out an Analysis from frames fed one at a time. The module replays
+// each frame as it comes; finish() does the rest. Uses the module, so no
+// other replay may run between start() and finish().
+class Analyser
+{
+public:
+    // Starts the module with options.config; false with a reason when it
+    // does not start.
+    bool start(const AnalysisOptions &options, Analysis *analysis, QString *error);
+    // One frame of options.config.valuesPerFrame() values, with its time
+    // stamp in milliseconds (any epoch, days counted on) or NoTime; returns
+    // TouchResult after it.
+    static constexpr qint64 NoTime = -1;
+    uint8_t add(const uint16_t *values, qint64 timeMs = NoTime);
+    // Every figure; false with a reason when the module does not start
+    // again for the suggested differences.
+    bool finish(QString *error);
+
+private:
+    AnalysisOptions m_options;
+    Analysis *m_a = nullptr;
+    Replayer m_replayer;
+    PressCount m_presses;
+    uint8_t m_last = 0;
+    bool m_stamped = true;
+    std::vector<quint64> m_sum, m_sumSq;
+    std::vector<int> m_lo, m_hi;
+};
+
+} // namespace tuning

@@ -1,0 +1,365 @@
+#include "truth.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tuning {
+
+namespace {
+
+constexpr qint64 MsPerDay = 24LL * 3600 * 1000;
+
+// A key's decision channels summed, frame by frame: a touch lowers them all.
+std::vector<int> keySignal(const TuneConfig &config, const ValueStore &values, int key)
+{
+    const std::vector<int> channels = config.decisionChannels(key);
+    std::vector<int> x(size_t(values.frames()), 0);
+    for (int c : channels)
+        for (qint64 i = 0; i < values.frames(); ++i)
+            x[size_t(i)] += values.at(i, c);
+    return x;
+}
+
+// The value below which a quarter of v lies above: the rest level of a block
+// that is touched for up to three quarters of its frames.
+int restLevel(std::vector<int> &v)
+{
+    const size_t at = v.size() * 3 / 4;
+    std::nth_element(v.begin(), v.begin() + long(at), v.end());
+    return v[at];
+}
+
+// x less the rest level, followed block by block (a slow drift) and
+// interpolated between block centres.
+void subtractRest(std::vector<int> *x, qint64 blockFrames)
+{
+    const qint64 n = qint64(x->size());
+    if (n == 0)
+        return;
+    const qint64 blocks = std::max<qint64>(1, n / blockFrames);
+    std::vector<double> centre, level;
+    std::vector<int> scratch;
+    for (qint64 b = 0; b < blocks; ++b) {
+        const qint64 from = b * n / blocks, to = (b + 1) * n / blocks;
+        scratch.assign(x->begin() + from, x->begin() + to);
+        centre.push_back((from + to - 1) / 2.0);
+        level.push_back(restLevel(scratch));
+    }
+    size_t j = 0;
+    for (qint64 i = 0; i < n; ++i) {
+        while (j + 1 < centre.size() && centre[j + 1] < i)
+            ++j;
+        double rest = level[j];
+        if (j + 1 < centre.size() && i > centre[j]) {
+            const double f = (i - centre[j]) / (centre[j + 1] - centre[j]);
+            rest = level[j] + f * (level[j + 1] - level[j]);
+        }
+        (*x)[size_t(i)] -= int(std::lround(rest));
+    }
+}
+
+struct Histogram {
+    int lo = 0;
+    std::vector<qint64> counts;
+
+    explicit Histogram(const std::vector<int> &y)
+    {
+        const auto mm = std::minmax_element(y.begin(), y.end());
+        lo = *mm.first;
+        counts.assign(size_t(*mm.second - lo + 1), 0);
+        for (int v : y)
+            ++counts[size_t(v - lo)];
+    }
+    // The level that best splits the values in two (largest variance
+    // between the groups): values up to it form the lower group.
+    int split() const
+    {
+        long double total = 0, sum = 0;
+        for (size_t i = 0; i < counts.size(); ++i) {
+            total += counts[i];
+            sum += (long double)counts[i] * i;
+        }
+        long double w = 0, s = 0, best = -1;
+        int at = lo;
+        for (size_t i = 0; i + 1 < counts.size(); ++i) {
+            w += counts[i];
+            s += (long double)counts[i] * i;
+            if (w == 0 || w == total)
+                continue;
+            const long double m0 = s / w, m1 = (sum - s) / (total - w);
+            const long double between = w * (total - w) * (m0 - m1) * (m0 - m1);
+            if (between > best) {
+                best = between;
+                at = lo + int(i);
+            }
+        }
+        return at;
+    }
+    // Median and standard deviation of the values from a to b.
+    void figures(int a, int b, double *median, double *sd) const
+    {
+        qint64 n = 0;
+        long double s = 0, sq = 0;
+        for (int v = a; v <= b; ++v) {
+            const qint64 c = counts[size_t(v - lo)];
+            n += c;
+            s += (long double)c * v;
+            sq += (long double)c * v * v;
+        }
+        qint64 seen = 0;
+        *median = a;
+        for (int v = a; v <= b; ++v) {
+            seen += counts[size_t(v - lo)];
+            if (2 * seen >= n) {
+                *median = v;
+                break;
+            }
+        }
+        const long double mean = n ? s / n : 0;
+        *sd = n ? double(std::sqrt(std::max<long double>(sq / n - mean * mean, 0))) : 0;
+    }
+};
+
+// Spans where y stays in the lower group, with hysteresis around the split;
+// dips shorter than a touch dropped, rises shorter than a lift merged.
+std::vector<TouchSpan> spansBelow(const std::vector<int> &y, double enter, double leave, const Truth &t)
+{
+    std::vector<TouchSpan> spans;
+    const qint64 n = qint64(y.size());
+    qint64 start = -1;
+    for (qint64 i = 0; i <= n; ++i) {
+        if (start < 0 && i < n && y[size_t(i)] <= enter) {
+            start = i;
+        } else if (start >= 0 && (i == n || y[size_t(i)] >= leave)) {
+            TouchSpan s;
+            s.first = start + 1;
+            s.last = i;
+            if (!spans.empty() && s.first - spans.back().last - 1 < t.frames(TruthTimes::MergeGap))
+                spans.back().last = s.last;
+            else
+                spans.push_back(s);
+            start = -1;
+        }
+    }
+    const qint64 minFrames = t.frames(TruthTimes::MinTouch);
+    spans.erase(std::remove_if(spans.begin(), spans.end(),
+                               [&](const TouchSpan &s) { return s.last - s.first + 1 < minFrames; }),
+                spans.end());
+    return spans;
+}
+
+// The held frames of each span and their depth below the quiet level.
+void holdSpans(const std::vector<int> &y, double quietLevel, double channels, bool named, const Truth &t,
+               std::vector<TouchSpan> *spans)
+{
+    std::vector<int> held;
+    for (TouchSpan &s : *spans) {
+        const qint64 guard = named ? 0 : t.guardFrames;
+        s.heldFirst = s.first + guard;
+        s.heldLast = s.last - guard;
+        held.clear();
+        for (qint64 f = s.heldFirst; f <= s.heldLast; ++f)
+            held.push_back(y[size_t(f - 1)]);
+        if (held.empty())
+            continue;
+        std::nth_element(held.begin(), held.begin() + long(held.size() / 2), held.end());
+        s.depth = (quietLevel - held[held.size() / 2]) / channels;
+    }
+}
+
+KeyTruth findKeyTouches(std::vector<int> y, double channels, const Truth &t)
+{
+    KeyTruth kt;
+    if (y.empty()) {
+        kt.split = false;
+        kt.noSplit = QStringLiteral("no frames");
+        return kt;
+    }
+    subtractRest(&y, t.frames(TruthTimes::BaselineBlock));
+    const Histogram h(y);
+    const int cut = h.split();
+    double qMedian = 0, qSd = 0, tMedian = 0, tSd = 0;
+    h.figures(cut + 1, h.lo + int(h.counts.size()) - 1, &qMedian, &qSd);
+    h.figures(h.lo, cut, &tMedian, &tSd);
+    const double depth = qMedian - tMedian;
+    kt.quietLevel = qMedian / channels;
+    kt.touchedLevel = tMedian / channels;
+    // Two groups stand apart when the lower one lies several spreads of
+    // the upper one below it; one group of noise splits at about two.
+    if (depth < 4 * std::max(qSd, 1.0)) {
+        kt.split = false;
+        kt.noSplit = QStringLiteral("the values form one group (its lower part lies %1 counts below the rest, noise sd %2)")
+                         .arg(depth / channels, 0, 'f', 1)
+                         .arg(qSd / channels, 0, 'f', 1);
+        return kt;
+    }
+    const double mid = qMedian - depth / 2;
+    kt.spans = spansBelow(y, mid - depth / 6, mid + depth / 6, t);
+    if (kt.spans.empty()) {
+        kt.split = false;
+        kt.noSplit = QStringLiteral("no dip of the values lasts %1 s").arg(TruthTimes::MinTouch);
+        return kt;
+    }
+    holdSpans(y, qMedian, channels, false, t, &kt.spans);
+    return kt;
+}
+
+double secondsPerFrame(const std::vector<qint64> &times, double rate, bool *fromStamps)
+{
+    *fromStamps = false;
+    if (times.size() >= 2 && times.back() - times.front() >= 1000) {
+        *fromStamps = true;
+        return (times.back() - times.front()) / 1000.0 / double(times.size() - 1);
+    }
+    return 1.0 / (rate > 0 ? rate : 50);
+}
+
+// Frames (bit per key, or bit 0 for quiet) the user names by number or
+// clock.
+template <typename Ranges, typename Clocks, typename Bit>
+void markNamed(const Ranges &ranges, const Clocks &clocks, const std::vector<qint64> &times, Bit bit,
+               std::vector<uint8_t> *marks)
+{
+    const qint64 n = qint64(marks->size());
+    for (const auto &r : ranges) {
+        const FrameRange &f = r.frames();
+        for (qint64 i = f.first; i <= std::min(f.last, n); ++i)
+            (*marks)[size_t(i - 1)] |= bit(r);
+    }
+    for (const auto &c : clocks)
+        for (qint64 i = 0; i < qint64(times.size()) && i < n; ++i)
+            if (c.clock().contains(int(((times[size_t(i)] % MsPerDay) + MsPerDay) % MsPerDay)))
+                (*marks)[size_t(i)] |= bit(c);
+}
+
+struct QuietRange {
+    FrameRange r;
+    const FrameRange &frames() const { return r; }
+};
+struct KeyFrames {
+    KeyRange r;
+    const FrameRange &frames() const { return r.frames; }
+    int key() const { return r.key; }
+};
+struct QuietClock {
+    ClockRange c;
+    const ClockRange &clock() const { return c; }
+};
+struct KeyClock {
+    KeyClockRange c;
+    const ClockRange &clock() const { return c.clock; }
+    int key() const { return c.key; }
+};
+
+// Per frame, bit k: the user names the frame touched for key k, by number
+// or by clock; *keys gets the keys so named.
+std::vector<uint8_t> namedTouchFrames(const TruthOptions &options, const std::vector<qint64> &times, qint64 n,
+                                      uint8_t *keys)
+{
+    std::vector<uint8_t> named(size_t(n), 0);
+    std::vector<KeyFrames> touch;
+    std::vector<KeyClock> touchClock;
+    *keys = 0;
+    for (const KeyRange &r : options.touch) {
+        touch.push_back({r});
+        *keys |= uint8_t(1u << r.key);
+    }
+    for (const KeyClockRange &c : options.touchClock) {
+        touchClock.push_back({c});
+        *keys |= uint8_t(1u << c.key);
+    }
+    markNamed(touch, touchClock, times, [](const auto &r) { return uint8_t(1u << r.key()); }, &named);
+    return named;
+}
+
+// Quiet frames: those the user names (less any named touched), or those
+// away from every touch.
+std::vector<bool> quietFrames(const TruthOptions &options, const std::vector<qint64> &times,
+                              const std::vector<uint8_t> &named, const std::vector<uint8_t> &nearTouch, bool user)
+{
+    const qint64 n = qint64(named.size());
+    std::vector<bool> quiet(size_t(n), false);
+    if (!user) {
+        for (qint64 i = 0; i < n; ++i)
+            quiet[size_t(i)] = !nearTouch[size_t(i)];
+        return quiet;
+    }
+    std::vector<uint8_t> namedQuiet(size_t(n), 0);
+    std::vector<QuietRange> ranges;
+    std::vector<QuietClock> clocks;
+    for (const FrameRange &r : options.quiet)
+        ranges.push_back({r});
+    for (const ClockRange &c : options.quietClock)
+        clocks.push_back({c});
+    markNamed(ranges, clocks, times, [](const auto &) { return uint8_t(1); }, &namedQuiet);
+    for (qint64 i = 0; i < n; ++i)
+        quiet[size_t(i)] = namedQuiet[size_t(i)] && !named[size_t(i)];
+    return quiet;
+}
+
+// The user's touched frames of one key as spans.
+std::vector<TouchSpan> namedSpans(const std::vector<uint8_t> &named, int key)
+{
+    std::vector<TouchSpan> spans;
+    const qint64 n = qint64(named.size());
+    for (qint64 i = 0; i < n;) {
+        if (!(named[size_t(i)] & (1u << key))) {
+            ++i;
+            continue;
+        }
+        qint64 e = i;
+        while (e < n && (named[size_t(e)] & (1u << key)))
+            ++e;
+        TouchSpan s;
+        s.first = s.heldFirst = i + 1;
+        s.last = s.heldLast = e;
+        spans.push_back(s);
+        i = e;
+    }
+    return spans;
+}
+
+} // namespace
+
+qint64 Truth::frames(double seconds) const
+{
+    return std::max<qint64>(1, qint64(std::ceil(seconds / secondsPerFrame - 1e-9)));
+}
+
+Truth findTruth(const TuneConfig &config, const ValueStore &values, const std::vector<qint64> &times,
+                const TruthOptions &options)
+{
+    Truth t;
+    const qint64 n = values.frames();
+    t.secondsPerFrame = secondsPerFrame(times, options.rate, &t.fromStamps);
+    t.guardFrames = t.frames(TruthTimes::Guard);
+
+    uint8_t namedKeys = 0;
+    const std::vector<uint8_t> named = namedTouchFrames(options, times, n, &namedKeys);
+
+    t.keys.resize(size_t(config.keys));
+    t.touched.assign(size_t(n), 0);
+    std::vector<uint8_t> nearTouch(size_t(n), 0);
+    const double channels = double(config.decisionChannels(0).size());
+    for (int k = 0; k < config.keys; ++k) {
+        KeyTruth &kt = t.keys[size_t(k)];
+        if (namedKeys & (1u << k)) {
+            kt.named = true;
+            kt.spans = namedSpans(named, k);
+        } else {
+            kt = findKeyTouches(keySignal(config, values, k), channels, t);
+        }
+        for (const TouchSpan &s : kt.spans) {
+            for (qint64 f = s.heldFirst; f <= s.heldLast; ++f)
+                t.touched[size_t(f - 1)] |= uint8_t(1u << k);
+            const qint64 guard = kt.named ? 0 : t.guardFrames;
+            for (qint64 f = std::max<qint64>(1, s.first - guard); f <= std::min(n, s.last + guard); ++f)
+                nearTouch[size_t(f - 1)] = 1;
+        }
+    }
+    t.userQuiet = !options.quiet.isEmpty() || !options.quietClock.isEmpty();
+    t.quiet = quietFrames(options, times, named, nearTouch, t.userQuiet);
+    return t;
+}
+
+} // namespace tuning

@@ -1,0 +1,96 @@
+#pragma once
+// Which frames are quiet and which hold a touch, found from the values of
+// each key's decision channels alone, never from the thresholds under test:
+// the values split into a quiet and a touched group at the widest gap
+// between them, a touch starts and ends with hysteresis around that gap, and
+// every length is a time, so a capture gives the same touches at 30 or 1,000
+// frames a second. The frames of a finger's landing and lift belong to
+// neither group. Ranges the user names override what is found.
+
+#include "tuneconfig.h"
+#include "valuestore.h"
+
+#include <QString>
+#include <QVector>
+
+#include <vector>
+
+namespace tuning {
+
+struct FrameRange {
+    qint64 first = 0; // frames from 1, both ends included
+    qint64 last = 0;
+};
+
+struct KeyRange {
+    int key = 0;
+    FrameRange frames;
+};
+
+// Times of day in milliseconds; a range whose end is before its start runs
+// across midnight.
+struct ClockRange {
+    int from = 0;
+    int to = 0;
+    bool contains(int msOfDay) const
+    {
+        return from <= to ? msOfDay >= from && msOfDay <= to : msOfDay >= from || msOfDay <= to;
+    }
+};
+
+struct KeyClockRange {
+    int key = 0;
+    ClockRange clock;
+};
+
+// What the user says about the capture, each overriding what the values show.
+struct TruthOptions {
+    QVector<FrameRange> quiet;         // only these frames are quiet
+    QVector<KeyRange> touch;           // only these frames touch the key
+    QVector<ClockRange> quietClock;    // the same by time stamp
+    QVector<KeyClockRange> touchClock;
+    double rate = 50; // frames a second when the capture has no time stamps
+};
+
+// Lengths that tell a touch from noise, in seconds.
+struct TruthTimes {
+    static constexpr double Guard = 0.05;     // landing or lift, either side of a touch's edge
+    static constexpr double MinTouch = 0.15;  // shorter dips are noise
+    static constexpr double MergeGap = 0.1;   // shorter rises inside a touch are noise
+    static constexpr double BaselineBlock = 30; // the rest level is followed block by block
+};
+
+struct TouchSpan {
+    qint64 first = 0; // frames from 1: where the values cross into and out of the touched group
+    qint64 last = 0;
+    qint64 heldFirst = 0; // the frames that count as touched, landing and lift left out
+    qint64 heldLast = -1;
+    double depth = 0; // quiet level minus the held values' median, counts
+};
+
+struct KeyTruth {
+    bool named = false;   // the spans are the user's ranges
+    bool split = true;    // the values form a quiet and a touched group
+    QString noSplit;      // why not
+    double quietLevel = 0, touchedLevel = 0; // decision channels summed, less the rest level
+    std::vector<TouchSpan> spans;
+};
+
+struct Truth {
+    double secondsPerFrame = 0.02;
+    bool fromStamps = false; // secondsPerFrame from the time stamps
+    bool userQuiet = false;
+    qint64 guardFrames = 1;
+    std::vector<KeyTruth> keys;
+    std::vector<bool> quiet;     // per frame: nobody touches any key
+    std::vector<uint8_t> touched; // per frame, bit k: key k is held
+
+    qint64 frames(double seconds) const;
+};
+
+// times: milliseconds of each frame's time stamp (any epoch, days counted
+// on), or empty for a capture without stamps.
+Truth findTruth(const TuneConfig &config, const ValueStore &values, const std::vector<qint64> &times,
+                const TruthOptions &options);
+
+} // namespace tuning

@@ -1,0 +1,31 @@
+#include "valuestore.h"
+
+namespace tuning {
+
+void ValueStore::reset(int channels)
+{
+    m_channels = channels;
+    m_frames = 0;
+    m_blocks.clear();
+}
+
+void ValueStore::append(const uint16_t *values)
+{
+    const size_t in = size_t(m_frames % BlockFrames);
+    if (in == 0)
+        m_blocks.emplace_back(new uint16_t[size_t(m_channels) * BlockFrames]);
+    uint16_t *block = m_blocks.back().get();
+    for (int c = 0; c < m_channels; ++c)
+        block[size_t(c) * BlockFrames + in] = values[c];
+    ++m_frames;
+}
+
+void ValueStore::frame(qint64 frame, uint16_t *values) const
+{
+    const uint16_t *block = m_blocks[size_t(frame / BlockFrames)].get();
+    const size_t in = size_t(frame % BlockFrames);
+    for (int c = 0; c < m_channels; ++c)
+        values[c] = block[size_t(c) * BlockFrames + in];
+}
+
+} // namespace tuning
