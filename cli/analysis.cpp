@@ -1,9 +1,11 @@
 #include "analysis.h"
 
 #include "capturestream.h"
+#include "common.h"
 
 #include <QCommandLineParser>
 #include <QDate>
+#include <QFile>
 
 namespace cli {
 
@@ -152,6 +154,24 @@ bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analy
     if (!ok)
         return false;
     return analyser.finish(&error) || stream->failFile(error);
+}
+
+int analyseArguments(const QCommandLineParser &parser, const QString &subcommand, bool suggest, Analysis *a,
+                     const std::function<void(const CaptureFrame &, uint8_t)> &onFrame)
+{
+    AnalysisOptions options;
+    QString error;
+    if (!readTuneOptions(parser, &options.config, &error) || !readRangeOptions(parser, &options, &error))
+        return fail(subcommand + QStringLiteral(": ") + error, ExitUsage);
+    options.suggest = suggest;
+    QFile file;
+    QString name;
+    if (!openInput(parser.positionalArguments().value(0), &file, &name, &error))
+        return fail(error);
+    CaptureStream stream(&file, name, true);
+    if (!analyseCapture(&stream, options, a, onFrame))
+        return fail(stream.error());
+    return -1;
 }
 
 } // namespace cli

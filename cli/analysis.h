@@ -45,6 +45,13 @@ using tuning::stampMs;
 bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analysis *analysis,
                     const std::function<void(const CaptureFrame &, uint8_t)> &onFrame = {});
 
+// What stats, replay and verify share: the tuning and truth options read
+// from the parsed command line, then the capture its argument names
+// analysed (with suggestions when suggest is set). Returns -1 when done,
+// otherwise the exit code after a one-line error.
+int analyseArguments(const QCommandLineParser &parser, const QString &subcommand, bool suggest, Analysis *analysis,
+                     const std::function<void(const CaptureFrame &, uint8_t)> &onFrame = {});
+
 // "12:03:07.250" for a stamp in milliseconds; "" for NoTime.
 QString clockText(qint64 ms);
 // "8:00:00" for a duration in seconds.

@@ -33,22 +33,11 @@ int replay(const QStringList &args)
     const int parsed = parseCaptureArguments(&parser, QStringLiteral("replay"), args);
     if (parsed >= 0)
         return parsed;
-    AnalysisOptions options;
-    QString error;
-    if (!readTuneOptions(parser, &options.config, &error) || !readRangeOptions(parser, &options, &error))
-        return fail(QStringLiteral("replay: ") + error, ExitUsage);
     const bool changesOnly = parser.isSet(QStringLiteral("changes"));
-    options.suggest = false;
-
-    QFile file;
-    QString name;
-    if (!openInput(parser.positionalArguments().value(0), &file, &name, &error))
-        return fail(error);
-    CaptureStream stream(&file, name, true);
     OutputBuffer out;
     uint8_t last = 0;
     Analysis a;
-    const bool ok = analyseCapture(&stream, options, &a, [&](const CaptureFrame &frame, uint8_t result) {
+    const int analysed = analyseArguments(parser, QStringLiteral("replay"), false, &a, [&](const CaptureFrame &frame, uint8_t result) {
         if (frame.number == 1)
             out.append(changesOnly && !frame.time.isEmpty() ? "frame,time,touch_result\n" : "frame,touch_result\n");
         if (!changesOnly || result != last) {
@@ -59,9 +48,9 @@ int replay(const QStringList &args)
         }
         last = result;
     });
-    if (!ok) {
+    if (analysed >= 0) {
         out.discard();
-        return fail(stream.error());
+        return analysed;
     }
     if (a.frames == 0)
         out.append("frame,touch_result\n");

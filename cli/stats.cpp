@@ -1,5 +1,4 @@
 #include "analysis.h"
-#include "capturestream.h"
 #include "commands.h"
 #include "common.h"
 
@@ -38,19 +37,10 @@ int stats(const QStringList &args)
     const int parsed = parseCaptureArguments(&parser, QStringLiteral("stats"), args);
     if (parsed >= 0)
         return parsed;
-    AnalysisOptions options;
-    QString error;
-    if (!readTuneOptions(parser, &options.config, &error) || !readRangeOptions(parser, &options, &error))
-        return fail(QStringLiteral("stats: ") + error, ExitUsage);
-
-    QFile file;
-    QString name;
-    if (!openInput(parser.positionalArguments().value(0), &file, &name, &error))
-        return fail(error);
-    CaptureStream stream(&file, name, true);
     Analysis analysis;
-    if (!analyseCapture(&stream, options, &analysis))
-        return fail(stream.error());
+    const int analysed = analyseArguments(parser, QStringLiteral("stats"), true, &analysis);
+    if (analysed >= 0)
+        return analysed;
     const QByteArray text = parser.isSet(QStringLiteral("json")) ? analysisJson(analysis)
                                                                  : analysisTable(analysis).toLocal8Bit();
     if (!writeOutput(text))

@@ -1,5 +1,4 @@
 #include "analysis.h"
-#include "capturestream.h"
 #include "checktext.h"
 #include "commands.h"
 #include "common.h"
@@ -28,20 +27,10 @@ int verify(const QStringList &args)
     const int parsed = parseCaptureArguments(&parser, QStringLiteral("verify"), args);
     if (parsed >= 0)
         return parsed;
-    AnalysisOptions options;
-    QString error;
-    if (!readTuneOptions(parser, &options.config, &error) || !readRangeOptions(parser, &options, &error))
-        return fail(QStringLiteral("verify: ") + error, ExitUsage);
-    options.suggest = false;
-
-    QFile file;
-    QString name;
-    if (!openInput(parser.positionalArguments().value(0), &file, &name, &error))
-        return fail(error);
-    CaptureStream stream(&file, name, true);
     Analysis a;
-    if (!analyseCapture(&stream, options, &a))
-        return fail(stream.error());
+    const int analysed = analyseArguments(parser, QStringLiteral("verify"), false, &a);
+    if (analysed >= 0)
+        return analysed;
     const QStringList lines = verdictLines(a);
     if (!writeOutput((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit()))
         return fail(QStringLiteral("standard output: write failed"));

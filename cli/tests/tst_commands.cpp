@@ -62,6 +62,8 @@ void TestCommands::help_data()
     QTest::newRow("stats") << "stats" << (tune + QStringList{"--quiet", "--touch", "--json"});
     QTest::newRow("report") << "report" << (tune + QStringList{"--quiet", "--touch", "--output", "--pdf", "--width"});
     QTest::newRow("csv") << "csv" << QStringList();
+    QTest::newRow("verify") << "verify"
+                            << (tune + QStringList{"--quiet", "--touch", "--quiet-time", "--touch-time", "--rate"});
 }
 
 void TestCommands::help()
