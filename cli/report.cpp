@@ -2,6 +2,7 @@
 #include "capturestream.h"
 #include "commands.h"
 #include "common.h"
+#include "keyplot.h"
 
 #include <qcustomplot.h>
 
@@ -16,105 +17,11 @@ namespace cli {
 
 namespace {
 
-const QColor kFrequencyColors[4] = {QColor(31, 119, 180), QColor(44, 160, 44), QColor(255, 127, 14),
-                                    QColor(148, 103, 189)};
-
 // More frames than this are drawn as the lowest and highest value of each
 // of about half as many buckets, which looks the same at report width.
 constexpr qint64 MaxPoints = 6000;
 
-// The values of one channel over the frames, relative to its reference
-// level ref: every frame, or with bucket > 1 the lowest and highest of each
-// bucket in the order they came. The range drawn widens to take them in.
-void channelCurve(const Analysis &a, int channel, int ref, qint64 bucket, QVector<double> *keys,
-                  QVector<double> *values, double *lowest, double *highest)
-{
-    const qint64 n = a.frames;
-    keys->reserve(int(2 * n / bucket + 2));
-    values->reserve(int(2 * n / bucket + 2));
-    for (qint64 i = 0; i < n; i += bucket) {
-        int lo = 65535, hi = 0;
-        qint64 loAt = i, hiAt = i;
-        for (qint64 j = i; j < qMin(n, i + bucket); ++j) {
-            const int v = a.values.at(j, channel);
-            if (v < lo) {
-                lo = v;
-                loAt = j;
-            }
-            if (v > hi) {
-                hi = v;
-                hiAt = j;
-            }
-        }
-        const qint64 first = qMin(loAt, hiAt), second = qMax(loAt, hiAt);
-        const int firstV = first == loAt ? lo : hi, secondV = first == loAt ? hi : lo;
-        *keys << double(first + 1);
-        *values << double(firstV - ref);
-        if (second != first) {
-            *keys << double(second + 1);
-            *values << double(secondV - ref);
-        }
-        *lowest = qMin(*lowest, double(lo - ref));
-        *highest = qMax(*highest, double(hi - ref));
-    }
-}
-
-// The frames the replay reports the key, shaded.
-void shadeReportedFrames(QCustomPlot *plot, QCPAxisRect *rect, const Analysis &a, int key)
-{
-    QCPAxis *x = rect->axis(QCPAxis::atBottom);
-    QCPAxis *y = rect->axis(QCPAxis::atLeft);
-    const qint64 n = a.frames;
-    const uint8_t bit = uint8_t(1u << key);
-    for (qint64 i = 0; i < n;) {
-        if (!(a.results[size_t(i)] & bit)) {
-            ++i;
-            continue;
-        }
-        qint64 j = i;
-        while (j < n && (a.results[size_t(j)] & bit))
-            ++j;
-        auto *shade = new QCPItemRect(plot);
-        shade->setClipAxisRect(rect);
-        shade->setLayer(QStringLiteral("background"));
-        for (QCPItemPosition *p : {shade->topLeft, shade->bottomRight}) {
-            p->setAxes(x, y);
-            p->setAxisRect(rect);
-            p->setTypeX(QCPItemPosition::ptPlotCoords);
-            p->setTypeY(QCPItemPosition::ptAxisRectRatio);
-        }
-        shade->topLeft->setCoords(double(i + 1) - 0.5, 0);
-        shade->bottomRight->setCoords(double(j) + 0.5, 1);
-        shade->setPen(Qt::NoPen);
-        shade->setBrush(QColor(214, 39, 40, 45));
-        i = j;
-    }
-}
-
-// A level across the whole key plot, labelled at its left end.
-void drawLevel(QCustomPlot *plot, QCPAxisRect *rect, double at, const QPen &pen, const QString &label)
-{
-    QCPAxis *x = rect->axis(QCPAxis::atBottom);
-    QCPAxis *y = rect->axis(QCPAxis::atLeft);
-    auto *line = new QCPItemStraightLine(plot);
-    line->setClipAxisRect(rect);
-    for (QCPItemPosition *p : {line->point1, line->point2}) {
-        p->setAxes(x, y);
-        p->setAxisRect(rect);
-    }
-    line->point1->setCoords(0, at);
-    line->point2->setCoords(1, at);
-    line->setPen(pen);
-    auto *text = new QCPItemText(plot);
-    text->setClipAxisRect(rect);
-    text->position->setAxes(x, y);
-    text->position->setAxisRect(rect);
-    text->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
-    text->position->setCoords(0.005, at);
-    text->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    text->setText(label);
-    text->setColor(pen.color());
-}
+using keyplot::drawLevel;
 
 // One key's channels relative to their reference levels, so the four
 // frequencies share one axis and one trigger line.
@@ -125,15 +32,16 @@ void drawKey(QCustomPlot *plot, QCPAxisRect *rect, const Analysis &a, const KeyS
     x->setLabel(QStringLiteral("frame"));
     y->setLabel(QStringLiteral("key %1: value - reference").arg(ks.key));
     const qint64 n = a.frames;
-    const qint64 bucket = n > MaxPoints ? (2 * n + MaxPoints - 1) / MaxPoints : 1;
+    const qint64 bucket = keyplot::bucketFor(n, MaxPoints);
     double lowest = 0, highest = 0;
     for (const KeyChannelStats &cs : ks.channels) {
         QCPGraph *g = plot->addGraph(x, y);
-        QColor color = kFrequencyColors[cs.frequency];
+        QColor color = keyplot::frequencyColor(cs.frequency);
         g->setPen(QPen(color, cs.decision ? 1.6 : 1.0));
         g->setName(QStringLiteral("%1%2").arg(frequencyName(cs.frequency), cs.decision ? QStringLiteral(" *") : QString()));
         QVector<double> keys, values;
-        channelCurve(a, cs.channel, a.config.references[cs.frequency], bucket, &keys, &values, &lowest, &highest);
+        keyplot::channelCurve(a.values, n, cs.channel, a.config.references[cs.frequency], bucket, &keys, &values, &lowest,
+                              &highest);
         g->setData(keys, values, true);
         if (!legend)
             g->removeFromLegend();
@@ -141,7 +49,7 @@ void drawKey(QCustomPlot *plot, QCPAxisRect *rect, const Analysis &a, const KeyS
     const double trigger = -double(ks.difference & 0xFF);
     lowest = qMin(lowest, trigger);
 
-    shadeReportedFrames(plot, rect, a, ks.key);
+    keyplot::shadeReportedFrames(plot, rect, a.results, ks.key);
 
     QStringList refs;
     for (const KeyChannelStats &cs : ks.channels)

@@ -1,0 +1,54 @@
+#pragma once
+// Drawing a key on a plot, shared by the window's key view and lanes and by
+// the companion's report: the frequencies' colours, a channel relative to
+// its reference level, the frames the module reports a key shaded, and
+// level lines with their labels.
+
+#include "valuestore.h"
+
+#include <QColor>
+#include <QPen>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+#include <vector>
+
+class QCustomPlot;
+class QCPAxisRect;
+class QCPItemRect;
+class QCPItemStraightLine;
+class QCPItemText;
+
+namespace keyplot {
+
+// 1M, 3M, 7M, 11M.
+QColor frequencyColor(int frequency);
+// The shade of frames the module reports a key.
+QColor reportedShade();
+
+// The values of one channel over the first frames of values, relative to
+// reference level ref: every frame, or with bucket > 1 the lowest and
+// highest of each bucket in the order they came (which looks the same at
+// plot width). Keys are frame numbers from 1. lowest and highest widen to
+// take the values in.
+void channelCurve(const tuning::ValueStore &values, qint64 frames, int channel, int ref, qint64 bucket,
+                  QVector<double> *keys, QVector<double> *out, double *lowest, double *highest);
+// The bucket for frames drawn as at most about maxPoints points.
+qint64 bucketFor(qint64 frames, qint64 maxPoints);
+
+// Frames first to last (from 1, both included) shaded across the rect from
+// ratio top to ratio bottom of its height, behind the curves.
+QCPItemRect *shadeFrames(QCustomPlot *plot, QCPAxisRect *rect, qint64 first, qint64 last, double top = 0,
+                         double bottom = 1);
+// Every run of frames whose TouchResult has the key's bit, shaded.
+void shadeReportedFrames(QCustomPlot *plot, QCPAxisRect *rect, const std::vector<uint8_t> &results, int key);
+
+struct Level {
+    QCPItemStraightLine *line = nullptr;
+    QCPItemText *label = nullptr;
+};
+// A level across the whole rect at value at, labelled at its left end.
+Level drawLevel(QCustomPlot *plot, QCPAxisRect *rect, double at, const QPen &pen, const QString &label);
+
+} // namespace keyplot
