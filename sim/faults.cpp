@@ -26,7 +26,7 @@ Faults::Faults(const FaultConfig &config, uint32_t seed)
 }
 
 // Bursts come as a Poisson process: exponential gaps, drawn by hand so that
-// a seed gives the same bursts with every standard library.
+// a seed gives the same burst times with every standard library.
 double Faults::nextBurstGap()
 {
     if (m_config.burstRate <= 0)

@@ -15,6 +15,7 @@ struct FaultConfig
     double burstRate = 0;           // bursts a second on average, at random times
     int burstSize = 0;              // values jitter by up to +/- this in a burst
     int burstFrames = 3;            // scan frames a burst lasts
+    uint8_t keys = 0xFF;            // bit k set: key k has these faults
 };
 
 // The faults of one board over time. Bursts draw from generators of their
@@ -28,6 +29,9 @@ public:
     // A scan frame is taken at time t; frames come in time order. Starts a
     // burst when one is due.
     void beginFrame(double t);
+
+    // Whether `key` has the faults.
+    bool hits(int key) const { return (m_config.keys >> key) & 1u; }
 
     // Drift and interference at time t, in counts, rounded.
     int offset(double t) const;

@@ -32,7 +32,8 @@ uint16_t KeyModel::value(int key, int freq, double t)
         v += jitter(m_rng);
     }
     v -= pressDepth(key, t);
-    v += m_faults.offset(t) + m_faults.burstNoise();
+    if (m_faults.hits(key))
+        v += m_faults.offset(t) + m_faults.burstNoise();
     return uint16_t(std::clamp(v, 0, 0xFFFF));
 }
 

@@ -91,7 +91,8 @@ bool readSignedDouble(const Arg &arg, double limit, const char *expected, double
     return true;
 }
 
-// "A@B" into its two parts, false when there is no '@'.
+// TEXT split at the first `mark` into what comes before and after it; false
+// when the mark is missing.
 bool splitAt(const std::string &text, char mark, std::string *left, std::string *right)
 {
     const size_t at = text.find(mark);
@@ -134,6 +135,24 @@ bool readBursts(const Arg &arg, FaultConfig *f)
     f->burstRate = r;
     f->burstSize = int(sz);
     f->burstFrames = int(n);
+    return true;
+}
+
+// --fault-keys K,K,...
+bool readKeyList(const Arg &arg, uint8_t *mask)
+{
+    uint8_t m = 0;
+    std::istringstream in(arg.value);
+    std::string key;
+    while (std::getline(in, key, ',')) {
+        long k = 0;
+        if (!toLong(key, 0, 7, &k))
+            return arg.bad("expected keys 0 to 7 separated by commas (e.g. 0,2)");
+        m = uint8_t(m | (1u << k));
+    }
+    if (m == 0 || arg.value.back() == ',')
+        return arg.bad("expected keys 0 to 7 separated by commas (e.g. 0,2)");
+    *mask = m;
     return true;
 }
 
@@ -198,6 +217,7 @@ const OptionEntry kOptions[] = {
      }},
     {"--interference", true, [](const Arg &a, ParseState *s) { return readInterference(a, &s->o.model.faults); }},
     {"--bursts", true, [](const Arg &a, ParseState *s) { return readBursts(a, &s->o.model.faults); }},
+    {"--fault-keys", true, [](const Arg &a, ParseState *s) { return readKeyList(a, &s->o.model.faults.keys); }},
     {"--seed", true, [](const Arg &a, ParseState *s) {
          return readLong(a, 0, 4294967295L, "expected 0 to 4294967295", &s->o.model.seed);
      }},
@@ -232,9 +252,9 @@ const OptionEntry *findOption(const std::string &name)
     return nullptr;
 }
 
-// Every touch must name a key that is scanned, and a light touch of the
-// default depth must not waver more than that depth.
-bool touchesFit(const KeyModelConfig &model, std::string *error)
+// Touches and faults must name keys that are scanned, and a light touch of
+// the default depth must not waver more than that depth.
+bool fitsScannedKeys(const KeyModelConfig &model, std::string *error)
 {
     for (const Touch &t : model.touches) {
         std::ostringstream s;
@@ -247,6 +267,11 @@ bool touchesFit(const KeyModelConfig &model, std::string *error)
             *error = s.str();
             return false;
         }
+    }
+    if (model.faults.keys != 0xFF && (model.faults.keys >> model.keys) != 0) {
+        *error = "fault on a key that is not scanned: only keys 0 to " + std::to_string(model.keys - 1) +
+                 " exist (see --keys)";
+        return false;
     }
     return true;
 }
@@ -287,88 +312,11 @@ ParseResult parseOptions(const std::vector<std::string> &args, SimOptions *optio
         if (!option->apply(Arg{name, value, error}, &state))
             return ParseResult::Error;
     }
-    if (!touchesFit(state.o.model, error))
+    if (!fitsScannedKeys(state.o.model, error))
         return ParseResult::Error;
     state.o.waitReader = !state.deviceGiven && !state.noWait;
     *options = state.o;
     return ParseResult::Run;
-}
-
-std::string helpText(const std::string &program)
-{
-    std::ostringstream s;
-    s << "Usage: " << program << " [OPTION]...\n"
-      << "Simulated touch board: runs the touch module against a simulated TSC and\n"
-         "streams its debug frames (UART1) to a serial port for Palvitra.\n"
-         "\n"
-         "By default it creates a pseudo-terminal, prints \"port: PATH\" on the first\n"
-         "line of its output, waits until a program opens PATH, and then scans for\n"
-         "ever. Each change of the module's TouchResult is printed as\n"
-         "\"t=SECONDS TouchResult=0xHH\" (board time since scanning started).\n"
-         "\n"
-         "Board and module:\n"
-         "  --keys N             keys scanned, 1 to 8 (default 4)\n"
-         "  --mode MODE          reliability: four frequencies per frame, 4 values a\n"
-         "                       key in the debug frame; sensitivity: one frequency,\n"
-         "                       1 value a key (default reliability)\n"
-         "  --debounce N         scans in a row a key must be triggered before its\n"
-         "                       TouchResult bit is set (default 3)\n"
-         "  --rate FPS           scan frames per second (default 50); a rate the\n"
-         "                       baud rate cannot carry is slowed down to what it can\n"
-         "  --baud RATE          debug UART baud rate (default 115200); output is\n"
-         "                       paced at 10 bit times a byte\n"
-         "\n"
-         "Key model (raw counts):\n"
-         "  --rest N             rest level below each reference level (default 5)\n"
-         "  --spread N           each further key rests N lower (default 2)\n"
-         "  --noise N            values jitter by up to +/-N (default 4)\n"
-         "  --depth N            a touch lowers all of a key's values by N (default 60)\n"
-         "  --ramp SECONDS       time a finger takes to land or lift (default 0.04)\n"
-         "  --touch K@S-E[:D][~W]\n"
-         "                       press key K from S to E seconds, optionally D deep;\n"
-         "                       repeat the option for more touches (e.g. 2@1.0-2.5);\n"
-         "                       ~W makes it a light touch, a finger that does not\n"
-         "                       land fully: it lands W counts short of its depth,\n"
-         "                       reaches the full depth 0.25 s later and wavers so,\n"
-         "                       a cycle every 0.5 s (e.g. 2@1.0-2.5:40~15 wavers\n"
-         "                       between 25 and 40 counts deep)\n"
-         "  --loop SECONDS       repeat the touch script with this period\n"
-         "  --seed N             noise seed (default 1)\n"
-         "\n"
-         "Faults of real boards (none by default; they add to the noise above,\n"
-         "which stays the same for the same seed):\n"
-         "  --drift C            the rest level moves C counts a minute, C < 0 down\n"
-         "                       towards a touch (e.g. -2); touched values move with\n"
-         "                       it\n"
-         "  --interference A@P   a sine of A counts amplitude (2A peak to peak) and a\n"
-         "                       period of P seconds on all values (e.g. 10@0.2)\n"
-         "  --bursts R@S[:N]     bursts of large noise at random times, R a second on\n"
-         "                       average: for N scan frames (default 3) all values\n"
-         "                       jitter by up to +/-S counts more (e.g. 0.2@150);\n"
-         "                       bursts follow from the seed\n"
-         "\n"
-         "Output:\n"
-         "  --device PATH        write to this existing serial device or file instead\n"
-         "                       of a new pseudo-terminal (a tty is set raw, 8N1)\n"
-         "  --no-wait            pseudo-terminal: start at once, without waiting for\n"
-         "                       a reader\n"
-         "  --fast               no pacing: send as fast as the reader takes it\n"
-         "  --frames N           stop after N scan frames (default 0: never)\n"
-         "  --record FILE        write one line per debug frame sent: frame number,\n"
-         "                       board time, TouchResult after it, then the values\n"
-         "                       the frame carries\n"
-         "  -h, --help           show this help and exit\n"
-         "\n"
-         "While no program has the pseudo-terminal open, the board keeps scanning and\n"
-         "its bytes are dropped, as on a serial line nobody listens to; when a reader\n"
-         "opens it again it receives from the next frame on. With --frames, after the\n"
-         "last frame the simulator keeps the pseudo-terminal open until the reader\n"
-         "closes it, so that no byte is lost with the port. SIGINT and SIGTERM end it\n"
-         "cleanly.\n"
-         "\n"
-         "Exit status: 0 when done or stopped by a signal, 1 when the module fails to\n"
-         "start or the output fails, 2 on bad options.\n";
-    return s.str();
 }
 
 } // namespace touchsim

@@ -21,6 +21,19 @@ bool parseInt(const std::string &s, int *out)
     return true;
 }
 
+// Takes "<mark>COUNT" off the end of *span into *count when the mark is
+// there; false when what follows it is not a whole number up to 65535.
+bool takeCount(std::string *span, char mark, int *count)
+{
+    const size_t at = span->find(mark);
+    if (at == std::string::npos)
+        return true;
+    if (!parseInt(span->substr(at + 1), count) || *count > 65535)
+        return false;
+    span->erase(at);
+    return true;
+}
+
 } // namespace
 
 bool parseDecimal(const std::string &s, double *out)
@@ -55,22 +68,11 @@ bool parseTouch(const std::string &text, Touch *touch, std::string *error)
         return fail("the key must be 0 to 7");
 
     std::string span = text.substr(at + 1);
-    const size_t tilde = span.find('~');
-    if (tilde != std::string::npos) {
-        if (!parseInt(span.substr(tilde + 1), &t.waver))
-            return fail("the waver is not a whole number");
-        if (t.waver > 65535)
-            return fail("the waver must be at most 65535");
-        span = span.substr(0, tilde);
-    }
-    const size_t colon = span.find(':');
-    if (colon != std::string::npos) {
-        if (!parseInt(span.substr(colon + 1), &t.depth))
-            return fail("the depth is not a whole number");
-        if (t.depth > 65535)
-            return fail("the depth must be at most 65535");
-        span = span.substr(0, colon);
-    }
+    // The light touch's waver comes last, after the depth.
+    if (!takeCount(&span, '~', &t.waver))
+        return fail("the waver must be a whole number up to 65535");
+    if (!takeCount(&span, ':', &t.depth))
+        return fail("the depth must be a whole number up to 65535");
     if (t.depth >= 0 && t.waver > t.depth)
         return fail("a light touch cannot waver more than its depth");
     const size_t dash = span.find('-');

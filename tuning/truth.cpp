@@ -251,6 +251,52 @@ struct KeyClock {
     int key() const { return c.key; }
 };
 
+// Per frame, bit k: the user names the frame touched for key k, by number
+// or by clock; *keys gets the keys so named.
+std::vector<uint8_t> namedTouchFrames(const TruthOptions &options, const std::vector<qint64> &times, qint64 n,
+                                      uint8_t *keys)
+{
+    std::vector<uint8_t> named(size_t(n), 0);
+    std::vector<KeyFrames> touch;
+    std::vector<KeyClock> touchClock;
+    *keys = 0;
+    for (const KeyRange &r : options.touch) {
+        touch.push_back({r});
+        *keys |= uint8_t(1u << r.key);
+    }
+    for (const KeyClockRange &c : options.touchClock) {
+        touchClock.push_back({c});
+        *keys |= uint8_t(1u << c.key);
+    }
+    markNamed(touch, touchClock, times, [](const auto &r) { return uint8_t(1u << r.key()); }, &named);
+    return named;
+}
+
+// Quiet frames: those the user names (less any named touched), or those
+// away from every touch.
+std::vector<bool> quietFrames(const TruthOptions &options, const std::vector<qint64> &times,
+                              const std::vector<uint8_t> &named, const std::vector<uint8_t> &nearTouch, bool user)
+{
+    const qint64 n = qint64(named.size());
+    std::vector<bool> quiet(size_t(n), false);
+    if (!user) {
+        for (qint64 i = 0; i < n; ++i)
+            quiet[size_t(i)] = !nearTouch[size_t(i)];
+        return quiet;
+    }
+    std::vector<uint8_t> namedQuiet(size_t(n), 0);
+    std::vector<QuietRange> ranges;
+    std::vector<QuietClock> clocks;
+    for (const FrameRange &r : options.quiet)
+        ranges.push_back({r});
+    for (const ClockRange &c : options.quietClock)
+        clocks.push_back({c});
+    markNamed(ranges, clocks, times, [](const auto &) { return uint8_t(1); }, &namedQuiet);
+    for (qint64 i = 0; i < n; ++i)
+        quiet[size_t(i)] = namedQuiet[size_t(i)] && !named[size_t(i)];
+    return quiet;
+}
+
 // The user's touched frames of one key as spans.
 std::vector<TouchSpan> namedSpans(const std::vector<uint8_t> &named, int key)
 {
@@ -288,25 +334,8 @@ Truth findTruth(const TuneConfig &config, const ValueStore &values, const std::v
     t.secondsPerFrame = secondsPerFrame(times, options.rate, &t.fromStamps);
     t.guardFrames = t.frames(TruthTimes::Guard);
 
-    std::vector<uint8_t> named(size_t(n), 0), namedQuiet;
-    std::vector<QuietRange> quiet;
-    std::vector<KeyFrames> touch;
-    std::vector<QuietClock> quietClock;
-    std::vector<KeyClock> touchClock;
     uint8_t namedKeys = 0;
-    for (const FrameRange &r : options.quiet)
-        quiet.push_back({r});
-    for (const KeyRange &r : options.touch) {
-        touch.push_back({r});
-        namedKeys |= uint8_t(1u << r.key);
-    }
-    for (const ClockRange &c : options.quietClock)
-        quietClock.push_back({c});
-    for (const KeyClockRange &c : options.touchClock) {
-        touchClock.push_back({c});
-        namedKeys |= uint8_t(1u << c.key);
-    }
-    markNamed(touch, touchClock, times, [](const auto &r) { return uint8_t(1u << r.key()); }, &named);
+    const std::vector<uint8_t> named = namedTouchFrames(options, times, n, &namedKeys);
 
     t.keys.resize(size_t(config.keys));
     t.touched.assign(size_t(n), 0);
@@ -329,16 +358,7 @@ Truth findTruth(const TuneConfig &config, const ValueStore &values, const std::v
         }
     }
     t.userQuiet = !options.quiet.isEmpty() || !options.quietClock.isEmpty();
-    t.quiet.assign(size_t(n), false);
-    if (t.userQuiet) {
-        namedQuiet.assign(size_t(n), 0);
-        markNamed(quiet, quietClock, times, [](const auto &) { return uint8_t(1); }, &namedQuiet);
-        for (qint64 i = 0; i < n; ++i)
-            t.quiet[size_t(i)] = namedQuiet[size_t(i)] && !named[size_t(i)];
-    } else {
-        for (qint64 i = 0; i < n; ++i)
-            t.quiet[size_t(i)] = !nearTouch[size_t(i)];
-    }
+    t.quiet = quietFrames(options, times, named, nearTouch, t.userQuiet);
     return t;
 }
 

@@ -83,6 +83,8 @@ void TestVerify::verdict_data()
         << QStringLiteral("^PASS 0:00:16 quiet, 0 presses; 4 touches, each reported once; ") + margins;
     QTest::newRow("clean, quiet from the values") << 0 << QStringList() << 0
                                                   << QStringLiteral("^PASS 0:00:2\\d quiet, 0 presses; 4 touches, each reported once; ");
+    QTest::newRow("key 1's touch named by time") << 0 << QStringList{"--touch-time", "1@23:59:49-23:59:50"} << 0
+                                                 << QStringLiteral("^PASS 0:00:2\\d quiet, 0 presses; 4 touches, each reported once; ");
     QTest::newRow("one false press") << 600 << QStringList{"--quiet-time", "23:59:58-00:00:14"} << 5
                                      << QStringLiteral("^FAIL 0:00:16 quiet, 1 presses; 4 touches, 0 reported more than "
                                                        "once, 0 not reported, 1 presses shorter than the debounce; ")

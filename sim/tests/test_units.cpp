@@ -287,8 +287,8 @@ TEST(Options, DefaultsAndValues)
 
     struct Faulty { std::vector<std::string> args; FaultConfig expect; };
     const Faulty faulty[] = {
-        {{"--drift", "-2.5", "--interference", "10@0.2", "--bursts", "0.2@150"}, {-2.5, 10, 0.2, 0.2, 150, 3}},
-        {{"--drift=3", "--interference=0@7", "--bursts=12@40:1"}, {3, 0, 7, 12, 40, 1}},
+        {{"--drift", "-2.5", "--interference", "10@0.2", "--bursts", "0.2@150"}, {-2.5, 10, 0.2, 0.2, 150, 3, 0xFF}},
+        {{"--drift=3", "--interference=0@7", "--bursts=12@40:1", "--fault-keys", "3,1"}, {3, 0, 7, 12, 40, 1, 0x0A}},
     };
     for (const Faulty &f : faulty) {
         ASSERT_EQ(parseOptions(f.args, &o, &error), ParseResult::Run) << error;
@@ -298,6 +298,7 @@ TEST(Options, DefaultsAndValues)
         EXPECT_DOUBLE_EQ(o.model.faults.burstRate, f.expect.burstRate);
         EXPECT_EQ(o.model.faults.burstSize, f.expect.burstSize);
         EXPECT_EQ(o.model.faults.burstFrames, f.expect.burstFrames);
+        EXPECT_EQ(o.model.faults.keys, f.expect.keys);
     }
 
     ASSERT_EQ(parseOptions({"--no-wait"}, &o, &error), ParseResult::Run);
@@ -337,6 +338,10 @@ TEST(Options, BadInputIsNamed)
         {{"--bursts", "0.2@150:0"}, "for --bursts"},
         {{"--bursts", "0.2@x"}, "for --bursts"},
         {{"--bursts", "-1@10"}, "for --bursts"},
+        {{"--fault-keys", "1,,2"}, "for --fault-keys"},
+        {{"--fault-keys", "8"}, "for --fault-keys"},
+        {{"--fault-keys", "1,"}, "for --fault-keys"},
+        {{"--keys", "2", "--fault-keys", "0,2"}, "fault on a key that is not scanned: only keys 0 to 1 exist"},
         {{"--touch", "1@1-2~61"}, "light touch of key 1 wavers 61 counts but is only 60 deep"},
         {{"--touch", "1@1-2~40", "--depth", "30"}, "light touch of key 1 wavers 40 counts but is only 30 deep"},
     };
@@ -353,7 +358,7 @@ TEST(Options, HelpNamesEveryOption)
     const std::string help = helpText("touchboard-sim");
     for (const char *name : {"--keys", "--mode", "--debounce", "--rate", "--baud", "--rest", "--spread", "--noise",
                              "--depth", "--ramp", "--touch", "--loop", "--seed", "--device", "--no-wait", "--fast",
-                             "--frames", "--record", "--help", "--drift", "--interference", "--bursts", "~W"})
+                             "--frames", "--record", "--help", "--drift", "--interference", "--bursts", "--fault-keys", "~W"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
 }
 
@@ -484,7 +489,8 @@ TEST(Faults, DriftMovesTheRestLevelAtItsSlope)
     EXPECT_EQ(v[600], 1395 - 30 - 40);
 }
 
-// A sine of the given amplitude and period on every value of a frame alike.
+// A sine of the given amplitude and period on every value of a frame alike,
+// or of the keys chosen.
 TEST(Faults, InterferenceHasItsAmplitudeAndPeriod)
 {
     struct Row { std::vector<std::string> args; int amplitude; double period; int frames; double rate; };
@@ -492,15 +498,20 @@ TEST(Faults, InterferenceHasItsAmplitudeAndPeriod)
         {{"--interference", "10@0.2"}, 10, 0.2, 1000, 100},
         {{"--interference", "3@2", "--noise", "15"}, 3, 2, 1200, 30},
         {{"--interference", "40@0.05", "--keys", "8", "--mode", "sensitivity"}, 40, 0.05, 4000, 1000},
+        {{"--interference", "7@0.5", "--fault-keys", "0,5", "--keys", "8"}, 7, 0.5, 500, 50},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.args[1]);
-        const std::vector<std::vector<int>> share = faultShare(modelOf(r.args), r.frames, r.rate);
+        const KeyModelConfig config = modelOf(r.args);
+        const std::vector<std::vector<int>> share = faultShare(config, r.frames, r.rate);
         int lo = 0, hi = 0;
         std::vector<int> upward; // frames where the sine crosses zero going up
         for (size_t i = 0; i < share.size(); ++i) {
-            for (int s : share[i])
-                ASSERT_EQ(s, share[i][0]) << "frame " << i;
+            for (size_t c = 0; c < share[i].size(); ++c) {
+                // Every value of a key with the fault alike, none of the others.
+                const int key = int(c) % config.keys;
+                ASSERT_EQ(share[i][c], (config.faults.keys >> key) & 1 ? share[i][0] : 0) << "frame " << i;
+            }
             lo = std::min(lo, share[i][0]);
             hi = std::max(hi, share[i][0]);
             if (i > 0 && share[i - 1][0] < 0 && share[i][0] >= 0)

@@ -162,6 +162,8 @@ private slots:
     void everyFrameAsSent();
     void readerClosesMidCapture();
     void simulatorKilledMidCapture();
+    void unchangedWithoutFaults_data();
+    void unchangedWithoutFaults();
 };
 
 void TestContract::everyFrameAsSent_data()
@@ -340,6 +342,47 @@ void TestContract::simulatorKilledMidCapture()
     const QByteArray saved = f.readAll();
     QCOMPARE(saved.count("\r\n"), shown);
     QVERIFY(saved.startsWith("AA 55 10 "));
+}
+
+void TestContract::unchangedWithoutFaults_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("sentSha256");
+    QTest::addColumn<QByteArray>("recordSha256");
+
+    // Taken from the simulator before it could simulate faults.
+    QTest::newRow("the demo's script, looped")
+        << QStringList{"--frames", "500", "--touch", "0@0.5-1.5", "--touch", "3@5.0-5.8:90", "--loop", "6"}
+        << QByteArray("d53ca7a68ceacf913573ebfac97100379341c79e4e3058131b9a7759aa3053aa")
+        << QByteArray("e9e98dff95dc4e6e596381eef59a2a6dfc0d9df47e5ecdb6763695ecd16d3be0");
+    QTest::newRow("8 keys, sensitivity, noisy, 1,000 frames a second")
+        << QStringList{"--frames", "2000", "--rate", "1000", "--keys", "8", "--mode", "sensitivity", "--noise", "15",
+                       "--depth", "40", "--seed", "9", "--touch", "2@0.3-1.2"}
+        << QByteArray("32136ed0abfdf3281c8f91eb4ef7f1c9ac1d1b954044e9af387fb7426096f539")
+        << QByteArray("1a116d5b86d597f3cae03d541a0e524efa69620c4abf1cbfeffead947a866633");
+}
+
+// Without fault options the simulator sends and records exactly the bytes
+// it did before faults could be simulated, so older scripts and captures
+// stay reproducible.
+void TestContract::unchangedWithoutFaults()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, sentSha256);
+    QFETCH(QByteArray, recordSha256);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString sentPath = dir.filePath(QStringLiteral("sent.bin"));
+    const QString recordPath = dir.filePath(QStringLiteral("record.txt"));
+    Simulator sim(args + QStringList{"--fast", "--device", sentPath, "--record", recordPath});
+    QVERIFY2(sim.waitForEnd(60000), qPrintable(sim.err));
+    QCOMPARE(sim.proc.exitCode(), 0);
+    for (const auto &file : {qMakePair(sentPath, sentSha256), qMakePair(recordPath, recordSha256)}) {
+        QFile f(file.first);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex(), file.second);
+    }
 }
 
 QTEST_MAIN(TestContract)
