@@ -80,6 +80,7 @@ bool LiveDecision::retune(const tuning::TuneConfig &config, QString *error)
     m_config = config;
     if (!restartModule(error))
         return false;
+    m_results.reserve(size_t(frames()));
     m_pieces.start();
     return true;
 }
@@ -103,7 +104,6 @@ bool LiveDecision::step(qint64 budget)
 void LiveDecision::decide(qint64 count)
 {
     const qint64 end = std::min(frames(), m_decided + count);
-    m_results.reserve(size_t(end));
     uint16_t *v = m_frame.data();
     for (qint64 i = m_decided; i < end; ++i) {
         m_values.frame(i, v);
