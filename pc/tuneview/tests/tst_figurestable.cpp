@@ -43,6 +43,10 @@ void TestFiguresTable::marks()
     for (int k = 0; k < 4; ++k)
         if (!a.keys[size_t(k)].hasSuggestion)
             QCOMPARE(cell(k, tuneview::FiguresTable::Suggested), a.keys[size_t(k)].noSuggestion);
+    table.resize(1000, 200);
+    const QString png = QDir::temp().filePath(QStringLiteral("tuneview_figures.png"));
+    QVERIFY(table.grab().save(png));
+    qInfo("figures table: %s", qPrintable(png));
 }
 
 QTEST_MAIN(TestFiguresTable)

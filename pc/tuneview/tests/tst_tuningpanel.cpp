@@ -113,6 +113,10 @@ void TestTuningPanel::applySuggested()
     while (!d.step(1000)) {
     }
     QCOMPARE(d.results(), a.suggestedResults);
+    panel.resize(panel.sizeHint());
+    const QString png = QDir::temp().filePath(QStringLiteral("tuneview_panel.png"));
+    QVERIFY(panel.grab().save(png));
+    qInfo("tuning panel: %s", qPrintable(png));
 }
 
 QTEST_MAIN(TestTuningPanel)
