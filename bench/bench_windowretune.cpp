@@ -15,7 +15,6 @@
 #include "livedecision.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -117,11 +116,7 @@ Timing windowRetune(tuneview::LiveDecision *d, int *pieces)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QString cli = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../cli/palvitra-cli"));
-    if (!QFile::exists(cli)) {
-        std::fprintf(stderr, "palvitra-cli not built: %s\n", qPrintable(cli));
-        return 1;
-    }
+    const QString cli = QStringLiteral(PALVITRA_CLI);
     QTemporaryDir dir;
     const QString capture = dir.filePath(QStringLiteral("capture.txt"));
     const std::vector<uint16_t> values = makeFrames(capture);
