@@ -52,7 +52,8 @@ void addRangeOptions(QCommandLineParser *parser)
 {
     parser->addOption({QStringLiteral("quiet"),
                        QStringLiteral("Frames A to B (from 1) are quiet: nobody touches any key. Repeat for more "
-                                      "ranges. When given, only these frames are quiet."),
+                                      "ranges. When given, only these frames are quiet, and a touch the values show in them counts as none: "
+                                      "a press there is a false one."),
                        QStringLiteral("A-B")});
     parser->addOption({QStringLiteral("touch"),
                        QStringLiteral("Key K (from 0) is touched in frames A to B. Repeat for more ranges and keys. "
@@ -171,6 +172,9 @@ int analyseArguments(const QCommandLineParser &parser, const QString &subcommand
     CaptureStream stream(&file, name, true);
     if (!analyseCapture(&stream, options, a, onFrame))
         return fail(stream.error());
+    if (a->times.empty() && a->frames && (!options.truth.quietClock.isEmpty() || !options.truth.touchClock.isEmpty()))
+        return fail(QStringLiteral("%1: --quiet-time and --touch-time need time stamps, and the capture has none")
+                        .arg(name));
     return -1;
 }
 

@@ -272,29 +272,18 @@ std::vector<uint8_t> namedTouchFrames(const TruthOptions &options, const std::ve
     return named;
 }
 
-// Quiet frames: those the user names (less any named touched), or those
-// away from every touch.
-std::vector<bool> quietFrames(const TruthOptions &options, const std::vector<qint64> &times,
-                              const std::vector<uint8_t> &named, const std::vector<uint8_t> &nearTouch, bool user)
+// The frames the user names quiet, by number or by clock.
+std::vector<bool> userQuietFrames(const TruthOptions &options, const std::vector<qint64> &times, qint64 n)
 {
-    const qint64 n = qint64(named.size());
-    std::vector<bool> quiet(size_t(n), false);
-    if (!user) {
-        for (qint64 i = 0; i < n; ++i)
-            quiet[size_t(i)] = !nearTouch[size_t(i)];
-        return quiet;
-    }
-    std::vector<uint8_t> namedQuiet(size_t(n), 0);
+    std::vector<uint8_t> marks(size_t(n), 0);
     std::vector<QuietRange> ranges;
     std::vector<QuietClock> clocks;
     for (const FrameRange &r : options.quiet)
         ranges.push_back({r});
     for (const ClockRange &c : options.quietClock)
         clocks.push_back({c});
-    markNamed(ranges, clocks, times, [](const auto &) { return uint8_t(1); }, &namedQuiet);
-    for (qint64 i = 0; i < n; ++i)
-        quiet[size_t(i)] = namedQuiet[size_t(i)] && !named[size_t(i)];
-    return quiet;
+    markNamed(ranges, clocks, times, [](const auto &) { return uint8_t(1); }, &marks);
+    return std::vector<bool>(marks.begin(), marks.end());
 }
 
 // The user's touched frames of one key as spans.
@@ -336,6 +325,8 @@ Truth findTruth(const TuneConfig &config, const ValueStore &values, const std::v
 
     uint8_t namedKeys = 0;
     const std::vector<uint8_t> named = namedTouchFrames(options, times, n, &namedKeys);
+    t.userQuiet = !options.quiet.isEmpty() || !options.quietClock.isEmpty();
+    const std::vector<bool> userQuiet = t.userQuiet ? userQuietFrames(options, times, n) : std::vector<bool>();
 
     t.keys.resize(size_t(config.keys));
     t.touched.assign(size_t(n), 0);
@@ -348,6 +339,16 @@ Truth findTruth(const TuneConfig &config, const ValueStore &values, const std::v
             kt.spans = namedSpans(named, k);
         } else {
             kt = findKeyTouches(keySignal(config, values, k), channels, t);
+            // Frames the user calls quiet hold no touch, whatever the values.
+            if (t.userQuiet)
+                kt.spans.erase(std::remove_if(kt.spans.begin(), kt.spans.end(),
+                                              [&](const TouchSpan &s) {
+                                                  for (qint64 f = s.first; f <= s.last; ++f)
+                                                      if (userQuiet[size_t(f - 1)])
+                                                          return true;
+                                                  return false;
+                                              }),
+                               kt.spans.end());
         }
         for (const TouchSpan &s : kt.spans) {
             for (qint64 f = s.heldFirst; f <= s.heldLast; ++f)
@@ -357,8 +358,9 @@ Truth findTruth(const TuneConfig &config, const ValueStore &values, const std::v
                 nearTouch[size_t(f - 1)] = 1;
         }
     }
-    t.userQuiet = !options.quiet.isEmpty() || !options.quietClock.isEmpty();
-    t.quiet = quietFrames(options, times, named, nearTouch, t.userQuiet);
+    t.quiet.assign(size_t(n), false);
+    for (qint64 i = 0; i < n; ++i)
+        t.quiet[size_t(i)] = t.userQuiet ? userQuiet[size_t(i)] && !named[size_t(i)] : !nearTouch[size_t(i)];
     return t;
 }
 

@@ -236,15 +236,20 @@ void TestStats::suggestedDifferences()
         QCOMPARE(found[k], scripted[k].size());
 }
 
-// Quiet frames named over every touch: the quiet values reach below the
-// touched ones, and no difference is suggested, with the figures.
+// Every frame but the named touches' held ones called quiet: the landing
+// and lifting frames reach as deep as the touches, and no difference is
+// suggested, with the figures.
 void TestStats::noSuggestionWithoutSeparation()
 {
     const Scenario s = inTurn(4, true, 0, 4, 60);
+    QStringList options{"--quiet", QStringLiteral("1-%1").arg(s.frames)};
+    for (const touchsim::Touch &t : s.model.touches) {
+        const QPair<int, int> held = heldFrames(t, s.rate);
+        options << "--touch" << QStringLiteral("%1@%2-%3").arg(t.key).arg(held.first).arg(held.second);
+    }
     cli::Analysis a;
     QString error;
-    QVERIFY2(clitest::analyse(clitest::modelCapture(s.model, s.frames, s.rate),
-                              {"--quiet", QStringLiteral("1-%1").arg(s.frames)}, &a, &error),
+    QVERIFY2(clitest::analyse(clitest::modelCapture(s.model, s.frames, s.rate), options, &a, &error),
              qPrintable(error));
     for (const cli::KeyStats &ks : a.keys) {
         QVERIFY(!ks.hasSuggestion);
