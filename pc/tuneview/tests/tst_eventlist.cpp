@@ -14,6 +14,29 @@ private slots:
     void csvAndRows();
 };
 
+namespace {
+
+// The companion's changes (TouchResult in decimal) as the list's CSV.
+QByteArray cliChanges(const QString &capture, bool stamps)
+{
+    QProcess cli;
+    cli.start(QStringLiteral(PALVITRA_CLI_PATH), {"replay", "--changes", capture});
+    if (!cli.waitForFinished(60000) || cli.exitCode() != 0)
+        return QByteArray();
+    QByteArray expected = "frame,time,touch_result\n";
+    const QList<QByteArray> lines = cli.readAllStandardOutput().split('\n');
+    for (int i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> f = lines[i].split(',');
+        if (lines[i].isEmpty())
+            continue;
+        expected += f[0] + ',' + (stamps ? f[1] : QByteArray()) + ",0x"
+            + QByteArray::number(f.last().toInt(), 16).rightJustified(2, '0').toUpper() + '\n';
+    }
+    return expected;
+}
+
+} // namespace
+
 void TestEventList::csvAndRows_data()
 {
     QTest::addColumn<bool>("stamps");
@@ -31,20 +54,7 @@ void TestEventList::csvAndRows()
     const QString capture = dir.filePath(QStringLiteral("capture.txt"));
     QVERIFY(tuneviewtest::writeCapture(r, capture, stamps));
 
-    // The companion's changes with TouchResult in decimal: the same rows.
-    QProcess cli;
-    cli.start(QStringLiteral(PALVITRA_CLI_PATH), {"replay", "--changes", capture});
-    QVERIFY(cli.waitForFinished(60000));
-    QCOMPARE(cli.exitCode(), 0);
-    QByteArray expected = "frame,time,touch_result\n";
-    const QList<QByteArray> lines = cli.readAllStandardOutput().split('\n');
-    for (int i = 1; i < lines.size(); ++i) {
-        const QList<QByteArray> f = lines[i].split(',');
-        if (lines[i].isEmpty())
-            continue;
-        expected += f[0] + ',' + (stamps ? f[1] : QByteArray()) + ','
-            + QStringLiteral("0x%1").arg(f.last().toInt(), 2, 16, QLatin1Char('0')).toUpper().replace("0X", "0x").toLatin1() + '\n';
-    }
+    const QByteArray expected = cliChanges(capture, stamps);
     QVERIFY(expected.count('\n') > 10);
 
     tuneview::LiveDecision d;
