@@ -1,6 +1,6 @@
 // The key view with its lanes on the real plot, offscreen: levels where the
-// parameters put them, a fit that fits the shown data, and lanes equal to
-// what the module reported.
+// parameters put them, the decision channels drawn on top, a fit that fits
+// the shown data, and lanes equal to what the module reported.
 #include "decisionlanes.h"
 #include "keyview.h"
 #include "tuneviewtest.h"
@@ -78,6 +78,20 @@ void TestKeyView::levels()
     QCOMPARE(view.channelGraph(channel)->name(),
              reliability ? QStringLiteral("K1 7M *") : QStringLiteral("K6 1M *"));
     QCOMPARE(view.channelGraph(reliability ? 5 : 0)->name(), reliability ? QStringLiteral("K1 3M") : QStringLiteral("K0 1M *"));
+    // Each key's decision channels are drawn after (over) its others.
+    for (int k = 0; k < keys; ++k) {
+        int lastOther = -1, firstDecision = INT_MAX;
+        for (int j = 0; j < (reliability ? 4 : 1); ++j) {
+            QCPGraph *g = view.channelGraph(reliability ? 4 * k + j : k);
+            const int at = g->layer()->children().indexOf(g);
+            if (g->name().endsWith(QLatin1Char('*')))
+                firstDecision = qMin(firstDecision, at);
+            else
+                lastOther = qMax(lastOther, at);
+        }
+        QVERIFY(firstDecision != INT_MAX);
+        QVERIFY2(lastOther < firstDecision, qPrintable(QStringLiteral("key %1").arg(k)));
+    }
 }
 
 // Values well above the reference: the fit leaves zero out, and a hidden
