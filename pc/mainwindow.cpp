@@ -2,7 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "capturefile.h"
-#include "capturefolder.h"
+#include "capturedialogs.h"
 #include "captureloader.h"
 #include "channelpalette.h"
 #include "controlwidths.h"
@@ -23,8 +23,6 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QFile>
-#include <QFileDialog>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QToolTip>
@@ -42,12 +40,6 @@ void setChannelColumnLayout(QVBoxLayout *column)
     column->setAlignment(Qt::AlignTop);
     column->setSpacing(10);
     column->setContentsMargins(5, 0, 5, 9);
-}
-
-// Message box text: one paragraph with room between its lines.
-QString boxParagraph(const QString &text)
-{
-    return QStringLiteral("<p style='line-height:30px'>") + text + QStringLiteral("</p>");
 }
 
 // The status line during and after a load.
@@ -318,7 +310,7 @@ void MainWindow::plotMouseMove(QMouseEvent *event)
 void MainWindow::loadCaptureFile(bool overlay)
 {
     QString name;
-    if (!chooseCaptureFile(&name))
+    if (!capturedialogs::chooseLoadFile(this, &name))
         return;
 
     QFile file(name);
@@ -331,23 +323,6 @@ void MainWindow::loadCaptureFile(bool overlay)
     loadName = name;
     loadOverlay = overlay;
     loader->load(&file, name);
-}
-
-bool MainWindow::chooseCaptureFile(QString *name)
-{
-    QFileDialog dialog(this, Qt::Dialog);
-    dialog.setModal(true);
-    dialog.setDirectory(capturefolder::loadFolder());
-    dialog.setNameFilters(QStringList{QStringLiteral("Txt files(*.txt)")});
-    dialog.setViewMode(QFileDialog::Detail);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-
-    *name = dialog.selectedFiles().value(0);
-    // Remembered even when the rest of the load fails.
-    capturefolder::rememberFolderOf(*name);
-    return true;
 }
 
 void MainWindow::failLoad(const QString &text)
@@ -505,42 +480,19 @@ void MainWindow::on_pushButtonSave_clicked()
         showWarning(QStringLiteral("No data need to save"));
         return;
     }
-
-    const QString defaultName = capturefile::defaultSaveName(QDateTime::currentDateTime());
-    QFileDialog dialog(this, QStringLiteral("Save Data..."), defaultName, QStringLiteral("Binary Files (*.txt)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // A name without a suffix gets ".txt", so that Load lists the file on
-    // every platform; a suffix of the operator's own is kept as typed.
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QString name = dialog.selectedFiles().value(0);
+    const QString name = capturedialogs::chooseSaveFile(this);
     if (name.isEmpty())
         return;
-    // The next load opens where the capture went.
-    capturefolder::rememberFolderOf(name);
-
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) {
-        showWarning(QStringLiteral("Can not open file ") + name);
-        return;
-    }
-    bool written = capturefile::writeCaptureFile(&file, frameLines);
-    file.close();
-    written = written && file.error() == QFileDevice::NoError;
-    if (!written) {
-        // A full disk or a failed flush must not read as success.
-        showWarning(QStringLiteral("Can not write file ") + name);
-        return;
-    }
-
-    QMessageBox::information(this, QStringLiteral("warning"), boxParagraph(QStringLiteral("Save success!")),
-                             QMessageBox::Ok);
+    const QString failure = capturedialogs::writeLines(name, frameLines);
+    if (!failure.isEmpty())
+        showWarning(failure);
+    else
+        capturedialogs::inform(this, QStringLiteral("Save success!"));
 }
 
 void MainWindow::showWarning(const QString &text)
 {
-    QMessageBox::warning(this, QStringLiteral("warning"), boxParagraph(text), QMessageBox::Ok);
+    capturedialogs::warn(this, text);
 }
 
 void MainWindow::on_pushButtonReset_clicked()
@@ -609,26 +561,17 @@ void MainWindow::on_SerialPortInitError()
 {
     // Nothing will come; the controls stay as they are until Stop.
     if (serialThread)
-        ui->labelStatus->setText(QStringLiteral("Can not open ") + portName + QStringLiteral(": ")
-                                 + serialThread->serialPort.openError);
+        ui->labelStatus->setText(statusline::openFailedText(portName, serialThread->serialPort.openError));
     serialThread = nullptr;
 }
 
 void MainWindow::on_SerialPortUnInit()
 {
-    if (serialThread) {
-        if (serialThread->running.load(std::memory_order_relaxed)) {
-            // Not asked to stop: the reader gave up on a stream without frames.
-            ui->labelStatus->setText(
-                QStringLiteral("Reading stopped: no valid frame came in ")
-                + QString::number(CSerialPortThread::kNoFrameLimit) + QStringLiteral(" reads from ") + portName
-                + QStringLiteral(" (") + statusline::countsText(serialThread->serialPort.counts)
-                + QStringLiteral("). Check the baud rate, the checksum option (校验数据) and the wiring."));
-        } else {
-            ui->labelStatus->setText(QStringLiteral("Captured from ") + portName + QStringLiteral(": ")
-                                     + statusline::countsText(serialThread->serialPort.counts));
-        }
-    }
+    // Still running means not asked to stop: the reader gave up on a stream
+    // without frames.
+    if (serialThread)
+        ui->labelStatus->setText(statusline::readerEndText(
+            portName, serialThread->serialPort.counts, serialThread->running.load(std::memory_order_relaxed)));
     serialThread = nullptr;
 }
 

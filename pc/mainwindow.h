@@ -143,10 +143,9 @@ private:
     // The window's warning box.
     void showWarning(const QString &text);
 
-    // loadCaptureFile's steps: the file dialog (false when cancelled); at
-    // the first frame, its channels and room in the store; the whole capture
-    // onto the screen; a failure once the progress window is open.
-    bool chooseCaptureFile(QString *name);
+    // loadCaptureFile's steps: at the first frame, its channels and room in
+    // the store; the whole capture onto the screen; a failure once the
+    // progress window is open.
     QString beginLoadFrames(const QByteArray &frame, const capturefile::CaptureReader &reader, int *firstChannel);
     void finishLoad(int lineCount, const capturefile::SkippedLines &skipped);
     void failLoad(const QString &text);

@@ -1,6 +1,7 @@
 #include "statusline.h"
 
 #include "capturefile.h"
+#include "cserialportthread.h"
 #include "serialportex.h"
 #include "statusfigures.h"
 
@@ -107,6 +108,21 @@ QString portGoneText(const QString &port, const QDateTime &since, quint64 frames
 QString portBackText(const QDateTime &since)
 {
     return QStringLiteral("; port back since ") + clockText(since);
+}
+
+QString openFailedText(const QString &port, const QString &error)
+{
+    return QStringLiteral("Can not open ") + port + QStringLiteral(": ") + error;
+}
+
+QString readerEndText(const QString &port, const ReaderCounts &counts, bool gaveUp)
+{
+    if (!gaveUp)
+        return QStringLiteral("Captured from ") + port + QStringLiteral(": ") + countsText(counts);
+    return QStringLiteral("Reading stopped: no valid frame came in ")
+           + QString::number(CSerialPortThread::kNoFrameLimit) + QStringLiteral(" reads from ") + port
+           + QStringLiteral(" (") + countsText(counts)
+           + QStringLiteral("). Check the baud rate, the checksum option (校验数据) and the wiring.");
 }
 
 QString countsText(const ReaderCounts &counts, const QString &rate)

@@ -36,6 +36,13 @@ QString portGoneText(const QString &port, const QDateTime &since, quint64 frames
 // Added to a capture's line once its port has come back.
 QString portBackText(const QDateTime &since);
 
+// A port that could not be opened, with the reason the port gave.
+QString openFailedText(const QString &port, const QString &error);
+
+// The line a reader's end leaves: the capture's counts, or, when it gave up
+// on a stream without frames, what to check.
+QString readerEndText(const QString &port, const ReaderCounts &counts, bool gaveUp);
+
 // A capture's counts: frames, their rate when given, checksum drops and
 // skipped bytes.
 QString countsText(const ReaderCounts &counts, const QString &rate = QString());
