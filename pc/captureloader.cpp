@@ -1,5 +1,7 @@
 #include "captureloader.h"
 
+#include "eventstep.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QIODevice>
@@ -34,7 +36,7 @@ void CaptureLoader::load(QIODevice *file, const QString &name)
     timer.start();
     sinceEvents = &timer;
     QString text = capturefile::readCaptureText(file, [&timer] {
-        if (timer.elapsed() >= kEventsMs) {
+        if (timer.elapsed() >= eventstep::kMs) {
             QCoreApplication::processEvents();
             timer.restart();
         }
@@ -94,7 +96,7 @@ void CaptureLoader::step(int lineIndex)
         emit progress(lineIndex);
         QCoreApplication::processEvents();
         sinceEvents->restart();
-    } else if ((lineIndex & 0xFF) == 0 && sinceEvents->elapsed() >= kEventsMs) {
+    } else if ((lineIndex & 0xFF) == 0 && sinceEvents->elapsed() >= eventstep::kMs) {
         // A slow stretch between two progress steps (a busy machine, a
         // container growing) must not hold up repainting either.
         QCoreApplication::processEvents();

@@ -22,8 +22,6 @@ class CaptureLoader : public QObject
     Q_OBJECT
 
 public:
-    // Events are processed at least this often while a file comes in.
-    static constexpr qint64 kEventsMs = 100;
     // Lines between two progress signals.
     static constexpr int kProgressLines = 10000;
 

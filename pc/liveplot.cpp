@@ -1,6 +1,7 @@
 #include "liveplot.h"
 
 #include "channelpalette.h"
+#include "eventstep.h"
 #include "platform.h"
 
 #include <qcustomplot.h>
@@ -16,9 +17,6 @@ namespace {
 // Graph points are dropped with removeBefore, which keeps the container's
 // storage for the refill; every key coordinate lies below this.
 constexpr double kRemoveAllKeys = 100000000;
-
-// Events are processed at least this often while a long history goes in.
-constexpr qint64 kEventsMs = 100;
 
 int truncateToInt(double v)
 {
@@ -127,7 +125,7 @@ void LivePlot::showHistory(const QMap<int, QList<quint16>> &series, int channelC
         points.reserve(values.size());
         for (int j = 0; j < values.size(); ++j) {
             points.append(QCPGraphData(double(j), double(values.at(j))));
-            if ((j & 0xFFFF) == 0xFFFF && sinceEvents.elapsed() >= kEventsMs) {
+            if ((j & 0xFFFF) == 0xFFFF && sinceEvents.elapsed() >= eventstep::kMs) {
                 progress(900 + int((qint64(i) * values.size() + j) * 100 / (qint64(channelCount) * values.size())));
                 sinceEvents.restart();
             }

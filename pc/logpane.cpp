@@ -1,5 +1,6 @@
 #include "logpane.h"
 
+#include "eventstep.h"
 #include "panerefresh.h"
 
 #include <QElapsedTimer>
@@ -63,7 +64,7 @@ void LogPane::showWhole(const QString &logText, const std::function<void(int)> &
         end.movePosition(QTextCursor::End);
         end.insertText(QString::fromRawData(log.constData() + done, next - done));
         done = next;
-        if (sinceEvents.elapsed() >= kStepMs) {
+        if (sinceEvents.elapsed() >= eventstep::kMs) {
             // Nine tenths of the progress for the pane, the rest for the plot.
             progress(int(qint64(done) * 900 / log.size()));
             sinceEvents.restart();

@@ -17,9 +17,8 @@ class LogPane : public QObject
 {
 public:
     // A log longer than this goes into the pane in pieces of about this
-    // size, the window's events processed every kStepMs.
+    // size, the window's events let through in between.
     static constexpr int kStepChars = 1 << 20;
-    static constexpr qint64 kStepMs = 100;
 
     // recentLines: owned by the caller, read at every refresh.
     LogPane(QPlainTextEdit *pane, const QList<QString> *recentLines, QObject *parent);
