@@ -12,6 +12,7 @@
 #include "capturefile.h"
 #include "hextext.h"
 #include "serialportex.h"
+#include "statusfigures.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -530,8 +531,8 @@ private:
                            .arg(qRound64((frames - framesAtLastStatus) / interval))
                            .arg(total(doneRejected, reader.counts.rejected))
                            .arg(total(doneSkipped, reader.counts.skippedBytes));
-        const qint64 quiet = (now - lastDataAt) / 1000;
-        if (quiet >= 1)
+        const qint64 quiet = statusfigures::noDataSeconds(now - lastDataAt);
+        if (quiet > 0)
             line += QStringLiteral(", no data for %1 s").arg(quiet);
         if (!portOpen && !portLost)
             line += QStringLiteral(", waiting for the port");

@@ -1,13 +1,59 @@
 #include "controlwidths.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
 #include <algorithm>
 
 namespace controlwidths {
+
+namespace {
+
+class ColumnWidthKeeper : public QObject
+{
+public:
+    explicit ColumnWidthKeeper(QScrollArea *area)
+        : QObject(area)
+        , area(area)
+    {
+        area->widget()->installEventFilter(this);
+        // The scroll bar is shown and hidden through its container.
+        area->verticalScrollBar()->parentWidget()->installEventFilter(this);
+        fit();
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::LayoutRequest || type == QEvent::Show || type == QEvent::Hide)
+            fit();
+        return false;
+    }
+
+private:
+    QScrollArea *area;
+
+    void fit()
+    {
+        QScrollBar *bar = area->verticalScrollBar();
+        const int width = area->widget()->sizeHint().width() + 2 * area->frameWidth()
+                          + (bar->isVisibleTo(area) ? bar->sizeHint().width() : 0);
+        if (area->minimumWidth() != width)
+            area->setMinimumWidth(width);
+    }
+};
+
+} // namespace
+
+void keepColumnWidth(QScrollArea *area)
+{
+    new ColumnWidthKeeper(area);
+}
 
 void fitClock(QLabel *clock)
 {

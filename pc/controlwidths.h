@@ -5,6 +5,7 @@
 
 class QComboBox;
 class QLabel;
+class QScrollArea;
 
 namespace controlwidths {
 
@@ -16,5 +17,9 @@ void fitClock(QLabel *clock);
 // chosen port whole).
 constexpr int kPortChars = 14;
 void fitPortBox(QComboBox *ports);
+
+// Keeps a vertically scrolling column as wide as its content, plus the
+// scroll bar while that shows, so no label is ever cut.
+void keepColumnWidth(QScrollArea *area);
 
 } // namespace controlwidths

@@ -67,6 +67,46 @@ void LayerWidget::setHost(QWidget *plot)
     raise();
 }
 
+void LayerWidget::chooseHost(QWidget *plot)
+{
+    setHost(ownWindowShows() ? nullptr : plot);
+}
+
+QPoint LayerWidget::posOver(const QWidget *plot) const
+{
+    return isWindow() ? plot->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
+}
+
+void LayerWidget::placeOver(const QWidget *plot)
+{
+    move(posOver(plot));
+    resize(plot->size());
+}
+
+void LayerWidget::resizeTo(const QSize &size)
+{
+    resize(size);
+    forgetArrow();
+    update();
+}
+
+void LayerWidget::follow(const QWidget *plot)
+{
+    const QPoint plotPos = posOver(plot);
+    if (pos() != plotPos)
+        move(plotPos);
+    if (size() != plot->size())
+        resizeTo(plot->size());
+}
+
+void LayerWidget::forgetArrow()
+{
+    x1 = 0;
+    y1 = 0;
+    x2 = 0;
+    y2 = 0;
+}
+
 void LayerWidget::mousePressEvent(QMouseEvent *event)
 {
     // Only the start point is stored; the drag that follows repaints.

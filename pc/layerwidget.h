@@ -29,6 +29,22 @@ public:
     // change, as any reparented widget.
     void setHost(QWidget *plot);
 
+    // Placement over plot: as a window of its own where one shows (see
+    // ownWindowShows), otherwise as its child.
+    void chooseHost(QWidget *plot);
+    // Where the plot is: its place on the screen for a window of its own,
+    // its corner for a child.
+    QPoint posOver(const QWidget *plot) const;
+    // At the plot's place and size.
+    void placeOver(const QWidget *plot);
+    // A new size: the plot's scale changed with it, so the arrow no longer
+    // reads true and is forgotten.
+    void resizeTo(const QSize &size);
+    // The plot moved or resized without the window: follows it.
+    void follow(const QWidget *plot);
+    // Nothing to draw until the next press.
+    void forgetArrow();
+
     // Press point and latest drag point; all four zero means nothing to draw.
     // The main window clears them when measure mode ends or its size changes.
     int x1;

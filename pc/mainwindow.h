@@ -10,7 +10,8 @@
 #include <QString>
 #include <QVector>
 
-#include "livecurves.h"
+#include "framestore.h"
+#include "statusline.h"
 
 class QCheckBox;
 class QCloseEvent;
@@ -28,7 +29,9 @@ namespace Ui {
 class MainWindow;
 }
 
-class PaneRefresh;
+class CaptureLoader;
+class LivePlot;
+class LogPane;
 
 namespace capturefile {
 class CaptureReader;
@@ -48,10 +51,6 @@ public:
 
     // Acquisition: creates, wires and starts the worker for the chosen port.
     void startSerialThread(int baudRate);
-    // The worker's port went away, and came back: the status line says so;
-    // the capture goes on in the same log and curves.
-    void portLost();
-    void portBack();
 
     // Channel store: one frame becomes a numbered log line, one value per
     // channel and a redraw of its channels; showAllData puts the whole log
@@ -70,12 +69,6 @@ public:
     // Capture files.
     void loadCaptureFile(bool overlay);
     void closeLoadingWidget();
-
-    // Status line of a running capture, from the reader's counts: frames,
-    // their rate, checksum drops, skipped bytes, and how long nothing has
-    // arrived once that is 2 s or more. now is the present tick; the line
-    // changes at most every 250 ms of it.
-    void updateCaptureStatus(quint32 now);
 
 public slots:
     void on_timeout();
@@ -124,19 +117,20 @@ public:
     LayerWidget *layerWidget;
 
 private:
+    // The store's rules over the members above; the log pane, the plot and
+    // the loader that show and fill it.
+    FrameStore store;
+    LogPane *logPane = nullptr;
+    LivePlot *livePlot = nullptr;
+    CaptureLoader *loader = nullptr;
+
     // Construction steps, in their order: the port and rate lists with the
-    // idle controls; the axes and the plot's, select-all's and live
-    // replot's connections; the measure overlay.
+    // idle controls; the axes and the plot's and select-all's connections;
+    // the loader's; the measure overlay.
     void setupPortControls();
     void setupAxesAndSignals();
+    void setupLoader();
     void setupMeasureOverlay();
-
-    // appendFrame's steps: the numbered line into the log and the recent
-    // lines (the pane refreshed from them now and then), the frame's values
-    // into the stores and live windows, the axes over the frame's windows.
-    void appendLogLine(const QString &line);
-    void appendChannelValues(const QByteArray &frame, int count, int firstChannel);
-    void redrawFrameChannels(int count, int firstChannel);
 
     // Start and Stop: the controls of a running or an idle capture; the
     // elapsed-time clock stopped and gone.
@@ -149,78 +143,32 @@ private:
     // The window's warning box.
     void showWarning(const QString &text);
 
-    // loadCaptureFile's steps, in their order.
-    // The file dialog; false when cancelled.
-    bool chooseCaptureFile(QString *name);
-    // Every line with the first line's token count through appendFrame, the
-    // others noted in skipped; false when the file's channels are too many.
-    bool appendCaptureLines(capturefile::CaptureReader &reader, const QString &name, bool overlay,
-                            QElapsedTimer &sinceEvents, capturefile::SkippedLines *skipped);
-    // At the first such line: its channels, and room in the stores.
-    bool setupLoadChannels(const QByteArray &frame, bool overlay, int firstChannel,
-                           const capturefile::CaptureReader &reader);
-    // After each line: progress and events every so many lines.
-    void loadStep(int lineIndex, const QString &name, QElapsedTimer &sinceEvents);
-    // The whole capture onto the screen.
-    void finishLoad(int lineCount, const QString &name, const capturefile::SkippedLines &skipped);
-    // A failure once the progress window is open: closed, then the warning.
+    // loadCaptureFile's steps: at the first frame, its channels and room in
+    // the store; the whole capture onto the screen; a failure once the
+    // progress window is open.
+    QString beginLoadFrames(const QByteArray &frame, const capturefile::CaptureReader &reader, int *firstChannel);
+    void finishLoad(int lineCount, const capturefile::SkippedLines &skipped);
     void failLoad(const QString &text);
+    // The file being loaded, for the status line; whether it is an overlay.
+    QString loadName;
+    bool loadOverlay = false;
 
-    // Live curves are rebuilt from their windows only when a replot is due;
-    // see livecurves.h.
-    LiveCurves liveCurves;
-    void rebuildLiveCurves();
-
-    // Live frames ask for a replot each; the plot is redrawn at most every
-    // kLiveReplotMs, the pending request waiting on a timer. What a redraw
-    // shows is still the state after the last frame.
-    QTimer *liveReplotTimer = nullptr;
-    quint32 lastReplotTick = 0;
-    void requestLiveReplot();
-
-    // A finished load puts the whole log into the pane and then shows all
-    // data, which would lay out the same (possibly huge) text a second time.
-    // True while the pane holds exactly logText.
-    bool paneHoldsLog = false;
-    void showWholeLog();
-    // Rebuilds the pane from recentLines while frames arrive.
-    PaneRefresh *paneRefresh = nullptr;
-
-    // Measure overlay: a see-through window of its own where the platform
-    // shows one, otherwise a transparent child of the plot; placed at
-    // layerWidgetPos in either case.
-    void chooseLayerWidgetHost();
-    QPoint layerWidgetPos() const;
-    // At the plot's place and size.
-    void placeLayerWidget();
-    // A new size: the plot's scale changed, so the arrow is forgotten.
-    void resizeLayerWidget(const QSize &size);
-    void forgetArrow();
-
-    // What updateCaptureStatus remembers between two calls.
-    struct CaptureStatus
-    {
-        bool shown = false;
-        quint32 shownTick = 0;
-        quint64 bytes = 0;     // bytes read as of dataTick
-        quint32 dataTick = 0;  // when bytes last grew (or the capture began)
-        quint64 rateFrames = 0;
-        quint32 rateTick = 0;
-        double framesPerSecond = 0;
-        QDateTime goneSince;   // when the port went, while it is gone
-        QDateTime backSince;   // when it last came back
-    };
-    CaptureStatus captureStatus;
-    void beginCaptureStatus(quint32 now);
-    // Frames, rate (when given), checksum drops and skipped bytes.
-    QString captureCountsText(const QString &rate = QString()) const;
+    // Status line of a running capture, from the reader's counts; now is
+    // the present tick, the line changes at most every 250 ms of it. The
+    // worker's port went away, and came back: the status line says so; the
+    // capture goes on in the same log and curves.
+    statusline::CaptureStatus captureStatus;
+    void updateCaptureStatus(quint32 now);
+    void portLost();
+    void portBack();
 
     // A progress window of the load's kind, empty, over range steps; shown
     // at once (showProgress) or with the next events (openProgress).
     void openProgress(const QString &text, int range);
     void showProgress(const QString &text, int range);
-    // Progress of the open progress window, if there is one.
-    void setProgress(int value);
+    // Progress of the open progress window, if there is one, then the
+    // window's events.
+    void stepProgress(int value);
 };
 
 #endif // MAINWINDOW_H

@@ -1,7 +1,9 @@
 #include "statusline.h"
 
 #include "capturefile.h"
+#include "cserialportthread.h"
 #include "serialportex.h"
+#include "statusfigures.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -106,6 +108,95 @@ QString portGoneText(const QString &port, const QDateTime &since, quint64 frames
 QString portBackText(const QDateTime &since)
 {
     return QStringLiteral("; port back since ") + clockText(since);
+}
+
+QString openFailedText(const QString &port, const QString &error)
+{
+    return QStringLiteral("Can not open ") + port + QStringLiteral(": ") + error;
+}
+
+QString readerEndText(const QString &port, const ReaderCounts &counts, bool gaveUp)
+{
+    if (!gaveUp)
+        return QStringLiteral("Captured from ") + port + QStringLiteral(": ") + countsText(counts);
+    return QStringLiteral("Reading stopped: no valid frame came in ")
+           + QString::number(CSerialPortThread::kNoFrameLimit) + QStringLiteral(" reads from ") + port
+           + QStringLiteral(" (") + countsText(counts)
+           + QStringLiteral("). Check the baud rate, the checksum option (校验数据) and the wiring.");
+}
+
+QString countsText(const ReaderCounts &counts, const QString &rate)
+{
+    return QString::number(counts.frames.load(std::memory_order_relaxed)) + QStringLiteral(" frames, ")
+           + (rate.isEmpty() ? QString() : rate + QStringLiteral(" frames/s, "))
+           + QString::number(counts.rejected.load(std::memory_order_relaxed))
+           + QStringLiteral(" dropped by the checksum, ")
+           + QString::number(counts.skippedBytes.load(std::memory_order_relaxed))
+           + QStringLiteral(" bytes skipped looking for a frame start");
+}
+
+QString captureText(const CaptureFigures &f, const ReaderCounts &counts)
+{
+    if (f.goneSince.isValid())
+        return portGoneText(f.port, f.goneSince, counts.frames.load(std::memory_order_relaxed));
+    QString text = QStringLiteral("Capturing from ") + f.port + QStringLiteral(": ")
+                   + countsText(counts, QString::number(f.framesPerSecond, 'f', 1));
+    if (f.backSince.isValid())
+        text += portBackText(f.backSince);
+    const qint64 quiet = statusfigures::noDataSeconds(f.quietMs);
+    if (quiet > 0)
+        text += QStringLiteral("; no data for ") + QString::number(quiet) + QStringLiteral(" s");
+    return text;
+}
+
+void CaptureStatus::begin(quint32 now)
+{
+    *this = CaptureStatus();
+    dataTick = now;
+    rateTick = now;
+}
+
+bool CaptureStatus::due(quint32 now) const
+{
+    return !shown || quint32(now - shownTick) >= 250;
+}
+
+QString CaptureStatus::update(quint32 now, const QString &port, const ReaderCounts &counts)
+{
+    const quint64 nowBytes = counts.bytes.load(std::memory_order_relaxed);
+    const quint64 frames = counts.frames.load(std::memory_order_relaxed);
+    if (nowBytes != bytes) {
+        bytes = nowBytes;
+        dataTick = now;
+    }
+    // The rate over the last second or so, steadier than one update's worth.
+    const quint32 rateSpan = quint32(now - rateTick);
+    if (rateSpan >= 1000) {
+        figures.framesPerSecond = double(frames - rateFrames) * 1000.0 / rateSpan;
+        rateFrames = frames;
+        rateTick = now;
+    }
+    figures.port = port;
+    figures.quietMs = quint32(now - dataTick);
+    shown = true;
+    shownTick = now;
+    return captureText(figures, counts);
+}
+
+void CaptureStatus::portLost(const QDateTime &at)
+{
+    figures.goneSince = at;
+    // Said at once, not at the next quarter second.
+    shown = false;
+}
+
+void CaptureStatus::portBack(const QDateTime &at, quint32 now)
+{
+    figures.goneSince = QDateTime();
+    figures.backSince = at;
+    // A quiet line is counted from the return, not from before the loss.
+    dataTick = now;
+    shown = false;
 }
 
 } // namespace statusline

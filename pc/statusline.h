@@ -3,11 +3,12 @@
 // text onto more rows instead of widening the window, and the texts it shows
 // besides a capture's counts.
 
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
-class QDateTime;
 class QLabel;
+struct ReaderCounts;
 
 namespace capturefile {
 struct SkippedLines;
@@ -34,5 +35,53 @@ QString portGoneText(const QString &port, const QDateTime &since, quint64 frames
 
 // Added to a capture's line once its port has come back.
 QString portBackText(const QDateTime &since);
+
+// A port that could not be opened, with the reason the port gave.
+QString openFailedText(const QString &port, const QString &error);
+
+// The line a reader's end leaves: the capture's counts, or, when it gave up
+// on a stream without frames, what to check.
+QString readerEndText(const QString &port, const ReaderCounts &counts, bool gaveUp);
+
+// A capture's counts: frames, their rate when given, checksum drops and
+// skipped bytes.
+QString countsText(const ReaderCounts &counts, const QString &rate = QString());
+
+// What the line of a running capture is made of.
+struct CaptureFigures
+{
+    QString port;
+    double framesPerSecond = 0;
+    quint32 quietMs = 0;   // since the last byte (or the start, or the port's return)
+    QDateTime goneSince;   // when the port went, while it is gone
+    QDateTime backSince;   // when it last came back
+};
+
+// The line of a running capture.
+QString captureText(const CaptureFigures &figures, const ReaderCounts &counts);
+
+// The figures of a running capture from the reader's counts as time goes
+// on: when bytes last came, the frame rate over the last second or so, and
+// the port's comings and goings. The line is due every 250 ms of the tick,
+// and at once after the port went or came back.
+class CaptureStatus
+{
+public:
+    void begin(quint32 now);
+    bool due(quint32 now) const;
+    // The line at now; the next is due 250 ms later.
+    QString update(quint32 now, const QString &port, const ReaderCounts &counts);
+    void portLost(const QDateTime &at);
+    void portBack(const QDateTime &at, quint32 now);
+
+private:
+    bool shown = false;
+    quint32 shownTick = 0;
+    quint64 bytes = 0;    // bytes read as of dataTick
+    quint32 dataTick = 0; // when bytes last grew (or the capture began)
+    quint64 rateFrames = 0;
+    quint32 rateTick = 0;
+    CaptureFigures figures;
+};
 
 } // namespace statusline

@@ -1,0 +1,77 @@
+#include "capturedialogs.h"
+
+#include "capturefile.h"
+#include "capturefolder.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace capturedialogs {
+
+namespace {
+
+// Message box text: one paragraph with room between its lines.
+QString boxParagraph(const QString &text)
+{
+    return QStringLiteral("<p style='line-height:30px'>") + text + QStringLiteral("</p>");
+}
+
+} // namespace
+
+bool chooseLoadFile(QWidget *parent, QString *name)
+{
+    QFileDialog dialog(parent, Qt::Dialog);
+    dialog.setModal(true);
+    dialog.setDirectory(capturefolder::loadFolder());
+    dialog.setNameFilters(QStringList{QStringLiteral("Txt files(*.txt)")});
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *name = dialog.selectedFiles().value(0);
+    capturefolder::rememberFolderOf(*name);
+    return true;
+}
+
+QString chooseSaveFile(QWidget *parent)
+{
+    const QString defaultName = capturefile::defaultSaveName(QDateTime::currentDateTime());
+    QFileDialog dialog(parent, QStringLiteral("Save Data..."), defaultName, QStringLiteral("Binary Files (*.txt)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name without a suffix gets ".txt", so that Load lists the file on
+    // every platform; a suffix of the operator's own is kept as typed.
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QString name = dialog.selectedFiles().value(0);
+    // The next load opens where the capture went.
+    if (!name.isEmpty())
+        capturefolder::rememberFolderOf(name);
+    return name;
+}
+
+QString writeLines(const QString &name, const QVector<QString> &lines)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("Can not open file ") + name;
+    bool written = capturefile::writeCaptureFile(&file, lines);
+    file.close();
+    // A full disk or a failed flush must not read as success.
+    written = written && file.error() == QFileDevice::NoError;
+    return written ? QString() : QStringLiteral("Can not write file ") + name;
+}
+
+void warn(QWidget *parent, const QString &text)
+{
+    QMessageBox::warning(parent, QStringLiteral("warning"), boxParagraph(text), QMessageBox::Ok);
+}
+
+void inform(QWidget *parent, const QString &text)
+{
+    QMessageBox::information(parent, QStringLiteral("warning"), boxParagraph(text), QMessageBox::Ok);
+}
+
+} // namespace capturedialogs

@@ -1,0 +1,69 @@
+#pragma once
+// The plot's side of the channel store: one graph per channel, the live
+// curves redrawn from the channels' windows at most every kReplotMs however
+// fast frames come, the full histories put on screen in slices, and the
+// conversions between the plot's pixels and its keys and values.
+
+#include "livecurves.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPoint>
+#include <QTimer>
+
+#include <functional>
+
+class QCustomPlot;
+
+class LivePlot : public QObject
+{
+public:
+    // Shortest time between two replots that live frames ask for: at most
+    // about 30 redraws a second, as many as the eye can use.
+    static constexpr quint32 kReplotMs = 33;
+    // The whole capture is shown on its last this many keys.
+    static constexpr int kShownKeys = 200;
+
+    // windows: the channels' live windows, owned by the caller and read when
+    // a replot is due.
+    LivePlot(QCustomPlot *plot, const QMap<int, QList<quint16>> *windows, QObject *parent);
+
+    // The live windows' extremes and redraw marks.
+    LiveCurves &curves() { return liveCurves; }
+
+    // Graphs first to end - 1, named by their channel's number from 1, in
+    // the channel's colour.
+    void addGraphs(int first, int end);
+    // The frame's channels were appended (frameCount frames now): the axes
+    // over their windows, their curves refilled at the next replot, which is
+    // asked for within the redraw limit.
+    void redrawFrame(int count, int firstChannel, int frameCount);
+    // Refills the marked curves from their windows (before every replot).
+    void rebuild();
+    // The full series of channels below channelCount replace the live
+    // curves; between slices of a long history progress(900 … 1000) is called,
+    // which may process events.
+    void showHistory(const QMap<int, QList<quint16>> &series, int channelCount,
+                     const std::function<void(int)> &progress);
+    // No graphs, axes at -5 … 5.
+    void clear();
+    // Every curve below channelCount in view.
+    void fitAll(int channelCount);
+
+    // Key and value under a plot pixel, truncated toward zero.
+    QPoint pixelToValue(const QPoint &pixel) const;
+    // The wheel zooms the selected axis only, or both when none is.
+    void chooseWheelZoom(double factorH, double factorV);
+
+private:
+    void requestReplot();
+
+    QCustomPlot *plot;
+    const QMap<int, QList<quint16>> *windows;
+    LiveCurves liveCurves;
+    // A request within the limit waits here; what the redraw shows is still
+    // the state after the last frame.
+    QTimer replotTimer;
+    quint32 lastReplotTick = 0;
+};
