@@ -57,7 +57,7 @@ bool CaptureStream::readPiece(QByteArray *piece, bool *last)
         scanned = bytes.size();
         if (bytes.size() >= PieceBytes) {
             const int end = bytes.lastIndexOf('\n');
-            if (end >= 0 && bytes.size() - end - 1 <= kLongLineBytes) {
+            if (end >= 0 && bytes.size() - end - 1 <= capturefile::MaxLineBytes) {
                 m_carry = bytes.mid(end + 1);
                 bytes.truncate(end + 1);
                 break;
@@ -86,27 +86,6 @@ bool CaptureStream::readPiece(QByteArray *piece, bool *last)
             m_deviceDone = true;
     }
 
-    // Lines that end with LF alone get the CR that the reader splits at.
-    const char *data = bytes.constData();
-    const int size = bytes.size();
-    bool bare = false;
-    for (const char *p = data; (p = static_cast<const char *>(std::memchr(p, '\n', size_t(data + size - p))));
-         ++p) {
-        if (p == data || p[-1] != '\r') {
-            bare = true;
-            break;
-        }
-    }
-    if (bare) {
-        QByteArray fixed;
-        fixed.reserve(size + size / 16 + 16);
-        for (int i = 0; i < size; ++i) {
-            if (data[i] == '\n' && (i == 0 || data[i - 1] != '\r'))
-                fixed.append('\r');
-            fixed.append(data[i]);
-        }
-        bytes.swap(fixed);
-    }
     piece->swap(bytes);
     return true;
 }
@@ -118,8 +97,8 @@ bool CaptureStream::loadPiece()
     QByteArray bytes;
     if (!readPiece(&bytes, &m_lastPiece))
         return false;
-    m_reader.reset(new capturefile::CaptureReader(capturefile::captureText(bytes)));
-    // A piece that is not the last ends with CR LF: the empty "line" after
+    m_reader.reset(new capturefile::CaptureReader(capturefile::captureText(bytes), capturefile::LineEnds::CrLfOrLf));
+    // A piece that is not the last ends with a line end: the empty "line" after
     // it is the start of the next piece, not a line of the file.
     m_linesInPiece = m_reader->lineCount() - (m_lastPiece ? 0 : 1);
     return true;

@@ -63,6 +63,8 @@ private slots:
     void check();
     void lines_data();
     void lines();
+    void lineEnds_data();
+    void lineEnds();
     void randomTextsAgreeWithReference();
     void channelLimit_data();
     void channelLimit();
@@ -232,6 +234,70 @@ void TestCaptureFile::lines()
     }
     QVERIFY(!reader.nextLine());
     compareWithReference(file);
+}
+
+void TestCaptureFile::lineEnds_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("crLf");     // lines as they stand, the window's rule
+    QTest::addColumn<QStringList>("lfToo");    // the same with LF alone ending a line
+    QTest::addColumn<int>("lfTooFirstTokens");
+    QTest::addColumn<Check>("lfTooCheck");
+
+    QTest::newRow("cr lf") << QByteArray("AA 55 00 FF\r\nAA 55 00 FE\r\n")
+                           << QStringList{"AA 55 00 FF", "AA 55 00 FE", ""}
+                           << QStringList{"AA 55 00 FF", "AA 55 00 FE", ""} << 4 << Check::Ok;
+    QTest::newRow("lf alone") << QByteArray("AA 55 00 FF\nAA 55 00 FE\n")
+                              << QStringList{"AA 55 00 FF\nAA 55 00 FE\n"}
+                              << QStringList{"AA 55 00 FF", "AA 55 00 FE", ""} << 4 << Check::Ok;
+    QTest::newRow("mixed") << QByteArray("AA 55 00 FF\nAA 55\r\n00 FE")
+                           << QStringList{"AA 55 00 FF\nAA 55", "00 FE"}
+                           << QStringList{"AA 55 00 FF", "AA 55", "00 FE"} << 4 << Check::Ok;
+    QTest::newRow("lf first") << QByteArray("\nAA 55 00 FF\r\n")
+                              << QStringList{"\nAA 55 00 FF", ""}
+                              << QStringList{"", "AA 55 00 FF", ""} << 1 << Check::EmptyFirstLine;
+    QTest::newRow("empty lines of each kind") << QByteArray("AA 55 00 FF\n\n\r\n\r\n")
+                                              << QStringList{"AA 55 00 FF\n\n", "", ""}
+                                              << QStringList{"AA 55 00 FF", "", "", "", ""} << 4 << Check::Ok;
+    // Only the CR just before the LF goes with the line end.
+    QTest::newRow("cr cr lf") << QByteArray("AA 55 00 FF\r\r\nAA\r55 00 FE\r")
+                              << QStringList{"AA 55 00 FF\r", "AA\r55 00 FE\r"}
+                              << QStringList{"AA 55 00 FF\r", "AA\r55 00 FE\r"} << 4 << Check::Ok;
+    QTest::newRow("long line ended by lf") << QByteArray("AA 55 00 FF\n" + QByteArray(4097, 'F') + "\n")
+                                           << QStringList{"AA 55 00 FF\n" + QString(4097, 'F') + "\n"}
+                                           << QStringList{"AA 55 00 FF", QString(4097, 'F'), ""} << 4
+                                           << Check::LineTooLong;
+}
+
+void TestCaptureFile::lineEnds()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, crLf);
+    QFETCH(QStringList, lfToo);
+    QFETCH(int, lfTooFirstTokens);
+    QFETCH(Check, lfTooCheck);
+
+    const QString text = capturefile::captureText(file);
+    const auto linesOf = [](CaptureReader &reader) {
+        QStringList lines;
+        while (reader.nextLine())
+            lines.append(QString(reader.untrimmedLine(), reader.untrimmedLineSize()));
+        return lines;
+    };
+    CaptureReader window(text);
+    QCOMPARE(window.lineCount(), crLf.size());
+    QCOMPARE(linesOf(window), crLf);
+
+    CaptureReader companion(text, capturefile::LineEnds::CrLfOrLf);
+    QCOMPARE(companion.lineCount(), lfToo.size());
+    QCOMPARE(companion.firstLineTokenCount(), lfTooFirstTokens);
+    QCOMPARE(companion.check(), lfTooCheck);
+    int longest = 0;
+    for (int i = 0; i < lfToo.size(); ++i)
+        longest = lfToo[i].size() > lfToo[longest].size() ? i : longest;
+    QCOMPARE(companion.longestLineIndex(), longest);
+    QCOMPARE(companion.longestLineLength(), lfToo[longest].size());
+    QCOMPARE(linesOf(companion), lfToo);
 }
 
 void TestCaptureFile::randomTextsAgreeWithReference()
