@@ -213,16 +213,13 @@ bool CaptureStream::readLine(qint64 line, CaptureFrame *frame)
         return fail(line, QStringLiteral("empty line"));
     QByteArray &bytes = frame->bytes;
     bytes.resize(n / 3 + 1);
+    const int stamp = capturefile::timeStampStart(p, n); // where the time stamp's text starts
+    const int end = stamp < 0 ? n : stamp - 3;           // where the frame's bytes end
     int count = 0;
-    int stamp = -1; // where the time stamp's text starts
     for (int i = 0;;) {
         int j = i;
-        while (j < n && p[j].unicode() != ' ')
+        while (j < end && p[j].unicode() != ' ')
             ++j;
-        if (j - i == 1 && p[i].unicode() == '|' && count > 0 && j < n) {
-            stamp = j + 1;
-            break;
-        }
         if (j - i != 2 || !isHex(p[i].unicode()) || !isHex(p[i + 1].unicode()))
             return fail(line, j == i ? QStringLiteral("token %1 is empty (a space too many)").arg(count + 1)
                                      : QStringLiteral("token %1 '%2' is not two hex digits")
@@ -231,7 +228,7 @@ bool CaptureStream::readLine(qint64 line, CaptureFrame *frame)
         int value = 0;
         capturefile::parseHexToken(p + i, 2, &value);
         bytes[count++] = char(value);
-        if (j == n)
+        if (j == end)
             break;
         i = j + 1;
     }
@@ -307,9 +304,8 @@ bool frameValues(const QByteArray &bytes, quint16 *values, int *count, QString *
                       .arg(2 * n + 4);
         return false;
     }
-    const uchar *b = reinterpret_cast<const uchar *>(bytes.constData()) + 3;
     for (int k = 0; k < n; ++k)
-        values[k] = quint16((b[2 * k] << 8) | b[2 * k + 1]);
+        values[k] = capturefile::frameValue(bytes, k);
     return true;
 }
 

@@ -65,6 +65,10 @@ private slots:
     void lines();
     void lineEnds_data();
     void lineEnds();
+    void frameValues_data();
+    void frameValues();
+    void timeStamps_data();
+    void timeStamps();
     void randomTextsAgreeWithReference();
     void channelLimit_data();
     void channelLimit();
@@ -298,6 +302,61 @@ void TestCaptureFile::lineEnds()
     QCOMPARE(companion.longestLineIndex(), longest);
     QCOMPARE(companion.longestLineLength(), lfToo[longest].size());
     QCOMPARE(linesOf(companion), lfToo);
+}
+
+void TestCaptureFile::frameValues_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QVector<int>>("values");
+
+    QTest::newRow("two values") << hex("AA 55 02 01 2C 01 F4 23") << 2 << QVector<int>{0x012C, 0x01F4};
+    QTest::newRow("high byte first") << hex("AA 55 01 FF 00 00") << 1 << QVector<int>{0xFF00};
+    QTest::newRow("checksum missing") << hex("AA 55 02 01 2C 01 F4") << 2 << QVector<int>{0x012C, 0x01F4};
+    QTest::newRow("low byte missing") << hex("AA 55 02 01 2C 01") << 2 << QVector<int>{0x012C, 0x0100};
+    QTest::newRow("values missing") << hex("AA 55 02") << 2 << QVector<int>{0, 0};
+    QTest::newRow("count byte missing") << hex("AA 55") << 0 << QVector<int>{0};
+    QTest::newRow("signed count") << hex("AA 55 FF 01 02") << -1 << QVector<int>{0x0102};
+}
+
+void TestCaptureFile::frameValues()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(int, count);
+    QFETCH(QVector<int>, values);
+
+    QCOMPARE(capturefile::frameChannelCount(frame), count);
+    for (int k = 0; k < values.size(); ++k)
+        QCOMPARE(int(capturefile::frameValue(frame, k)), values[k]);
+}
+
+void TestCaptureFile::timeStamps_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("shown"); // what the window's tooltip shows
+
+    QTest::newRow("stamped") << "AA 55 00 FF | 2024-03-05 14:07:09.081" << 14 << "2024-03-05 14:07:09.081";
+    QTest::newRow("none") << "AA 55 00 FF" << -1 << "";
+    QTest::newRow("bar at the end") << "AA 55 00 FF |" << -1 << "";
+    QTest::newRow("bar without spaces") << "AA 55 00 FF|x" << -1 << "";
+    QTest::newRow("empty stamp") << "AA 55 00 FF | " << 14 << "";
+    QTest::newRow("two separators") << "AA | x | y" << 5 << "";
+    QTest::newRow("separators overlapping") << "AA | | y" << 5 << "| y";
+    QTest::newRow("separator first") << " | AA" << 3 << "AA";
+}
+
+void TestCaptureFile::timeStamps()
+{
+    QFETCH(QString, line);
+    QFETCH(int, start);
+    QFETCH(QString, shown);
+
+    QCOMPARE(capturefile::timeStampStart(line.constData(), line.size()), start);
+    QCOMPARE(capturefile::lineTimeStamp(line), shown);
+    // The rule the window's tooltip has always followed.
+    const QStringList parts = line.split(QStringLiteral(" | "), Qt::KeepEmptyParts);
+    QCOMPARE(capturefile::lineTimeStamp(line), parts.size() == 2 ? parts.at(1) : QString());
 }
 
 void TestCaptureFile::randomTextsAgreeWithReference()
