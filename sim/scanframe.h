@@ -1,10 +1,12 @@
 #pragma once
-// The TSC's scan frame, as the module's DMA takes it in: 3 leading bytes (a
-// running sequence number, then the key count and the block count, which
-// the module does not read), then one block per scanned frequency (1M, 3M,
-// 7M, 11M in reliability mode, the one frequency otherwise) of one value a
-// key, low byte first. The simulated board builds frames so, and the tuning
+// The TSC's scan frame, as the module's DMA takes it in (tsc_device.h): 3
+// leading bytes (here a running sequence number, then the key count and
+// the block count), then one block per scanned frequency (1M, 3M, 7M, 11M
+// in reliability mode, the one frequency otherwise) of one value a key, low
+// byte first. The simulated board builds frames so, and the tuning
 // replay turns captured values back into them.
+
+#include "tsc_device.h"
 
 #include <cstdint>
 
@@ -18,7 +20,7 @@ public:
     int keys() const { return m_keys; }
     int blocks() const { return m_blocks; }
     // Bytes of one frame, as many as the module sets its DMA pass to.
-    int bytes() const { return 3 + 2 * m_blocks * m_keys; }
+    int bytes() const { return int(TSC_SCAN_FRAME_BYTES(unsigned(m_keys), unsigned(m_blocks))); }
 
     void putHeader(uint8_t *frame, uint8_t sequence) const
     {
@@ -39,7 +41,7 @@ public:
     }
 
 private:
-    int offset(int key, int block) const { return 3 + 2 * (block * m_keys + key); }
+    int offset(int key, int block) const { return int(TSC_SCAN_LEAD_BYTES) + 2 * (block * m_keys + key); }
 
     int m_keys;
     int m_blocks;
