@@ -139,23 +139,6 @@ bool readRangeOptions(const QCommandLineParser &parser, AnalysisOptions *options
     return true;
 }
 
-qint64 stampMs(const QString &time)
-{
-    // "yyyy-MM-dd hh:mm:ss.zzz", as the window and capture write it.
-    if (time.size() != 23 || time[4] != QLatin1Char('-') || time[10] != QLatin1Char(' ')
-        || time[13] != QLatin1Char(':') || time[19] != QLatin1Char('.'))
-        return tuning::Analyser::NoTime;
-    const auto num = [&](int from, int len, bool *ok) { return time.midRef(from, len).toInt(ok); };
-    bool ok[7];
-    const QDate date(num(0, 4, &ok[0]), num(5, 2, &ok[1]), num(8, 2, &ok[2]));
-    const qint64 ms = ((num(11, 2, &ok[3]) * 60LL + num(14, 2, &ok[4])) * 60 + num(17, 2, &ok[5])) * 1000
-        + num(20, 3, &ok[6]);
-    for (bool b : ok)
-        if (!b)
-            return tuning::Analyser::NoTime;
-    return date.isValid() ? date.toJulianDay() * 86400000LL + ms : tuning::Analyser::NoTime;
-}
-
 bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analysis *a,
                     const std::function<void(const CaptureFrame &, uint8_t)> &onFrame)
 {

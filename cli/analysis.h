@@ -3,6 +3,7 @@
 // line, the file fed to the tuning library, the figures as tables or JSON.
 
 #include "figures.h"
+#include "stamp.h"
 #include "tune.h"
 
 #include <QByteArray>
@@ -35,9 +36,7 @@ bool readRangeOptions(const QCommandLineParser &parser, AnalysisOptions *options
 // How touches are found, for --help.
 QString rangeOptionsNote();
 
-// A time stamp "yyyy-MM-dd hh:mm:ss.zzz" in milliseconds (days counted on),
-// or Analyser::NoTime.
-qint64 stampMs(const QString &time);
+using tuning::stampMs;
 
 // Replays the capture and works out every figure; onFrame, when given, gets
 // each frame and TouchResult after it as it comes. The stream should be

@@ -62,6 +62,8 @@ const char kUsage[] =
     "Once a second a status line on standard error gives the elapsed time, frames,\n"
     "frames per second, frames dropped by the checksum, bytes skipped while looking\n"
     "for a frame start and, when the line is quiet, how long no data has come.\n"
+    "When bytes come but no frame for 5 s, it adds what to check (baud rate,\n"
+    "--no-checksum, wiring). The last line counts exactly the frames in the file.\n"
     "\n"
     "Exit status: 0 ended as asked (time, frames or a signal), 1 the port or the\n"
     "file cannot be opened or written, 2 bad command line, 3 the port disappeared\n"
@@ -78,6 +80,9 @@ constexpr int kSyncMs = 1000;
 constexpr size_t kMaxQueuedBytes = 16u << 20;
 // Waiting for a port to come back: one open attempt per period.
 constexpr int kReopenMs = 500;
+// Bytes coming for this long without a frame: the status line says what to
+// check.
+constexpr int kNoFrameHintMs = 5000;
 
 std::atomic<int> stopRequest{0};
 
@@ -97,8 +102,9 @@ struct Options {
     QString output;
 };
 
-// Empty when the command line is good, else what is wrong with it.
-QString parseOptions(const QStringList &args, Options *o, bool *help)
+// Empty when the command line is good, else what is wrong with it. An
+// option met where a value is due is no value: it goes to *instead.
+QString readOptions(const QStringList &args, Options *o, bool *help, QString *instead)
 {
     *help = false;
     for (int i = 0; i < args.size(); ++i) {
@@ -106,6 +112,10 @@ QString parseOptions(const QStringList &args, Options *o, bool *help)
         const auto value = [&](QString *v) {
             if (i + 1 >= args.size())
                 return false;
+            if (looksLikeOption(args.at(i + 1))) {
+                *instead = args.at(i + 1);
+                return false;
+            }
             *v = args.at(++i);
             return true;
         };
@@ -154,6 +164,15 @@ QString parseOptions(const QStringList &args, Options *o, bool *help)
     if (o->seconds > 0 && o->frames > 0)
         return QStringLiteral("give --seconds or --frames, not both");
     return QString();
+}
+
+QString parseOptions(const QStringList &args, Options *o, bool *help)
+{
+    QString instead;
+    const QString error = readOptions(args, o, help, &instead);
+    if (!error.isEmpty() && !instead.isEmpty())
+        return error + QStringLiteral(", not the option '%1'").arg(instead);
+    return error;
 }
 
 // Owns the output on a thread of its own. Only whole lines are handed over,
@@ -336,7 +355,7 @@ void printStatus(const QString &line)
 
 // A full disk and a closed pipe are reported as errors from write, not as
 // signals that end the program with half a line written; SIGINT and SIGTERM
-// end the capture loop.
+// end the capture loop, without cutting short a write or sync under way.
 void installSignalHandlers()
 {
     std::signal(SIGPIPE, SIG_IGN);
@@ -344,6 +363,7 @@ void installSignalHandlers()
     struct sigaction stop {};
     stop.sa_handler = onStopSignal;
     sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &stop, nullptr);
     ::sigaction(SIGTERM, &stop, nullptr);
 }
@@ -398,7 +418,8 @@ public:
             reader.ClosePort();
         writer.push(pending, pendingLines);
         writer.finish();
-        printStatusLine(clock.elapsed());
+        // The last line counts what the output holds, whatever happened.
+        printStatusLine(clock.elapsed(), writer.linesKept());
 
         if (const int e = writer.error()) {
             const QString what = QString::fromLocal8Bit(std::strerror(e));
@@ -438,6 +459,10 @@ private:
         reader.WaitForReadyRead(waitMs);
         if (!reader.counts.lost.load(std::memory_order_relaxed))
             return true;
+        // A Ctrl-C that ends the board too (one process group) is a stop
+        // asked for, not a lost port.
+        if (stopRequest.load())
+            return false;
         doneBytes += reader.counts.bytes;
         doneRejected += reader.counts.rejected;
         doneSkipped += reader.counts.skippedBytes;
@@ -466,6 +491,7 @@ private:
         lastOpenTry = now;
         if (reader.OpenPort(o.port, o.baud)) {
             portOpen = true;
+            lastFrameAt = now;
             printError(QStringLiteral("capture: port %1 is back").arg(o.port.trimmed()));
         } else {
             reader.ClosePort();
@@ -482,21 +508,25 @@ private:
             bytesSeen = bytes;
             lastDataAt = now;
         }
+        if (frames != framesSeen) {
+            framesSeen = frames;
+            lastFrameAt = now;
+        }
         if (pending.size() >= kHandOverBytes || (now - lastHandOver >= kHandOverMs && !pending.isEmpty())) {
             writer.push(pending, pendingLines);
             pendingLines = 0;
             lastHandOver = now;
         }
         if (now - lastStatus >= 1000)
-            printStatusLine(now);
+            printStatusLine(now, frames);
     }
 
-    void printStatusLine(qint64 now)
+    void printStatusLine(qint64 now, qint64 framesShown)
     {
         const double interval = qMax<qint64>(1, now - lastStatus) / 1000.0;
         QString line = QStringLiteral("capture: %1, %2 frames, %3 frames/s, %4 dropped by checksum, %5 bytes skipped")
                            .arg(clockText(now))
-                           .arg(frames)
+                           .arg(framesShown)
                            .arg(qRound64((frames - framesAtLastStatus) / interval))
                            .arg(total(doneRejected, reader.counts.rejected))
                            .arg(total(doneSkipped, reader.counts.skippedBytes));
@@ -505,6 +535,9 @@ private:
             line += QStringLiteral(", no data for %1 s").arg(quiet);
         if (!portOpen && !portLost)
             line += QStringLiteral(", waiting for the port");
+        else if (lastDataAt > lastFrameAt && now - lastFrameAt >= kNoFrameHintMs)
+            line += QStringLiteral(", bytes but no frame for %1 s: check the baud rate, --no-checksum and the wiring")
+                        .arg((now - lastFrameAt) / 1000);
         printStatus(line);
         lastStatus = now;
         framesAtLastStatus = frames;
@@ -525,8 +558,8 @@ private:
     bool portOpen = true;
     bool portLost = false;
 
-    qint64 lastHandOver = 0, lastStatus = 0, lastOpenTry = 0, lastDataAt = 0;
-    qint64 framesAtLastStatus = 0;
+    qint64 lastHandOver = 0, lastStatus = 0, lastOpenTry = 0, lastDataAt = 0, lastFrameAt = 0;
+    qint64 framesAtLastStatus = 0, framesSeen = 0;
     quint64 bytesSeen = 0;
 };
 

@@ -53,6 +53,12 @@ bool openInput(const QString &path, QFile *file, QString *name, QString *error)
     return opened;
 }
 
+bool looksLikeOption(const QString &arg)
+{
+    bool number = false;
+    arg.toDouble(&number);
+    return arg.size() > 1 && arg.startsWith(QLatin1Char('-')) && !number;
+}
 
 int parseArguments(QCommandLineParser *parser, const QString &subcommand, const QStringList &args, int maxFiles)
 {
@@ -64,6 +70,15 @@ int parseArguments(QCommandLineParser *parser, const QString &subcommand, const 
         return fail(subcommand + QStringLiteral(": ") + parser->errorText() +
                         QStringLiteral(" (see palvitra-cli %1 --help)").arg(subcommand),
                     ExitUsage);
+    for (const QString &name : parser->optionNames()) {
+        for (const QString &value : parser->values(name)) {
+            if (looksLikeOption(value))
+                return fail(QStringLiteral("%1: %2%3 needs a value, not the option '%4' (see palvitra-cli %1 --help)")
+                                .arg(subcommand, name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name,
+                                     value),
+                            ExitUsage);
+        }
+    }
     if (parser->isSet(help)) {
         // The usage line names the program as it was started; name the
         // subcommand instead.

@@ -37,6 +37,12 @@ bool readInput(const QString &path, QByteArray *bytes, QString *error);
 // piece by piece. *name is what error lines call it.
 bool openInput(const QString &path, QFile *file, QString *name, QString *error);
 
+// True for an argument that is an option rather than an option's value: it
+// starts with "-" but is neither "-" (standard input or output) nor a number.
+// An option that needs a value and gets such an argument is a command-line
+// error, not a value: "--port --timestamps" must not name a port.
+bool looksLikeOption(const QString &arg);
+
 // parseArguments for a subcommand that reads one capture: its optional
 // file argument, which openInput opens, and --no-checksum are added first.
 int parseCaptureArguments(QCommandLineParser *parser, const QString &subcommand, const QStringList &args);

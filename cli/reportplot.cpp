@@ -1,5 +1,6 @@
 #include "reportplot.h"
 
+#include "keyplot.h"
 #include "levellabels.h"
 
 #include <qcustomplot.h>
@@ -15,9 +16,6 @@ const char *const kLevelLabelName = "levelLabel";
 
 namespace {
 
-const QColor kFrequencyColors[4] = {QColor(31, 119, 180), QColor(44, 160, 44), QColor(255, 127, 14),
-                                    QColor(148, 103, 189)};
-
 // More frames than this are drawn as the lowest and highest value of each
 // of about half as many buckets, which looks the same at report width.
 constexpr qint64 MaxPoints = 6000;
@@ -28,93 +26,6 @@ struct Level {
     QPen pen;
     QString label;
 };
-
-// The values of one channel over the frames, relative to its reference
-// level ref: every frame, or with bucket > 1 the lowest and highest of each
-// bucket in the order they came. The range drawn widens to take them in.
-void channelCurve(const Analysis &a, int channel, int ref, qint64 bucket, QVector<double> *keys,
-                  QVector<double> *values, double *lowest, double *highest)
-{
-    const qint64 n = a.frames;
-    keys->reserve(int(2 * n / bucket + 2));
-    values->reserve(int(2 * n / bucket + 2));
-    for (qint64 i = 0; i < n; i += bucket) {
-        int lo = 65535, hi = 0;
-        qint64 loAt = i, hiAt = i;
-        for (qint64 j = i; j < qMin(n, i + bucket); ++j) {
-            const int v = a.values.at(j, channel);
-            if (v < lo) {
-                lo = v;
-                loAt = j;
-            }
-            if (v > hi) {
-                hi = v;
-                hiAt = j;
-            }
-        }
-        const qint64 first = qMin(loAt, hiAt), second = qMax(loAt, hiAt);
-        const int firstV = first == loAt ? lo : hi, secondV = first == loAt ? hi : lo;
-        *keys << double(first + 1);
-        *values << double(firstV - ref);
-        if (second != first) {
-            *keys << double(second + 1);
-            *values << double(secondV - ref);
-        }
-        *lowest = qMin(*lowest, double(lo - ref));
-        *highest = qMax(*highest, double(hi - ref));
-    }
-}
-
-// The frames the replay reports the key, shaded. Reports closer together
-// than bucket frames, less than the curves resolve, share one shade: a
-// long capture dense with presses would otherwise be hundreds of
-// thousands of items, each painted across the plot's height.
-void shadeReportedFrames(QCustomPlot *plot, QCPAxisRect *rect, const Analysis &a, int key, qint64 bucket)
-{
-    QCPAxis *x = rect->axis(QCPAxis::atBottom);
-    QCPAxis *y = rect->axis(QCPAxis::atLeft);
-    const qint64 n = a.frames;
-    const uint8_t bit = uint8_t(1u << key);
-    const auto reported = [&](qint64 i) { return (a.results[size_t(i)] & bit) != 0; };
-    for (qint64 i = 0; i < n;) {
-        if (!reported(i)) {
-            ++i;
-            continue;
-        }
-        qint64 j = i; // one past the last reported frame of the shade
-        for (qint64 k = i; k < n && k - j < bucket; ++k)
-            if (reported(k))
-                j = k + 1;
-        auto *shade = new QCPItemRect(plot);
-        shade->setClipAxisRect(rect);
-        shade->setLayer(QStringLiteral("background"));
-        for (QCPItemPosition *p : {shade->topLeft, shade->bottomRight}) {
-            p->setAxes(x, y);
-            p->setAxisRect(rect);
-            p->setTypeX(QCPItemPosition::ptPlotCoords);
-            p->setTypeY(QCPItemPosition::ptAxisRectRatio);
-        }
-        shade->topLeft->setCoords(double(i + 1) - 0.5, 0);
-        shade->bottomRight->setCoords(double(j) + 0.5, 1);
-        shade->setPen(Qt::NoPen);
-        shade->setBrush(QColor(214, 39, 40, 45));
-        i = j;
-    }
-}
-
-// A level's line across the whole key plot.
-void drawLevelLine(QCustomPlot *plot, QCPAxisRect *rect, const Level &level)
-{
-    auto *line = new QCPItemStraightLine(plot);
-    line->setClipAxisRect(rect);
-    for (QCPItemPosition *p : {line->point1, line->point2}) {
-        p->setAxes(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
-        p->setAxisRect(rect);
-    }
-    line->point1->setCoords(0, level.at);
-    line->point2->setCoords(1, level.at);
-    line->setPen(level.pen);
-}
 
 // "reference - 30", "reference + 4", "reference".
 QString relative(int delta)
@@ -228,31 +139,26 @@ std::vector<Level> drawKey(QCustomPlot *plot, QCPAxisRect *rect, const Analysis 
     x->setLabel(QStringLiteral("frame"));
     y->setLabel(QStringLiteral("key %1: value - reference").arg(ks.key));
     const qint64 n = a.frames;
-    const qint64 bucket = n > MaxPoints ? (2 * n + MaxPoints - 1) / MaxPoints : 1;
+    const qint64 bucket = keyplot::bucketFor(n, MaxPoints);
     double lowest = 0, highest = 0;
-    // The decision channels are drawn last, on top, the others paler. All
-    // pens are one pixel wide: Qt draws those with its fast line stroker,
-    // where a wider pen over a long capture's dense up-and-down curves costs
-    // seconds per curve.
+    // The decision channels are drawn last, on top of the others.
     std::vector<KeyChannelStats> channels = ks.channels;
     std::stable_partition(channels.begin(), channels.end(), [](const KeyChannelStats &c) { return !c.decision; });
     for (const KeyChannelStats &cs : channels) {
         QCPGraph *g = plot->addGraph(x, y);
-        QColor color = kFrequencyColors[cs.frequency];
-        if (!cs.decision)
-            color.setAlpha(130);
-        g->setPen(QPen(color, 1.0));
+        g->setPen(keyplot::channelPen(cs.frequency, cs.decision));
         g->setName(QStringLiteral("%1%2").arg(frequencyName(cs.frequency), cs.decision ? QStringLiteral(" *") : QString()));
         QVector<double> keys, values;
-        channelCurve(a, cs.channel, a.config.references[cs.frequency], bucket, &keys, &values, &lowest, &highest);
+        keyplot::channelCurve(a.values, n, cs.channel, a.config.references[cs.frequency], bucket, &keys, &values,
+                              &lowest, &highest);
         g->setData(keys, values, true);
         if (!legend)
             g->removeFromLegend();
     }
-    shadeReportedFrames(plot, rect, a, ks.key, bucket);
+    keyplot::shadeReportedFrames(plot, rect, a.results, ks.key, bucket);
     const std::vector<Level> levels = keyLevels(a, ks);
     for (const Level &level : levels) {
-        drawLevelLine(plot, rect, level);
+        keyplot::drawLevelLine(plot, rect, level.at, level.pen);
         lowest = std::min(lowest, level.at);
         highest = std::max(highest, level.at);
     }

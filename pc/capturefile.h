@@ -113,6 +113,20 @@ inline bool exceedsChannelLimit(int count, int present)
     return count + present > MaxChannels;
 }
 
+// The lines of a file that a load leaves out because their token count is
+// not the first line's: how many, and the first of them, counted from 1.
+struct SkippedLines
+{
+    int count = 0;
+    int firstLine = 0;
+
+    void add(int lineNumber)
+    {
+        if (count++ == 0)
+            firstLine = lineNumber;
+    }
+};
+
 // A capture text walked line by line. Lines are found on the fly, so a file
 // of millions of empty lines costs no per-line memory.
 class CaptureReader
@@ -144,6 +158,12 @@ public:
     QString line() const;
     // The frame bytes that the current line spells.
     QByteArray lineBytes() const;
+    // Whether the current line is the empty piece after the text's last
+    // CR LF: no line of the file, though the reader walks it.
+    bool isEndPiece() const
+    {
+        return m_index > 0 && m_index == m_lineCount - 1 && m_text.endsWith(QLatin1String("\r\n"));
+    }
     // The current line as it stands in the text, white space around it
     // included (for readers stricter than the window's).
     const QChar *untrimmedLine() const { return m_rawBegin; }

@@ -48,11 +48,37 @@ void CSerialPortThread::run()
                                                   &CSerialPortThread::OnSerialPortReceive,
                                                   Qt::DirectConnection);
     while (running.load(std::memory_order_relaxed) && serialPort.noFrameCount < kNoFrameLimit) {
-        serialPort.WaitForReadyRead(100);
-        platform::sleepMs(1);
+        if (serialPort.port)
+            readPort();
+        else
+            reopenPort();
     }
     disconnect(relay);
 
     serialPort.ClosePort();
     emit uninit();
+}
+
+void CSerialPortThread::readPort()
+{
+    serialPort.WaitForReadyRead(100);
+    if (serialPort.counts.lost.load(std::memory_order_relaxed)) {
+        // A gone device answers every wait at once: polling it would keep
+        // a core busy for nothing.
+        serialPort.DropLostPort();
+        emit portlost();
+        return;
+    }
+    platform::sleepMs(1);
+}
+
+void CSerialPortThread::reopenPort()
+{
+    for (int waited = 0; waited < SerialPortEx::kReopenMs; waited += 100) {
+        if (!running.load(std::memory_order_relaxed))
+            return;
+        platform::sleepMs(100);
+    }
+    if (running.load(std::memory_order_relaxed) && serialPort.ReopenPort(portName, baudRate))
+        emit portback();
 }

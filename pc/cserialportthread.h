@@ -1,6 +1,9 @@
 #pragma once
 // The worker thread of an acquisition: opens the port, polls it, relays every
-// accepted frame and reports its start and end.
+// accepted frame and reports its start and end. A port that goes away while
+// it runs (an adapter unplugged) is closed and tried again every
+// SerialPortEx::kReopenMs until it is back or the worker is stopped; the
+// reading then goes on, the counts with it.
 
 #include "serialportex.h"
 
@@ -40,7 +43,17 @@ signals:
     void initerror();
     void uninit();
     void datareceive(QByteArray serialData);
+    // The port went away; it came back.
+    void portlost();
+    void portback();
 
 protected:
     void run() override;
+
+private:
+    // One wait on the open port; a port found gone is dropped.
+    void readPort();
+    // One open attempt on a gone port, after kReopenMs; a stop request is
+    // seen within 100 ms meanwhile.
+    void reopenPort();
 };

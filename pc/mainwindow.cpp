@@ -2,14 +2,19 @@
 #include "ui_mainwindow.h"
 
 #include "capturefile.h"
+#include "capturefolder.h"
 #include "channelpalette.h"
+#include "controlwidths.h"
 #include "cserialportthread.h"
+#include "frameticker.h"
 #include "hextext.h"
 #include "layerwidget.h"
 #include "loadingwidget.h"
+#include "panerefresh.h"
 #include "platform.h"
 #include "portlist.h"
 #include "serialportex.h"
+#include "statusline.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -19,12 +24,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSettings>
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolTip>
@@ -173,6 +176,9 @@ MainWindow::MainWindow(QWidget *parent)
     // 32 channels do not push the controls off the screen.
     new ColumnWidthKeeper(ui->scrollAreaChannels);
     connect(ui->plainTextEdit, &QPlainTextEdit::textChanged, this, [this] { paneHoldsLog = false; });
+    paneRefresh = new PaneRefresh(ui->plainTextEdit, &recentLines, this);
+    // However long its text, the status line never widens the window.
+    statusline::setUp(ui->labelStatus);
 
     // Message boxes parented to the window inherit this: room above and
     // below their text.
@@ -209,6 +215,8 @@ void MainWindow::setupPortControls()
     ui->pushButtonSave->setEnabled(false);
 
     ui->comboBoxPort->addItems(sortedPortNames());
+    controlwidths::fitPortBox(ui->comboBoxPort);
+    controlwidths::fitClock(ui->labelTime);
 }
 
 void MainWindow::setupAxesAndSignals()
@@ -218,6 +226,7 @@ void MainWindow::setupAxesAndSignals()
     QCustomPlot *plot = ui->widgetPlot;
     plot->xAxis->setUpperEnding(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10, false));
     plot->yAxis->setUpperEnding(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10, false));
+    plot->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new FrameTicker));
     zoomFactorH = plot->axisRect(0)->rangeZoomFactor(Qt::Horizontal);
     zoomFactorV = plot->axisRect(0)->rangeZoomFactor(Qt::Vertical);
     connect(ui->checkBoxSelectAll, &QCheckBox::stateChanged, ui->checkBoxSelectAll,
@@ -282,6 +291,8 @@ void MainWindow::startSerialThread(int baudRate)
     connect(serialThread, &CSerialPortThread::initerror, this, &MainWindow::on_SerialPortInitError);
     connect(serialThread, &CSerialPortThread::uninit, this, &MainWindow::on_SerialPortUnInit);
     connect(serialThread, &CSerialPortThread::datareceive, this, &MainWindow::on_SerialDataReceive);
+    connect(serialThread, &CSerialPortThread::portlost, this, &MainWindow::portLost);
+    connect(serialThread, &CSerialPortThread::portback, this, &MainWindow::portBack);
     serialThread->start(QThread::InheritPriority);
 }
 
@@ -312,23 +323,7 @@ void MainWindow::appendLogLine(const QString &line)
     if (frameCount > kRecentLines && !recentLines.isEmpty())
         recentLines.removeFirst();
     recentLines.append(line);
-
-    // The pane is rebuilt from the recent lines at most every 200 ms; the
-    // tick difference is unsigned so it holds across a wrap of the counter.
-    static quint32 lastTextRefresh = platform::tickCount();
-    const quint32 now = platform::tickCount();
-    if (quint32(now - lastTextRefresh) > 200) {
-        QString pane;
-        for (const QString &recent : qAsConst(recentLines)) {
-            pane += recent;
-            pane += QLatin1Char('\n');
-        }
-        ui->plainTextEdit->setPlainText(pane);
-        ui->plainTextEdit->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
-        // Counted from the end of the refresh: a refresh that took longer
-        // than the period must not make every following frame refresh again.
-        lastTextRefresh = platform::tickCount();
-    }
+    paneRefresh->lineAdded();
 }
 
 void MainWindow::appendChannelValues(const QByteArray &frame, int count, int firstChannel)
@@ -409,6 +404,8 @@ void MainWindow::rebuildLiveCurves()
 
 void MainWindow::showWholeLog()
 {
+    // The whole log replaces the recent lines, pending or not.
+    paneRefresh->cancel();
     if (paneHoldsLog)
         return;
     if (logText.size() <= kLogStepChars) {
@@ -645,19 +642,17 @@ void MainWindow::loadCaptureFile(bool overlay)
         on_pushButtonReset_clicked();
     loadCount += 1;
 
-    if (!appendCaptureLines(reader, name, overlay, sinceEvents))
+    capturefile::SkippedLines skipped;
+    if (!appendCaptureLines(reader, name, overlay, sinceEvents, &skipped))
         return;
-    finishLoad(reader.lineCount(), name);
+    finishLoad(reader.lineCount(), name, skipped);
 }
 
 bool MainWindow::chooseCaptureFile(QString *name)
 {
-    auto settings = platform::userSettings();
-    const QString directory = settings->value(QStringLiteral("Directory")).toString();
-
     QFileDialog dialog(this, Qt::Dialog);
     dialog.setModal(true);
-    dialog.setDirectory(directory);
+    dialog.setDirectory(capturefolder::loadFolder());
     dialog.setNameFilters(QStringList{QStringLiteral("Txt files(*.txt)")});
     dialog.setViewMode(QFileDialog::Detail);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -666,7 +661,7 @@ bool MainWindow::chooseCaptureFile(QString *name)
 
     *name = dialog.selectedFiles().value(0);
     // Remembered even when the rest of the load fails.
-    settings->setValue(QStringLiteral("Directory"), QFileInfo(*name).absolutePath());
+    capturefolder::rememberFolderOf(*name);
     return true;
 }
 
@@ -677,14 +672,17 @@ void MainWindow::failLoad(const QString &text)
 }
 
 bool MainWindow::appendCaptureLines(capturefile::CaptureReader &reader, const QString &name, bool overlay,
-                                    QElapsedTimer &sinceEvents)
+                                    QElapsedTimer &sinceEvents, capturefile::SkippedLines *skipped)
 {
     const int tokens = reader.firstLineTokenCount();
     bool channelsSet = false;
     int firstChannel = 0;
     while (reader.nextLine()) {
-        if (reader.tokenCount() != tokens)
+        if (reader.tokenCount() != tokens) {
+            if (!reader.isEndPiece())
+                skipped->add(reader.lineIndex() + 1);
             continue;
+        }
         const QByteArray frame = reader.lineBytes();
         if (!channelsSet) {
             firstChannel = overlay ? channelCount : 0;
@@ -734,12 +732,12 @@ void MainWindow::loadStep(int lineIndex, const QString &name, QElapsedTimer &sin
     }
 }
 
-void MainWindow::finishLoad(int lineCount, const QString &name)
+void MainWindow::finishLoad(int lineCount, const QString &name, const capturefile::SkippedLines &skipped)
 {
     if (loadingWidget)
         loadingWidget->setRange(0, 1000);
     showWholeLog();
-    ui->labelStatus->setText(linesReadText(lineCount, name));
+    ui->labelStatus->setText(linesReadText(lineCount, name) + statusline::skippedLinesText(skipped));
     // A long capture keeps its progress window while its history goes onto
     // the plot, which also takes a while.
     const bool longLog = logText.size() > kLogStepChars;
@@ -830,14 +828,40 @@ void MainWindow::updateCaptureStatus(quint32 now)
         st.rateTick = now;
     }
 
-    QString text = QStringLiteral("Capturing from ") + portName + QStringLiteral(": ")
-                   + captureCountsText(QString::number(st.framesPerSecond, 'f', 1));
-    const quint32 quiet = quint32(now - st.dataTick);
-    if (quiet >= 2000)
-        text += QStringLiteral("; no data for ") + QString::number(quiet / 1000) + QStringLiteral(" s");
+    QString text;
+    if (st.goneSince.isValid()) {
+        text = statusline::portGoneText(portName, st.goneSince, frames);
+    } else {
+        text = QStringLiteral("Capturing from ") + portName + QStringLiteral(": ")
+               + captureCountsText(QString::number(st.framesPerSecond, 'f', 1));
+        if (st.backSince.isValid())
+            text += statusline::portBackText(st.backSince);
+        const quint32 quiet = quint32(now - st.dataTick);
+        if (quiet >= 2000)
+            text += QStringLiteral("; no data for ") + QString::number(quiet / 1000) + QStringLiteral(" s");
+    }
     ui->labelStatus->setText(text);
     st.shown = true;
     st.shownTick = now;
+}
+
+void MainWindow::portLost()
+{
+    captureStatus.goneSince = QDateTime::currentDateTime();
+    // Said at once, not at the next quarter second.
+    captureStatus.shown = false;
+    updateCaptureStatus(platform::tickCount());
+}
+
+void MainWindow::portBack()
+{
+    CaptureStatus &st = captureStatus;
+    st.goneSince = QDateTime();
+    st.backSince = QDateTime::currentDateTime();
+    // A quiet line is counted from the return, not from before the loss.
+    st.dataTick = platform::tickCount();
+    st.shown = false;
+    updateCaptureStatus(st.dataTick);
 }
 
 void MainWindow::on_pushButtonStart_clicked()
@@ -913,6 +937,8 @@ void MainWindow::on_pushButtonSave_clicked()
     const QString name = dialog.selectedFiles().value(0);
     if (name.isEmpty())
         return;
+    // The next load opens where the capture went.
+    capturefolder::rememberFolderOf(name);
 
     QFile file(name);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -940,6 +966,7 @@ void MainWindow::showWarning(const QString &text)
 void MainWindow::on_pushButtonReset_clicked()
 {
     loadCount = 0;
+    paneRefresh->cancel();
 
     QVBoxLayout *column = ui->verticalChannels;
     setChannelColumnLayout(column);

@@ -2,6 +2,7 @@
 #define MAINWINDOW_H
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -27,8 +28,11 @@ namespace Ui {
 class MainWindow;
 }
 
+class PaneRefresh;
+
 namespace capturefile {
 class CaptureReader;
+struct SkippedLines;
 }
 
 // The one window of the program: the log pane, the plot with its channel
@@ -44,6 +48,10 @@ public:
 
     // Acquisition: creates, wires and starts the worker for the chosen port.
     void startSerialThread(int baudRate);
+    // The worker's port went away, and came back: the status line says so;
+    // the capture goes on in the same log and curves.
+    void portLost();
+    void portBack();
 
     // Channel store: one frame becomes a numbered log line, one value per
     // channel and a redraw of its channels; showAllData puts the whole log
@@ -144,17 +152,17 @@ private:
     // loadCaptureFile's steps, in their order.
     // The file dialog; false when cancelled.
     bool chooseCaptureFile(QString *name);
-    // Every line with the first line's token count through appendFrame;
-    // false when the file's channels are too many.
+    // Every line with the first line's token count through appendFrame, the
+    // others noted in skipped; false when the file's channels are too many.
     bool appendCaptureLines(capturefile::CaptureReader &reader, const QString &name, bool overlay,
-                            QElapsedTimer &sinceEvents);
+                            QElapsedTimer &sinceEvents, capturefile::SkippedLines *skipped);
     // At the first such line: its channels, and room in the stores.
     bool setupLoadChannels(const QByteArray &frame, bool overlay, int firstChannel,
                            const capturefile::CaptureReader &reader);
     // After each line: progress and events every so many lines.
     void loadStep(int lineIndex, const QString &name, QElapsedTimer &sinceEvents);
     // The whole capture onto the screen.
-    void finishLoad(int lineCount, const QString &name);
+    void finishLoad(int lineCount, const QString &name, const capturefile::SkippedLines &skipped);
     // A failure once the progress window is open: closed, then the warning.
     void failLoad(const QString &text);
 
@@ -175,6 +183,8 @@ private:
     // True while the pane holds exactly logText.
     bool paneHoldsLog = false;
     void showWholeLog();
+    // Rebuilds the pane from recentLines while frames arrive.
+    PaneRefresh *paneRefresh = nullptr;
 
     // Measure overlay: a see-through window of its own where the platform
     // shows one, otherwise a transparent child of the plot; placed at
@@ -197,6 +207,8 @@ private:
         quint64 rateFrames = 0;
         quint32 rateTick = 0;
         double framesPerSecond = 0;
+        QDateTime goneSince;   // when the port went, while it is gone
+        QDateTime backSince;   // when it last came back
     };
     CaptureStatus captureStatus;
     void beginCaptureStatus(quint32 now);

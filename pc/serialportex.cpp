@@ -28,8 +28,29 @@ SerialPortEx::~SerialPortEx()
 
 bool SerialPortEx::OpenPort(const QString &portName, int baudRate)
 {
-    const QString name = portName.trimmed();
     counts.reset();
+    return open(portName, baudRate);
+}
+
+void SerialPortEx::DropLostPort()
+{
+    ClosePort();
+    buffer.clear();
+    noFrameCount = 0;
+}
+
+bool SerialPortEx::ReopenPort(const QString &portName, int baudRate)
+{
+    counts.lost.store(false, std::memory_order_relaxed);
+    if (open(portName, baudRate))
+        return true;
+    ClosePort();
+    return false;
+}
+
+bool SerialPortEx::open(const QString &portName, int baudRate)
+{
+    const QString name = portName.trimmed();
     openError.clear();
     port = new QSerialPort;
     port->setPortName(name);

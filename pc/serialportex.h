@@ -43,9 +43,20 @@ public:
     explicit SerialPortEx();
     ~SerialPortEx() override;
 
-    // Opens the port read-write at 8N1 without flow control. False when it
-    // cannot be opened; the port object stays until ClosePort.
+    // While a port is gone, one attempt to open it again per this period.
+    static constexpr int kReopenMs = 500;
+
+    // Opens the port read-write at 8N1 without flow control, the counts from
+    // zero. False when it cannot be opened; the port object stays until
+    // ClosePort.
     bool OpenPort(const QString &portName, int baudRate);
+    // A port that has gone (counts.lost): closed, and the half frame and the
+    // passes without a frame from before it went forgotten, so a port that
+    // comes back starts clean. The counts stay.
+    void DropLostPort();
+    // Opens the port again after DropLostPort, the counts going on from
+    // where they were. False, with nothing left open, when it is not back.
+    bool ReopenPort(const QString &portName, int baudRate);
     // Drops what the driver holds, closes and deletes the port, if any.
     void ClosePort();
     // Waits up to msecs for bytes; they are cut inside the wait. A port
@@ -69,4 +80,7 @@ signals:
 
 private slots:
     void ReadData();
+
+private:
+    bool open(const QString &portName, int baudRate);
 };

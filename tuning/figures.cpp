@@ -246,13 +246,18 @@ bool Analyser::start(const AnalysisOptions &options, Analysis *a, QString *error
     a->results.clear();
     a->times.clear();
     m_stamped = true;
+    resetSums(channels);
+    return m_replayer.start(options.config, error);
+}
+
+void Analyser::resetSums(int channels)
+{
     m_presses = PressCount();
     m_last = 0;
     m_sum.assign(size_t(channels), 0);
     m_sumSq.assign(size_t(channels), 0);
     m_lo.assign(size_t(channels), 65535);
     m_hi.assign(size_t(channels), 0);
-    return m_replayer.start(options.config, error);
 }
 
 uint8_t Analyser::add(const uint16_t *v, qint64 timeMs)
@@ -263,6 +268,12 @@ uint8_t Analyser::add(const uint16_t *v, qint64 timeMs)
         m_a->times.push_back(timeMs);
     m_a->values.append(v);
     m_a->results.push_back(result);
+    count(v, result);
+    return result;
+}
+
+void Analyser::count(const uint16_t *v, uint8_t result)
+{
     for (size_t c = 0; c < m_sum.size(); ++c) {
         m_sum[c] += v[c];
         m_sumSq[c] += quint64(v[c]) * v[c];
@@ -271,7 +282,22 @@ uint8_t Analyser::add(const uint16_t *v, qint64 timeMs)
     }
     m_presses.add(m_last, result);
     m_last = result;
-    return result;
+}
+
+bool Analyser::analyseStored(const AnalysisOptions &options, Analysis *a, QString *error)
+{
+    Analyser analyser;
+    analyser.m_options = options;
+    analyser.m_a = a;
+    a->config = options.config;
+    analyser.resetSums(a->values.channels());
+    std::vector<uint16_t> v(size_t(a->values.channels()));
+    for (qint64 i = 0; i < a->values.frames(); ++i) {
+        a->values.frame(i, v.data());
+        analyser.count(v.data(), a->results[size_t(i)]);
+    }
+    analyser.m_stamped = qint64(a->times.size()) == a->values.frames();
+    return analyser.finish(error);
 }
 
 bool Analyser::finish(QString *error)

@@ -111,7 +111,16 @@ public:
     // again for the suggested differences.
     bool finish(QString *error);
 
+    // Every figure of frames already stored and replayed: a->values,
+    // a->results (TouchResult after each frame with options.config) and
+    // a->times (empty without stamps) filled. Without options.suggest the
+    // module is not run, so a replay in progress elsewhere goes on intact.
+    static bool analyseStored(const AnalysisOptions &options, Analysis *a, QString *error);
+
 private:
+    void resetSums(int channels);
+    void count(const uint16_t *values, uint8_t result);
+
     AnalysisOptions m_options;
     Analysis *m_a = nullptr;
     Replayer m_replayer;

@@ -126,6 +126,8 @@ private slots:
     void goodFramesExactly();
     void signalLeavesCompleteFile_data();
     void signalLeavesCompleteFile();
+    void noFrameHint_data();
+    void noFrameHint();
     void portVanishes_data();
     void portVanishes();
     void fullDisk();
@@ -158,6 +160,18 @@ void TestCapture::usage_data()
     QTest::newRow("bad baud") << QStringList{"--port", "p", "-o", "x", "--baud", "fast"} << 2 << "" << "--baud";
     QTest::newRow("zero frames") << QStringList{"--port", "p", "-o", "x", "--frames", "0"} << 2 << "" << "--frames";
     QTest::newRow("unknown option") << QStringList{"--port", "p", "-o", "x", "--loud"} << 2 << "" << "'--loud'";
+    // An option where a value is due is never taken as the value.
+    QTest::newRow("port, then a flag") << QStringList{"--port", "--timestamps", "-o", "x"} << 2 << ""
+                                       << "--port needs a port name, not the option '--timestamps'";
+    QTest::newRow("port, then an option with its value")
+        << QStringList{"--port", "--baud", "2000000", "-o", "x"} << 2 << "" << "not the option '--baud'";
+    QTest::newRow("output, then an option") << QStringList{"--port", "p", "-o", "--seconds", "5"} << 2 << ""
+                                            << "-o needs a file name, or - for standard output, not the option "
+                                               "'--seconds'";
+    QTest::newRow("frames, then an option") << QStringList{"--port", "p", "-o", "x", "--frames", "--reconnect"}
+                                            << 2 << "" << "not the option '--reconnect'";
+    QTest::newRow("negative number is a value") << QStringList{"--port", "p", "-o", "x", "--seconds", "-5"} << 2
+                                                << "" << "--seconds needs a positive number (see";
 }
 
 void TestCapture::usage()
@@ -176,6 +190,7 @@ void TestCapture::usage()
     QVERIFY(QString::fromLocal8Bit(p.readAllStandardOutput()).contains(stdoutHas));
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
     QVERIFY2(err.contains(stderrHas), qPrintable(err));
+    QCOMPARE(err.count(QLatin1Char('\n')), exitCode == 0 ? 0 : 1);
     // A command line that is refused creates no file.
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x"))));
 }
@@ -291,17 +306,24 @@ void TestCapture::goodFramesExactly()
 void TestCapture::signalLeavesCompleteFile_data()
 {
     QTest::addColumn<int>("signal");
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::addColumn<bool>("boardGoesToo");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGINT") << int(SIGINT) << false;
+    // Ctrl-C in a terminal that runs the board as well: its port hangs up
+    // while the capture ends.
+    QTest::newRow("SIGINT, board ends too") << int(SIGINT) << true;
 }
 
-// A signal mid-capture, while frames keep coming: exit 0 and a file of whole
-// lines, the first k frames sent.
+// A signal mid-capture, while frames keep coming: exit 0, a file of whole
+// lines, the first k frames sent, and a last status line that counts them.
 void TestCapture::signalLeavesCompleteFile()
 {
     QFETCH(int, signal);
-    PtyPair pty;
+    QFETCH(bool, boardGoesToo);
+    auto board = std::make_unique<PtyPair>();
+    PtyPair &pty = *board;
     QVERIFY(pty.isValid());
+    keepFromChildren(pty);
     const QString path = dir.filePath(QStringLiteral("signal.txt"));
     QFile::remove(path);
 
@@ -322,8 +344,10 @@ void TestCapture::signalLeavesCompleteFile()
         QTest::qWait(5);
     }
     ::kill(pid_t(p.processId()), signal);
+    if (boardGoesToo)
+        board.reset();
     // Frames keep coming while it ends.
-    for (int i = 0; i < 50 && p.state() != QProcess::NotRunning; ++i) {
+    for (int i = 0; i < 50 && board && p.state() != QProcess::NotRunning; ++i) {
         sent.append(sequenceFrame(sent.size()));
         pty.write(sent.last(), 100);
         p.waitForFinished(5);
@@ -338,6 +362,60 @@ void TestCapture::signalLeavesCompleteFile()
     QVERIFY(lines > 0);
     QCOMPARE(written, referenceFile(sent.mid(0, lines)));
     QCOMPARE(lastStatus(err).frames, qint64(lines));
+    QVERIFY2(!err.contains("disappeared"), err.constData());
+}
+
+void TestCapture::noFrameHint_data()
+{
+    QTest::addColumn<QByteArray>("noise");
+    QTest::addColumn<int>("rejected");
+    // What a wrong baud rate gives: bytes, never a sync pair.
+    QByteArray junk;
+    for (int i = 0; i < 40; ++i)
+        junk += char(i * 37 % 0xAA);
+    QTest::newRow("bytes without a frame") << junk << 0;
+    // Frames of a board that sums another way: each dropped by the checksum.
+    QTest::newRow("frames of wrong checksum") << sequenceFrame(7, false) << 1;
+}
+
+// Bytes keep coming and none forms a frame: after 5 s the status line says
+// what to check, and the program keeps reading: the frames that follow are
+// all in the file and the hint goes.
+void TestCapture::noFrameHint()
+{
+    QFETCH(QByteArray, noise);
+    QFETCH(int, rejected);
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    const QString path = dir.filePath(QStringLiteral("hint.txt"));
+    QFile::remove(path);
+    QVector<QByteArray> good;
+    for (int n = 0; n < 30; ++n)
+        good.append(sequenceFrame(n));
+
+    QProcess p;
+    p.start(cli, QStringList{"capture", "--port", pty.slavePath(), "--frames", QString::number(good.size()), "-o", path});
+    QVERIFY(p.waitForStarted());
+    QByteArray err;
+    QVERIFY(waitUntil(p, [&] { return (err += p.readAllStandardError()).contains("capture: "); }));
+    const QByteArray hint = "check the baud rate, --no-checksum and the wiring";
+    int sentNoise = 0;
+    QVERIFY(waitUntil(p, [&] {
+        sentNoise += pty.write(noise);
+        QTest::qWait(50);
+        return (err += p.readAllStandardError()).contains(hint);
+    }));
+    QVERIFY2(QRegularExpression(QStringLiteral(", bytes but no frame for [5-9] s: check the baud rate"))
+                 .match(QString::fromLocal8Bit(err)).hasMatch(), err.constData());
+    QCOMPARE(p.state(), QProcess::Running);
+    QVERIFY(pty.write(good.toList().join()));
+    QVERIFY(ended(p));
+    err += p.readAllStandardError();
+    QVERIFY2(p.exitCode() == 0, err.constData());
+    QCOMPARE(readAll(path), referenceFile(good));
+    const QByteArray last = err.trimmed().split('\n').last();
+    QVERIFY2(!last.contains(hint), last.constData());
+    QCOMPARE(lastStatus(err).rejected, qint64(rejected * sentNoise));
 }
 
 void TestCapture::portVanishes_data()
@@ -383,6 +461,10 @@ void TestCapture::portVanishes()
     const QByteArray taken = QByteArray::number(before.size()) + " frames,";
     QVERIFY(waitUntil(p, [&] { return (err += p.readAllStandardError()).contains(taken); }));
     pty.reset();
+    // An unplugged adapter takes its device node along; a link left behind
+    // could lead the program to a new terminal that takes the old number
+    // before the test has set it up.
+    QFile::remove(port);
     QVERIFY(waitUntil(p, [&] { return (err += p.readAllStandardError()).contains("disappeared"); }));
 
     if (!reconnect) {
@@ -399,7 +481,6 @@ void TestCapture::portVanishes()
     QCOMPARE(p.state(), QProcess::Running);
     pty = std::make_unique<PtyPair>();
     QVERIFY(pty->isValid());
-    QFile::remove(port);
     QVERIFY(QFile::link(pty->slavePath(), port));
     QVERIFY(waitUntil(p, [&] { return (err += p.readAllStandardError()).contains("is back"); }));
     QVERIFY(pty->write(after.toList().join()));

@@ -122,6 +122,12 @@ void TestCommands::errors_data()
                                                  "frames 1 <= A <= B, not '4@1-2'";
     QTest::newRow("unknown option") << QStringList{"csv", "--bogus"} << good << 2
                                     << "palvitra-cli: csv: Unknown option 'bogus'. (see palvitra-cli csv --help)";
+    QTest::newRow("option where a value is due") << QStringList{"stats", "--keys", "--json"} << good << 2
+                                                 << "palvitra-cli: stats: --keys needs a value, not the option "
+                                                    "'--json' (see palvitra-cli stats --help)";
+    QTest::newRow("short option where a value is due")
+        << QStringList{"report", "-o", "--pdf", "x.pdf"} << good << 2
+        << "palvitra-cli: report: -o needs a value, not the option '--pdf' (see palvitra-cli report --help)";
     QTest::newRow("two files") << QStringList{"replay", "a.txt", "b.txt"} << good << 2
                                << "palvitra-cli: replay: unexpected argument 'b.txt' (see palvitra-cli replay --help)";
     QTest::newRow("report of standard input needs --output") << QStringList{"report"} << good << 2

@@ -2,8 +2,9 @@
 #define TSC_REGS_H
 
 /*
- * The microcontroller registers the touch module programs, and the five
- * operations it uses on them. A register is named by its 32-bit address.
+ * The microcontroller registers the touch module programs, the pins of its
+ * link to the TSC, and the five operations it uses on them. A register is
+ * named by its 32-bit address.
  *
  * tsc_regs_impl.h supplies tsc_reg_read, tsc_reg_write and
  * tsc_reg_write_addr; the build picks it from hal/target (memory-mapped
@@ -35,6 +36,7 @@
 #define UART_ICR(u) ((u) + 0x20UL)
 #define UART_RDR(u) ((u) + 0x24UL)
 #define UART_TDR(u) ((u) + 0x28UL)
+#define UART_SIZE 0x400UL /* address range of one UART */
 
 #define UART_CR1_UE (1UL << 0)
 #define UART_CR1_RE (1UL << 2)
@@ -71,11 +73,30 @@
 #define GPIO_AFRL(p) ((p) + 0x20UL)    /* 4 bits a pin, pins 0-7 */
 #define GPIO_AFRH(p) ((p) + 0x24UL)    /* 4 bits a pin, pins 8-15 */
 
+#define GPIO_PINS 16u
+#define GPIO_MODE_BITS 2u /* bits a pin of MODER, OSPEEDR and PUPDR */
+#define GPIO_AF_BITS 4u   /* bits a pin of AFRL and AFRH */
+#define GPIO_AFRL_PINS 8u /* pins whose function is in AFRL */
+/* The field of `pin` in a GPIO register of `width` bits a pin. */
+#define GPIO_PIN_MASK(pin, width) ((((uint32_t)1u << (width)) - 1u) << ((pin) * (width)))
+
 #define GPIO_MODE_INPUT 0UL
 #define GPIO_MODE_OUTPUT 1UL
 #define GPIO_MODE_AF 2UL
 #define GPIO_SPEED_HIGHEST 3UL
 #define GPIO_PULL_UP 1UL
+#define GPIO_AF_NONE 0UL
+
+/* ---- pins of the TSC link ---- */
+/* UART2 transmit to the TSC; driven low as an output, it resets the TSC. */
+#define UART2_TX_PORT GPIOA
+#define UART2_TX_PIN 7u
+#define UART2_TX_AF 9u
+/* UART2 receive from the TSC; as an input, EXTI line 2 sees the TSC's
+ * wake-up edge on it. */
+#define UART2_RX_PORT GPIOB
+#define UART2_RX_PIN 2u
+#define UART2_RX_AF 2u
 
 /* ---- SYSCFG ---- */
 #define SYSCFG_CFGR4 (SYSCFG_BASE + 0x10UL)
@@ -92,11 +113,13 @@
 #define DMA_CHANNEL_CNDTR(c) ((c) + 0x04UL)
 #define DMA_CHANNEL_CPAR(c) ((c) + 0x08UL)
 #define DMA_CHANNEL_CMAR(c) ((c) + 0x0CUL)
+#define DMA_CHANNEL_SIZE 0x14UL /* address range of one channel */
 
 #define DMA_CHANNEL_CCR_EN (1UL << 0)
 #define DMA_CHANNEL_CCR_TRANS_MODE (1UL << 4) /* transfers paced by the peripheral */
 #define DMA_CHANNEL_CCR_CIRC (1UL << 5)
 #define DMA_CHANNEL_CCR_MINC (1UL << 7)
+#define DMA_CHANNEL_CNDTR_NDT 0xFFFFUL /* the byte count */
 
 /* ---- EXTI ---- */
 #define EXTI_RTSR (EXTI_BASE + 0x00UL)
@@ -106,7 +129,9 @@
 
 #define EXTI_RTSR_RT2 (1UL << 2)
 #define EXTI_RPR_RPIF2 (1UL << 2)
-#define EXTI_EXTICR1_EXTI2 (0x3UL << 16) /* 0 port A, 1 port B */
+#define EXTI_EXTICR1_EXTI2 (0x3UL << 16)
+#define EXTI_EXTICR1_EXTI2_PA (0x0UL << 16)
+#define EXTI_EXTICR1_EXTI2_PB (0x1UL << 16)
 #define EXTI_IMR_IM2 (1UL << 2)
 
 /* ---- interrupt numbers ---- */
@@ -136,6 +161,13 @@ static inline void tsc_reg_clear(uint32_t reg, uint32_t bits)
 static inline uint8_t tsc_reg_test(uint32_t reg, uint32_t bits)
 {
     return (tsc_reg_read(reg) & bits) != 0u ? 1u : 0u;
+}
+
+/* The value of `pin`'s field in a GPIO register value of `width` bits a
+ * pin. */
+static inline uint32_t gpio_pin_value(uint32_t reg_value, uint32_t pin, uint32_t width)
+{
+    return (reg_value & GPIO_PIN_MASK(pin, width)) >> (pin * width);
 }
 
 #endif /* TSC_REGS_H */

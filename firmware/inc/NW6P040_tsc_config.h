@@ -242,6 +242,13 @@ extern uint8_t recover_counter;
 extern uint32_t Cap_Finger_Trigger_state_1M;
 extern uint32_t Cap_Finger_Trigger_state_7M;
 
+/* Keys the records hold: TSC_NUM, at most TSC_KEYS_MAX. Inline: the
+ * decision and the debounce ask for it on every frame. */
+static inline uint8_t tsc_key_count(void)
+{
+    return TSC_INIT.TSC_NUM > TSC_KEYS_MAX ? (uint8_t)TSC_KEYS_MAX : TSC_INIT.TSC_NUM;
+}
+
 /* ---- public calls ----------------------------------------------------- */
 
 /* Firmware side: fills TSC_INIT from the macros above; run before Tsc_Init. */

@@ -50,6 +50,13 @@
 #define TSC_POWER_SLEEP 1u
 #define TSC_POWER_STOP 2u
 
+/* Register 1: the clock choice of each TSC clock of the clock set-up, and
+ * the bit set on wake-up from stop. */
+#define TSC_CLOCK_2M 0x3Cu
+#define TSC_CLOCK_4M 0x2Cu
+#define TSC_CLOCK_8M 0x1Cu
+#define TSC_CLOCK_WOKEN 0x08u
+
 /* Register 5: the module writes the channel block on, the TSC reads back
  * with the ready bit set. */
 #define TSC_CHANNEL_BLOCK_ON 0x18u
@@ -57,11 +64,17 @@
 #define TSC_CHANNEL_BLOCK_READBACK (TSC_CHANNEL_BLOCK_ON | TSC_CHANNEL_BLOCK_READY)
 #define TSC_REST_MODE_VALUE 3u
 #define TSC_REST_MASK_VALUE 0xFFu
+
+/* Registers 28 and 29: one nibble of the channel mask each, plus the base. */
 #define TSC_KEY_NIBBLE_BASE 0x30u
+#define TSC_KEY_NIBBLE_MASK 0x0Fu
+#define TSC_KEY1_SHIFT 4u
 
 /* Register 16 (and 17) during the clock set-up. */
 #define TSC_BAUD_FIRST 0x80u
 #define TSC_BAUD_STEP_VALUE 1u
+#define TSC_BAUD_LAST_2M 0x10u /* the last value with the 2 MHz clock */
+#define TSC_BAUD_LAST 0x08u    /* with the faster clocks */
 
 /* Register 18: the low 3 bits the scan mode, the scan frequency from bit
  * 3, bit 7 for sleep. */
@@ -70,11 +83,28 @@
 #define TSC_MODE_CALIBRATION 5u
 #define TSC_MODE_FREQUENCY_SHIFT 3u
 #define TSC_MODE_SLEEP 0x80u
+/* The bits the scan-mode set-up replaces; it keeps the others. */
+#define TSC_MODE_SET_BITS 0x0Fu
 
-/* Register 19. */
+/* Register 19: the scan control in the low 3 bits, the others kept. */
+#define TSC_SCAN_CONTROL 0x07u
+#define TSC_SCAN_OFF 0u
 #define TSC_SCAN_ON 1u
 #define TSC_SCAN_BEFORE_SLEEP 7u
 #define TSC_SCAN_AFTER_SLEEP 6u /* the read-back on resume */
+
+/* Registers 26 and 27: frequency doubling and filtering of groups M0 and
+ * M1; the set-up keeps the bits of TSC_FILTER_KEPT and clears the rest. */
+#define TSC_FILTER_DOUBLING 0x80u
+#define TSC_FILTER_FILTERING 0x40u
+#define TSC_FILTER_KEPT 0x30u
+
+/* Registers 30 to 33: two 4-bit frequency-hopping values, the second (3M
+ * or 11M) from this bit. */
+#define TSC_HOP_SECOND_SHIFT 4u
+
+/* Register 38: the threshold enable, set when entering sleep. */
+#define TSC_THSCFGR_ENABLE 0x06u
 
 /* ---- messages: 5 bytes each ----------------------------------------------- */
 

@@ -19,9 +19,6 @@ extern "C" {
  * the checksum. */
 #define TSC_DEBUG_FRAME_MAX (3u + 2u * 4u * TSC_KEYS_MAX + 1u)
 
-/* Keys the records can hold: TSC_NUM, at most TSC_KEYS_MAX. */
-uint8_t tsc_key_count(void);
-
 /* Runs the decision of the configured mode on the frame at dma_addr; with
  * both mode flags equal no decision runs. */
 void tsc_decide(void);

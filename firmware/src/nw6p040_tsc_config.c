@@ -24,19 +24,40 @@ static uint32_t tsc_frame_bytes(uint8_t keys, uint8_t one_frequency)
  * pin, read-modify-write. */
 static void gpio_pin_field(uint32_t reg, uint32_t pin, uint32_t width, uint32_t value)
 {
-    uint32_t shift = pin * width;
-    uint32_t mask = ((1UL << width) - 1UL) << shift;
-    tsc_reg_field(reg, mask, value << shift);
+    tsc_reg_field(reg, GPIO_PIN_MASK(pin, width), value << (pin * width));
+}
+
+static void gpio_mode(uint32_t port, uint32_t pin, uint32_t mode)
+{
+    gpio_pin_field(GPIO_MODER(port), pin, GPIO_MODE_BITS, mode);
+}
+
+static void gpio_pull_up(uint32_t port, uint32_t pin)
+{
+    gpio_pin_field(GPIO_PUPDR(port), pin, GPIO_MODE_BITS, GPIO_PULL_UP);
+}
+
+/* The 4-bit alternate-function field of a pin, in AFRL or AFRH. */
+static void gpio_function(uint32_t port, uint32_t pin, uint32_t function)
+{
+    if (pin < GPIO_AFRL_PINS)
+        gpio_pin_field(GPIO_AFRL(port), pin, GPIO_AF_BITS, function);
+    else
+        gpio_pin_field(GPIO_AFRH(port), pin - GPIO_AFRL_PINS, GPIO_AF_BITS, function);
 }
 
 static void gpio_alternate(uint32_t port, uint32_t pin, uint32_t function)
 {
-    gpio_pin_field(GPIO_MODER(port), pin, 2u, GPIO_MODE_AF);
-    gpio_pin_field(GPIO_OSPEEDR(port), pin, 2u, GPIO_SPEED_HIGHEST);
-    if (pin < 8u)
-        gpio_pin_field(GPIO_AFRL(port), pin, 4u, function);
-    else
-        gpio_pin_field(GPIO_AFRH(port), pin - 8u, 4u, function);
+    gpio_mode(port, pin, GPIO_MODE_AF);
+    gpio_pin_field(GPIO_OSPEEDR(port), pin, GPIO_MODE_BITS, GPIO_SPEED_HIGHEST);
+    gpio_function(port, pin, function);
+}
+
+/* A TSC register value read back with the bits of `field` replaced: they
+ * are cleared and `bits` is added, the result kept to 8 bits. */
+static uint8_t tsc_field_replaced(uint8_t value, uint32_t field, uint32_t bits)
+{
+    return (uint8_t)((value & ~field) + bits);
 }
 
 /* BRR for a baud rate; a rate of 0 would divide by zero. */
@@ -131,9 +152,9 @@ void MX_USART2_UART_TX_Init(uint32_t BRR)
 
     NVIC_EnableIRQ(UART2_IRQn);
 
-    gpio_alternate(GPIOA, 7u, 9u);
-    gpio_pin_field(GPIO_PUPDR(GPIOA), 7u, 2u, GPIO_PULL_UP);
-    gpio_alternate(GPIOB, 2u, 2u);
+    gpio_alternate(UART2_TX_PORT, UART2_TX_PIN, UART2_TX_AF);
+    gpio_pull_up(UART2_TX_PORT, UART2_TX_PIN);
+    gpio_alternate(UART2_RX_PORT, UART2_RX_PIN, UART2_RX_AF);
 
     /* 8 data bits with even parity. */
     tsc_reg_set(UART_CR1(UART2), UART_CR1_RE | UART_CR1_TE | UART_CR1_PCE | UART_CR1_M0);
@@ -144,7 +165,9 @@ void MX_USART2_UART_TX_Init(uint32_t BRR)
 
 void MX_USART1_DEBUG_Init(void)
 {
-    static const uint32_t ports[4] = {GPIOA, GPIOB, GPIOC, GPIOF};
+    /* TSC_DEBUG_GPIO_SET: port index, pin and alternate function, a byte
+     * each from bit 16 down. */
+    static const uint32_t ports[] = {GPIOA, GPIOB, GPIOC, GPIOF};
     uint32_t set = TSC_INIT.TSC_DEBUG_GPIO_SET;
     uint32_t port = (set >> 16) & 0xFFu;
     uint32_t pin = (set >> 8) & 0xFFu;
@@ -156,9 +179,9 @@ void MX_USART1_DEBUG_Init(void)
                                 RCC_IOPENR_GPIOFEN);
 
     /* A port or pin that does not exist leaves every pin alone. */
-    if (port < 4u && pin < 16u) {
-        gpio_alternate(ports[port], pin, function & 0x0Fu);
-        gpio_pin_field(GPIO_PUPDR(ports[port]), pin, 2u, GPIO_PULL_UP);
+    if (port < sizeof ports / sizeof ports[0] && pin < GPIO_PINS) {
+        gpio_alternate(ports[port], pin, function);
+        gpio_pull_up(ports[port], pin);
     }
 
     /* 8 data bits, no parity, one stop bit: the character the PC's serial
@@ -272,8 +295,8 @@ void TSC_RESET_GPIO(void)
 {
     tsc_reg_set(RCC_IOPENR, RCC_IOPENR_GPIOAEN);
     /* Drive low first, so PA7 never pulses high when it becomes an output. */
-    tsc_reg_clear(GPIO_ODR(GPIOA), 1UL << 7);
-    gpio_pin_field(GPIO_MODER(GPIOA), 7u, 2u, GPIO_MODE_OUTPUT);
+    tsc_reg_clear(GPIO_ODR(UART2_TX_PORT), 1UL << UART2_TX_PIN);
+    gpio_mode(UART2_TX_PORT, UART2_TX_PIN, GPIO_MODE_OUTPUT);
     tsc_delay(100);
 }
 
@@ -289,10 +312,10 @@ typedef struct {
 } tsc_clock_setup;
 
 static const tsc_clock_setup tsc_clock_setups[] = {
-    {2000000U, 0x3C, 31250U, 1, 0x10},
-    {4000000U, 0x2C, 250000U, 0, 8},
-    {8000000U, 0x1C, 500000U, 0, 8},
-    {16000000U, 0, 0, 0, 8},
+    {2000000U, TSC_CLOCK_2M, 31250U, 1, TSC_BAUD_LAST_2M},
+    {4000000U, TSC_CLOCK_4M, 250000U, 0, TSC_BAUD_LAST},
+    {8000000U, TSC_CLOCK_8M, 500000U, 0, TSC_BAUD_LAST},
+    {16000000U, 0, 0, 0, TSC_BAUD_LAST},
 };
 
 /* A change of the TSC's rate is answered at the new rate, so it is sent
@@ -339,9 +362,8 @@ uint8_t TSC_SET_CLK_BRR(void)
 
 uint8_t TSC_CHANNEL_SET(void)
 {
-    uint8_t channels = TSC_INIT.TSC_CHANEL;
-    uint8_t key0 = (uint8_t)((channels & 0x0Fu) + TSC_KEY_NIBBLE_BASE);
-    uint8_t key1 = (uint8_t)((channels >> 4) + TSC_KEY_NIBBLE_BASE);
+    uint8_t low = TSC_INIT.TSC_CHANEL & TSC_KEY_NIBBLE_MASK;
+    uint8_t high = (uint8_t)(TSC_INIT.TSC_CHANEL >> TSC_KEY1_SHIFT);
 
     if (Uart_write(TSC_REG_TKSITR, TSC_INIT.TSC_TKSITR_SET, 1))
         return 1;
@@ -349,9 +371,9 @@ uint8_t TSC_CHANNEL_SET(void)
      * the block then tells. */
     if (Uart_write(TSC_REG_CHANNEL_BLOCK, TSC_CHANNEL_BLOCK_ON, 1) == 0 &&
         Uart_write(TSC_REG_REST_MASK1, TSC_REST_MASK_VALUE, 1) == 0) {
-        if ((channels & 0x0Fu) != 0u && Uart_write(TSC_REG_KEY0, key0, 1))
+        if (low != 0u && Uart_write(TSC_REG_KEY0, (uint8_t)(low + TSC_KEY_NIBBLE_BASE), 1))
             return 1;
-        if ((channels >> 4) != 0u && Uart_write(TSC_REG_KEY1, key1, 1))
+        if (high != 0u && Uart_write(TSC_REG_KEY1, (uint8_t)(high + TSC_KEY_NIBBLE_BASE), 1))
             return 1;
     }
     if (Uart_read(TSC_REG_CHANNEL_BLOCK) != TSC_CHANNEL_BLOCK_READBACK)
@@ -359,18 +381,28 @@ uint8_t TSC_CHANNEL_SET(void)
     return 0;
 }
 
+/* A filter register's new value: its kept bits, plus each enable flag
+ * times its bit (a flag above 1 carries into the next bits). */
+static uint8_t tsc_filter_value(uint8_t read, uint8_t doubling, uint8_t filtering)
+{
+    return (uint8_t)((read & TSC_FILTER_KEPT) + doubling * TSC_FILTER_DOUBLING +
+                     filtering * TSC_FILTER_FILTERING);
+}
+
 uint8_t TSC_DOUB_FILTER_CALIB_SET(void)
 {
-    uint8_t r26 = Uart_read(TSC_REG_M0_FILTER);
-    uint8_t r27 = Uart_read(TSC_REG_M1_FILTER);
-    uint32_t v26 = (r26 & 0x30u) + TSC_INIT.TSC_M0_FRE_DOUBLING_EN * 128u +
-                   TSC_INIT.TSC_M0_FRE_FILTERING_EN * 64u;
-    uint32_t v27 = (r27 & 0x30u) + TSC_INIT.TSC_M1_FRE_DOUBLING_EN * 128u +
-                   TSC_INIT.TSC_M1_FRE_FILTERING_EN * 64u;
+    uint8_t m0 = Uart_read(TSC_REG_M0_FILTER);
+    uint8_t m1 = Uart_read(TSC_REG_M1_FILTER);
 
-    if (Uart_write(TSC_REG_M0_FILTER, (uint8_t)v26, 1))
+    if (Uart_write(TSC_REG_M0_FILTER,
+                   tsc_filter_value(m0, TSC_INIT.TSC_M0_FRE_DOUBLING_EN,
+                                    TSC_INIT.TSC_M0_FRE_FILTERING_EN),
+                   1))
         return 1;
-    if (Uart_write(TSC_REG_M1_FILTER, (uint8_t)v27, 1))
+    if (Uart_write(TSC_REG_M1_FILTER,
+                   tsc_filter_value(m1, TSC_INIT.TSC_M1_FRE_DOUBLING_EN,
+                                    TSC_INIT.TSC_M1_FRE_FILTERING_EN),
+                   1))
         return 1;
     return 0;
 }
@@ -391,10 +423,10 @@ uint8_t TSC_SET_FRE_HOPPING(void)
                                     TSC_REG_TKM0SOFCR_7M_11M, TSC_REG_TKM1SOFCR_7M_11M};
     const Tsc_Init_TypeDef *c = &TSC_INIT;
     const uint8_t values[4] = {
-        (uint8_t)((c->TSC_TKM0SOFCR_3M * 16u) | c->TSC_TKM0SOFCR_1M),
-        (uint8_t)((c->TSC_TKM1SOFCR_3M * 16u) | c->TSC_TKM1SOFCR_1M),
-        (uint8_t)((c->TSC_TKM0SOFCR_11M * 16u) | c->TSC_TKM0SOFCR_7M),
-        (uint8_t)((c->TSC_TKM1SOFCR_11M * 16u) | c->TSC_TKM1SOFCR_7M),
+        (uint8_t)(((uint32_t)c->TSC_TKM0SOFCR_3M << TSC_HOP_SECOND_SHIFT) | c->TSC_TKM0SOFCR_1M),
+        (uint8_t)(((uint32_t)c->TSC_TKM1SOFCR_3M << TSC_HOP_SECOND_SHIFT) | c->TSC_TKM1SOFCR_1M),
+        (uint8_t)(((uint32_t)c->TSC_TKM0SOFCR_11M << TSC_HOP_SECOND_SHIFT) | c->TSC_TKM0SOFCR_7M),
+        (uint8_t)(((uint32_t)c->TSC_TKM1SOFCR_11M << TSC_HOP_SECOND_SHIFT) | c->TSC_TKM1SOFCR_7M),
     };
     return tsc_write_each(regs, values, 4u);
 }
@@ -434,19 +466,36 @@ uint8_t TSC_SET_THE_VALUE(void)
 
 uint8_t TSC_SET_THE_EN(void)
 {
-    uint8_t r19;
+    uint8_t scan;
     if (Uart_write(TSC_REG_THSCFGR, TSC_INIT.TSC_THSCFGR_SET, 1))
         return 1;
     if (Uart_write(TSC_REG_TKTHRAR, TSC_INIT.TSC_THS_SLEEP_1M_7M_8M_11M, 1))
         return 1;
-    r19 = Uart_read(TSC_REG_SCAN);
-    return Uart_write(TSC_REG_THSCFGR, (uint8_t)((r19 & 0xF9u) + 6u), 1);
+    /* The enable goes onto the scan control's value, not onto the threshold
+     * configuration just written. */
+    scan = Uart_read(TSC_REG_SCAN);
+    return Uart_write(TSC_REG_THSCFGR,
+                      tsc_field_replaced(scan, TSC_THSCFGR_ENABLE, TSC_THSCFGR_ENABLE), 1);
+}
+
+/* Read `reg`, then write it with the bits of `field` replaced by `bits`. */
+static uint8_t tsc_update(uint8_t reg, uint32_t field, uint32_t bits)
+{
+    uint8_t value = Uart_read(reg);
+    return Uart_write(reg, tsc_field_replaced(value, field, bits), 1);
 }
 
 uint8_t TSC_DISABLE_SCAN(void)
 {
-    uint8_t r19 = Uart_read(TSC_REG_SCAN);
-    return Uart_write(TSC_REG_SCAN, (uint8_t)(r19 & (uint8_t)~TSC_SCAN_ON), 1);
+    return tsc_update(TSC_REG_SCAN, TSC_SCAN_ON, TSC_SCAN_OFF);
+}
+
+/* Scanning off, confirmed by the read-back. */
+static uint8_t tsc_scan_off(void)
+{
+    if (Uart_write(TSC_REG_SCAN, TSC_SCAN_OFF, 1))
+        return 1;
+    return Uart_read(TSC_REG_SCAN) != TSC_SCAN_OFF;
 }
 
 /* Write of the calibration mode, as one step of the calibration set-up. */
@@ -490,8 +539,6 @@ static uint32_t count_bits(uint8_t v)
 uint8_t TSC_MODE_SET(void)
 {
     uint8_t mode;
-    uint8_t r18;
-    uint8_t r19;
     uint32_t n;
 
     for (uint32_t i = 0; i < TSC_DATA_WORDS; ++i)
@@ -509,19 +556,15 @@ uint8_t TSC_MODE_SET(void)
     else
         return 1;
 
-    r18 = Uart_read(TSC_REG_MODE);
-    if (Uart_write(TSC_REG_MODE,
-                   (uint8_t)(((r18 & 0xF0u) + (TSC_INIT.TSC_TKFS_SET << TSC_MODE_FREQUENCY_SHIFT) +
-                              mode) & 0xFFu),
-                   1))
+    if (tsc_update(TSC_REG_MODE, TSC_MODE_SET_BITS,
+                   ((uint32_t)TSC_INIT.TSC_TKFS_SET << TSC_MODE_FREQUENCY_SHIFT) + mode))
         return 1;
 
     tsc_reg_write(DMA_CHANNEL_CCR(DMA_CHANNEL5),
                   DMA_CHANNEL_CCR_TRANS_MODE | DMA_CHANNEL_CCR_MINC | DMA_CHANNEL_CCR_CIRC);
     tsc_reg_write(DMA_CHANNEL_CNDTR(DMA_CHANNEL5), tsc_frame_bytes((uint8_t)n, mode == TSC_MODE_ONE_FREQUENCY));
 
-    r19 = Uart_read(TSC_REG_SCAN);
-    if (Uart_write(TSC_REG_SCAN, (uint8_t)((r19 & 0xF8u) + TSC_SCAN_ON), 1))
+    if (tsc_update(TSC_REG_SCAN, TSC_SCAN_CONTROL, TSC_SCAN_ON))
         return 1;
 
     tsc_reg_set(UART_CR3(UART2), UART_CR3_DMAR);
@@ -581,11 +624,11 @@ uint8_t TSC_ENABLE_SCAN(void)
     tsc_reg_set(RCC_APBENR1, RCC_APBENR1_UART2EN);
 
     if (TSC_INIT.TSC_SLEEP_WAKE_MODE != 0u) {
-        gpio_alternate(GPIOB, 2u, 2u);
-        gpio_alternate(GPIOA, 7u, 9u);
-        gpio_pin_field(GPIO_PUPDR(GPIOA), 7u, 2u, GPIO_PULL_UP);
+        gpio_alternate(UART2_RX_PORT, UART2_RX_PIN, UART2_RX_AF);
+        gpio_alternate(UART2_TX_PORT, UART2_TX_PIN, UART2_TX_AF);
+        gpio_pull_up(UART2_TX_PORT, UART2_TX_PIN);
         tsc_reg_clear(EXTI_RTSR, EXTI_RTSR_RT2);
-        tsc_reg_field(EXTI_EXTICR1, EXTI_EXTICR1_EXTI2, 0u);
+        tsc_reg_field(EXTI_EXTICR1, EXTI_EXTICR1_EXTI2, EXTI_EXTICR1_EXTI2_PA);
         tsc_reg_clear(EXTI_IMR, EXTI_IMR_IM2);
     } else {
         tsc_reg_clear(UART_CR1(UART2), UART_CR1_RXNEIE);
@@ -601,9 +644,7 @@ uint8_t TSC_ENABLE_SCAN(void)
         return 1;
     if (Uart_read(TSC_REG_MODE) != m)
         return 1;
-    if (Uart_write(TSC_REG_SCAN, 0, 1))
-        return 1;
-    if (Uart_read(TSC_REG_SCAN) != 0)
+    if (tsc_scan_off())
         return 1;
     if (TSC_CHANNEL_SET())
         return 1;
@@ -648,7 +689,7 @@ static void tsc_dma_off(void)
 
 uint8_t TSC_Gotosleep(void)
 {
-    (void)Uart_write(TSC_REG_SCAN, 0, 0);
+    (void)Uart_write(TSC_REG_SCAN, TSC_SCAN_OFF, 0);
     tsc_delay(500);
     tsc_dma_off();
 
@@ -667,10 +708,10 @@ uint8_t TSC_Gotosleep(void)
 
     if (TSC_INIT.TSC_SLEEP_WAKE_MODE != 0u) {
         NVIC_EnableIRQ(EXTI2_3_IRQn);
-        gpio_pin_field(GPIO_MODER(GPIOB), 2u, 2u, GPIO_MODE_INPUT);
-        gpio_pin_field(GPIO_AFRL(GPIOB), 2u, 4u, 0u);
+        gpio_mode(UART2_RX_PORT, UART2_RX_PIN, GPIO_MODE_INPUT);
+        gpio_function(UART2_RX_PORT, UART2_RX_PIN, GPIO_AF_NONE);
         tsc_reg_set(EXTI_RTSR, EXTI_RTSR_RT2);
-        tsc_reg_field(EXTI_EXTICR1, EXTI_EXTICR1_EXTI2, 1UL << 16);
+        tsc_reg_field(EXTI_EXTICR1, EXTI_EXTICR1_EXTI2, EXTI_EXTICR1_EXTI2_PB);
         tsc_reg_set(EXTI_IMR, EXTI_IMR_IM2);
     } else {
         tsc_reg_set(UART_CR1(UART2), UART_CR1_RXNEIE);
@@ -683,9 +724,7 @@ uint8_t TSC_Gotostop(void)
 {
     tsc_dma_off();
     tsc_delay(500);
-    if (Uart_write(TSC_REG_SCAN, 0, 1))
-        return 1;
-    if (Uart_read(TSC_REG_SCAN) != 0)
+    if (tsc_scan_off())
         return 1;
     if (tsc_rest_registers())
         return 1;
@@ -697,7 +736,6 @@ uint8_t TSC_Gotostop(void)
 uint8_t TSC_Wakeupstop(void)
 {
     uint32_t ccr;
-    uint8_t r1;
 
     tsc_delay(500);
     tsc_reg_set(RCC_AHBENR, RCC_AHBENR_DMAEN);
@@ -712,8 +750,7 @@ uint8_t TSC_Wakeupstop(void)
                   tsc_frame_bytes(tsc_key_count(), tsc_sensitivity_mode()));
     ccr = tsc_reg_read(DMA_CHANNEL_CCR(DMA_CHANNEL5)) | DMA_CHANNEL_CCR_EN;
 
-    r1 = Uart_read(TSC_REG_CLOCK);
-    if (Uart_write(TSC_REG_CLOCK, (uint8_t)((r1 & 0xF7u) + 8u), 1))
+    if (tsc_update(TSC_REG_CLOCK, TSC_CLOCK_WOKEN, TSC_CLOCK_WOKEN))
         return 1;
     return tsc_scan_with_dma(ccr);
 }

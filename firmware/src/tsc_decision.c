@@ -13,7 +13,6 @@
 
 #include "NW6P040_tsc_config.h"
 #include "tsc_decision.h"
-#include "tsc_step.h"
 
 #define A1(k)  ((int32_t)Cap_Raw_Cache_1M[(k)])
 #define A3(k)  ((int32_t)Cap_Raw_Cache_3M[(k)])

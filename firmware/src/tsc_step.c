@@ -6,11 +6,6 @@
 
 #include "tsc_decision.h"
 
-uint8_t tsc_key_count(void)
-{
-    return TSC_INIT.TSC_NUM > TSC_KEYS_MAX ? (uint8_t)TSC_KEYS_MAX : TSC_INIT.TSC_NUM;
-}
-
 void tsc_decide(void)
 {
     if (TSC_INIT.TSC_RELIABILITY_MODE_EN == 1u && TSC_INIT.TSC_HIGH_SENSITIVITY_MODE_EN == 0u)

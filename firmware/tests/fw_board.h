@@ -7,6 +7,7 @@
 
 extern "C" {
 #include "NW6P040_tsc_config.h"
+#include "tsc_device.h"
 #include "tsc_regs.h"
 #include "tsc_sim.h"
 #include "tsc_sim_power_on.h"
@@ -55,9 +56,37 @@ inline void link_up()
     uart2_sent();
 }
 
+// One pin's field of a GPIO register of `width` bits a pin.
 inline uint32_t pin_field(uint32_t reg, unsigned pin, unsigned width)
 {
-    return (sim_reg_peek(reg) >> (pin * width)) & ((1u << width) - 1u);
+    return gpio_pin_value(sim_reg_peek(reg), pin, width);
+}
+
+inline uint32_t pin_mode(uint32_t port, unsigned pin)
+{
+    return pin_field(GPIO_MODER(port), pin, GPIO_MODE_BITS);
+}
+
+inline uint32_t pin_speed(uint32_t port, unsigned pin)
+{
+    return pin_field(GPIO_OSPEEDR(port), pin, GPIO_MODE_BITS);
+}
+
+inline uint32_t pin_pull(uint32_t port, unsigned pin)
+{
+    return pin_field(GPIO_PUPDR(port), pin, GPIO_MODE_BITS);
+}
+
+// The alternate function of a pin of 0 to 7 (AFRL) or of 8 to 15 (AFRH);
+// each register is named, so that a test can tell which one was written.
+inline uint32_t pin_function_low(uint32_t port, unsigned pin)
+{
+    return pin_field(GPIO_AFRL(port), pin, GPIO_AF_BITS);
+}
+
+inline uint32_t pin_function_high(uint32_t port, unsigned pin)
+{
+    return pin_field(GPIO_AFRH(port), pin - GPIO_AFRL_PINS, GPIO_AF_BITS);
 }
 
 inline bool contains(const std::vector<std::string> &v, const std::string &s)

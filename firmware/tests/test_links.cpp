@@ -17,9 +17,9 @@ protected:
 
 TEST_F(Links, WriteSendsRequestAndTakesAcknowledge)
 {
-    EXPECT_EQ(Uart_write(21, 0xFF, 1), 0);
+    EXPECT_EQ(Uart_write(TSC_REG_TKSITR, 0xFF, 1), 0);
     EXPECT_EQ(fw::uart2_sent(), (Bytes{0x5A, 0xA5, 0x15, 0x33, 0xFF}));
-    EXPECT_EQ(sim_tsc_get_register(21), 0xFF);
+    EXPECT_EQ(sim_tsc_get_register(TSC_REG_TKSITR), 0xFF);
     EXPECT_EQ(sim_uart2_rx_pending(), 0u);
 }
 
@@ -27,7 +27,7 @@ TEST_F(Links, WriteWithoutCheckReturnsAtOnceEvenWhenNothingAnswers)
 {
     sim_fault_silent(1);
     unsigned long before = sim_uart2_isr_reads();
-    EXPECT_EQ(Uart_write(17, 1, 0), 0);
+    EXPECT_EQ(Uart_write(TSC_REG_BAUD_STEP, 1, 0), 0);
     EXPECT_EQ(fw::uart2_sent(), (Bytes{0x5A, 0xA5, 0x11, 0x33, 0x01}));
     // Only the five TXE polls of the sending.
     EXPECT_EQ(sim_uart2_isr_reads() - before, 5u);
@@ -35,8 +35,8 @@ TEST_F(Links, WriteWithoutCheckReturnsAtOnceEvenWhenNothingAnswers)
 
 TEST_F(Links, ReadSendsRequestAndReturnsValue)
 {
-    sim_tsc_set_register(5, 0x18);
-    EXPECT_EQ(Uart_read(5), 0x38);
+    sim_tsc_set_register(TSC_REG_CHANNEL_BLOCK, TSC_CHANNEL_BLOCK_ON);
+    EXPECT_EQ(Uart_read(TSC_REG_CHANNEL_BLOCK), 0x38);
     EXPECT_EQ(fw::uart2_sent(), (Bytes{0x5A, 0xA5, 0x05, 0xCC, 0x00}));
 }
 
@@ -64,7 +64,8 @@ TEST_F(Links, UnmatchedRepliesEndAtThePollLimit)
         fw::link_up();
         sim_fault_next_reply(c.reply.data(), c.reply.size());
         unsigned long before = sim_uart2_isr_reads();
-        uint8_t got = c.is_read ? Uart_read(5) : Uart_write(21, 0xFF, 1);
+        uint8_t got =
+            c.is_read ? Uart_read(TSC_REG_CHANNEL_BLOCK) : Uart_write(TSC_REG_TKSITR, 0xFF, 1);
         EXPECT_EQ(got, c.expect);
         EXPECT_EQ(sim_uart2_isr_reads() - before, 5u + 1000001u);
         EXPECT_EQ(sim_uart2_rx_pending(), 0u);
@@ -73,18 +74,19 @@ TEST_F(Links, UnmatchedRepliesEndAtThePollLimit)
 
 TEST_F(Links, NamedFaultsOfTheModel)
 {
-    sim_tsc_set_register(5, 0x18);
-    sim_fault_other_register(5, 9);
-    EXPECT_EQ(Uart_read(5), 0x38); // fifth byte, after the limit
+    const uint8_t block = TSC_REG_CHANNEL_BLOCK;
+    sim_tsc_set_register(block, TSC_CHANNEL_BLOCK_ON);
+    sim_fault_other_register(block, TSC_REG_REST_MASK1);
+    EXPECT_EQ(Uart_read(block), 0x38); // fifth byte, after the limit
     sim_fault_clear();
     sim_fault_stray_byte(0x42);
-    EXPECT_EQ(Uart_read(5), 0xCC);
-    sim_fault_readback(5, 0x11);
-    EXPECT_EQ(Uart_read(5), 0x11);
+    EXPECT_EQ(Uart_read(block), 0xCC);
+    sim_fault_readback(block, 0x11);
+    EXPECT_EQ(Uart_read(block), 0x11);
     sim_fault_clear();
     sim_fault_silent(1);
-    EXPECT_EQ(Uart_read(5), 0x00);
-    EXPECT_EQ(Uart_write(5, 0x18, 1), 1);
+    EXPECT_EQ(Uart_read(block), 0x00);
+    EXPECT_EQ(Uart_write(block, TSC_CHANNEL_BLOCK_ON, 1), 1);
 }
 
 // An acknowledge completed on the last allowed poll counts; one poll later
@@ -94,11 +96,11 @@ TEST_F(Links, NamedFaultsOfTheModel)
 TEST_F(Links, AcknowledgeOnTheLastAllowedPoll)
 {
     sim_fault_reply_delay(999997);
-    EXPECT_EQ(Uart_write(21, 0xFF, 1), 0);
+    EXPECT_EQ(Uart_write(TSC_REG_TKSITR, 0xFF, 1), 0);
     fw::fresh_board();
     fw::link_up();
     sim_fault_reply_delay(999998);
-    EXPECT_EQ(Uart_write(21, 0xFF, 1), 1);
+    EXPECT_EQ(Uart_write(TSC_REG_TKSITR, 0xFF, 1), 1);
 }
 
 TEST_F(Links, Calibration)
@@ -124,7 +126,7 @@ TEST_F(Links, Calibration)
         SCOPED_TRACE(c.name);
         fw::fresh_board();
         fw::link_up();
-        sim_tsc_set_register(18, 5);
+        sim_tsc_set_register(TSC_REG_MODE, TSC_MODE_CALIBRATION);
         sim_fault_calibration(c.outcome);
         if (!c.reply.empty())
             sim_fault_next_reply(c.reply.data(), c.reply.size());
@@ -168,13 +170,13 @@ TEST(UartSetup, Uart2FormatPinsAndRates)
     EXPECT_TRUE(sim_reg_peek(NVIC_ISER) & (1u << UART2_IRQn));
     EXPECT_TRUE(sim_reg_peek(RCC_APBENR1) & RCC_APBENR1_UART2EN);
     // PA7: AF 9, highest speed, pull-up; PB2: AF 2, highest speed.
-    EXPECT_EQ(fw::pin_field(GPIO_MODER(GPIOA), 7, 2), GPIO_MODE_AF);
-    EXPECT_EQ(fw::pin_field(GPIO_AFRL(GPIOA), 7, 4), 9u);
-    EXPECT_EQ(fw::pin_field(GPIO_OSPEEDR(GPIOA), 7, 2), 3u);
-    EXPECT_EQ(fw::pin_field(GPIO_PUPDR(GPIOA), 7, 2), GPIO_PULL_UP);
-    EXPECT_EQ(fw::pin_field(GPIO_MODER(GPIOB), 2, 2), GPIO_MODE_AF);
-    EXPECT_EQ(fw::pin_field(GPIO_AFRL(GPIOB), 2, 4), 2u);
-    EXPECT_EQ(fw::pin_field(GPIO_OSPEEDR(GPIOB), 2, 2), 3u);
+    EXPECT_EQ(fw::pin_mode(UART2_TX_PORT, UART2_TX_PIN), GPIO_MODE_AF);
+    EXPECT_EQ(fw::pin_function_low(UART2_TX_PORT, UART2_TX_PIN), UART2_TX_AF);
+    EXPECT_EQ(fw::pin_speed(UART2_TX_PORT, UART2_TX_PIN), GPIO_SPEED_HIGHEST);
+    EXPECT_EQ(fw::pin_pull(UART2_TX_PORT, UART2_TX_PIN), GPIO_PULL_UP);
+    EXPECT_EQ(fw::pin_mode(UART2_RX_PORT, UART2_RX_PIN), GPIO_MODE_AF);
+    EXPECT_EQ(fw::pin_function_low(UART2_RX_PORT, UART2_RX_PIN), UART2_RX_AF);
+    EXPECT_EQ(fw::pin_speed(UART2_RX_PORT, UART2_RX_PIN), GPIO_SPEED_HIGHEST);
 }
 
 TEST(UartSetup, DebugPinDecodesToTheRightAlternateFunctionRegister)
@@ -196,14 +198,14 @@ TEST(UartSetup, DebugPinDecodesToTheRightAlternateFunctionRegister)
         fw::fresh_board();
         TSC_INIT.TSC_DEBUG_GPIO_SET = c.set;
         MX_USART1_DEBUG_Init();
-        EXPECT_EQ(fw::pin_field(GPIO_MODER(c.port), c.pin, 2), GPIO_MODE_AF);
-        EXPECT_EQ(fw::pin_field(GPIO_OSPEEDR(c.port), c.pin, 2), 3u);
-        EXPECT_EQ(fw::pin_field(GPIO_PUPDR(c.port), c.pin, 2), GPIO_PULL_UP);
+        EXPECT_EQ(fw::pin_mode(c.port, c.pin), GPIO_MODE_AF);
+        EXPECT_EQ(fw::pin_speed(c.port, c.pin), GPIO_SPEED_HIGHEST);
+        EXPECT_EQ(fw::pin_pull(c.port, c.pin), GPIO_PULL_UP);
         if (c.high) {
-            EXPECT_EQ(fw::pin_field(GPIO_AFRH(c.port), c.pin - 8, 4), c.function);
+            EXPECT_EQ(fw::pin_function_high(c.port, c.pin), c.function);
             EXPECT_EQ(sim_reg_peek(GPIO_AFRL(c.port)), 0u);
         } else {
-            EXPECT_EQ(fw::pin_field(GPIO_AFRL(c.port), c.pin, 4), c.function);
+            EXPECT_EQ(fw::pin_function_low(c.port, c.pin), c.function);
             EXPECT_EQ(sim_reg_peek(GPIO_AFRH(c.port)), 0u);
         }
     }

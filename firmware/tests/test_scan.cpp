@@ -64,12 +64,12 @@ TEST_F(Scan, StartUpTranscriptWithTheDefaults)
     EXPECT_EQ(dma_addr, (uintptr_t)tsc_data);
     EXPECT_EQ(sim_reg_peek(UART_BRR(UART2)), 192u);
     EXPECT_EQ(sim_reg_peek(UART_BRR(UART1)), 416u);
-    EXPECT_EQ(sim_tsc_get_register(28), 0x39);
-    EXPECT_EQ(sim_tsc_get_register(29), 0x36);
+    EXPECT_EQ(sim_tsc_get_register(TSC_REG_KEY0), 0x39);
+    EXPECT_EQ(sim_tsc_get_register(TSC_REG_KEY1), 0x36);
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ(CapDif[k], 30);
     // PA7 ends as the UART's pin again.
-    EXPECT_EQ(fw::pin_field(GPIO_MODER(GPIOA), 7, 2), GPIO_MODE_AF);
+    EXPECT_EQ(fw::pin_mode(UART2_TX_PORT, UART2_TX_PIN), GPIO_MODE_AF);
 }
 
 TEST_F(Scan, StartUpClearsTheFrameBuffer)
@@ -111,9 +111,9 @@ TEST_F(Scan, StartUpAgainRedoesTheWholeSetUp)
             sim_tsc_transmit(frame.data(), frame.size());
         // The reset through PA7 brings the registers the set-up reads back
         // to their power-on values (the model does not reset on the pin).
-        sim_tsc_set_register(19, 0x00);
-        sim_tsc_set_register(26, 0x3F);
-        sim_tsc_set_register(27, 0x25);
+        sim_tsc_set_register(TSC_REG_SCAN, 0x00);
+        sim_tsc_set_register(TSC_REG_M0_FILTER, SIM_TSC_POWER_ON_M0_FILTER);
+        sim_tsc_set_register(TSC_REG_M1_FILTER, SIM_TSC_POWER_ON_M1_FILTER);
         sim_log_clear();
         fw::uart1_bytes();
 
@@ -134,10 +134,10 @@ TEST_F(Scan, StartUpAgainRedoesTheWholeSetUp)
 
 TEST_F(Scan, ResetPinIsDrivenLowBeforeTheUartTakesIt)
 {
-    sim_reg_write(GPIO_ODR(GPIOA), 0xFFFF);
+    sim_reg_write(GPIO_ODR(UART2_TX_PORT), 0xFFFF);
     TSC_RESET_GPIO();
-    EXPECT_EQ(fw::pin_field(GPIO_MODER(GPIOA), 7, 2), GPIO_MODE_OUTPUT);
-    EXPECT_EQ(sim_reg_peek(GPIO_ODR(GPIOA)), 0xFF7Fu);
+    EXPECT_EQ(fw::pin_mode(UART2_TX_PORT, UART2_TX_PIN), GPIO_MODE_OUTPUT);
+    EXPECT_EQ(sim_reg_peek(GPIO_ODR(UART2_TX_PORT)), 0xFF7Fu);
     EXPECT_TRUE(sim_reg_peek(RCC_IOPENR) & RCC_IOPENR_GPIOAEN);
 }
 
@@ -148,7 +148,7 @@ TEST_F(Scan, SensitivityModeScansOneFrequency)
     TSC_INIT.TSC_TKFS_SET = 2;
     ASSERT_EQ(Tsc_Init(), 0);
     EXPECT_EQ(sim_reg_peek(DMA_CHANNEL_CNDTR(DMA_CHANNEL5)), 11u);
-    EXPECT_EQ(sim_tsc_get_register(18), 2 * 8 + 2);
+    EXPECT_EQ(sim_tsc_get_register(TSC_REG_MODE), 2 * 8 + 2);
 }
 
 TEST_F(Scan, FrameLengthFollowsTheChannelBitsAtStartUp)
@@ -179,7 +179,7 @@ TEST_F(Scan, FailedOrSilentCalibrationStillStartsScanning)
         sim_fault_calibration(outcome);
         EXPECT_EQ(Tsc_Init(), 0);
         EXPECT_TRUE(dma_running());
-        EXPECT_EQ(sim_tsc_get_register(19), 1);
+        EXPECT_EQ(sim_tsc_get_register(TSC_REG_SCAN), 1);
         EXPECT_TRUE(sim_reg_peek(UART_CR1(UART1)) & UART_CR1_UE);
     }
 }
@@ -193,10 +193,10 @@ TEST_F(Scan, StepFailuresEndTheStartUp)
         bool dma_set_up;
     };
     const Case cases[] = {
-        {"channel set-up", 21, -1, false},
-        {"channel read-back", 5, 0x18, false},
-        {"filter write", 26, -1, false},
-        {"mode write", 18, -1, true},
+        {"channel set-up", TSC_REG_TKSITR, -1, false},
+        {"channel read-back", TSC_REG_CHANNEL_BLOCK, 0x18, false},
+        {"filter write", TSC_REG_M0_FILTER, -1, false},
+        {"mode write", TSC_REG_MODE, -1, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,7 +260,7 @@ TEST_F(Scan, EveryClockBranch)
 
 TEST_F(Scan, ClockReadBacksMustMatch)
 {
-    for (uint8_t reg : {16, 17, 1}) {
+    for (uint8_t reg : {TSC_REG_BAUD, TSC_REG_BAUD_STEP, TSC_REG_CLOCK}) {
         SCOPED_TRACE(reg);
         fw::fresh_board();
         MX_USART2_UART_TX_Init(9600);
@@ -294,13 +294,13 @@ TEST_F(Scan, ChannelNibbles)
 TEST_F(Scan, ChannelBlockWriteFailingGoesStraightToTheReadBack)
 {
     fw::link_up();
-    sim_fault_ignore_register(9);
+    sim_fault_ignore_register(TSC_REG_REST_MASK1);
     EXPECT_EQ(TSC_CHANNEL_SET(), 0);
     EXPECT_EQ(fw::log_lines(), (Lines{"W 21=0xFF", "W 5=0x18", "W 9=0xFF -", "R 5=0x38"}));
 
     fw::fresh_board();
     fw::link_up();
-    sim_fault_ignore_register(29);
+    sim_fault_ignore_register(TSC_REG_KEY1);
     EXPECT_EQ(TSC_CHANNEL_SET(), 1);
 }
 
@@ -310,26 +310,26 @@ TEST_F(Scan, RegisterWritersTruncateAndKeepBits)
     TSC_INIT.TSC_M0_FRE_DOUBLING_EN = 1;
     TSC_INIT.TSC_M1_FRE_FILTERING_EN = 1;
     TSC_INIT.TSC_M0_FRE_FILTERING_EN = 3; // 3 * 64 overflows the byte
-    sim_tsc_set_register(26, 0xFF);
-    sim_tsc_set_register(27, 0x10);
+    sim_tsc_set_register(TSC_REG_M0_FILTER, 0xFF);
+    sim_tsc_set_register(TSC_REG_M1_FILTER, 0x10);
     EXPECT_EQ(TSC_DOUB_FILTER_CALIB_SET(), 0);
-    EXPECT_EQ(sim_tsc_get_register(26), (0x30 + 128 + 192) & 0xFF);
-    EXPECT_EQ(sim_tsc_get_register(27), 0x10 + 64);
+    EXPECT_EQ(sim_tsc_get_register(TSC_REG_M0_FILTER), (0x30 + 128 + 192) & 0xFF);
+    EXPECT_EQ(sim_tsc_get_register(TSC_REG_M1_FILTER), 0x10 + 64);
 
     TSC_INIT.TSC_TKM0SOFCR_1M = 1;
     TSC_INIT.TSC_TKM0SOFCR_3M = 2;
     TSC_INIT.TSC_TKM1SOFCR_7M = 0xA;
     TSC_INIT.TSC_TKM1SOFCR_11M = 0xB;
     EXPECT_EQ(TSC_SET_FRE_HOPPING(), 0);
-    EXPECT_EQ(sim_tsc_get_register(30), 0x21);
-    EXPECT_EQ(sim_tsc_get_register(33), 0xBA);
+    EXPECT_EQ(sim_tsc_get_register(TSC_REG_TKM0SOFCR_1M_3M), 0x21);
+    EXPECT_EQ(sim_tsc_get_register(TSC_REG_TKM1SOFCR_7M_11M), 0xBA);
 
-    sim_tsc_set_register(19, 0xFF);
+    sim_tsc_set_register(TSC_REG_SCAN, 0xFF);
     EXPECT_EQ(TSC_DISABLE_SCAN(), 0);
-    EXPECT_EQ(sim_tsc_get_register(19), 0xFE);
+    EXPECT_EQ(sim_tsc_get_register(TSC_REG_SCAN), 0xFE);
 
     sim_log_clear();
-    sim_tsc_set_register(19, 0x13);
+    sim_tsc_set_register(TSC_REG_SCAN, 0x13);
     TSC_INIT.TSC_THSCFGR_SET = 0x44;
     EXPECT_EQ(TSC_SET_THE_EN(), 0);
     EXPECT_EQ(fw::log_lines(), (Lines{"W 38=0x44", "W 20=0xFF", "R 19=0x13", "W 38=0x17"}));
@@ -427,10 +427,10 @@ TEST_F(LowPower, SleepWithPinWakeUp)
               (Lines{"W 19=0x00", "W 18=0x84", "W 38=0x00", "W 20=0xFF", "R 19=0x00", "W 38=0x06",
                      "W 5=0x18", "R 5=0x38", "W 7=0x03", "R 7=0x03", "W 8=0xFF", "R 8=0xFF",
                      "W 9=0xFF", "R 9=0xFF", "W 19=0x07", "W 0=0x01 -"}));
-    EXPECT_EQ(fw::pin_field(GPIO_MODER(GPIOB), 2, 2), GPIO_MODE_INPUT);
-    EXPECT_EQ(fw::pin_field(GPIO_AFRL(GPIOB), 2, 4), 0u);
+    EXPECT_EQ(fw::pin_mode(UART2_RX_PORT, UART2_RX_PIN), GPIO_MODE_INPUT);
+    EXPECT_EQ(fw::pin_function_low(UART2_RX_PORT, UART2_RX_PIN), GPIO_AF_NONE);
     EXPECT_TRUE(sim_reg_peek(EXTI_RTSR) & EXTI_RTSR_RT2);
-    EXPECT_EQ(sim_reg_peek(EXTI_EXTICR1) & EXTI_EXTICR1_EXTI2, 1u << 16);
+    EXPECT_EQ(sim_reg_peek(EXTI_EXTICR1) & EXTI_EXTICR1_EXTI2, EXTI_EXTICR1_EXTI2_PB);
     EXPECT_TRUE(sim_reg_peek(EXTI_IMR) & EXTI_IMR_IM2);
     EXPECT_TRUE(sim_reg_peek(NVIC_ISER) & (1u << EXTI2_3_IRQn));
     EXPECT_FALSE(sim_reg_peek(UART_CR1(UART2)) & UART_CR1_RXNEIE);
@@ -448,11 +448,11 @@ TEST_F(LowPower, SleepWithPinWakeUp)
                                     {"W 19=0x01"}}));
     EXPECT_TRUE(dma_running());
     EXPECT_EQ(sim_reg_peek(DMA_CHANNEL_CNDTR(DMA_CHANNEL5)), 35u);
-    EXPECT_EQ(fw::pin_field(GPIO_MODER(GPIOB), 2, 2), GPIO_MODE_AF);
-    EXPECT_EQ(fw::pin_field(GPIO_AFRL(GPIOB), 2, 4), 2u);
-    EXPECT_EQ(fw::pin_field(GPIO_AFRL(GPIOA), 7, 4), 9u);
+    EXPECT_EQ(fw::pin_mode(UART2_RX_PORT, UART2_RX_PIN), GPIO_MODE_AF);
+    EXPECT_EQ(fw::pin_function_low(UART2_RX_PORT, UART2_RX_PIN), UART2_RX_AF);
+    EXPECT_EQ(fw::pin_function_low(UART2_TX_PORT, UART2_TX_PIN), UART2_TX_AF);
     EXPECT_FALSE(sim_reg_peek(EXTI_RTSR) & EXTI_RTSR_RT2);
-    EXPECT_EQ(sim_reg_peek(EXTI_EXTICR1) & EXTI_EXTICR1_EXTI2, 0u);
+    EXPECT_EQ(sim_reg_peek(EXTI_EXTICR1) & EXTI_EXTICR1_EXTI2, EXTI_EXTICR1_EXTI2_PA);
     EXPECT_FALSE(sim_reg_peek(EXTI_IMR) & EXTI_IMR_IM2);
 }
 
@@ -460,7 +460,7 @@ TEST_F(LowPower, SleepWithUartWakeUp)
 {
     TSC_INIT.TSC_SLEEP_WAKE_MODE = 0;
     EXPECT_EQ(TSC_Gotosleep(), 0);
-    EXPECT_EQ(fw::pin_field(GPIO_MODER(GPIOB), 2, 2), GPIO_MODE_AF);
+    EXPECT_EQ(fw::pin_mode(UART2_RX_PORT, UART2_RX_PIN), GPIO_MODE_AF);
     EXPECT_TRUE(sim_reg_peek(UART_CR1(UART2)) & UART_CR1_RXNEIE);
     EXPECT_FALSE(sim_reg_peek(EXTI_IMR) & EXTI_IMR_IM2);
     EXPECT_FALSE(sim_reg_peek(NVIC_ISER) & (1u << EXTI2_3_IRQn));
@@ -481,10 +481,10 @@ TEST_F(LowPower, SensitivityModeSleepAndResumeSizes)
     TSC_INIT.TSC_RELIABILITY_MODE_EN = 0;
     TSC_INIT.TSC_NUM = 3;
     EXPECT_EQ(TSC_Gotosleep(), 0);
-    EXPECT_EQ(sim_tsc_get_register(18), 0x82);
+    EXPECT_EQ(sim_tsc_get_register(TSC_REG_MODE), 0x82);
     sim_tsc_wake();
     EXPECT_EQ(TSC_ENABLE_SCAN(), 0);
-    EXPECT_EQ(sim_tsc_get_register(18), 2);
+    EXPECT_EQ(sim_tsc_get_register(TSC_REG_MODE), 2);
     EXPECT_EQ(sim_reg_peek(DMA_CHANNEL_CNDTR(DMA_CHANNEL5)), 3u * 2u + 3u);
 
     EXPECT_EQ(TSC_Gotostop(), 0);
@@ -500,7 +500,7 @@ TEST_F(LowPower, SensitivityModeSleepAndResumeSizes)
 TEST_F(LowPower, ResumeNeedsTheSleepReadBack)
 {
     EXPECT_EQ(TSC_Gotosleep(), 0);
-    sim_fault_readback(19, 7);
+    sim_fault_readback(TSC_REG_SCAN, TSC_SCAN_BEFORE_SLEEP);
     EXPECT_EQ(TSC_ENABLE_SCAN(), 1);
     EXPECT_FALSE(dma_running());
     EXPECT_FALSE(sim_reg_peek(DMA_CHANNEL_CCR(DMA_CHANNEL5)) & DMA_CHANNEL_CCR_EN);
@@ -515,9 +515,15 @@ TEST_F(LowPower, FailingReadBacksStopTheSequenceWithTheDmaOff)
         const char *last; // last log line
     };
     const Case cases[] = {
-        {true, 5, 0x18, "R 5=0x18"}, {true, 7, 0, "R 7=0x00"},   {true, 8, 0, "R 8=0x00"},
-        {true, 9, 0, "R 9=0x00"},    {false, 19, 1, "R 19=0x01"}, {false, 5, 0, "R 5=0x00"},
-        {false, 7, 0, "R 7=0x00"},   {false, 8, 0, "R 8=0x00"},  {false, 9, 0, "R 9=0x00"},
+        {true, TSC_REG_CHANNEL_BLOCK, 0x18, "R 5=0x18"},
+        {true, TSC_REG_REST_MODE, 0, "R 7=0x00"},
+        {true, TSC_REG_REST_MASK0, 0, "R 8=0x00"},
+        {true, TSC_REG_REST_MASK1, 0, "R 9=0x00"},
+        {false, TSC_REG_SCAN, 1, "R 19=0x01"},
+        {false, TSC_REG_CHANNEL_BLOCK, 0, "R 5=0x00"},
+        {false, TSC_REG_REST_MODE, 0, "R 7=0x00"},
+        {false, TSC_REG_REST_MASK0, 0, "R 8=0x00"},
+        {false, TSC_REG_REST_MASK1, 0, "R 9=0x00"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.sleep ? "sleep " : "stop ") + c.last);
@@ -549,10 +555,10 @@ TEST_F(LowPower, StopAndWakeUp)
         SCOPED_TRACE(c.before);
         if (sim_tsc_state() != SIM_TSC_STOPPED)
             ASSERT_EQ(TSC_Gotostop(), 0);
-        sim_tsc_set_register(1, c.before);
+        sim_tsc_set_register(TSC_REG_CLOCK, c.before);
         sim_log_clear();
         EXPECT_EQ(TSC_Wakeupstop(), 0);
-        EXPECT_EQ(sim_tsc_get_register(1), c.after);
+        EXPECT_EQ(sim_tsc_get_register(TSC_REG_CLOCK), c.after);
         char r1[16];
         std::snprintf(r1, sizeof r1, "R 1=0x%02X", c.before);
         char w1[16];

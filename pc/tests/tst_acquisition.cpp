@@ -91,13 +91,15 @@ void TestAcquisition::captureThroughPseudoTerminal()
     QCOMPARE(plot->graph(2)->data()->constBegin()->key, 51.0);
     QCOMPARE(w.frameLines[0].left(32), toHexText(makeFrame({100, 200, 300})) + " | ");
 
-    // A frame well after the last refresh brings the recent lines to the pane.
-    QTest::qWait(250);
+    // The pane shows the last 49 frames once the burst is over, though no
+    // further frame comes, and a frame that comes later as well.
+    QPlainTextEdit *pane = child<QPlainTextEdit>(&w, "plainTextEdit");
+    QTRY_VERIFY(pane->toPlainText().contains("\n250: " + toHexText(makeFrame({349, 449, 549})) + " | "));
+    QVERIFY(pane->toPlainText().startsWith("202: " + toHexText(makeFrame({301, 401, 501})) + " | "));
     QVERIFY(f.pty.write(makeFrame({1, 2, 3})));
     QTRY_COMPARE(w.frameCount, 251);
-    QPlainTextEdit *pane = child<QPlainTextEdit>(&w, "plainTextEdit");
+    QTRY_VERIFY(pane->toPlainText().contains("\n251: " + toHexText(makeFrame({1, 2, 3})) + " | "));
     QVERIFY(pane->toPlainText().startsWith("203: " + toHexText(makeFrame({302, 402, 502})) + " | "));
-    QVERIFY(pane->toPlainText().contains("\n251: " + toHexText(makeFrame({1, 2, 3})) + " | "));
     QCOMPARE(pane->toPlainText().count('\n'), 49);
 
     QTest::mouseClick(child<QPushButton>(&w, "pushButtonStop"), Qt::LeftButton);

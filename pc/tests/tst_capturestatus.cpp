@@ -6,12 +6,14 @@
 
 #include "cserialportthread.h"
 #include "debugframes.h"
+#include "hextext.h"
 #include "mainwindow.h"
 #include "platform.h"
 #include "ptywindow.h"
 #include "windowtest.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QTimer>
@@ -65,6 +67,8 @@ private slots:
     void readerGivesUpOnNoise();
     void countsOfBadFramesAndJunk();
     void linkGoesQuiet();
+    void paneShowsLastFramesWhenQuiet_data();
+    void paneShowsLastFramesWhenQuiet();
 };
 
 void TestCaptureStatus::openFailure_data()
@@ -203,6 +207,48 @@ void TestCaptureStatus::linkGoesQuiet()
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 4, 20000);
     QVERIFY(!statusAt(w, 0xFFFFFF00u).contains("no data"));
     QVERIFY(statusAt(w, 0xFFFFFF00u + 3000).endsWith("; no data for 3 s"));
+}
+
+void TestCaptureStatus::paneShowsLastFramesWhenQuiet_data()
+{
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("pieces"); // written one after the other
+    QTest::newRow("a few frames") << 3 << 1;
+    QTest::newRow("a board that hangs after 557") << 557 << 7;
+    QTest::newRow("one frame at a time") << 60 << 60;
+}
+
+// A board that stops mid-capture: the pane ends at the frame the status line
+// counts, without a further frame and without Stop.
+void TestCaptureStatus::paneShowsLastFramesWhenQuiet()
+{
+    QFETCH(int, frames);
+    QFETCH(int, pieces);
+    PtyWindow f;
+    QVERIFY(f.pty.isValid());
+    MainWindow &w = f.window;
+    start(w, f.pty.slavePath());
+    QVector<QByteArray> sent;
+    for (int i = 0; i < frames; ++i)
+        sent.append(makeFrame({i, 1000 + i, 2000 + i}));
+    for (int p = 0; p < pieces; ++p) {
+        QByteArray piece;
+        for (int i = p * frames / pieces; i < (p + 1) * frames / pieces; ++i)
+            piece += sent.at(i);
+        QVERIFY(f.pty.write(piece));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, frames, 20000);
+
+    const QString count = QString::number(frames);
+    QTRY_COMPARE(w.serialThread->serialPort.counts.frames.load(), quint64(frames));
+    statusAt(w, kStart + 1000);
+    QVERIFY(statusAt(w, kStart + 26000).contains(": " + count + " frames, "));
+    QVERIFY(status(w)->text().endsWith("; no data for 25 s"));
+    QPlainTextEdit *pane = child<QPlainTextEdit>(&w, "plainTextEdit");
+    const QString last = count + ": " + toHexText(sent.last()) + "\n";
+    QTRY_VERIFY2(pane->toPlainText().endsWith(last), qPrintable(pane->toPlainText().right(200)));
+    QCOMPARE(pane->toPlainText().count('\n'), qMin(frames, 49));
+    QVERIFY(w.serialThread);
 }
 
 QTEST_MAIN(TestCaptureStatus)

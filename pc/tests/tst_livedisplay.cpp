@@ -2,6 +2,8 @@
 // channel column, Fit, Reset, wheel zoom and double-click around them.
 #include <QtTest>
 
+#include <cmath>
+
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
@@ -13,6 +15,8 @@
 #include "debugframes.h"
 #include "hextext.h"
 #include "mainwindow.h"
+#include "panerefresh.h"
+#include "platform.h"
 #include "portlist.h"
 #include "windowtest.h"
 
@@ -108,6 +112,7 @@ class TestLiveDisplay : public QObject
 
 private slots:
     void initTestCase() { setPortNameSource(noPorts); }
+    void cleanup() { platform::useSystemTick(); }
 
     void hexText_data();
     void hexText();
@@ -130,6 +135,8 @@ private slots:
     void doubleClickSelectsLine();
     void doubleClickOnWrappedLines_data();
     void doubleClickOnWrappedLines();
+    void frameNumbersAsWholeNumbers_data();
+    void frameNumbersAsWholeNumbers();
 };
 
 void TestLiveDisplay::hexText_data()
@@ -184,28 +191,42 @@ void TestLiveDisplay::firstFrameSetsUpChannels()
 
 void TestLiveDisplay::recentLinesAfterRefresh()
 {
+    // The program's tick stands still unless the test moves it.
+    const quint32 tick = 5000;
+    platform::setFixedTick(tick);
     MainWindow w;
     w.on_pushButtonReset_clicked();
+    QPlainTextEdit *pane = child<QPlainTextEdit>(&w, "plainTextEdit");
     for (int i = 1; i <= 59; ++i)
         feed(w, makeFrame({i}));
-    // The pane refreshes with the first frame more than 200 ms after the
-    // last refresh.
-    QTest::qWait(250);
+    // The first frame only starts the period.
+    QVERIFY(pane->toPlainText().isEmpty());
+    // The first frame more than 200 ms after the last refresh refreshes the
+    // pane at once.
+    platform::setFixedTick(tick + 201);
     feed(w, makeFrame({60}));
     QStringList expected;
     for (int i = 12; i <= 60; ++i)
         expected << QString::number(i) + ": " + toHexText(makeFrame({i}));
     QCOMPARE(w.recentLines.size(), 49);
-    QCOMPARE(child<QPlainTextEdit>(&w, "plainTextEdit")->toPlainText(), expected.join("\n") + "\n");
+    QCOMPARE(pane->toPlainText(), expected.join("\n") + "\n");
     QCOMPARE(w.logText.count('\n'), 60);
     QVERIFY(w.logText.startsWith("1: AA 55 01 00 01 "));
 
-    // A burst without a pause leaves the pane at its last refresh.
+    // A frame within the period leaves the pane at its last refresh for
+    // the moment; when no frame follows, the pane catches up by itself.
     feed(w, makeFrame({61}));
-    QVERIFY(!child<QPlainTextEdit>(&w, "plainTextEdit")->toPlainText().contains("61: "));
+    QVERIFY(!pane->toPlainText().contains("61: "));
+    QTRY_VERIFY(pane->toPlainText().endsWith("\n61: " + toHexText(makeFrame({61})) + "\n"));
+    QVERIFY(pane->toPlainText().startsWith("13: "));
 
+    // The whole log replaces the recent lines, and a refresh still pending
+    // does not bring them back.
+    feed(w, makeFrame({62}));
     w.showAllData();
-    QCOMPARE(child<QPlainTextEdit>(&w, "plainTextEdit")->toPlainText(), w.logText);
+    QCOMPARE(pane->toPlainText(), w.logText);
+    QTest::qWait(2 * PaneRefresh::kPeriodMs);
+    QCOMPARE(pane->toPlainText(), w.logText);
 }
 
 void TestLiveDisplay::windowsAndAxesAfter250Frames()
@@ -697,6 +718,45 @@ void TestLiveDisplay::doubleClickOnWrappedLines()
     QCOMPARE(w.pixelToValue(at).x(), frame);
     QTest::mouseDClick(plot, Qt::LeftButton, Qt::NoModifier, at);
     QCOMPARE(pane->textCursor().selectedText(), QString::number(frame) + ": " + w.frameLines.at(frame - 1));
+}
+
+void TestLiveDisplay::frameNumbersAsWholeNumbers_data()
+{
+    QTest::addColumn<int>("before"); // frames counted before the last five
+    QTest::addColumn<int>("shown");  // frames on the key axis; 0: as drawn live
+    QTest::newRow("a million") << 1046600 << 0;
+    QTest::newRow("a million, zoomed to 4 frames") << 1046600 << 4;
+    QTest::newRow("a million, zoomed out") << 1046600 << 900000;
+    QTest::newRow("a hundred million") << 99999990 << 0;
+    QTest::newRow("two billion, zoomed in") << 2000000000 << 3;
+    QTest::newRow("small") << 0 << 0;
+}
+
+// The key axis labels frame numbers as the log numbers them: whole numbers,
+// never "1.0466·10⁶", and no fractions when zoomed in deep.
+void TestLiveDisplay::frameNumbersAsWholeNumbers()
+{
+    QFETCH(int, before);
+    QFETCH(int, shown);
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.on_pushButtonReset_clicked();
+    w.frameCount = before;
+    for (int i = 0; i < 5; ++i)
+        feed(w, makeFrame({1000 + i}));
+    QCustomPlot *plot = child<QCustomPlot>(&w, "widgetPlot");
+    if (shown > 0)
+        plot->xAxis->setRange(before + 5 - shown, before + 5);
+    plot->replot(QCustomPlot::rpImmediateRefresh);
+
+    const QVector<QString> labels = plot->xAxis->tickVectorLabels();
+    const QVector<double> ticks = plot->xAxis->tickVector();
+    QVERIFY(labels.size() >= 2);
+    for (int i = 0; i < labels.size(); ++i) {
+        QCOMPARE(ticks.at(i), std::round(ticks.at(i)));
+        QCOMPARE(labels.at(i), QString::number(qint64(ticks.at(i))));
+    }
 }
 
 QTEST_MAIN(TestLiveDisplay)

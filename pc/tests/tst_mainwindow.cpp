@@ -166,10 +166,18 @@ void TestMainWindow::sizesPoliciesAndLayouts()
     QCOMPARE(row->itemAt(16)->spacerItem()->sizeHint(), QSize(10, 20));
     QCOMPARE(row->itemAt(16)->spacerItem()->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
 
-    QCOMPARE(ui.get<QLabel>("labelTime")->minimumSize(), QSize(60, 0));
-    QCOMPARE(ui.get<QLabel>("labelTime")->frameShape(), QFrame::Panel);
-    QCOMPARE(ui.get<QLabel>("labelTime")->frameShadow(), QFrame::Sunken);
-    QCOMPARE(ui.get<QComboBox>("comboBoxPort")->minimumSize(), QSize(80, 0));
+    // The clock and the port box: at least their designed widths, and
+    // never narrower than their text in the font they are drawn in.
+    QLabel *clock = ui.get<QLabel>("labelTime");
+    QVERIFY(clock->minimumWidth() >= 60);
+    QVERIFY(clock->minimumWidth() >= clock->sizeHint().width());
+    QCOMPARE(clock->minimumHeight(), 0);
+    QCOMPARE(clock->frameShape(), QFrame::Panel);
+    QCOMPARE(clock->frameShadow(), QFrame::Sunken);
+    QComboBox *ports = ui.get<QComboBox>("comboBoxPort");
+    QVERIFY(ports->minimumWidth() >= 80);
+    QVERIFY(ports->minimumWidth() >= ports->minimumSizeHint().width());
+    QCOMPARE(ports->minimumHeight(), 0);
     QCOMPARE(ui.get<QComboBox>("comboBoxPortBaudRate")->minimumSize(), QSize(80, 0));
     for (QPushButton *b : {ui.get<QPushButton>("pushButtonStart"), ui.get<QPushButton>("pushButtonStop"), ui.get<QPushButton>("pushButtonSave"), ui.get<QPushButton>("pushButtonReset")})
         QCOMPARE(b->maximumSize(), QSize(60, 16777215));

@@ -125,6 +125,9 @@ private slots:
     void linesOfOtherKindsSkipped();
     void progressEveryTenThousandLines();
     void rememberedDirectory();
+    void firstLoadOpensInWorkingDirectory();
+    void saveRemembersFolder();
+    void saveAfterOverlayReloadsFirstLength();
     void loadCannotOpen();
 };
 
@@ -485,6 +488,7 @@ void TestSaveLoad::linesOfOtherKindsSkipped_data()
     QTest::addColumn<QStringList>("stored");
     QTest::addColumn<QList<QVector<int>>>("values"); // per channel
     QTest::addColumn<int>("lineCount");
+    QTest::addColumn<QString>("skipped"); // what the status line adds
 
     const QString a = frameLine({300, 500});
     const QString b = frameLine({301, 501});
@@ -492,31 +496,52 @@ void TestSaveLoad::linesOfOtherKindsSkipped_data()
     const QString stampA = a + " | 2024-03-05 14:07:09.081";
     const QString stampB = b + " | 2024-03-05 14:07:09.191";
 
+    const auto skip = [](int count, int first) {
+        return QString("; %1 lines skipped (not a frame of the first line's length), the first at line %2")
+            .arg(count)
+            .arg(first);
+    };
+
     QTest::newRow("other channel count") << crlf({a, c, b}) << QStringList{a, b}
-                                         << QList<QVector<int>>{{300, 301}, {500, 501}} << 4;
+                                         << QList<QVector<int>>{{300, 301}, {500, 501}} << 4 << skip(1, 2);
     QTest::newRow("time stamps decode like plain")
         << crlf({stampA, stampB}) << QStringList{stampA, stampB}
-        << QList<QVector<int>>{{300, 301}, {500, 501}} << 3;
+        << QList<QVector<int>>{{300, 301}, {500, 501}} << 3 << QString();
     QTest::newRow("mixed stamps, first has one")
         << crlf({stampA, b, stampB}) << QStringList{stampA, stampB}
-        << QList<QVector<int>>{{300, 301}, {500, 501}} << 4;
+        << QList<QVector<int>>{{300, 301}, {500, 501}} << 4 << skip(1, 2);
     QTest::newRow("mixed stamps, first has none")
-        << crlf({a, stampB, b}) << QStringList{a, b} << QList<QVector<int>>{{300, 301}, {500, 501}} << 4;
+        << crlf({a, stampB, b}) << QStringList{a, b} << QList<QVector<int>>{{300, 301}, {500, 501}} << 4
+        << skip(1, 2);
     QString twoSpaces = b;
     twoSpaces.replace(5, 1, "  ");
     QTest::newRow("two spaces") << crlf({a, twoSpaces}) << QStringList{a}
-                                << QList<QVector<int>>{{300}, {500}} << 3;
+                                << QList<QVector<int>>{{300}, {500}} << 3 << skip(1, 2);
     QTest::newRow("lf only is one line")
         << (a + "\n" + b + "\n").toLatin1() << QStringList{a + "\n" + b}
-        << QList<QVector<int>>{{300}, {500}} << 1;
+        << QList<QVector<int>>{{300}, {500}} << 1 << QString();
     QTest::newRow("surrounding blanks trimmed")
         << QByteArray("AA 55 02 01 2C 01 F4 23\r\n\t" + b.toLatin1() + "   \r\n")
-        << QStringList{a, b} << QList<QVector<int>>{{300, 301}, {500, 501}} << 3;
+        << QStringList{a, b} << QList<QVector<int>>{{300, 301}, {500, 501}} << 3 << QString();
     QTest::newRow("odd tokens")
         << crlf({a, "AA 55 0x02 -1 +A 01 GG 23"}) << QStringList{a, "AA 55 0x02 -1 +A 01 GG 23"}
-        << QList<QVector<int>>{{300, 0xFF0A}, {500, 0x0123}} << 3;
+        << QList<QVector<int>>{{300, 0xFF0A}, {500, 0x0123}} << 3 << QString();
     QTest::newRow("count 0x80 and up sets up nothing")
-        << crlf({"AA 55 80 01 02 03"}) << QStringList{"AA 55 80 01 02 03"} << QList<QVector<int>>{} << 2;
+        << crlf({"AA 55 80 01 02 03"}) << QStringList{"AA 55 80 01 02 03"} << QList<QVector<int>>{} << 2
+        << QString();
+    // Lines that are no frame of the first line's kind, wherever they are.
+    QTest::newRow("a word inside a capture")
+        << crlf({a, "hello world", b, "hello", a}) << QStringList{a, b, a}
+        << QList<QVector<int>>{{300, 301, 300}, {500, 501, 500}} << 6 << skip(2, 2);
+    QTest::newRow("empty lines inside")
+        << crlf({a, "", "", b}) << QStringList{a, b} << QList<QVector<int>>{{300, 301}, {500, 501}} << 5
+        << skip(2, 2);
+    QTest::newRow("last line without its line end")
+        << crlf({a, b}) + "AA 55" << QStringList{a, b} << QList<QVector<int>>{{300, 301}, {500, 501}} << 3
+        << skip(1, 3);
+    QTest::newRow("empty last line ended too")
+        << crlf({a, b, ""}) << QStringList{a, b} << QList<QVector<int>>{{300, 301}, {500, 501}} << 4
+        << skip(1, 3);
 }
 
 void TestSaveLoad::linesOfOtherKindsSkipped()
@@ -525,12 +550,13 @@ void TestSaveLoad::linesOfOtherKindsSkipped()
     QFETCH(QStringList, stored);
     QFETCH(QList<QVector<int>>, values);
     QFETCH(int, lineCount);
+    QFETCH(QString, skipped);
 
     const QString file = write("kinds.txt", bytes);
     load(file);
     QCOMPARE(messages(), QStringList());
     QCOMPARE(w->frameLines.toList(), stored);
-    QCOMPARE(status(*w)->text(), QString::number(lineCount) + " lines read in " + file);
+    QCOMPARE(status(*w)->text(), QString::number(lineCount) + " lines read in " + file + skipped);
     if (!stored.isEmpty())
         QCOMPARE(w->channelCount, values.size());
     for (int k = 0; k < values.size(); ++k) {
@@ -596,6 +622,74 @@ void TestSaveLoad::rememberedDirectory()
     QCOMPARE(QDir(driver->dialogs.at(2).directory), QDir(remembered));
     QCOMPARE(messages(), QStringList{P + empty + " 是空文件" + EndP});
     QCOMPARE(platform::userSettings()->value("Directory").toString(), QFileInfo(empty).absolutePath());
+}
+
+void TestSaveLoad::firstLoadOpensInWorkingDirectory()
+{
+    // Nothing remembered yet: the dialog lists the working directory, as
+    // the save dialog does, not the machine's drives.
+    QVERIFY(QDir(dir.path()).mkpath("work"));
+    const QString work = QDir(dir.path()).absoluteFilePath("work");
+    write("work/here.txt", crlf(frames(2, 1)));
+    platform::userSettings()->remove("Directory");
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work));
+    QString shown;
+    QStringList listed;
+    driver->onDialog = [&](QFileDialog *dialog) {
+        shown = dialog->directoryUrl().toLocalFile();
+        auto *view = dialog->findChild<QAbstractItemView *>(QStringLiteral("treeView"));
+        QVERIFY(view && view->model());
+        (void)QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 10000);
+        for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+            listed << view->model()->index(r, 0, view->rootIndex()).data().toString();
+    };
+    driver->answers = QStringList{QString()};
+    w->on_pushButtonLoad_clicked();
+    QDir::setCurrent(previous);
+    QCOMPARE(QFileInfo(shown).canonicalFilePath(), QFileInfo(work).canonicalFilePath());
+    QCOMPARE(listed, QStringList{"here.txt"});
+    // Cancelled: still nothing remembered.
+    QVERIFY(platform::userSettings()->value("Directory").isNull());
+}
+
+void TestSaveLoad::saveRemembersFolder()
+{
+    QVERIFY(QDir(dir.path()).mkpath("saved"));
+    QVERIFY(QDir(dir.path()).mkpath("loaded"));
+    load(write("loaded/first.txt", crlf(frames(3, 2))));
+    const QString saved = path("saved/run.txt");
+    save(saved);
+    QCOMPARE(messages(), QStringList{P + "Save success!" + EndP});
+    QCOMPARE(platform::userSettings()->value("Directory").toString(), QFileInfo(saved).absolutePath());
+
+    // The next load opens where the capture went.
+    driver->answers = QStringList{QString()};
+    w->on_pushButtonLoad_clicked();
+    QCOMPARE(QDir(driver->dialogs.last().directory), QDir(QFileInfo(saved).absolutePath()));
+    // A cancelled save remembers nothing.
+    driver->answers = QStringList{QString()};
+    w->on_pushButtonSave_clicked();
+    QCOMPARE(platform::userSettings()->value("Directory").toString(), QFileInfo(saved).absolutePath());
+}
+
+void TestSaveLoad::saveAfterOverlayReloadsFirstLength()
+{
+    // Three channels overlaid by two: the saved file holds lines of two
+    // lengths, and reloads only those of its first line's length, saying
+    // how many it left out.
+    load(write("three.txt", crlf(frames(5, 3))));
+    load(write("two.txt", crlf(frames(4, 2, 1000))), true);
+    const QString saved = path("overlaid.txt");
+    save(saved);
+    QCOMPARE(w->frameLines.size(), 9);
+
+    load(saved);
+    QCOMPARE(w->frameLines.toList(), frames(5, 3));
+    QCOMPARE(w->channelCount, 3);
+    QCOMPARE(status(*w)->text(), "10 lines read in " + saved
+                                     + "; 4 lines skipped (not a frame of the first line's length), "
+                                       "the first at line 6");
 }
 
 void TestSaveLoad::loadCannotOpen()

@@ -95,10 +95,9 @@ uint32_t reg(uint32_t addr)
 void tsc_reset_table()
 {
     std::memset(b.tsc, 0, sizeof b.tsc);
-    /* Power-on values with bits the module must keep or ignore. */
-    b.tsc[TSC_REG_CLOCK] = 0x0C;
-    b.tsc[TSC_REG_M0_FILTER] = 0x3F;
-    b.tsc[TSC_REG_M1_FILTER] = 0x25;
+    b.tsc[TSC_REG_CLOCK] = SIM_TSC_POWER_ON_CLOCK;
+    b.tsc[TSC_REG_M0_FILTER] = SIM_TSC_POWER_ON_M0_FILTER;
+    b.tsc[TSC_REG_M1_FILTER] = SIM_TSC_POWER_ON_M1_FILTER;
 }
 
 struct PowerOn {
@@ -126,15 +125,12 @@ bool dma_takes_uart2()
            (reg(SYSCFG_CFGR4) & SYSCFG_CFGR4_DMA5_MAP) == SYSCFG_CFGR4_DMA5_MAP_UART2_RX;
 }
 
-uint32_t pin_field(uint32_t value, unsigned pin, unsigned width)
-{
-    return (value >> (pin * width)) & ((1u << width) - 1u);
-}
-
 /* Whether PB2 routes the TSC's line to UART2's receiver, and it takes it. */
 bool uart2_receives()
 {
-    if (pin_field(reg(GPIO_MODER(GPIOB)), 2, 2) != GPIO_MODE_AF || pin_field(reg(GPIO_AFRL(GPIOB)), 2, 4) != 2u)
+    uint32_t mode = gpio_pin_value(reg(GPIO_MODER(UART2_RX_PORT)), UART2_RX_PIN, GPIO_MODE_BITS);
+    uint32_t function = gpio_pin_value(reg(GPIO_AFRL(UART2_RX_PORT)), UART2_RX_PIN, GPIO_AF_BITS);
+    if (mode != GPIO_MODE_AF || function != UART2_RX_AF)
         return false;
     uint32_t cr1 = reg(UART_CR1(UART2));
     return (cr1 & UART_CR1_UE) && (cr1 & UART_CR1_RE);
@@ -156,7 +152,7 @@ void dma_bytes(const uint8_t *bytes, size_t n)
             ++b.dma_passes;
             b.regs[DMA_ISR] = reg(DMA_ISR) | DMA_ISR_TCIF5;
             if (ccr & DMA_CHANNEL_CCR_CIRC) {
-                b.dma_remaining = reg(DMA_CHANNEL_CNDTR(DMA_CHANNEL5)) & 0xFFFFu;
+                b.dma_remaining = reg(DMA_CHANNEL_CNDTR(DMA_CHANNEL5)) & DMA_CHANNEL_CNDTR_NDT;
                 b.dma_pos = 0;
             }
         }
@@ -171,10 +167,10 @@ void line_byte(uint8_t byte)
             dma_bytes(&byte, 1);
         else
             b.uart2_rx.push_back(byte);
-    } else if (pin_field(reg(GPIO_MODER(GPIOB)), 2, 2) == GPIO_MODE_INPUT) {
+    } else if (gpio_pin_value(reg(GPIO_MODER(UART2_RX_PORT)), UART2_RX_PIN, GPIO_MODE_BITS) == GPIO_MODE_INPUT) {
         /* Every character ends with a rising edge (its stop bit). */
         if ((reg(EXTI_RTSR) & EXTI_RTSR_RT2) &&
-            (reg(EXTI_EXTICR1) & EXTI_EXTICR1_EXTI2) == (1u << 16))
+            (reg(EXTI_EXTICR1) & EXTI_EXTICR1_EXTI2) == EXTI_EXTICR1_EXTI2_PB)
             b.regs[EXTI_RPR] = reg(EXTI_RPR) | EXTI_RPR_RPIF2;
     }
 }
@@ -384,18 +380,18 @@ void write_dma_channel(uint32_t offset, uint32_t value)
     uint32_t old = reg(addr);
     b.regs[addr] = value;
     if (offset == DMA_CHANNEL_CCR(0) && (value & DMA_CHANNEL_CCR_EN) && !(old & DMA_CHANNEL_CCR_EN)) {
-        b.dma_remaining = reg(DMA_CHANNEL_CNDTR(DMA_CHANNEL5)) & 0xFFFFu;
+        b.dma_remaining = reg(DMA_CHANNEL_CNDTR(DMA_CHANNEL5)) & DMA_CHANNEL_CNDTR_NDT;
         b.dma_pos = 0;
     } else if (offset == DMA_CHANNEL_CNDTR(0) && !(reg(DMA_CHANNEL_CCR(DMA_CHANNEL5)) & DMA_CHANNEL_CCR_EN)) {
-        b.dma_remaining = value & 0xFFFFu;
+        b.dma_remaining = value & DMA_CHANNEL_CNDTR_NDT;
     }
 }
 
 uint32_t read_any(uint32_t addr, bool consume)
 {
-    if (addr >= UART1 && addr < UART1 + 0x400)
+    if (addr >= UART1 && addr < UART1 + UART_SIZE)
         return read_uart(UART1, addr - UART1, consume);
-    if (addr >= UART2 && addr < UART2 + 0x400)
+    if (addr >= UART2 && addr < UART2 + UART_SIZE)
         return read_uart(UART2, addr - UART2, consume);
     if (addr == DMA_CHANNEL_CNDTR(DMA_CHANNEL5) &&
         (reg(DMA_CHANNEL_CCR(DMA_CHANNEL5)) & DMA_CHANNEL_CCR_EN))
@@ -413,15 +409,15 @@ uint32_t sim_reg_peek(uint32_t addr) { return read_any(addr, false); }
 
 void sim_reg_write(uint32_t addr, uint32_t value)
 {
-    if (addr >= UART1 && addr < UART1 + 0x400) {
+    if (addr >= UART1 && addr < UART1 + UART_SIZE) {
         write_uart(UART1, addr - UART1, value);
-    } else if (addr >= UART2 && addr < UART2 + 0x400) {
+    } else if (addr >= UART2 && addr < UART2 + UART_SIZE) {
         write_uart(UART2, addr - UART2, value);
     } else if (addr == DMA_ISR) {
         /* read-only */
     } else if (addr == DMA_IFCR) {
         b.regs[DMA_ISR] = reg(DMA_ISR) & ~value;
-    } else if (addr >= DMA_CHANNEL5 && addr < DMA_CHANNEL5 + 0x14) {
+    } else if (addr >= DMA_CHANNEL5 && addr < DMA_CHANNEL5 + DMA_CHANNEL_SIZE) {
         write_dma_channel(addr - DMA_CHANNEL5, value);
     } else if (addr == NVIC_ISER) {
         b.regs[addr] = reg(addr) | value;
@@ -486,7 +482,7 @@ void sim_tsc_wake(void)
 {
     if (b.tsc_state == SIM_TSC_SLEEPING) {
         b.tsc_state = SIM_TSC_RUNNING;
-        b.tsc[TSC_REG_SCAN] = (uint8_t)(b.tsc[TSC_REG_SCAN] & ~TSC_SCAN_ON);
+        b.tsc[TSC_REG_SCAN] &= (uint8_t)~TSC_SCAN_ON;
     }
     line_byte(0x00);
 }

@@ -53,6 +53,12 @@ void sim_uart1_clear(void);
 enum sim_tsc_state { SIM_TSC_RUNNING = 0, SIM_TSC_SLEEPING = 1, SIM_TSC_STOPPED = 2 };
 int sim_tsc_state(void);
 
+/* Power-on values of the TSC registers the set-up reads back, with bits
+ * the module must keep or ignore; every other register starts at 0. */
+#define SIM_TSC_POWER_ON_CLOCK 0x0Cu
+#define SIM_TSC_POWER_ON_M0_FILTER 0x3Fu
+#define SIM_TSC_POWER_ON_M1_FILTER 0x25u
+
 /* Its 256-register table, as reads answer it (before faults). */
 uint8_t sim_tsc_get_register(uint8_t reg);
 void sim_tsc_set_register(uint8_t reg, uint8_t value);

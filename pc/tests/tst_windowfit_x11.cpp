@@ -1,0 +1,205 @@
+// The window at its default size on a 1280 x 800 screen (its own Xvfb, see
+// CMakeLists.txt): the longest texts the status line shows never make the
+// window wider, before or after Stop, and stay readable; the clock and the
+// port box show their whole text.
+
+#include "cserialportthread.h"
+#include "debugframes.h"
+#include "linkedport.h"
+#include "mainwindow.h"
+#include "modaldriver.h"
+#include "ptywindow.h"
+#include "statusline.h"
+#include "windowtest.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStyleOptionComboBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// How the status line gets its text.
+enum class Source {
+    ReaderGivesUp, // noise on the port until the reader stops
+    PortGone,      // the port unplugged during a capture
+    LoadSkips,     // a load that leaves lines out
+    LargestCounts, // a capture's line with every count at its largest
+};
+
+// A name as long as a port path gets: a folder deep down and a long file name.
+constexpr int kLongName = 120;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Source)
+
+class TestWindowFitX11 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup() { endAcquisitionTest(); }
+
+    void statusLineKeepsWidth_data();
+    void statusLineKeepsWidth();
+    void controlsShowTheirText();
+
+private:
+    QTemporaryDir dir;
+    // The window shown at its default size; false when it is not on the screen whole.
+    static bool fitsScreen(const MainWindow &w);
+    void produce(Source source, MainWindow &w, LinkedPort &port);
+};
+
+void TestWindowFitX11::initTestCase()
+{
+    if (QGuiApplication::platformName() != "xcb")
+        QSKIP("needs an X display (run through xvfb-run)");
+    QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(1280, 800));
+    prepareAcquisitionTests();
+    QVERIFY(dir.isValid());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+}
+
+bool TestWindowFitX11::fitsScreen(const MainWindow &w)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    bool inside = screen.contains(w.frameGeometry());
+    for (const char *name : {"checkBoxSelectAll", "scrollAreaChannels", "pushButtonStop", "labelStatus"}) {
+        QWidget *c = child(const_cast<MainWindow *>(&w), name);
+        inside = inside && screen.contains(QRect(c->mapToGlobal(QPoint(0, 0)), c->size()));
+    }
+    return inside;
+}
+
+void TestWindowFitX11::statusLineKeepsWidth_data()
+{
+    QTest::addColumn<Source>("source");
+    QTest::newRow("reader gives up on noise") << Source::ReaderGivesUp;
+    QTest::newRow("port gone") << Source::PortGone;
+    QTest::newRow("load with lines skipped") << Source::LoadSkips;
+    QTest::newRow("largest counts") << Source::LargestCounts;
+}
+
+void TestWindowFitX11::produce(Source source, MainWindow &w, LinkedPort &port)
+{
+    switch (source) {
+    case Source::ReaderGivesUp: {
+        startOn(w, port.path());
+        QTimer noise;
+        connect(&noise, &QTimer::timeout, [&port] { port.pty()->write(QByteArray(300, '\x5A'), 0); });
+        noise.start(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.serialThread, 120000);
+        QVERIFY(status(w)->text().startsWith("Reading stopped: "));
+        break;
+    }
+    case Source::PortGone:
+        startOn(w, port.path());
+        QVERIFY(port.pty()->write(debugframes::makeFrame({1, 2})));
+        QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, 1, 20000);
+        port.goAway();
+        QTRY_VERIFY_WITH_TIMEOUT(status(w)->text().startsWith("Port "), 10000);
+        break;
+    case Source::LoadSkips: {
+        QDir folder(dir.path());
+        QVERIFY(folder.mkpath(QString(kLongName / 2, 'd')));
+        const QString name = folder.filePath(QString(kLongName / 2, 'd') + "/" + QString(kLongName, 'c') + ".txt");
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(debugframes::makeFrame({1, 2}).toHex(' ').toUpper() + "\r\nhello world\r\n");
+        file.close();
+        ModalDriver driver;
+        driver.answers = QStringList{name};
+        w.on_pushButtonLoad_clicked();
+        QVERIFY(status(w)->text().contains("; 1 lines skipped"));
+        break;
+    }
+    case Source::LargestCounts: {
+        startAtTick(w, port.path(), 1000);
+        QVERIFY(w.serialThread);
+        // Opened, so the counts are not reset any more.
+        QTRY_VERIFY(LinkedPort::processHolds(port.pty()->slavePath(), port.pty()->slaveFd()));
+        ReaderCounts &counts = w.serialThread->serialPort.counts;
+        for (std::atomic<quint64> *c : {&counts.frames, &counts.rejected, &counts.skippedBytes})
+            c->store(std::numeric_limits<quint64>::max());
+        // Quiet for longer than anyone waits.
+        platform::setFixedTick(1000 + 999999000);
+        w.on_timeout();
+        QVERIFY(status(w)->text().contains("18446744073709551615 bytes skipped"));
+        break;
+    }
+    }
+}
+
+void TestWindowFitX11::statusLineKeepsWidth()
+{
+    QFETCH(Source, source);
+    LinkedPort port(kLongName);
+    QVERIFY(port.isValid());
+    qputenv("PALVITRA_PORTS", port.path().toUtf8());
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QSize size = w.size();
+    QVERIFY(fitsScreen(w));
+
+    produce(source, w, port);
+    if (QTest::currentTestFailed())
+        return;
+    QLabel *line = status(w);
+    QVERIFY2(line->text().size() > 150, qPrintable(line->text()));
+    QTest::qWait(200); // layout and repaint
+    QCOMPARE(w.size(), size);
+    QVERIFY(fitsScreen(w));
+    // Wrapped, every word of it shows, in as many rows as it needs.
+    QVERIFY2(statusline::showsWholeText(line), qPrintable(line->text()));
+    QCOMPARE(line->height(), qMax(line->minimumHeight(), line->heightForWidth(line->width())));
+
+    // Stopped, the text stays and so does the window.
+    const QString text = line->text();
+    child<QPushButton>(&w, "pushButtonStop")->click();
+    QTest::qWait(200);
+    QCOMPARE(w.size(), size);
+    QVERIFY(fitsScreen(w));
+    QVERIFY(statusline::showsWholeText(line));
+    if (source == Source::ReaderGivesUp)
+        QCOMPARE(line->text(), text);
+
+    // A short text takes one row again.
+    line->setText("1 lines read in x.txt");
+    QTRY_COMPARE(line->height(), line->minimumHeight());
+    QCOMPARE(w.size(), size);
+}
+
+void TestWindowFitX11::controlsShowTheirText()
+{
+    // The port names the demo offers: a pseudo-terminal and an adapter.
+    qputenv("PALVITRA_PORTS", "/dev/pts/12,/dev/ttyUSB10");
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.size(), QSize(1212, 746));
+
+    QLabel *clock = child<QLabel>(&w, "labelTime");
+    QComboBox *ports = child<QComboBox>(&w, "comboBoxPort");
+    QStyleOptionComboBox option;
+    option.initFrom(ports);
+    const QRect field = ports->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxEditField, ports);
+    for (const QString &name : {QStringLiteral("/dev/pts/12"), QStringLiteral("/dev/ttyUSB10")})
+        QVERIFY2(field.width() >= ports->fontMetrics().horizontalAdvance(name),
+                 qPrintable(QString("%1 in %2 px").arg(name).arg(field.width())));
+    for (const QString &time : {QStringLiteral("00:00:00"), QStringLiteral("23:59:59")}) {
+        clock->setText(time);
+        QVERIFY2(clock->contentsRect().width() >= clock->fontMetrics().horizontalAdvance(time),
+                 qPrintable(QString("%1 in %2 px").arg(time).arg(clock->contentsRect().width())));
+    }
+}
+
+QTEST_MAIN(TestWindowFitX11)
+#include "tst_windowfit_x11.moc"

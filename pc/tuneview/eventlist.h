@@ -1,0 +1,58 @@
+#pragma once
+// The event list (tableEvents): one row per change of TouchResult, with the
+// frame number as the log numbers it, the time stamp when the capture has
+// one, and TouchResult after the change in hex ("0x05"). Rows are read from
+// the decision's changes as they come, so a long capture costs no copies.
+
+#include <QAbstractTableModel>
+#include <QTableView>
+
+namespace tuneview {
+
+class LiveDecision;
+
+class EventModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit EventModel(QObject *parent = nullptr);
+    void setDecision(const LiveDecision *decision);
+    // Rows for the changes found since the last update.
+    void update();
+    // Every row gone: call on LiveDecision::restarted.
+    void restart();
+    qint64 frameAt(int row) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    const LiveDecision *m_decision = nullptr;
+    int m_rows = 0;
+};
+
+class EventList : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit EventList(QWidget *parent = nullptr);
+    // Follows decision: rows on refresh(), emptied when it restarts.
+    void setDecision(const LiveDecision *decision);
+    void refresh();
+    EventModel *events() const { return m_model; }
+    // The rows as CSV, header "frame,time,touch_result"; false with a reason.
+    bool saveCsv(const QString &path, QString *error) const;
+    static QByteArray csv(const LiveDecision &decision);
+
+signals:
+    // A row was clicked: the frame of its change, from 1.
+    void frameClicked(qint64 frame);
+
+private:
+    EventModel *m_model;
+    const LiveDecision *m_decision = nullptr;
+};
+
+} // namespace tuneview

@@ -1,0 +1,59 @@
+#include "keylamps.h"
+
+#include "keyplot.h"
+
+#include <QPainter>
+
+namespace tuneview {
+
+namespace {
+constexpr int Pitch = 44; // pixels a lamp with its label takes
+constexpr int Diameter = 16;
+} // namespace
+
+KeyLamps::KeyLamps(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("keyLamps"));
+    setToolTip(QStringLiteral("模块报告按键按下时对应的灯亮起（TouchResult 的位）"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void KeyLamps::setKeys(int keys)
+{
+    m_keys = qBound(1, keys, 8);
+    updateGeometry();
+    update();
+}
+
+void KeyLamps::setResult(uint8_t result)
+{
+    if (result == m_result)
+        return;
+    m_result = result;
+    update();
+}
+
+QSize KeyLamps::sizeHint() const
+{
+    return QSize(m_keys * Pitch, Diameter + 8);
+}
+
+void KeyLamps::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int y = (height() - Diameter) / 2;
+    for (int k = 0; k < m_keys; ++k) {
+        const QRect lamp(k * Pitch + 2, y, Diameter, Diameter);
+        QColor lit = keyplot::reportedShade();
+        lit.setAlpha(255);
+        p.setPen(QPen(Qt::darkGray, 1));
+        p.setBrush(isLit(k) ? lit : QColor(225, 225, 225));
+        p.drawEllipse(lamp);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(QRect(lamp.right() + 3, 0, Pitch - Diameter - 5, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   QStringLiteral("K%1").arg(k));
+    }
+}
+
+} // namespace tuneview

@@ -1,0 +1,135 @@
+#include "keyplot.h"
+
+#include <qcustomplot.h>
+
+namespace keyplot {
+
+QColor frequencyColor(int frequency)
+{
+    static const QColor colors[4] = {QColor(31, 119, 180), QColor(44, 160, 44), QColor(255, 127, 14),
+                                     QColor(148, 103, 189)};
+    return colors[frequency & 3];
+}
+
+QPen channelPen(int frequency, bool decision)
+{
+    QColor color = frequencyColor(frequency);
+    if (!decision)
+        color.setAlpha(130);
+    return QPen(color, 1.0);
+}
+
+QColor reportedShade()
+{
+    return QColor(214, 39, 40, 45);
+}
+
+qint64 bucketFor(qint64 frames, qint64 maxPoints)
+{
+    return frames > maxPoints ? (2 * frames + maxPoints - 1) / maxPoints : 1;
+}
+
+void channelCurve(const tuning::ValueStore &values, qint64 n, int channel, int ref, qint64 bucket,
+                  QVector<double> *keys, QVector<double> *out, double *lowest, double *highest)
+{
+    keys->reserve(int(2 * n / bucket + 2));
+    out->reserve(int(2 * n / bucket + 2));
+    for (qint64 i = 0; i < n; i += bucket) {
+        int lo = 65535, hi = 0;
+        qint64 loAt = i, hiAt = i;
+        for (qint64 j = i; j < qMin(n, i + bucket); ++j) {
+            const int v = values.at(j, channel);
+            if (v < lo) {
+                lo = v;
+                loAt = j;
+            }
+            if (v > hi) {
+                hi = v;
+                hiAt = j;
+            }
+        }
+        const qint64 first = qMin(loAt, hiAt), second = qMax(loAt, hiAt);
+        const int firstV = first == loAt ? lo : hi, secondV = first == loAt ? hi : lo;
+        *keys << double(first + 1);
+        *out << double(firstV - ref);
+        if (second != first) {
+            *keys << double(second + 1);
+            *out << double(secondV - ref);
+        }
+        *lowest = qMin(*lowest, double(lo - ref));
+        *highest = qMax(*highest, double(hi - ref));
+    }
+}
+
+QCPItemRect *shadeFrames(QCustomPlot *plot, QCPAxisRect *rect, qint64 first, qint64 last, double top, double bottom)
+{
+    QCPAxis *x = rect->axis(QCPAxis::atBottom);
+    QCPAxis *y = rect->axis(QCPAxis::atLeft);
+    auto *shade = new QCPItemRect(plot);
+    shade->setClipAxisRect(rect);
+    shade->setLayer(QStringLiteral("background"));
+    for (QCPItemPosition *p : {shade->topLeft, shade->bottomRight}) {
+        p->setAxes(x, y);
+        p->setAxisRect(rect);
+        p->setTypeX(QCPItemPosition::ptPlotCoords);
+        p->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    }
+    shade->topLeft->setCoords(double(first) - 0.5, top);
+    shade->bottomRight->setCoords(double(last) + 0.5, bottom);
+    shade->setPen(Qt::NoPen);
+    shade->setBrush(reportedShade());
+    return shade;
+}
+
+void shadeReportedFrames(QCustomPlot *plot, QCPAxisRect *rect, const std::vector<uint8_t> &results, int key,
+                         qint64 bucket)
+{
+    const qint64 n = qint64(results.size());
+    const uint8_t bit = uint8_t(1u << key);
+    const auto reported = [&](qint64 i) { return (results[size_t(i)] & bit) != 0; };
+    for (qint64 i = 0; i < n;) {
+        if (!reported(i)) {
+            ++i;
+            continue;
+        }
+        qint64 j = i; // one past the last reported frame of the shade
+        for (qint64 k = i; k < n && k - j < bucket; ++k)
+            if (reported(k))
+                j = k + 1;
+        shadeFrames(plot, rect, i + 1, j);
+        i = j;
+    }
+}
+
+QCPItemStraightLine *drawLevelLine(QCustomPlot *plot, QCPAxisRect *rect, double at, const QPen &pen)
+{
+    auto *line = new QCPItemStraightLine(plot);
+    line->setClipAxisRect(rect);
+    for (QCPItemPosition *p : {line->point1, line->point2}) {
+        p->setAxes(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
+        p->setAxisRect(rect);
+    }
+    line->point1->setCoords(0, at);
+    line->point2->setCoords(1, at);
+    line->setPen(pen);
+    return line;
+}
+
+Level drawLevel(QCustomPlot *plot, QCPAxisRect *rect, double at, const QPen &pen, const QString &label)
+{
+    QCPItemStraightLine *line = drawLevelLine(plot, rect, at, pen);
+    QCPAxis *x = rect->axis(QCPAxis::atBottom);
+    QCPAxis *y = rect->axis(QCPAxis::atLeft);
+    auto *text = new QCPItemText(plot);
+    text->setClipAxisRect(rect);
+    text->position->setAxes(x, y);
+    text->position->setAxisRect(rect);
+    text->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
+    text->position->setCoords(0.005, at);
+    text->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    text->setText(label);
+    text->setColor(pen.color());
+    return {line, text};
+}
+
+} // namespace keyplot

@@ -1,0 +1,72 @@
+#pragma once
+// The key view: one axis rect per key, each of its channels drawn as value
+// minus its frequency's reference level so the key's frequencies share one
+// axis, with the reference and the trigger level (reference minus the key's
+// touch difference) as lines, the decision channels drawn on top and starred (the others paler),
+// channels named "K1 3M", and the key's decision lane behind the curves.
+
+#include "keyplot.h"
+#include "tuneconfig.h"
+#include "valuestore.h"
+
+#include <QVector>
+#include <QWidget>
+
+class QCustomPlot;
+class QCPAxisRect;
+class QCPGraph;
+class QCPRange;
+class QCPItemStraightLine;
+
+namespace tuneview {
+
+class DecisionLanes;
+
+class KeyView : public QWidget
+{
+    Q_OBJECT
+public:
+    // Frames beyond this are drawn as the extremes of buckets.
+    static constexpr qint64 MaxPoints = 4000;
+
+    explicit KeyView(QWidget *parent = nullptr);
+
+    // The panel's parameters: lays the keys out again when mode or key
+    // count changed, else moves the levels. Replots.
+    void setConfig(const tuning::TuneConfig &config);
+    const tuning::TuneConfig &config() const { return m_config; }
+    // The first frames of values drawn (frames numbered from 1). Replots.
+    void setData(const tuning::ValueStore &values, qint64 frames);
+    // Capture channel shown or hidden (the window's check boxes).
+    void setChannelVisible(int channel, bool visible);
+    bool channelVisible(int channel) const;
+    // Every frame across, each key's shown values top to bottom.
+    void fit();
+
+    QCustomPlot *plot() const { return m_plot; }
+    QCPAxisRect *keyRect(int key) const { return m_rects.value(key); }
+    QCPGraph *channelGraph(int channel) const { return m_graphs.value(channel); }
+    QCPItemStraightLine *referenceLine(int key) const { return m_references.value(key).line; }
+    QCPItemStraightLine *triggerLine(int key) const { return m_triggers.value(key).line; }
+    DecisionLanes *lanes() const { return m_lanes; }
+
+    // "K1 3M".
+    static QString channelName(const tuning::TuneConfig &config, int channel);
+
+private:
+    void layoutKeys();
+    void addKey(int key);
+    void placeLevels();
+    void syncFrames(const QCPRange &range);
+
+    tuning::TuneConfig m_config;
+    QCustomPlot *m_plot;
+    DecisionLanes *m_lanes;
+    QVector<QCPAxisRect *> m_rects;
+    QVector<QCPGraph *> m_graphs;
+    QVector<bool> m_hidden;
+    QVector<keyplot::Level> m_references, m_triggers;
+    qint64 m_frames = 0;
+};
+
+} // namespace tuneview

@@ -1,0 +1,159 @@
+#include "livedecision.h"
+
+#include "stamp.h"
+
+#include <algorithm>
+
+namespace tuneview {
+
+namespace {
+
+// Frames first to last (from 0, last excluded) of one store appended to another.
+void copyFrames(const tuning::ValueStore &from, qint64 first, qint64 last, tuning::ValueStore *to)
+{
+    to->reset(from.channels());
+    std::vector<uint16_t> v(size_t(from.channels()));
+    for (qint64 i = first; i < last; ++i) {
+        from.frame(i, v.data());
+        to->append(v.data());
+    }
+}
+
+} // namespace
+
+LiveDecision::LiveDecision(QObject *parent) : QObject(parent)
+{
+    m_pieces.setInterval(0);
+    connect(&m_pieces, &QTimer::timeout, this, &LiveDecision::runPiece);
+}
+
+bool LiveDecision::start(const tuning::TuneConfig &config, QString *error)
+{
+    m_values.reset(config.valuesPerFrame());
+    m_times.clear();
+    m_stamped = true;
+    m_config = config;
+    return restartModule(error);
+}
+
+bool LiveDecision::restartModule(QString *error)
+{
+    m_pieces.stop();
+    m_results.clear();
+    m_changes.clear();
+    m_decided = 0;
+    m_last = 0;
+    m_moduleTaken = false;
+    m_frame.assign(size_t(m_config.valuesPerFrame()), 0);
+    emit restarted();
+    return m_replayer.start(m_config, error);
+}
+
+void LiveDecision::addFrame(const uint16_t *values, qint64 timeMs)
+{
+    m_values.append(values);
+    if (m_stamped && timeMs != NoTime) {
+        m_times.push_back(timeMs);
+    } else if (m_stamped) {
+        m_stamped = false;
+        m_times.clear();
+    }
+    if (m_moduleTaken) {
+        QString error;
+        retune(m_config, &error);
+    } else if (!m_pieces.isActive()) {
+        decide(1);
+    }
+}
+
+void LiveDecision::addFrame(const uint16_t *values, const QString &time)
+{
+    addFrame(values, time.isEmpty() ? NoTime : tuning::stampMs(time));
+}
+
+bool LiveDecision::retune(const tuning::TuneConfig &config, QString *error)
+{
+    if (config.valuesPerFrame() != m_values.channels()) {
+        *error = tuning::frameFitReason(config, m_values.channels());
+        return false;
+    }
+    m_config = config;
+    if (!restartModule(error))
+        return false;
+    m_results.reserve(size_t(frames()));
+    m_pieces.start();
+    return true;
+}
+
+void LiveDecision::runPiece()
+{
+    const bool done = step(PieceFrames);
+    emit progress(m_decided, frames());
+    if (done) {
+        m_pieces.stop();
+        emit retuned();
+    }
+}
+
+bool LiveDecision::step(qint64 budget)
+{
+    decide(budget);
+    return !waiting();
+}
+
+void LiveDecision::decide(qint64 count)
+{
+    const qint64 end = std::min(frames(), m_decided + count);
+    uint16_t *v = m_frame.data();
+    for (qint64 i = m_decided; i < end; ++i) {
+        m_values.frame(i, v);
+        const uint8_t r = m_replayer.step(v);
+        m_results.push_back(r);
+        if (r != m_last) {
+            m_changes.push_back({i + 1, m_stamped ? tuning::stampText(m_times[size_t(i)]) : QString(), r});
+            m_last = r;
+        }
+    }
+    m_decided = end;
+}
+
+tuning::AnalysisOptions LiveDecision::options(bool suggest) const
+{
+    tuning::AnalysisOptions o;
+    o.config = m_config;
+    o.truth.rate = m_rate;
+    o.suggest = suggest;
+    return o;
+}
+
+bool LiveDecision::recentFigures(double seconds, tuning::Analysis *a, QString *error) const
+{
+    const qint64 n = m_decided;
+    qint64 first = std::max<qint64>(0, n - qint64(seconds * m_rate));
+    if (stamped() && n > 0) {
+        const auto end = m_times.begin() + long(n);
+        first = std::lower_bound(m_times.begin(), end, m_times[size_t(n - 1)] - qint64(seconds * 1000)) - m_times.begin();
+    }
+    copyFrames(m_values, first, n, &a->values);
+    a->results.assign(m_results.begin() + long(first), m_results.begin() + long(n));
+    if (stamped())
+        a->times.assign(m_times.begin() + long(first), m_times.begin() + long(n));
+    else
+        a->times.clear();
+    return tuning::Analyser::analyseStored(options(false), a, error);
+}
+
+bool LiveDecision::wholeFigures(tuning::Analysis *a, QString *error)
+{
+    const qint64 n = m_decided;
+    copyFrames(m_values, 0, n, &a->values);
+    a->results.assign(m_results.begin(), m_results.begin() + long(n));
+    if (stamped())
+        a->times.assign(m_times.begin(), m_times.begin() + long(n));
+    else
+        a->times.clear();
+    m_moduleTaken = true;
+    return tuning::Analyser::analyseStored(options(true), a, error);
+}
+
+} // namespace tuneview

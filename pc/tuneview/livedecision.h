@@ -1,0 +1,103 @@
+#pragma once
+// The touch module's own decision on the frames the window stores: each
+// frame replayed as it arrives, from the module's power-on state at Start or
+// at a load, TouchResult kept per frame with its changes. New parameters
+// replay the whole stored capture again in pieces, so the window repaints
+// meanwhile; frames that arrive during it wait their turn. Figures come from
+// the tuning library over the last seconds or over everything stored.
+
+#include "figures.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <vector>
+
+namespace tuneview {
+
+// A change of TouchResult: after this frame (numbered from 1, as the log
+// numbers it) TouchResult is result.
+struct TouchChange {
+    qint64 frame = 0;
+    QString time; // the frame's time stamp, empty when the capture has none
+    uint8_t result = 0;
+};
+
+class LiveDecision : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 NoTime = tuning::Analyser::NoTime;
+    // Frames replayed in one piece of a retune: a few milliseconds.
+    static constexpr qint64 PieceFrames = 20000;
+
+    explicit LiveDecision(QObject *parent = nullptr);
+
+    // Forgets every frame and starts the module from power-on with config:
+    // at Start and before a load. False with a reason when it does not start.
+    bool start(const tuning::TuneConfig &config, QString *error);
+    // One frame as the store gets it (config().valuesPerFrame() values) with
+    // its time stamp in milliseconds (tuning::stampMs) or NoTime.
+    void addFrame(const uint16_t *values, qint64 timeMs = NoTime);
+    // The same with the stamp as the window writes it ("" when none).
+    void addFrame(const uint16_t *values, const QString &time);
+
+    // Replays the whole stored capture with config, piece by piece from the
+    // event loop (see step); restarted() now, retuned() when done.
+    bool retune(const tuning::TuneConfig &config, QString *error);
+    // Replays up to budget waiting frames; true when none waits.
+    bool step(qint64 budget);
+    bool waiting() const { return m_decided < frames(); }
+
+    const tuning::TuneConfig &config() const { return m_config; }
+    qint64 frames() const { return m_values.frames(); }
+    // Frames replayed with config(): results() and changes() cover them.
+    qint64 decided() const { return m_decided; }
+    const std::vector<uint8_t> &results() const { return m_results; }
+    const std::vector<TouchChange> &changes() const { return m_changes; }
+    uint8_t current() const { return m_last; }
+    const tuning::ValueStore &values() const { return m_values; }
+    bool stamped() const { return m_stamped && frames() > 0; }
+
+    // Frames a second assumed where the capture has no time stamps.
+    void setRate(double framesPerSecond) { m_rate = framesPerSecond; }
+    // Figures over the decided frames of the last seconds; the module is
+    // left alone, so this may run while capturing. No suggestion.
+    bool recentFigures(double seconds, tuning::Analysis *a, QString *error) const;
+    // Figures over every stored frame with the checked suggestion (after
+    // Stop or a load, once nothing waits). Runs the module: a frame added
+    // afterwards replays the capture again from power-on first.
+    bool wholeFigures(tuning::Analysis *a, QString *error);
+
+signals:
+    // results() and changes() were emptied: a new replay begins.
+    void restarted();
+    // A retune caught up with every stored frame.
+    void retuned();
+    // A retune piece ended: decided() of frames() replayed.
+    void progress(qint64 decided, qint64 frames);
+
+private:
+    void decide(qint64 count);
+    bool restartModule(QString *error);
+    void runPiece();
+    tuning::AnalysisOptions options(bool suggest) const;
+
+    tuning::TuneConfig m_config;
+    tuning::Replayer m_replayer;
+    tuning::ValueStore m_values;
+    std::vector<qint64> m_times;
+    bool m_stamped = true;
+    std::vector<uint8_t> m_results;
+    std::vector<TouchChange> m_changes;
+    std::vector<uint16_t> m_frame;
+    qint64 m_decided = 0;
+    uint8_t m_last = 0;
+    bool m_moduleTaken = false; // the module ran for something else since
+    double m_rate = 50;
+    QTimer m_pieces;
+};
+
+} // namespace tuneview

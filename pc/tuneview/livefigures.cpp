@@ -1,0 +1,48 @@
+#include "livefigures.h"
+
+#include "livedecision.h"
+
+namespace tuneview {
+
+LiveFigures::LiveFigures(LiveDecision *decision, QObject *parent) : QObject(parent), m_decision(decision)
+{
+    m_timer.setInterval(IntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, &LiveFigures::recent);
+    // New parameters after Stop replay the capture: its figures follow.
+    connect(decision, &LiveDecision::retuned, this, [this] {
+        if (!m_capturing)
+            whole();
+    });
+}
+
+void LiveFigures::setCapturing(bool capturing)
+{
+    m_capturing = capturing;
+    if (capturing) {
+        m_timer.start();
+        return;
+    }
+    m_timer.stop();
+    if (!m_decision->waiting())
+        whole();
+}
+
+void LiveFigures::recent()
+{
+    QString error;
+    if (m_decision->recentFigures(RecentSeconds, &m_analysis, &error))
+        emit figures(false);
+    else
+        emit failed(error);
+}
+
+void LiveFigures::whole()
+{
+    QString error;
+    if (m_decision->wholeFigures(&m_analysis, &error))
+        emit figures(true);
+    else
+        emit failed(error);
+}
+
+} // namespace tuneview

@@ -1,0 +1,47 @@
+#pragma once
+// When the figures are worked out: while capturing, over the last ten
+// seconds at most twice a second (the module is left alone, so the live
+// replay goes on); after Stop or a load, once over the whole capture with
+// the checked suggestion, when the decision has caught up.
+
+#include "figures.h"
+
+#include <QObject>
+#include <QTimer>
+
+namespace tuneview {
+
+class LiveDecision;
+
+class LiveFigures : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int IntervalMs = 500;
+    static constexpr double RecentSeconds = 10;
+
+    explicit LiveFigures(LiveDecision *decision, QObject *parent = nullptr);
+
+    // Start: recent figures from now on. Stop or a load's end: the whole
+    // capture's, now or when a replay in progress is done.
+    void setCapturing(bool capturing);
+    const tuning::Analysis &analysis() const { return m_analysis; }
+
+signals:
+    // New figures in analysis(): whole is false for the last seconds while
+    // capturing.
+    void figures(bool whole);
+    // The library could not work them out.
+    void failed(const QString &reason);
+
+private:
+    void recent();
+    void whole();
+
+    LiveDecision *m_decision;
+    QTimer m_timer;
+    bool m_capturing = false;
+    tuning::Analysis m_analysis;
+};
+
+} // namespace tuneview

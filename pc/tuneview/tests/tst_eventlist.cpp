@@ -1,0 +1,98 @@
+// The event list on a board recording: its rows, a click, and its CSV equal
+// to the changes palvitra-cli replay --changes finds in the same capture.
+#include "eventlist.h"
+#include "tuneviewtest.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestEventList : public QObject
+{
+    Q_OBJECT
+private slots:
+    void csvAndRows_data();
+    void csvAndRows();
+};
+
+namespace {
+
+// The companion's changes (TouchResult in decimal) as the list's CSV.
+QByteArray cliChanges(const QString &capture, bool stamps)
+{
+    QProcess cli;
+    cli.start(QStringLiteral(PALVITRA_CLI_PATH), {"replay", "--changes", capture});
+    if (!cli.waitForFinished(60000) || cli.exitCode() != 0)
+        return QByteArray();
+    QByteArray expected = "frame,time,touch_result\n";
+    const QList<QByteArray> lines = cli.readAllStandardOutput().split('\n');
+    for (int i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> f = lines[i].split(',');
+        if (lines[i].isEmpty())
+            continue;
+        expected += f[0] + ',' + (stamps ? f[1] : QByteArray()) + ",0x"
+            + QByteArray::number(f.last().toInt(), 16).rightJustified(2, '0').toUpper() + '\n';
+    }
+    return expected;
+}
+
+} // namespace
+
+void TestEventList::csvAndRows_data()
+{
+    QTest::addColumn<bool>("stamps");
+    QTest::newRow("stamped across midnight") << true;
+    QTest::newRow("no stamps") << false;
+}
+
+void TestEventList::csvAndRows()
+{
+    QFETCH(bool, stamps);
+    simrecording::Recording r;
+    QString error;
+    QVERIFY2(simrecording::record(tuneviewtest::demo(30, 12), &r, &error), qPrintable(error));
+    QTemporaryDir dir;
+    const QString capture = dir.filePath(QStringLiteral("capture.txt"));
+    QVERIFY(tuneviewtest::writeCapture(r, capture, stamps));
+
+    const QByteArray expected = cliChanges(capture, stamps);
+    QVERIFY(expected.count('\n') > 10);
+
+    tuneview::LiveDecision d;
+    QVERIFY(d.start(tuning::TuneConfig::moduleDefaults(), &error));
+    tuneview::EventList list;
+    list.setDecision(&d);
+    tuneviewtest::feed(r, 0, 200, stamps, &d);
+    list.refresh();
+    const int early = list.model()->rowCount();
+    tuneviewtest::feed(r, 200, r.frames.size(), stamps, &d);
+    list.refresh();
+    QVERIFY(early > 0 && list.model()->rowCount() > early);
+    QCOMPARE(list.objectName(), QStringLiteral("tableEvents"));
+    QCOMPARE(list.model()->rowCount(), expected.count('\n') - 1);
+
+    const QString path = dir.filePath(QStringLiteral("events.csv"));
+    QVERIFY2(list.saveCsv(path, &error), qPrintable(error));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), expected);
+
+    // A click names the frame of its row.
+    list.resize(500, 400);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QSignalSpy clicked(&list, &tuneview::EventList::frameClicked);
+    const QModelIndex third = list.model()->index(2, 2);
+    QCOMPARE(third.data().toString(), QString::fromLatin1(expected.split('\n')[3].split(',')[2]));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(third).center());
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked[0][0].toLongLong(), expected.split('\n')[3].split(',')[0].toLongLong());
+
+    // New parameters empty the list until the replay finds changes again.
+    tuning::TuneConfig c = d.config();
+    c.differences[0] = 70;
+    QVERIFY(d.retune(c, &error));
+    QCOMPARE(list.model()->rowCount(), 0);
+}
+
+QTEST_MAIN(TestEventList)
+#include "tst_eventlist.moc"

@@ -1,0 +1,165 @@
+// The key view with its lanes on the real plot, offscreen: levels where the
+// parameters put them, the decision channels drawn on top, a fit that fits
+// the shown data, and lanes equal to what the module reported.
+#include "decisionlanes.h"
+#include "keyview.h"
+#include "tuneviewtest.h"
+
+#include <qcustomplot.h>
+
+#include <QtTest>
+
+using tuning::TuneConfig;
+
+class TestKeyView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void levels_data();
+    void levels();
+    void fitFitsShownData();
+    void lanesFollowTheDecision();
+};
+
+namespace {
+
+// Key k's runs of frames with its bit set, frames from 1.
+QVector<QPair<qint64, qint64>> runs(const std::vector<uint8_t> &results, int key)
+{
+    QVector<QPair<qint64, qint64>> out;
+    for (size_t i = 0; i < results.size(); ++i) {
+        if (!(results[i] & (1u << key)))
+            continue;
+        if (out.isEmpty() || out.last().second != qint64(i))
+            out.append({qint64(i + 1), qint64(i + 1)});
+        else
+            out.last().second = qint64(i + 1);
+    }
+    return out;
+}
+
+} // namespace
+
+void TestKeyView::levels_data()
+{
+    QTest::addColumn<bool>("reliability");
+    QTest::addColumn<int>("keys");
+    QTest::addColumn<QVector<int>>("differences");
+    QTest::newRow("reliability, 4 keys") << true << 4 << QVector<int>{30, 25, 60, 12};
+    QTest::newRow("sensitivity, 8 keys, 8 bits kept") << false << 8 << QVector<int>{1, 2, 255, 4, 5, 6, 7, 300};
+}
+
+void TestKeyView::levels()
+{
+    QFETCH(bool, reliability);
+    QFETCH(int, keys);
+    QFETCH(QVector<int>, differences);
+    tuneview::KeyView view;
+    view.resize(900, 700);
+    TuneConfig c = TuneConfig::moduleDefaults();
+    c.reliability = reliability;
+    c.keys = keys;
+    view.setConfig(c);
+    for (int k = 0; k < keys; ++k)
+        c.differences[k] = differences[k];
+    view.setConfig(c); // moves the levels only
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.plot()->replot();
+    for (int k = 0; k < keys; ++k) {
+        QCPAxis *y = view.keyRect(k)->axis(QCPAxis::atLeft);
+        y->setRange(-300, 50);
+        view.plot()->replot();
+        QCOMPARE(view.triggerLine(k)->point1->coords().y(), -double(differences[k] & 0xFF));
+        QCOMPARE(view.triggerLine(k)->point1->pixelPosition().y(), y->coordToPixel(-(differences[k] & 0xFF)));
+        QCOMPARE(view.referenceLine(k)->point1->pixelPosition().y(), y->coordToPixel(0));
+    }
+    const int channel = reliability ? 6 : 6;
+    QCOMPARE(view.channelGraph(channel)->name(),
+             reliability ? QStringLiteral("K1 7M *") : QStringLiteral("K6 1M *"));
+    QCOMPARE(view.channelGraph(reliability ? 5 : 0)->name(), reliability ? QStringLiteral("K1 3M") : QStringLiteral("K0 1M *"));
+    // Each key's decision channels are drawn after (over) its others.
+    for (int k = 0; k < keys; ++k) {
+        int lastOther = -1, firstDecision = INT_MAX;
+        for (int j = 0; j < (reliability ? 4 : 1); ++j) {
+            QCPGraph *g = view.channelGraph(reliability ? 4 * k + j : k);
+            const int at = g->layer()->children().indexOf(g);
+            if (g->name().endsWith(QLatin1Char('*')))
+                firstDecision = qMin(firstDecision, at);
+            else
+                lastOther = qMax(lastOther, at);
+        }
+        QVERIFY(firstDecision != INT_MAX);
+        QVERIFY2(lastOther < firstDecision, qPrintable(QStringLiteral("key %1").arg(k)));
+    }
+}
+
+// Values well above the reference: the fit leaves zero out, and a hidden
+// channel far off does not widen it.
+void TestKeyView::fitFitsShownData()
+{
+    tuneview::KeyView view;
+    TuneConfig c = TuneConfig::moduleDefaults();
+    c.keys = 1;
+    view.setConfig(c);
+    tuning::ValueStore values;
+    values.reset(4);
+    for (int i = 0; i < 200; ++i) {
+        const uint16_t v[4] = {uint16_t(c.references[0] + 100 + i % 40), uint16_t(c.references[1] + 120),
+                               uint16_t(c.references[2] + 110 + i % 7), uint16_t(c.references[3] + 900)};
+        values.append(v);
+    }
+    view.setData(values, values.frames());
+    view.setChannelVisible(3, false);
+    view.fit();
+    const QCPRange y = view.keyRect(0)->axis(QCPAxis::atLeft)->range();
+    QVERIFY2(y.lower > 90 && y.lower <= 100 && y.upper >= 139 && y.upper < 150,
+             qPrintable(QStringLiteral("%1..%2").arg(y.lower).arg(y.upper)));
+    QCOMPARE(view.keyRect(0)->axis(QCPAxis::atBottom)->range(), QCPRange(0.5, 200.5));
+    view.setChannelVisible(3, true);
+    view.fit();
+    QVERIFY(view.keyRect(0)->axis(QCPAxis::atLeft)->range().upper > 900);
+}
+
+// A board recording through the decision, the lanes updated while frames
+// arrive, then again after new parameters; a grab of the view is kept.
+void TestKeyView::lanesFollowTheDecision()
+{
+    simrecording::Recording r;
+    QString error;
+    QVERIFY2(simrecording::record(tuneviewtest::demo(30, 12, {"--noise", "6"}), &r, &error), qPrintable(error));
+    tuneview::LiveDecision d;
+    tuneview::KeyView view;
+    view.resize(1000, 800);
+    view.setConfig(TuneConfig::moduleDefaults());
+    QVERIFY(d.start(view.config(), &error));
+    connect(&d, &tuneview::LiveDecision::restarted, view.lanes(), &tuneview::DecisionLanes::clearSpans);
+    for (int from = 0; from < r.frames.size(); from += 37) {
+        tuneviewtest::feed(r, from, qMin(from + 37, r.frames.size()), false, &d);
+        view.lanes()->update(d);
+    }
+    const std::vector<uint8_t> board(r.results.begin(), r.results.end());
+    for (int k = 0; k < 4; ++k) {
+        QCOMPARE(view.lanes()->spans(k), runs(board, k));
+        QCOMPARE(view.lanes()->spans(k).size(), 2);
+    }
+    TuneConfig c = view.config();
+    c.differences[1] = 70; // deeper than the touch: key 1 never reported
+    c.differences[2] = 15;
+    view.setConfig(c);
+    QVERIFY(d.retune(c, &error));
+    QSignalSpy retuned(&d, &tuneview::LiveDecision::retuned);
+    QVERIFY(retuned.wait(10000));
+    view.lanes()->update(d);
+    for (int k = 0; k < 4; ++k)
+        QCOMPARE(view.lanes()->spans(k), runs(d.results(), k));
+    QVERIFY(view.lanes()->spans(1).isEmpty());
+    view.setData(d.values(), d.frames());
+    view.fit();
+    const QString png = QDir::temp().filePath(QStringLiteral("tuneview_keyview.png"));
+    QVERIFY(view.grab().save(png));
+    qInfo("key view with lanes: %s", qPrintable(png));
+}
+
+QTEST_MAIN(TestKeyView)
+#include "tst_keyview.moc"

@@ -1,0 +1,168 @@
+// The module's decision as the window runs it: live frame by frame, again
+// with new parameters over the whole capture, and its figures.
+#include "tuneviewtest.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+using simrecording::Recording;
+using simrecording::Script;
+using tuning::TuneConfig;
+
+Q_DECLARE_METATYPE(Script)
+
+class TestLiveDecision : public QObject
+{
+    Q_OBJECT
+private slots:
+    void boardRecording_data();
+    void boardRecording();
+    void retuneLikeCli_data();
+    void retuneLikeCli();
+    void recentFiguresMatchKeyModel();
+};
+
+namespace {
+
+TuneConfig configFor(const Script &s)
+{
+    TuneConfig c = TuneConfig::moduleDefaults();
+    c.keys = s.keys;
+    c.reliability = s.reliability;
+    return c;
+}
+
+} // namespace
+
+void TestLiveDecision::boardRecording_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<bool>("stamps");
+    QTest::newRow("demo, stamped across midnight") << tuneviewtest::demo(30, 12) << true;
+    QTest::newRow("noisy and shallow, 320 frames/s")
+        << tuneviewtest::demo(320, 8, {"--noise", "15", "--depth", "40"}) << false;
+    Script sens = tuneviewtest::demo(50, 7);
+    sens.reliability = false;
+    QTest::newRow("sensitivity") << sens << true;
+}
+
+void TestLiveDecision::boardRecording()
+{
+    QFETCH(Script, script);
+    QFETCH(bool, stamps);
+    Recording r;
+    QString error;
+    QVERIFY2(simrecording::record(script, &r, &error), qPrintable(error));
+    tuneview::LiveDecision d;
+    QVERIFY2(d.start(configFor(script), &error), qPrintable(error));
+    tuneviewtest::feed(r, 0, r.frames.size(), stamps, &d);
+
+    QCOMPARE(d.decided(), qint64(r.frames.size()));
+    const std::vector<uint8_t> expected(r.results.begin(), r.results.end());
+    QCOMPARE(d.results(), expected);
+    // One change per step of TouchResult, numbered and stamped as the log.
+    int last = 0, c = 0;
+    for (int i = 0; i < r.results.size(); ++i) {
+        if (r.results[i] == last)
+            continue;
+        last = r.results[i];
+        QVERIFY(c < int(d.changes().size()));
+        const tuneview::TouchChange &ch = d.changes()[size_t(c++)];
+        QCOMPARE(ch.frame, qint64(i + 1));
+        QCOMPARE(int(ch.result), last);
+        QCOMPARE(ch.time, stamps ? tuning::stampText(tuneviewtest::stampAt(r, i)) : QString());
+    }
+    QCOMPARE(int(d.changes().size()), c);
+    QVERIFY(c >= 8);
+}
+
+void TestLiveDecision::retuneLikeCli_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("difference"); // the same for every key
+    QTest::newRow("demo, difference 70 deeper than a touch") << tuneviewtest::demo(30, 12) << QStringList() << 70;
+    QTest::newRow("noisy, difference 20 chatters")
+        << tuneviewtest::demo(100, 12, {"--noise", "15", "--depth", "40"}) << QStringList() << 20;
+    Script sens = tuneviewtest::demo(50, 12);
+    sens.reliability = false;
+    QTest::newRow("sensitivity, difference 10") << sens << QStringList{"--mode", "sensitivity"} << 10;
+}
+
+// New parameters while frames still arrive: the frames wait for the replay
+// of what was stored and the whole gives what palvitra-cli replay gives.
+void TestLiveDecision::retuneLikeCli()
+{
+    QFETCH(Script, script);
+    QFETCH(QStringList, options);
+    QFETCH(int, difference);
+    Recording r;
+    QString error;
+    QVERIFY2(simrecording::record(script, &r, &error), qPrintable(error));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.txt"));
+    QVERIFY(tuneviewtest::writeCapture(r, path, true));
+    const std::vector<uint8_t> cli =
+        tuneviewtest::cliReplay(path, options + QStringList{"--dif", QString::number(difference)}, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(int(cli.size()), r.frames.size());
+
+    tuneview::LiveDecision d;
+    QVERIFY(d.start(configFor(script), &error));
+    const int half = r.frames.size() / 2;
+    tuneviewtest::feed(r, 0, half, true, &d);
+    TuneConfig c = d.config();
+    for (int &dif : c.differences)
+        dif = difference;
+    QSignalSpy restarted(&d, &tuneview::LiveDecision::restarted);
+    QSignalSpy retuned(&d, &tuneview::LiveDecision::retuned);
+    QVERIFY(d.retune(c, &error));
+    QCOMPARE(restarted.count(), 1);
+    QCOMPARE(d.decided(), qint64(0));
+    tuneviewtest::feed(r, half, r.frames.size(), true, &d);
+    QVERIFY(retuned.wait(20000));
+    QCOMPARE(d.results(), cli);
+    QVERIFY(d.results() != std::vector<uint8_t>(r.results.begin(), r.results.end()));
+}
+
+// The last ten seconds of a noisy board while it is captured: noise and
+// depth as the key model draws them (uniform +/- noise, so sd is
+// sqrt(n(n+1)/3) and peak-to-peak 2n).
+void TestLiveDecision::recentFiguresMatchKeyModel()
+{
+    const int noise = 6, depth = 80;
+    const Script s = tuneviewtest::demo(50, 30, {"--noise", QString::number(noise), "--depth", QString::number(depth)});
+    Recording r;
+    QString error;
+    QVERIFY2(simrecording::record(s, &r, &error), qPrintable(error));
+    tuneview::LiveDecision d;
+    QVERIFY(d.start(configFor(s), &error));
+    tuneviewtest::feed(r, 0, 1000, true, &d); // 20 s
+    tuning::Analysis a;
+    QVERIFY2(d.recentFigures(10, &a, &error), qPrintable(error));
+    QVERIFY(std::abs(a.frames - 500) <= 1);
+    QCOMPARE(int(a.keys.size()), 4);
+    const double sd = std::sqrt(noise * (noise + 1) / 3.0);
+    for (const tuning::KeyStats &ks : a.keys) {
+        QVERIFY(!ks.hasSuggestion); // checked suggestions come after Stop
+        for (const tuning::KeyChannelStats &cs : ks.channels) {
+            QVERIFY2(std::abs(cs.noiseSd - sd) < 0.15 * sd, qPrintable(QString::number(cs.noiseSd)));
+            QVERIFY(cs.noiseP2p >= 2 * noise - 2 && cs.noiseP2p <= 2 * noise);
+            QVERIFY2(std::abs(cs.signal - depth) <= 3, qPrintable(QString::number(cs.signal)));
+        }
+    }
+    // The live replay goes on untouched, and the whole capture after Stop
+    // carries a checked suggestion per key.
+    tuneviewtest::feed(r, 1000, r.frames.size(), true, &d);
+    QCOMPARE(d.results(), std::vector<uint8_t>(r.results.begin(), r.results.end()));
+    QVERIFY2(d.wholeFigures(&a, &error), qPrintable(error));
+    QCOMPARE(a.frames, qint64(r.frames.size()));
+    for (const tuning::KeyStats &ks : a.keys)
+        QVERIFY2(ks.hasSuggestion, qPrintable(ks.noSuggestion));
+}
+
+QTEST_MAIN(TestLiveDecision)
+#include "tst_livedecision.moc"

@@ -1,0 +1,71 @@
+#pragma once
+// The tuning panel: the module's parameters the decision replays with (mode,
+// keys, the reference levels, a touch difference per key, debounce, scan
+// frequency), starting from the module's own defaults and remembered in the
+// settings. Every change by the user emits changed(); a button takes over
+// the checked suggested differences when there are any.
+
+#include "figures.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QPushButton;
+class QSettings;
+class QSlider;
+class QSpinBox;
+
+namespace tuneview {
+
+class TuningPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TuningPanel(QWidget *parent = nullptr);
+
+    tuning::TuneConfig config() const;
+    // Shows config without emitting changed().
+    void setConfig(const tuning::TuneConfig &config);
+    // Reads the remembered parameters from settings (the module's defaults
+    // where none are), and writes them there at every change.
+    void setSettings(QSettings *settings);
+    // The suggested differences of a whole capture's figures: the button
+    // applies those given, and is off when there are none.
+    void setSuggestions(const tuning::Analysis &analysis);
+    void clearSuggestions();
+
+    QSpinBox *differenceBox(int key) const { return m_difs[key]; }
+    QSlider *differenceSlider(int key) const { return m_sliders[key]; }
+    QPushButton *applySuggestedButton() const { return m_apply; }
+
+signals:
+    void changed(const tuning::TuneConfig &config);
+
+public slots:
+    void applySuggested();
+
+private:
+    void buildParameters();
+    void buildDifferences();
+    void showKeys();
+    void userChanged();
+    void save() const;
+
+    QComboBox *m_mode = nullptr;
+    QSpinBox *m_keys = nullptr;
+    QSpinBox *m_refs[4] = {};
+    QSpinBox *m_difs[8] = {};
+    QSlider *m_sliders[8] = {};
+    QWidget *m_difRows[8] = {};
+    QSpinBox *m_debounce = nullptr;
+    QComboBox *m_frequency = nullptr;
+    QPushButton *m_apply = nullptr;
+    QSettings *m_settings = nullptr;
+    int m_suggested[8] = {};
+    bool m_quiet = false; // set while the program fills the controls
+};
+
+} // namespace tuneview
+
+// The parameters travel in signals.
+Q_DECLARE_METATYPE(tuning::TuneConfig)
