@@ -159,10 +159,11 @@ public:
     // The frame bytes that the current line spells.
     QByteArray lineBytes() const;
     // Whether the current line is the empty piece after the text's last
-    // CR LF: no line of the file, though the reader walks it.
+    // line end: no line of the file, though the reader walks it.
     bool isEndPiece() const
     {
-        return m_index > 0 && m_index == m_lineCount - 1 && m_text.endsWith(QLatin1String("\r\n"));
+        return m_index > 0 && m_index == m_lineCount - 1 && m_text.endsWith(QLatin1Char('\n'))
+            && lineTextEnd(m_text.constData(), m_text.size() - 1) >= 0;
     }
     // The current line as it stands in the text, white space around it
     // included (for readers stricter than the window's).

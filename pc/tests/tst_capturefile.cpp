@@ -302,6 +302,17 @@ void TestCaptureFile::lineEnds()
     QCOMPARE(companion.longestLineIndex(), longest);
     QCOMPARE(companion.longestLineLength(), lfToo[longest].size());
     QCOMPARE(linesOf(companion), lfToo);
+
+    // The empty piece after the last line end is no line of the file.
+    const auto lastIsEndPiece = [&text](capturefile::LineEnds ends) {
+        CaptureReader reader(text, ends);
+        bool last = false;
+        while (reader.nextLine())
+            last = reader.isEndPiece();
+        return last;
+    };
+    QCOMPARE(lastIsEndPiece(capturefile::LineEnds::CrLf), file.endsWith("\r\n"));
+    QCOMPARE(lastIsEndPiece(capturefile::LineEnds::CrLfOrLf), file.endsWith("\n"));
 }
 
 void TestCaptureFile::frameValues_data()
