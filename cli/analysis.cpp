@@ -165,17 +165,14 @@ int analyseArguments(const QCommandLineParser &parser, const QString &subcommand
     if (!readTuneOptions(parser, &options.config, &error) || !readRangeOptions(parser, &options, &error))
         return fail(subcommand + QStringLiteral(": ") + error, ExitUsage);
     options.suggest = suggest;
-    QFile file;
-    QString name;
-    if (!openInput(parser.positionalArguments().value(0), &file, &name, &error))
+    CaptureInput input;
+    if (!input.open(parser, &error))
         return fail(error);
-    CaptureStream stream(&file, name, true);
-    stream.setCheckSum(checkSumWanted(parser));
-    if (!analyseCapture(&stream, options, a, onFrame))
-        return fail(stream.error());
+    if (!analyseCapture(&input.stream(), options, a, onFrame))
+        return fail(input.stream().error());
     if (a->times.empty() && a->frames && (!options.truth.quietClock.isEmpty() || !options.truth.touchClock.isEmpty()))
         return fail(QStringLiteral("%1: --quiet-time and --touch-time need time stamps, and the capture has none")
-                        .arg(name));
+                        .arg(input.name()));
     return -1;
 }
 

@@ -57,7 +57,7 @@ bool CaptureStream::readPiece(QByteArray *piece, bool *last)
         scanned = bytes.size();
         if (bytes.size() >= PieceBytes) {
             const int end = bytes.lastIndexOf('\n');
-            if (end >= 0 && bytes.size() - end - 1 <= kLongLineBytes) {
+            if (end >= 0 && bytes.size() - end - 1 <= capturefile::MaxLineBytes) {
                 m_carry = bytes.mid(end + 1);
                 bytes.truncate(end + 1);
                 break;
@@ -86,27 +86,6 @@ bool CaptureStream::readPiece(QByteArray *piece, bool *last)
             m_deviceDone = true;
     }
 
-    // Lines that end with LF alone get the CR that the reader splits at.
-    const char *data = bytes.constData();
-    const int size = bytes.size();
-    bool bare = false;
-    for (const char *p = data; (p = static_cast<const char *>(std::memchr(p, '\n', size_t(data + size - p))));
-         ++p) {
-        if (p == data || p[-1] != '\r') {
-            bare = true;
-            break;
-        }
-    }
-    if (bare) {
-        QByteArray fixed;
-        fixed.reserve(size + size / 16 + 16);
-        for (int i = 0; i < size; ++i) {
-            if (data[i] == '\n' && (i == 0 || data[i - 1] != '\r'))
-                fixed.append('\r');
-            fixed.append(data[i]);
-        }
-        bytes.swap(fixed);
-    }
     piece->swap(bytes);
     return true;
 }
@@ -118,8 +97,8 @@ bool CaptureStream::loadPiece()
     QByteArray bytes;
     if (!readPiece(&bytes, &m_lastPiece))
         return false;
-    m_reader.reset(new capturefile::CaptureReader(capturefile::captureText(bytes)));
-    // A piece that is not the last ends with CR LF: the empty "line" after
+    m_reader.reset(new capturefile::CaptureReader(capturefile::captureText(bytes), capturefile::LineEnds::CrLfOrLf));
+    // A piece that is not the last ends with a line end: the empty "line" after
     // it is the start of the next piece, not a line of the file.
     m_linesInPiece = m_reader->lineCount() - (m_lastPiece ? 0 : 1);
     return true;
@@ -234,16 +213,13 @@ bool CaptureStream::readLine(qint64 line, CaptureFrame *frame)
         return fail(line, QStringLiteral("empty line"));
     QByteArray &bytes = frame->bytes;
     bytes.resize(n / 3 + 1);
+    const int stamp = capturefile::timeStampStart(p, n); // where the time stamp's text starts
+    const int end = stamp < 0 ? n : stamp - 3;           // where the frame's bytes end
     int count = 0;
-    int stamp = -1; // where the time stamp's text starts
     for (int i = 0;;) {
         int j = i;
-        while (j < n && p[j].unicode() != ' ')
+        while (j < end && p[j].unicode() != ' ')
             ++j;
-        if (j - i == 1 && p[i].unicode() == '|' && count > 0 && j < n) {
-            stamp = j + 1;
-            break;
-        }
         if (j - i != 2 || !isHex(p[i].unicode()) || !isHex(p[i + 1].unicode()))
             return fail(line, j == i ? QStringLiteral("token %1 is empty (a space too many)").arg(count + 1)
                                      : QStringLiteral("token %1 '%2' is not two hex digits")
@@ -252,7 +228,7 @@ bool CaptureStream::readLine(qint64 line, CaptureFrame *frame)
         int value = 0;
         capturefile::parseHexToken(p + i, 2, &value);
         bytes[count++] = char(value);
-        if (j == n)
+        if (j == end)
             break;
         i = j + 1;
     }
@@ -328,9 +304,8 @@ bool frameValues(const QByteArray &bytes, quint16 *values, int *count, QString *
                       .arg(2 * n + 4);
         return false;
     }
-    const uchar *b = reinterpret_cast<const uchar *>(bytes.constData()) + 3;
     for (int k = 0; k < n; ++k)
-        values[k] = quint16((b[2 * k] << 8) | b[2 * k + 1]);
+        values[k] = capturefile::frameValue(bytes, k);
     return true;
 }
 

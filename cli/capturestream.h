@@ -1,9 +1,11 @@
 #pragma once
 // A capture file read piece by piece for analysis, stricter than the
-// window's loader: the text is split into lines and the first line checked
-// as the window does (CR LF or LF alone ends a line), but then every line
-// must be a whole frame like the first: each token exactly two hex digits,
-// AA 55, a count byte equal to the values the line carries, as many values
+// window's loader: each piece is split into lines and the first line checked
+// by capturefile::CaptureReader as the window does, except that LF alone
+// ends a line too (LineEnds::CrLfOrLf); then, where the window skips lines
+// whose token count differs from the first line's and reads any token
+// QString::toInt takes, every line must be a whole frame like the first:
+// each token exactly two hex digits, AA 55, a count byte equal to the values the line carries, as many values
 // as the first line, a time stamp on all lines or none, no control byte
 // (a CR alone, a NUL) and, unless switched off, a right checksum byte. The
 // first line that is not is refused with its number and what is wrong, so
@@ -59,11 +61,10 @@ public:
     // Bytes read from the device so far.
     qint64 bytesRead() const { return m_bytesRead; }
 
-    // Pieces are cut at a line end after at least this many bytes.
+    // Pieces are cut at a line end after at least this many bytes; a piece
+    // that ends in more than capturefile::MaxLineBytes without a line end is
+    // refused as a too-long line.
     static constexpr int PieceBytes = 1 << 20;
-    // A line of more bytes than this has more characters than
-    // capturefile::MaxLineLength, whatever its UTF-8 holds.
-    static constexpr int kLongLineBytes = 4 * (capturefile::MaxLineLength + 2);
 
 private:
     bool readPiece(QByteArray *piece, bool *last);

@@ -1,5 +1,7 @@
 #include "common.h"
 
+#include "capturestream.h"
+
 #include <QCommandLineParser>
 #include <QFile>
 #include <QStringList>
@@ -112,6 +114,18 @@ int parseCaptureArguments(QCommandLineParser *parser, const QString &subcommand,
 bool checkSumWanted(const QCommandLineParser &parser)
 {
     return !parser.isSet(QStringLiteral("no-checksum"));
+}
+
+CaptureInput::CaptureInput() = default;
+CaptureInput::~CaptureInput() = default;
+
+bool CaptureInput::open(const QCommandLineParser &parser, QString *error)
+{
+    if (!openInput(parser.positionalArguments().value(0), &m_file, &m_name, error))
+        return false;
+    m_stream.reset(new CaptureStream(&m_file, m_name, true));
+    m_stream->setCheckSum(checkSumWanted(parser));
+    return true;
 }
 
 bool writeOutput(const QByteArray &bytes)

@@ -6,10 +6,14 @@
 #include <QFile>
 #include <QString>
 
+#include <memory>
+
 class QCommandLineParser;
 class QStringList;
 
 namespace cli {
+
+class CaptureStream;
 
 // Exit codes shared by the subcommands.
 enum Exit {
@@ -44,6 +48,25 @@ bool looksLikeOption(const QString &arg);
 int parseCaptureArguments(QCommandLineParser *parser, const QString &subcommand, const QStringList &args);
 // False when --no-checksum was given.
 bool checkSumWanted(const QCommandLineParser &parser);
+
+// The capture that the file argument of parseCaptureArguments names,
+// opened for reading with its time stamps and, unless --no-checksum was
+// given, its checksum bytes checked.
+class CaptureInput
+{
+public:
+    CaptureInput();
+    ~CaptureInput();
+    // False with a one-line error when the file cannot be opened.
+    bool open(const QCommandLineParser &parser, QString *error);
+    CaptureStream &stream() { return *m_stream; }
+    const QString &name() const { return m_name; }
+
+private:
+    QFile m_file;
+    QString m_name;
+    std::unique_ptr<CaptureStream> m_stream;
+};
 
 // Parses a subcommand's arguments (without the program and subcommand
 // names) with --help added; at most maxFiles positional arguments. Returns

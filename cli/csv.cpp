@@ -20,13 +20,11 @@ int csv(const QStringList &args)
     if (parsed >= 0)
         return parsed;
 
-    QFile file;
-    QString name;
+    CaptureInput input;
     QString error;
-    if (!openInput(parser.positionalArguments().value(0), &file, &name, &error))
+    if (!input.open(parser, &error))
         return fail(error);
-    CaptureStream stream(&file, name, true);
-    stream.setCheckSum(checkSumWanted(parser));
+    CaptureStream &stream = input.stream();
     OutputBuffer out;
     CaptureFrame frame;
     quint16 values[capturefile::MaxChannels];

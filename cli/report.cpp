@@ -142,16 +142,13 @@ int report(const QStringList &args)
     if (bad >= 0)
         return bad;
 
-    QFile file;
-    QString name;
+    CaptureInput input;
     QString error;
-    if (!openInput(options.input, &file, &name, &error))
+    if (!input.open(parser, &error))
         return fail(error);
-    CaptureStream stream(&file, name, true);
-    stream.setCheckSum(checkSumWanted(parser));
     Analysis a;
-    if (!analyseCapture(&stream, options.analysis, &a))
-        return fail(stream.error());
+    if (!analyseCapture(&input.stream(), options.analysis, &a))
+        return fail(input.stream().error());
 
     QCustomPlot plot;
     Page page;
@@ -165,7 +162,7 @@ int report(const QStringList &args)
         tableWidth = qMax(tableWidth, metrics.horizontalAdvance(line));
     page.width = qMax(options.width, tableWidth + 40);
     page.height = page.plotHeight + 20 + metrics.lineSpacing() * page.lines.size() + 20;
-    drawReportPlots(&plot, name, a, page.width, page.plotHeight);
+    drawReportPlots(&plot, input.name(), a, page.width, page.plotHeight);
 
     QImage image(page.width, page.height, QImage::Format_RGB32);
     image.fill(Qt::white);

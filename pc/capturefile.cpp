@@ -101,11 +101,6 @@ QString captureText(const QByteArray &fileBytes)
 
 namespace {
 
-// A run of this many bytes without a line feed is a line of more than
-// MaxLineLength characters, whatever UTF-8 it holds (a character takes at
-// most four bytes, and a line ends only at CR LF).
-constexpr int kLongRunBytes = 4 * (MaxLineLength + 2);
-
 // Watches the bytes of a file as they come for a line no capture can have.
 class LongLineWatch
 {
@@ -125,7 +120,7 @@ public:
         for (int i = from; i < size && !m_longLine;) {
             const void *lf = std::memchr(data + i, '\n', size_t(size - i));
             const int end = lf ? int(static_cast<const char *>(lf) - data) : size;
-            if (end - m_runStart > kLongRunBytes)
+            if (end - m_runStart > MaxLineBytes)
                 m_longLine = true;
             else if (!lf)
                 break;
@@ -194,8 +189,25 @@ int frameChannelCount(const QByteArray &frame)
     return frame.size() >= 3 ? int(static_cast<signed char>(frame.at(2))) : 0;
 }
 
-CaptureReader::CaptureReader(const QString &text)
-    : m_text(text)
+int timeStampStart(const QChar *line, int size)
+{
+    for (int i = 0; i + 2 < size; ++i) {
+        if (line[i].unicode() == Space && line[i + 1].unicode() == '|' && line[i + 2].unicode() == Space)
+            return i + 3;
+    }
+    return -1;
+}
+
+QString lineTimeStamp(const QString &line)
+{
+    const int start = timeStampStart(line.constData(), line.size());
+    if (start < 0 || line.indexOf(QLatin1String(" | "), start) >= 0)
+        return QString();
+    return line.mid(start);
+}
+
+CaptureReader::CaptureReader(const QString &text, LineEnds ends)
+    : m_text(text), m_ends(ends)
 {
     const QChar *data = m_text.constData();
     const int size = m_text.size();
@@ -204,12 +216,13 @@ CaptureReader::CaptureReader(const QString &text)
     int lineStart = 0;
     // indexOf looks for the LF many characters at a time; a large file is
     // otherwise a noticeable pause here.
-    for (int i = size > 1 ? m_text.indexOf(QChar(LF), 1) : -1; i > 0; i = m_text.indexOf(QChar(LF), i + 1)) {
-        if (data[i - 1].unicode() == CR) {
+    for (int i = m_text.indexOf(QChar(LF)); i >= 0; i = m_text.indexOf(QChar(LF), i + 1)) {
+        const int end = lineTextEnd(data, i);
+        if (end >= 0) {
             if (firstEnd < 0)
-                firstEnd = i - 1;
-            if (i - 1 - lineStart > m_longest) {
-                m_longest = i - 1 - lineStart;
+                firstEnd = end;
+            if (end - lineStart > m_longest) {
+                m_longest = end - lineStart;
                 m_longestIndex = lines - 1;
             }
             lineStart = i + 1;
@@ -226,6 +239,15 @@ CaptureReader::CaptureReader(const QString &text)
     m_firstTokens = countTokens(data, firstEnd < 0 ? size : firstEnd);
 }
 
+int CaptureReader::lineTextEnd(const QChar *data, int i) const
+{
+    // The character before a line's first one is the LF that ended the line
+    // before, so a CR before this LF belongs to this line.
+    if (i > 0 && data[i - 1].unicode() == CR)
+        return i - 1;
+    return m_ends == LineEnds::CrLfOrLf ? i : -1;
+}
+
 Check CaptureReader::check() const
 {
     if (m_text.isEmpty())
@@ -233,9 +255,9 @@ Check CaptureReader::check() const
     const QChar *data = m_text.constData();
     const int size = m_text.size();
     int firstEnd = size;
-    for (int i = 1; i < size; ++i) {
-        if (data[i].unicode() == LF && data[i - 1].unicode() == CR) {
-            firstEnd = i - 1;
+    for (int i = 0; i < size; ++i) {
+        if (data[i].unicode() == LF && lineTextEnd(data, i) >= 0) {
+            firstEnd = lineTextEnd(data, i);
             break;
         }
     }
@@ -261,10 +283,10 @@ bool CaptureReader::nextLine()
     const int size = m_text.size();
     const int start = m_next;
     int end = size;
-    int i = start + 1;
+    int i = start;
     for (; i < size; ++i) {
-        if (data[i].unicode() == LF && data[i - 1].unicode() == CR) {
-            end = i - 1;
+        if (data[i].unicode() == LF && lineTextEnd(data, i) >= 0) {
+            end = lineTextEnd(data, i);
             break;
         }
     }

@@ -3,15 +3,25 @@
 // and building the bytes of a saved one. No widgets here; the main window
 // shows the dialogs and messages and feeds the frames to the display.
 //
-// How a file reads:
+// One reader, CaptureReader, serves the window's loader and palvitra-cli.
+// How a file reads, on both sides:
 //   - its bytes up to the first zero byte, decoded as UTF-8, are the text;
-//   - the text splits into lines at every CR LF (empty lines kept, so LF alone
-//     does not end a line);
-//   - a line splits into tokens at every single space (empty tokens kept);
-//   - every token that QString::toInt(base 16) accepts gives the low 8 bits
-//     of its value as one frame byte; the others (the "|" and the date and
-//     time of a time stamp, empty tokens) give nothing.
-
+//   - the text splits into lines at every CR LF (empty lines kept). That is
+//     the window's rule (LineEnds::CrLf), the only line end its Save writes:
+//     there LF alone ends no line. palvitra-cli reads with LineEnds::CrLfOrLf,
+//     where LF alone ends a line as well, for files passed through tools
+//     that drop the CR;
+//   - the first line decides (check()): not empty, first token "AA", at
+//     least four tokens, and no line longer than MaxLineLength;
+//   - a line splits into tokens at every single space (empty tokens kept).
+// What each side then makes of a line:
+//   - the window skips every line whose token count differs from the first
+//     line's (tokenCountLikeFirst()), and every token that
+//     QString::toInt(base 16) accepts gives the low 8 bits of its value as
+//     one frame byte; the others (the "|" and the date and time of a time
+//     stamp, empty tokens) give nothing (lineBytes());
+//   - palvitra-cli refuses the file at the first line that is not a whole
+//     frame like the first (cli/capturestream.h says exactly what).
 #include <QByteArray>
 #include <QDateTime>
 #include <QIODevice>
@@ -42,6 +52,16 @@ enum class Check {
 // with a longer line than this was never a capture, and laying out such a
 // line in the pane costs time out of all proportion to the file.
 constexpr int MaxLineLength = 4096;
+// A run of more bytes than this without a line feed is a line longer than
+// MaxLineLength characters, whatever UTF-8 it holds (a character takes at
+// most four bytes): a reader can refuse it before decoding it.
+constexpr int MaxLineBytes = 4 * (MaxLineLength + 2);
+
+// Which line ends a reader splits at (see the top of this file).
+enum class LineEnds {
+    CrLf,     // the window: only CR LF ends a line
+    CrLfOrLf, // palvitra-cli: LF alone too; a CR before the LF is no part of the line
+};
 
 // Exactly QString::toInt(ok, 16) on the token: leading and trailing white
 // space, a sign, a "0x" prefix and out-of-range values behave as there.
@@ -64,6 +84,27 @@ QString readCaptureText(QIODevice *device, const std::function<void()> &step, in
 
 // The signed count byte of a frame (byte 2), 0 when the frame is shorter.
 int frameChannelCount(const QByteArray &frame);
+
+// Value k (from 0) of a frame: bytes 3 + 2k and 4 + 2k, high byte first. A
+// byte the frame does not hold reads 0, as the window plots a line that
+// spells fewer bytes than its count byte names.
+inline quint16 frameValue(const QByteArray &frame, int k)
+{
+    const int size = frame.size();
+    const int high = 3 + 2 * k;
+    const uint h = high < size ? uchar(frame.at(high)) : 0u;
+    const uint l = high + 1 < size ? uchar(frame.at(high + 1)) : 0u;
+    return quint16((h << 8) | l);
+}
+
+// A frame line taken with time stamps ends in " | " and the time of
+// arrival (hextext.h). Where that time starts: just after the line's first
+// " | "; -1 when the line has none.
+int timeStampStart(const QChar *line, int size);
+
+// The time stamp the window shows for a frame line: the text after " | "
+// when the line holds exactly one; empty otherwise.
+QString lineTimeStamp(const QString &line);
 
 // Whether a file whose first frame names count channels may be shown next
 // to present channels already on screen.
@@ -91,7 +132,7 @@ struct SkippedLines
 class CaptureReader
 {
 public:
-    explicit CaptureReader(const QString &text);
+    explicit CaptureReader(const QString &text, LineEnds ends = LineEnds::CrLf);
 
     bool isEmpty() const { return m_text.isEmpty(); }
     int textSize() const { return m_text.size(); }
@@ -110,15 +151,19 @@ public:
     int lineIndex() const { return m_index; }
     // Tokens of the current line with its surrounding white space removed.
     int tokenCount() const;
+    // Whether the current line has as many tokens as the first line: the
+    // window shows only such lines.
+    bool tokenCountLikeFirst() const { return tokenCount() == m_firstTokens; }
     // The current line with surrounding white space removed.
     QString line() const;
     // The frame bytes that the current line spells.
     QByteArray lineBytes() const;
     // Whether the current line is the empty piece after the text's last
-    // CR LF: no line of the file, though the reader walks it.
+    // line end: no line of the file, though the reader walks it.
     bool isEndPiece() const
     {
-        return m_index > 0 && m_index == m_lineCount - 1 && m_text.endsWith(QLatin1String("\r\n"));
+        return m_index > 0 && m_index == m_lineCount - 1 && m_text.endsWith(QLatin1Char('\n'))
+            && lineTextEnd(m_text.constData(), m_text.size() - 1) >= 0;
     }
     // The current line as it stands in the text, white space around it
     // included (for readers stricter than the window's).
@@ -126,7 +171,12 @@ public:
     int untrimmedLineSize() const { return m_rawSize; }
 
 private:
+    // Where the text of a line ended by the LF at i ends; -1 when that LF
+    // ends no line.
+    int lineTextEnd(const QChar *data, int i) const;
+
     QString m_text;
+    LineEnds m_ends;
     int m_lineCount = 0;
     int m_firstTokens = 0;
     int m_longest = 0;

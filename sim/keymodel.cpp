@@ -39,20 +39,15 @@ uint16_t KeyModel::value(int key, int freq, double t)
 
 std::vector<uint8_t> KeyModel::scanFrame(double t)
 {
-    const int n = m_config.keys;
+    const ScanFrameLayout layout = this->layout();
     m_faults.beginFrame(t);
-    std::vector<uint8_t> frame;
-    frame.reserve(size_t(frameBytes()));
-    frame.push_back(m_sequence++);
-    frame.push_back(uint8_t(n));
-    frame.push_back(uint8_t(blocks()));
-    for (int b = 0; b < blocks(); ++b) {
+    std::vector<uint8_t> frame(size_t(layout.bytes()));
+    layout.putHeader(frame.data(), m_sequence++);
+    // Block after block, key after key: the order the noise is drawn in.
+    for (int b = 0; b < layout.blocks(); ++b) {
         const int freq = m_config.fourFrequencies ? b : m_config.frequency;
-        for (int k = 0; k < n; ++k) {
-            const uint16_t v = value(k, freq, t);
-            frame.push_back(uint8_t(v & 0xFF));
-            frame.push_back(uint8_t(v >> 8));
-        }
+        for (int k = 0; k < layout.keys(); ++k)
+            layout.putValue(frame.data(), k, b, value(k, freq, t));
     }
     return frame;
 }

@@ -3,6 +3,7 @@
 // per call, in the layout the TSC streams into the frame buffer.
 
 #include "faults.h"
+#include "scanframe.h"
 #include "touchscript.h"
 
 #include <cstdint>
@@ -36,8 +37,9 @@ public:
 
     // Frequency blocks in a frame: 4 or 1.
     int blocks() const { return m_config.fourFrequencies ? 4 : 1; }
-    // Bytes of one scan frame: 3 leading bytes and 2 per value.
-    int frameBytes() const { return 3 + 2 * blocks() * m_config.keys; }
+    ScanFrameLayout layout() const { return ScanFrameLayout(m_config.keys, blocks()); }
+    // Bytes of one scan frame.
+    int frameBytes() const { return layout().bytes(); }
 
     // Raw value of `key` at frequency `freq` (0 1M .. 3 11M) at time t,
     // noise and faults included. Every call draws fresh noise; a burst
@@ -47,9 +49,8 @@ public:
     // Depth a key is pressed by at time t (0 when released).
     int pressDepth(int key, double t) const;
 
-    // The next scan frame, taken at time t: 3 leading bytes (a running
-    // sequence number, then the key count and block count, which the module
-    // ignores), then per frequency block the keys' values, low byte first.
+    // The next scan frame, taken at time t (laid out as scanframe.h says,
+    // with a running sequence number).
     std::vector<uint8_t> scanFrame(double t);
 
     const KeyModelConfig &config() const { return m_config; }

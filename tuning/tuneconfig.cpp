@@ -1,6 +1,7 @@
 #include "tuneconfig.h"
 
 #include "board.h"
+#include "scanframe.h"
 
 extern "C" {
 #include "NW6P040_tsc_config.h"
@@ -60,7 +61,7 @@ bool Replayer::start(const TuneConfig &config, QString *error)
         *error = QStringLiteral("the touch module did not start on the simulated board");
         return false;
     }
-    const int bytes = 3 + 2 * config.valuesPerFrame();
+    const int bytes = touchsim::ScanFrameLayout(config.keys, config.reliability ? 4 : 1).bytes();
     if (touchsim::Board::frameBytes() != bytes) {
         *error = QStringLiteral("the module expects scan frames of %1 bytes, not %2")
                      .arg(touchsim::Board::frameBytes())
@@ -74,23 +75,14 @@ bool Replayer::start(const TuneConfig &config, QString *error)
 
 uint8_t Replayer::step(const uint16_t *values)
 {
-    // The TSC's scan frame: 3 leading bytes the module does not read, then
-    // the values low byte first, one block per frequency (1M, 3M, 7M, 11M)
-    // of one value a key. The debug frame has them key after key instead.
-    const int n = m_config.keys;
-    const int blocks = m_config.reliability ? 4 : 1;
+    // The debug frame has the values key after key, one a block; the scan
+    // frame block after block.
+    const touchsim::ScanFrameLayout layout(m_config.keys, m_config.reliability ? 4 : 1);
     uint8_t *f = m_frame.data();
-    f[0] = m_sequence++;
-    f[1] = uint8_t(n);
-    f[2] = uint8_t(blocks);
-    for (int k = 0; k < n; ++k) {
-        for (int b = 0; b < blocks; ++b) {
-            const uint16_t v = values[k * blocks + b];
-            uint8_t *p = f + 3 + 2 * (b * n + k);
-            p[0] = uint8_t(v & 0xFF);
-            p[1] = uint8_t(v >> 8);
-        }
-    }
+    layout.putHeader(f, m_sequence++);
+    for (int k = 0; k < layout.keys(); ++k)
+        for (int b = 0; b < layout.blocks(); ++b)
+            layout.putValue(f, k, b, values[k * layout.blocks() + b]);
     return touchsim::Board::scan(m_frame).touchResult;
 }
 

@@ -111,7 +111,7 @@ inline QByteArray modelCapture(touchsim::KeyModelConfig model, int frames, doubl
         Frame f(n * blocks);
         for (int b = 0; b < blocks; ++b)
             for (int k = 0; k < n; ++k)
-                f[k * blocks + b] = scan[size_t(3 + 2 * (b * n + k))] | (scan[size_t(4 + 2 * (b * n + k))] << 8);
+                f[k * blocks + b] = km.layout().value(scan.data(), k, b);
         out.append(f);
     }
     return capture(out);

@@ -128,4 +128,12 @@
 #define TSC_REPLY_CAL_DONE {0xAA, 0x55, 0x66, 0x55, 0xC6}
 #define TSC_REPLY_CAL_FAILED {0xAA, 0x55, 0xFE, 0xA2, 0xC9}
 
+/* ---- scan frames ----------------------------------------------------------- */
+
+/* Sent by the TSC after every scan and taken in by DMA: 3 leading bytes the
+ * module does not read, then one block per scanned frequency (four in the
+ * reliability mode, one otherwise) of one value a key, low byte first. */
+#define TSC_SCAN_LEAD_BYTES 3u
+#define TSC_SCAN_FRAME_BYTES(keys, blocks) (TSC_SCAN_LEAD_BYTES + 2u * (blocks) * (keys))
+
 #endif /* TSC_DEVICE_H */

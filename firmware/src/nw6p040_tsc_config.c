@@ -17,7 +17,7 @@ static uint8_t tsc_sensitivity_mode(void)
 /* Bytes of one scan frame of `keys` keys: one or four frequency blocks. */
 static uint32_t tsc_frame_bytes(uint8_t keys, uint8_t one_frequency)
 {
-    return one_frequency ? (uint32_t)keys * 2u + 3u : (uint32_t)keys * 8u + 3u;
+    return TSC_SCAN_FRAME_BYTES((uint32_t)keys, one_frequency ? 1u : 4u);
 }
 
 /* A 2-bit (mode, speed, pull) or 4-bit (alternate function) field of one

@@ -63,6 +63,12 @@ private slots:
     void check();
     void lines_data();
     void lines();
+    void lineEnds_data();
+    void lineEnds();
+    void frameValues_data();
+    void frameValues();
+    void timeStamps_data();
+    void timeStamps();
     void randomTextsAgreeWithReference();
     void channelLimit_data();
     void channelLimit();
@@ -232,6 +238,136 @@ void TestCaptureFile::lines()
     }
     QVERIFY(!reader.nextLine());
     compareWithReference(file);
+}
+
+void TestCaptureFile::lineEnds_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("crLf");     // lines as they stand, the window's rule
+    QTest::addColumn<QStringList>("lfToo");    // the same with LF alone ending a line
+    QTest::addColumn<int>("lfTooFirstTokens");
+    QTest::addColumn<Check>("lfTooCheck");
+
+    QTest::newRow("cr lf") << QByteArray("AA 55 00 FF\r\nAA 55 00 FE\r\n")
+                           << QStringList{"AA 55 00 FF", "AA 55 00 FE", ""}
+                           << QStringList{"AA 55 00 FF", "AA 55 00 FE", ""} << 4 << Check::Ok;
+    QTest::newRow("lf alone") << QByteArray("AA 55 00 FF\nAA 55 00 FE\n")
+                              << QStringList{"AA 55 00 FF\nAA 55 00 FE\n"}
+                              << QStringList{"AA 55 00 FF", "AA 55 00 FE", ""} << 4 << Check::Ok;
+    QTest::newRow("mixed") << QByteArray("AA 55 00 FF\nAA 55\r\n00 FE")
+                           << QStringList{"AA 55 00 FF\nAA 55", "00 FE"}
+                           << QStringList{"AA 55 00 FF", "AA 55", "00 FE"} << 4 << Check::Ok;
+    QTest::newRow("lf first") << QByteArray("\nAA 55 00 FF\r\n")
+                              << QStringList{"\nAA 55 00 FF", ""}
+                              << QStringList{"", "AA 55 00 FF", ""} << 1 << Check::EmptyFirstLine;
+    QTest::newRow("empty lines of each kind") << QByteArray("AA 55 00 FF\n\n\r\n\r\n")
+                                              << QStringList{"AA 55 00 FF\n\n", "", ""}
+                                              << QStringList{"AA 55 00 FF", "", "", "", ""} << 4 << Check::Ok;
+    // Only the CR just before the LF goes with the line end.
+    QTest::newRow("cr cr lf") << QByteArray("AA 55 00 FF\r\r\nAA\r55 00 FE\r")
+                              << QStringList{"AA 55 00 FF\r", "AA\r55 00 FE\r"}
+                              << QStringList{"AA 55 00 FF\r", "AA\r55 00 FE\r"} << 4 << Check::Ok;
+    QTest::newRow("long line ended by lf") << QByteArray("AA 55 00 FF\n" + QByteArray(4097, 'F') + "\n")
+                                           << QStringList{"AA 55 00 FF\n" + QString(4097, 'F') + "\n"}
+                                           << QStringList{"AA 55 00 FF", QString(4097, 'F'), ""} << 4
+                                           << Check::LineTooLong;
+}
+
+void TestCaptureFile::lineEnds()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, crLf);
+    QFETCH(QStringList, lfToo);
+    QFETCH(int, lfTooFirstTokens);
+    QFETCH(Check, lfTooCheck);
+
+    const QString text = capturefile::captureText(file);
+    const auto linesOf = [](CaptureReader &reader) {
+        QStringList lines;
+        while (reader.nextLine())
+            lines.append(QString(reader.untrimmedLine(), reader.untrimmedLineSize()));
+        return lines;
+    };
+    CaptureReader window(text);
+    QCOMPARE(window.lineCount(), crLf.size());
+    QCOMPARE(linesOf(window), crLf);
+
+    CaptureReader companion(text, capturefile::LineEnds::CrLfOrLf);
+    QCOMPARE(companion.lineCount(), lfToo.size());
+    QCOMPARE(companion.firstLineTokenCount(), lfTooFirstTokens);
+    QCOMPARE(companion.check(), lfTooCheck);
+    int longest = 0;
+    for (int i = 0; i < lfToo.size(); ++i)
+        longest = lfToo[i].size() > lfToo[longest].size() ? i : longest;
+    QCOMPARE(companion.longestLineIndex(), longest);
+    QCOMPARE(companion.longestLineLength(), lfToo[longest].size());
+    QCOMPARE(linesOf(companion), lfToo);
+
+    // The empty piece after the last line end is no line of the file.
+    const auto lastIsEndPiece = [&text](capturefile::LineEnds ends) {
+        CaptureReader reader(text, ends);
+        bool last = false;
+        while (reader.nextLine())
+            last = reader.isEndPiece();
+        return last;
+    };
+    QCOMPARE(lastIsEndPiece(capturefile::LineEnds::CrLf), file.endsWith("\r\n"));
+    QCOMPARE(lastIsEndPiece(capturefile::LineEnds::CrLfOrLf), file.endsWith("\n"));
+}
+
+void TestCaptureFile::frameValues_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QVector<int>>("values");
+
+    QTest::newRow("two values") << hex("AA 55 02 01 2C 01 F4 23") << 2 << QVector<int>{0x012C, 0x01F4};
+    QTest::newRow("high byte first") << hex("AA 55 01 FF 00 00") << 1 << QVector<int>{0xFF00};
+    QTest::newRow("checksum missing") << hex("AA 55 02 01 2C 01 F4") << 2 << QVector<int>{0x012C, 0x01F4};
+    QTest::newRow("low byte missing") << hex("AA 55 02 01 2C 01") << 2 << QVector<int>{0x012C, 0x0100};
+    QTest::newRow("values missing") << hex("AA 55 02") << 2 << QVector<int>{0, 0};
+    QTest::newRow("count byte missing") << hex("AA 55") << 0 << QVector<int>{0};
+    QTest::newRow("signed count") << hex("AA 55 FF 01 02") << -1 << QVector<int>{0x0102};
+}
+
+void TestCaptureFile::frameValues()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(int, count);
+    QFETCH(QVector<int>, values);
+
+    QCOMPARE(capturefile::frameChannelCount(frame), count);
+    for (int k = 0; k < values.size(); ++k)
+        QCOMPARE(int(capturefile::frameValue(frame, k)), values[k]);
+}
+
+void TestCaptureFile::timeStamps_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("shown"); // what the window's tooltip shows
+
+    QTest::newRow("stamped") << "AA 55 00 FF | 2024-03-05 14:07:09.081" << 14 << "2024-03-05 14:07:09.081";
+    QTest::newRow("none") << "AA 55 00 FF" << -1 << "";
+    QTest::newRow("bar at the end") << "AA 55 00 FF |" << -1 << "";
+    QTest::newRow("bar without spaces") << "AA 55 00 FF|x" << -1 << "";
+    QTest::newRow("empty stamp") << "AA 55 00 FF | " << 14 << "";
+    QTest::newRow("two separators") << "AA | x | y" << 5 << "";
+    QTest::newRow("separators overlapping") << "AA | | y" << 5 << "| y";
+    QTest::newRow("separator first") << " | AA" << 3 << "AA";
+}
+
+void TestCaptureFile::timeStamps()
+{
+    QFETCH(QString, line);
+    QFETCH(int, start);
+    QFETCH(QString, shown);
+
+    QCOMPARE(capturefile::timeStampStart(line.constData(), line.size()), start);
+    QCOMPARE(capturefile::lineTimeStamp(line), shown);
+    // The rule the window's tooltip has always followed.
+    const QStringList parts = line.split(QStringLiteral(" | "), Qt::KeepEmptyParts);
+    QCOMPARE(capturefile::lineTimeStamp(line), parts.size() == 2 ? parts.at(1) : QString());
 }
 
 void TestCaptureFile::randomTextsAgreeWithReference()
