@@ -1,5 +1,6 @@
 #include "framestore.h"
 
+#include "capturefile.h"
 #include "livecurves.h"
 
 #include <QStringList>
@@ -34,11 +35,8 @@ QString FrameStore::appendText(const QString &text)
 
 void FrameStore::appendValues(const QByteArray &frame, int count, int firstChannel, LiveCurves &curves)
 {
-    const int size = frame.size();
-    const uchar *bytes = reinterpret_cast<const uchar *>(frame.constData());
-    auto byteAt = [bytes, size](int i) -> uint { return i < size ? bytes[i] : 0u; };
     for (int k = 0; k < count; ++k) {
-        const quint16 value = quint16(byteAt(3 + 2 * k) * 256 + byteAt(4 + 2 * k));
+        const quint16 value = capturefile::frameValue(frame, k);
         const int key = firstChannel + k;
         channelSeries[key].append(value);
         QList<quint16> &window = channelWindow[key];
@@ -77,6 +75,5 @@ QString FrameStore::timeAt(int key) const
 {
     if (key < 0 || key >= frameLines.size())
         return QString();
-    const QStringList parts = frameLines.at(key).split(QStringLiteral(" | "), Qt::KeepEmptyParts);
-    return parts.size() == 2 ? parts.at(1) : QString();
+    return capturefile::lineTimeStamp(frameLines.at(key));
 }
