@@ -16,6 +16,7 @@
 #include "platform.h"
 #include "portlist.h"
 #include "serialportex.h"
+#include "tuningbench.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -93,6 +94,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->checkBoxUseCheckSum->setChecked(true);
 
     setupAxesAndSignals();
+    tuning = new TuningBench(this, ui->widgetPlot, ui->verticalLayout, ui->horizontalLayoutBottom, logPane);
     setupLoader();
 
     setWindowTitle(QStringLiteral("Palvitra1.3"));
@@ -216,6 +218,7 @@ void MainWindow::appendFrame(const QByteArray &frame, const QString &text, int f
 {
     store.appendText(text);
     logPane->lineAdded();
+    tuning->addFrame(frame, text, firstChannel);
 
     const int count = capturefile::frameChannelCount(frame);
     setupChannels(count, false);
@@ -264,6 +267,7 @@ void MainWindow::createChannelBoxes(int first)
                     if (i < plot->graphCount())
                         plot->graph(i)->setVisible(box->isChecked());
                     plot->replot(QCustomPlot::rpQueuedReplot);
+                    tuning->setChannelVisible(i, box->isChecked());
                 },
                 Qt::DirectConnection);
         column->addWidget(box, 0, Qt::Alignment());
@@ -360,6 +364,8 @@ void MainWindow::finishLoad(int lineCount, const capturefile::SkippedLines &skip
     showAllData();
     if (longLog)
         closeLoadingWidget();
+    if (!loadOverlay)
+        tuning->loadFinished();
 }
 
 void MainWindow::openProgress(const QString &text, int range)
@@ -421,6 +427,7 @@ void MainWindow::portBack()
 void MainWindow::on_pushButtonStart_clicked()
 {
     on_pushButtonReset_clicked();
+    tuning->start();
     showTimeStamp = ui->checkBoxTime->isChecked();
     const int baudRate = ui->comboBoxPortBaudRate->currentText().trimmed().toInt();
     portName = ui->comboBoxPort->currentText().trimmed();
@@ -451,6 +458,7 @@ void MainWindow::on_pushButtonStop_clicked()
         closeLoadingWidget();
 
     stopElapsedClock();
+    tuning->stop();
 
     setAcquisitionControls(false);
 }
@@ -512,6 +520,7 @@ void MainWindow::on_pushButtonReset_clicked()
     channelCount = 0;
     store.clear();
     logPane->clear();
+    tuning->reset();
 
     ui->checkBoxMesure->setChecked(false);
 }
@@ -530,7 +539,8 @@ void MainWindow::on_pushButtonLoad2_clicked()
 
 void MainWindow::on_pushButtonFull_clicked()
 {
-    livePlot->fitAll(channelCount);
+    if (!tuning->fit())
+        livePlot->fitAll(channelCount);
 }
 
 void MainWindow::on_checkBoxMesure_stateChanged(int state)

@@ -32,6 +32,7 @@ class MainWindow;
 class CaptureLoader;
 class LivePlot;
 class LogPane;
+class TuningBench;
 
 namespace capturefile {
 class CaptureReader;
@@ -123,6 +124,8 @@ private:
     LogPane *logPane = nullptr;
     LivePlot *livePlot = nullptr;
     CaptureLoader *loader = nullptr;
+    // The module's decision, the key view and the tuning panel.
+    TuningBench *tuning = nullptr;
 
     // Construction steps, in their order: the port and rate lists with the
     // idle controls; the axes and the plot's and select-all's connections;

@@ -1,0 +1,62 @@
+#include "tuningexport.h"
+
+#include "eventlist.h"
+#include "moduleheader.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QSaveFile>
+
+namespace tuningexport {
+
+namespace {
+
+QString writeText(const QString &name, const QByteArray &text)
+{
+    QSaveFile f(name);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit())
+        return name + QStringLiteral(": ") + f.errorString();
+    return QStringLiteral("已保存 ") + name;
+}
+
+} // namespace
+
+QString configText(const tuning::TuneConfig &config)
+{
+    return tuning::moduleHeaderLines(config).join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+void copyConfig(const tuning::TuneConfig &config)
+{
+    QApplication::clipboard()->setText(configText(config));
+}
+
+QString chooseName(QWidget *parent, const QString &title, const QString &filter, const QString &suffix)
+{
+    QFileDialog dialog(parent, title, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
+QString saveConfig(QWidget *parent, const tuning::TuneConfig &config)
+{
+    const QString name = chooseName(parent, QStringLiteral("保存配置"), QStringLiteral("C header (*.h)"),
+                                    QStringLiteral("h"));
+    return name.isEmpty() ? QString() : writeText(name, configText(config).toUtf8());
+}
+
+QString saveEvents(QWidget *parent, const tuneview::EventList &events)
+{
+    const QString name = chooseName(parent, QStringLiteral("保存事件"), QStringLiteral("CSV (*.csv)"),
+                                    QStringLiteral("csv"));
+    if (name.isEmpty())
+        return QString();
+    QString error;
+    return events.saveCsv(name, &error) ? QStringLiteral("已保存 ") + name : name + QStringLiteral(": ") + error;
+}
+
+} // namespace tuningexport
