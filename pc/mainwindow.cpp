@@ -94,7 +94,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->checkBoxUseCheckSum->setChecked(true);
 
     setupAxesAndSignals();
-    tuning = new TuningBench(this, ui->widgetPlot, ui->verticalLayout, ui->horizontalLayoutBottom, logPane);
+    tuning = new TuningBench(this, ui->widgetPlot, ui->verticalLayout, ui->horizontalLayout, logPane);
     setupLoader();
 
     setWindowTitle(QStringLiteral("Palvitra1.3"));

@@ -16,7 +16,6 @@
 #include <qcustomplot.h>
 
 #include <QCheckBox>
-#include <QDockWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -49,7 +48,7 @@ QSettings *panelSettings(QObject *owner)
 
 } // namespace
 
-TuningBench::TuningBench(QMainWindow *window, QCustomPlot *plain, QLayout *plotArea, QLayout *switchRow, LogPane *log)
+TuningBench::TuningBench(QMainWindow *window, QCustomPlot *plain, QLayout *plotArea, QLayout *sideArea, LogPane *log)
     : QObject(window)
     , m_window(window)
     , m_plain(plain)
@@ -61,27 +60,15 @@ TuningBench::TuningBench(QMainWindow *window, QCustomPlot *plain, QLayout *plotA
 {
     m_keyView->hide();
     plotArea->addWidget(m_keyView);
-
-    m_switch = new QCheckBox(QStringLiteral("按键视图"));
-    m_switch->setObjectName(QStringLiteral("checkBoxKeyView"));
-    m_switch->setToolTip(QStringLiteral("按键视图：每个按键的各频率值减去参考电平同轴显示，画出参考线、触发线和模块报告按下的区段，"
-                                        "并打开调参面板"));
-    if (auto *row = qobject_cast<QBoxLayout *>(switchRow))
-        row->insertWidget(1, m_switch);
-    else
-        switchRow->addWidget(m_switch);
-    connect(m_switch, &QCheckBox::toggled, this, &TuningBench::showKeyView);
-
-    m_dock = new QDockWidget(QStringLiteral("调参"), window);
-    m_dock->setObjectName(QStringLiteral("dockTuning"));
-    m_dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    m_dock->setWidget(buildSide());
-    window->addDockWidget(Qt::RightDockWidgetArea, m_dock);
-    m_dock->hide();
+    if (auto *column = qobject_cast<QBoxLayout *>(plotArea))
+        column->insertWidget(0, buildBar());
+    // Beside the channel column, not beside the window's controls: the
+    // window keeps fitting a 1280 x 800 screen.
+    m_side = buildSide();
+    m_side->hide();
+    sideArea->addWidget(m_side);
 
     m_panel->setSettings(panelSettings(this));
-    m_keyView->setConfig(m_panel->config());
-    m_lamps->setKeys(m_panel->config().keys);
     m_events->setDecision(m_decision);
     connect(m_panel, &TuningPanel::changed, this, &TuningBench::retune);
     connect(m_decision, &LiveDecision::restarted, m_keyView->lanes(), &DecisionLanes::clearSpans);
@@ -95,15 +82,35 @@ TuningBench::TuningBench(QMainWindow *window, QCustomPlot *plain, QLayout *plotA
 
 TuningBench::~TuningBench() = default;
 
-// Lamps and a note over the tabs of the panel, the figures and the events,
+// Above the plot: the view switch, and the lamps in the key view. Today's
+// controls stay as they are, and so does the window's width.
+QWidget *TuningBench::buildBar()
+{
+    auto *bar = new QWidget;
+    bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 2, 4, 0);
+    m_switch = new QCheckBox(QStringLiteral("按键视图"));
+    m_switch->setObjectName(QStringLiteral("checkBoxKeyView"));
+    m_switch->setToolTip(QStringLiteral("按键视图：每个按键的各频率值减去参考电平同轴显示，画出参考线、触发线和模块报告按下的区段，"
+                                        "并打开调参面板"));
+    connect(m_switch, &QCheckBox::toggled, this, &TuningBench::showKeyView);
+    row->addWidget(m_switch);
+    m_lamps = new KeyLamps;
+    m_lamps->hide();
+    row->addWidget(m_lamps);
+    row->addStretch();
+    return bar;
+}
+
+// A note over the tabs of the panel, the figures and the events,
 // with the buttons that take things out of the window below.
 QWidget *TuningBench::buildSide()
 {
     auto *side = new QWidget;
+    side->setObjectName(QStringLiteral("widgetTuning"));
     auto *column = new QVBoxLayout(side);
-    column->setContentsMargins(4, 4, 4, 4);
-    m_lamps = new KeyLamps;
-    column->addWidget(m_lamps);
+    column->setContentsMargins(4, 0, 0, 0);
     m_note = new QLabel;
     m_note->setObjectName(QStringLiteral("labelTuningNote"));
     m_note->setWordWrap(true);
@@ -127,7 +134,7 @@ QWidget *TuningBench::buildSide()
     tabs->setTabToolTip(2, QStringLiteral("TouchResult 每次变化一行；单击跳到该帧并选中其日志行"));
     column->addWidget(tabs, 1);
     column->addWidget(buildButtons());
-    side->setMinimumWidth(330);
+    side->setFixedWidth(300);
     return side;
 }
 
@@ -169,6 +176,7 @@ void TuningBench::stop()
 void TuningBench::reset()
 {
     QString error;
+    applyConfig(m_panel->config());
     m_decision->start(m_panel->config(), &error);
     note(error);
     m_fits = true;
@@ -227,7 +235,8 @@ void TuningBench::showKeyView(bool on)
     m_switch->setChecked(on);
     m_plain->setVisible(!on);
     m_keyView->setVisible(on);
-    m_dock->setVisible(on);
+    m_side->setVisible(on);
+    m_lamps->setVisible(on);
     if (on) {
         redrawKeys();
         if (!m_capturing)
@@ -278,12 +287,14 @@ void TuningBench::redrawKeys()
         return;
     m_keysDirty = false;
     QCPAxis *x = m_keyView->keyRect(0) ? m_keyView->keyRect(0)->axis(QCPAxis::atBottom) : nullptr;
-    // While capturing, a view that shows the newest frame keeps showing it.
+    // While capturing, a view that shows the newest frame keeps showing it,
+    // its values fitted.
     const bool follow = m_capturing && x && x->range().upper >= double(m_shown) - 0.5;
     m_shown = m_decision->frames();
     m_keyView->setData(m_decision->values(), m_shown);
     if (follow) {
         const double width = qMax(x->range().size(), 200.0);
+        m_keyView->fit();
         x->setRange(double(m_shown) + 0.5 - width, double(m_shown) + 0.5);
         m_keyView->plot()->replot(QCustomPlot::rpQueuedReplot);
     }
@@ -294,15 +305,20 @@ void TuningBench::redrawKeys()
 void TuningBench::retune()
 {
     const tuning::TuneConfig config = m_panel->config();
-    m_keyView->setConfig(config);
-    m_lamps->setKeys(config.keys);
-    m_keysDirty = true;
+    applyConfig(config);
     QString error;
     if (m_decision->frames() == 0 || !m_fits)
         reset();
     else if (!m_decision->retune(config, &error))
         note(error);
     redrawKeys();
+}
+
+void TuningBench::applyConfig(const tuning::TuneConfig &config)
+{
+    m_keyView->setConfig(config);
+    m_lamps->setKeys(config.keys);
+    m_keysDirty = true;
 }
 
 void TuningBench::showFigures(bool whole)

@@ -13,7 +13,6 @@
 
 class QCheckBox;
 class QCustomPlot;
-class QDockWidget;
 class QLabel;
 class QLayout;
 class QMainWindow;
@@ -21,6 +20,10 @@ class QTabWidget;
 class QTimer;
 class QWidget;
 class LogPane;
+
+namespace tuning {
+struct TuneConfig;
+}
 
 namespace tuneview {
 class EventList;
@@ -42,8 +45,9 @@ public:
     static constexpr int KeyRedrawMs = 250;
 
     // plain is today's plot in plotArea; the key view goes beside it there,
-    // the side panel into a dock of window, the view switch into switchRow.
-    TuningBench(QMainWindow *window, QCustomPlot *plain, QLayout *plotArea, QLayout *switchRow, LogPane *log);
+    // with the view switch and the lamps above, and the side panel at the end
+    // of sideArea.
+    TuningBench(QMainWindow *window, QCustomPlot *plain, QLayout *plotArea, QLayout *sideArea, LogPane *log);
     ~TuningBench() override;
 
     // The window's acquisition and store: Start (after its Reset), Stop,
@@ -69,6 +73,7 @@ public:
     tuneview::TuningPanel *panel() const { return m_panel; }
 
 private:
+    QWidget *buildBar();
     QWidget *buildSide();
     QWidget *buildButtons();
     void tick();
@@ -76,6 +81,7 @@ private:
     void retune();
     void showFigures(bool whole);
     void note(const QString &text);
+    void applyConfig(const tuning::TuneConfig &config);
 
     QMainWindow *m_window;
     QCustomPlot *m_plain;
@@ -88,7 +94,7 @@ private:
     tuneview::FiguresTable *m_table = nullptr;
     tuneview::EventList *m_events = nullptr;
     QLabel *m_note = nullptr;
-    QDockWidget *m_dock = nullptr;
+    QWidget *m_side = nullptr;
     QCheckBox *m_switch = nullptr;
     QTimer *m_tick;
     std::vector<uint16_t> m_values;

@@ -24,6 +24,7 @@
 
 #include <QClipboard>
 #include <QProcess>
+#include <QSettings>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -136,6 +137,16 @@ void compareDecision(MainWindow &w, const std::vector<uint8_t> &expected, bool s
         QTRY_COMPARE(b->keyView()->lanes()->spans(k), runsOf(expected, k));
 }
 
+// With PALVITRA_SHOTS set, the window as a picture in that folder, to look at.
+void shot(QWidget &w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("PALVITRA_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(300);
+    w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 // Load pressed, the dialog answered with path; true once the load is done.
 bool loadFile(MainWindow &w, const QString &path)
 {
@@ -172,6 +183,8 @@ void TestTuningWindow::initTestCase()
 {
     prepareAcquisitionTests();
     QVERIFY(dir.isValid());
+    // The panel remembers its parameters: not in the user's settings.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
 }
 
 void TestTuningWindow::cleanup()
@@ -187,7 +200,7 @@ void TestTuningWindow::opensInTodaysView()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QWidget *keyView = child(&w, "keyView");
-    QWidget *dock = child(&w, "dockTuning");
+    QWidget *dock = child(&w, "widgetTuning");
     QVERIFY(plot(w)->isVisible());
     QVERIFY(!keyView->isVisible());
     QVERIFY(!dock->isVisible());
@@ -250,6 +263,7 @@ void TestTuningWindow::liveThenLoaded()
                         + QStringList{"--fast", "--frames", QString::number(frames), "--record", record}));
     qputenv("PALVITRA_PORTS", board.port.toUtf8());
     MainWindow w;
+    w.resize(1280, 800);
     w.show();
     child<QCheckBox>(&w, "checkBoxKeyView")->click();
     bench(w)->panel()->setConfig(configFor(script));
@@ -267,6 +281,10 @@ void TestTuningWindow::liveThenLoaded()
     auto *lamps = child<tuneview::KeyLamps>(&w, "keyLamps");
     for (int k = 0; k < script.keys; ++k)
         QTRY_COMPARE(lamps->isLit(k), bool(recorded.back() & (1u << k)));
+    shot(w, QStringLiteral("live-keys-%1").arg(QTest::currentDataTag()));
+    child<QCheckBox>(&w, "checkBoxKeyView")->click();
+    shot(w, QStringLiteral("live-plain-%1").arg(QTest::currentDataTag()));
+    child<QCheckBox>(&w, "checkBoxKeyView")->click();
 
     child<QPushButton>(&w, "pushButtonStop")->click();
     const QString capture = dir.filePath(QStringLiteral("live.txt"));
@@ -274,6 +292,7 @@ void TestTuningWindow::liveThenLoaded()
     child<QPushButton>(&w, "pushButtonReset")->click();
     QVERIFY(loadFile(w, capture));
     compareDecision(w, recorded, stamps);
+    shot(w, QStringLiteral("loaded-keys-%1").arg(QTest::currentDataTag()));
 
     // An event's row takes both plots to its frame and selects its log line.
     auto *events = child<tuneview::EventList>(&w, "tableEvents");
