@@ -3,6 +3,7 @@
 // line, the file fed to the tuning library, the figures as tables or JSON.
 
 #include "figures.h"
+#include "figurestext.h"
 #include "stamp.h"
 #include "tune.h"
 
@@ -52,13 +53,7 @@ bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analy
 int analyseArguments(const QCommandLineParser &parser, const QString &subcommand, bool suggest, Analysis *analysis,
                      const std::function<void(const CaptureFrame &, uint8_t)> &onFrame = {});
 
-// "12:03:07.250" for a stamp in milliseconds; "" for NoTime.
-QString clockText(qint64 ms);
-// "8:00:00" for a duration in seconds.
-QString durationText(double seconds);
-
-// The figures as aligned tables.
-QString analysisTable(const Analysis &analysis);
-QByteArray analysisJson(const Analysis &analysis);
+// The figures in words and the report's plots are shared with the window.
+using namespace report;
 
 } // namespace cli

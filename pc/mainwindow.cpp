@@ -365,7 +365,7 @@ void MainWindow::finishLoad(int lineCount, const capturefile::SkippedLines &skip
     if (longLog)
         closeLoadingWidget();
     if (!loadOverlay)
-        tuning->loadFinished();
+        tuning->loadFinished(loadName);
 }
 
 void MainWindow::openProgress(const QString &text, int range)
@@ -427,10 +427,10 @@ void MainWindow::portBack()
 void MainWindow::on_pushButtonStart_clicked()
 {
     on_pushButtonReset_clicked();
-    tuning->start();
     showTimeStamp = ui->checkBoxTime->isChecked();
     const int baudRate = ui->comboBoxPortBaudRate->currentText().trimmed().toInt();
     portName = ui->comboBoxPort->currentText().trimmed();
+    tuning->start(portName);
     startSerialThread(baudRate);
     captureStatus.begin(platform::tickCount());
     updateCaptureStatus(platform::tickCount());

@@ -151,15 +151,30 @@ QWidget *TuningBench::buildButtons()
                                  QStringLiteral("把事件列表保存为 CSV（frame,time,touch_result）"));
     grid->addWidget(copy, 0, 0);
     grid->addWidget(save, 0, 1);
-    grid->addWidget(events, 0, 2);
+    QPushButton *report = button(QStringLiteral("pushSaveReport"), QStringLiteral("保存报告图"),
+                                 QStringLiteral("把整段数据的调参报告图保存为 PNG 或 PDF，与 palvitra-cli report 画的相同"
+                                                "（停止或加载后）"));
+    grid->addWidget(events, 1, 0);
+    grid->addWidget(report, 1, 1);
     connect(copy, &QPushButton::clicked, this, [this] { tuningexport::copyConfig(m_panel->config()); });
     connect(save, &QPushButton::clicked, this, [this] { note(tuningexport::saveConfig(m_window, m_panel->config())); });
     connect(events, &QPushButton::clicked, this, [this] { note(tuningexport::saveEvents(m_window, *m_events)); });
+    connect(report, &QPushButton::clicked, this, &TuningBench::saveReport);
     return row;
 }
 
-void TuningBench::start()
+void TuningBench::saveReport()
 {
+    if (!m_whole || m_capturing || m_decision->waiting() || m_decision->figuresRunning())
+        note(QStringLiteral("报告图需要整段数据的结果：请先停止采集，等回放和统计完成"));
+    else
+        note(tuningexport::saveReport(m_window, m_source, m_figures->analysis()));
+}
+
+void TuningBench::start(const QString &source)
+{
+    m_source = source;
+    m_decision->setName(source);
     m_capturing = true;
     m_figures->setCapturing(true);
 }
@@ -180,6 +195,7 @@ void TuningBench::reset()
     m_decision->start(m_panel->config(), &error);
     note(error);
     m_fits = true;
+    m_whole = false;
     m_panel->clearSuggestions();
     m_lamps->setResult(0);
     m_keysDirty = true;
@@ -206,8 +222,10 @@ void TuningBench::addFrame(const QByteArray &frame, const QString &text, int fir
     m_keysDirty = true;
 }
 
-void TuningBench::loadFinished()
+void TuningBench::loadFinished(const QString &source)
 {
+    m_source = source;
+    m_decision->setName(source);
     m_figures->setCapturing(false);
     m_keysDirty = true;
     if (keyViewShown()) {
@@ -272,11 +290,14 @@ void TuningBench::tick()
         m_lamps->setResult(m_decision->current());
     if (!keyViewShown())
         return;
-    const qint64 now = platform::tickCount();
-    if (m_keysDirty && now - m_lastRedraw >= KeyRedrawMs)
-        redrawKeys();
-    else if (m_decision->decided() != m_lastDecided)
+    // While frames arrive the curves' redraw shows the new spans too; a
+    // replay of the stored frames alone shows them tick by tick.
+    if (m_keysDirty) {
+        if (platform::tickCount() - m_lastRedraw >= KeyRedrawMs)
+            redrawKeys();
+    } else if (m_decision->decided() != m_lastDecided) {
         m_keyView->plot()->replot(QCustomPlot::rpQueuedReplot);
+    }
     m_lastDecided = m_decision->decided();
 }
 
@@ -291,13 +312,13 @@ void TuningBench::redrawKeys()
     // its values fitted.
     const bool follow = m_capturing && x && x->range().upper >= double(m_shown) - 0.5;
     m_shown = m_decision->frames();
-    m_keyView->setData(m_decision->values(), m_shown);
+    const double width = x ? qMax(x->range().size(), 200.0) : 0;
+    m_keyView->setData(m_decision->values(), m_shown, false);
     if (follow) {
-        const double width = qMax(x->range().size(), 200.0);
-        m_keyView->fit();
+        m_keyView->fit(false);
         x->setRange(double(m_shown) + 0.5 - width, double(m_shown) + 0.5);
-        m_keyView->plot()->replot(QCustomPlot::rpQueuedReplot);
     }
+    m_keyView->plot()->replot(QCustomPlot::rpQueuedReplot);
 }
 
 // New parameters: the levels at once, the lanes, events and figures as the
@@ -323,9 +344,15 @@ void TuningBench::applyConfig(const tuning::TuneConfig &config)
 
 void TuningBench::showFigures(bool whole)
 {
+    m_whole = whole;
     m_table->setFigures(m_figures->analysis(), whole);
     if (whole)
         m_panel->setSuggestions(m_figures->analysis());
+}
+
+const tuning::Analysis &TuningBench::figures() const
+{
+    return m_figures->analysis();
 }
 
 void TuningBench::note(const QString &text)

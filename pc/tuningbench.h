@@ -22,6 +22,7 @@ class QWidget;
 class LogPane;
 
 namespace tuning {
+struct Analysis;
 struct TuneConfig;
 }
 
@@ -52,11 +53,12 @@ public:
 
     // The window's acquisition and store: Start (after its Reset), Stop,
     // Reset (also before a load), a stored frame, a load's end.
-    void start();
+    // source names the capture in the report picture: the port or the file.
+    void start(const QString &source);
     void stop();
     void reset();
     void addFrame(const QByteArray &frame, const QString &text, int firstChannel);
-    void loadFinished();
+    void loadFinished(const QString &source);
 
     // A channel box was switched; Fit: true when the key view took it.
     void setChannelVisible(int channel, bool visible);
@@ -71,6 +73,8 @@ public:
     tuneview::LiveDecision *decision() const { return m_decision; }
     tuneview::KeyView *keyView() const { return m_keyView; }
     tuneview::TuningPanel *panel() const { return m_panel; }
+    // The figures the table shows.
+    const tuning::Analysis &figures() const;
 
 private:
     QWidget *buildBar();
@@ -80,6 +84,7 @@ private:
     void redrawKeys();
     void retune();
     void showFigures(bool whole);
+    void saveReport();
     void note(const QString &text);
     void applyConfig(const tuning::TuneConfig &config);
 
@@ -99,6 +104,8 @@ private:
     QTimer *m_tick;
     std::vector<uint16_t> m_values;
     bool m_capturing = false;
+    bool m_whole = false;      // the figures shown are the whole capture's
+    QString m_source;
     bool m_fits = true;        // the capture's frames fit the panel's mode and keys
     bool m_keysDirty = false;  // the key view's curves lag behind the store
     qint64 m_lastRedraw = 0;   // ms of the monotonic clock

@@ -10,11 +10,11 @@ TuningBench::TuningBench(QMainWindow *window, QCustomPlot *plain, QLayout *, QLa
 {
 }
 TuningBench::~TuningBench() = default;
-void TuningBench::start() {}
+void TuningBench::start(const QString &) {}
 void TuningBench::stop() {}
 void TuningBench::reset() {}
 void TuningBench::addFrame(const QByteArray &, const QString &, int) {}
-void TuningBench::loadFinished() {}
+void TuningBench::loadFinished(const QString &) {}
 void TuningBench::setChannelVisible(int, bool) {}
 bool TuningBench::fit() { return false; }
 void TuningBench::showKeyView(bool) {}

@@ -2,6 +2,7 @@
 
 #include "eventlist.h"
 #include "moduleheader.h"
+#include "reportpage.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,6 +12,9 @@
 namespace tuningexport {
 
 namespace {
+
+// palvitra-cli report's default width.
+constexpr int ReportWidth = 1600;
 
 QString writeText(const QString &name, const QByteArray &text)
 {
@@ -57,6 +61,19 @@ QString saveEvents(QWidget *parent, const tuneview::EventList &events)
         return QString();
     QString error;
     return events.saveCsv(name, &error) ? QStringLiteral("已保存 ") + name : name + QStringLiteral(": ") + error;
+}
+
+QString saveReport(QWidget *parent, const QString &name, const tuning::Analysis &analysis)
+{
+    const QString file = chooseName(parent, QStringLiteral("保存报告图"), QStringLiteral("PNG (*.png);;PDF (*.pdf)"),
+                                    QStringLiteral("png"));
+    if (file.isEmpty())
+        return QString();
+    const bool pdf = file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+    QString error;
+    if (!report::writeReport(name, analysis, ReportWidth, pdf ? QString() : file, pdf ? file : QString(), &error))
+        return error;
+    return QStringLiteral("已保存 ") + file;
 }
 
 } // namespace tuningexport

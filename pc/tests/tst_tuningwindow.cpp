@@ -7,6 +7,7 @@
 #include "decisionlanes.h"
 #include "eventlist.h"
 #include "figurestable.h"
+#include "figurestext.h"
 #include "keylamps.h"
 #include "keyview.h"
 #include "livedecision.h"
@@ -23,6 +24,7 @@
 #include "windowtest.h"
 
 #include <QClipboard>
+#include <QImage>
 #include <QProcess>
 #include <QSettings>
 #include <QPushButton>
@@ -350,6 +352,27 @@ void TestTuningWindow::changedDifference()
     compareDecision(w, cli, true);
     for (int k = 0; k < 4; ++k)
         QCOMPARE(bench(w)->keyView()->triggerLine(k)->point1->coords().y(), double(-differences[k]));
+
+    // The report picture of what is loaded, with the panel's parameters: the
+    // one palvitra-cli report draws.
+    QTRY_VERIFY_WITH_TIMEOUT(!bench(w)->decision()->figuresRunning(), 60000);
+    const QString picture = dir.filePath(QStringLiteral("window-report.png"));
+    ModalDriver driver;
+    driver.answers = QStringList{picture};
+    child<QPushButton>(&w, "pushSaveReport")->click();
+    const QString cliPicture = dir.filePath(QStringLiteral("cli-report.png"));
+    const QStringList tune{"--dif", difs.join(','), "--debounce", QString::number(debounce)};
+    QProcess p;
+    p.start(QStringLiteral(PALVITRA_CLI_PATH), QStringList{"report"} + tune + QStringList{"-o", cliPicture, capture});
+    QVERIFY(p.waitForFinished(120000) && p.exitCode() == 0);
+    const QImage fromWindow(picture), fromCli(cliPicture);
+    QVERIFY(!fromWindow.isNull());
+    // Pixel for pixel only where the processes' fonts agree: the same size,
+    // and the tables below the plots are palvitra-cli stats' to the letter.
+    QCOMPARE(fromWindow.width(), fromCli.width());
+    p.start(QStringLiteral(PALVITRA_CLI_PATH), QStringList{"stats"} + tune + QStringList{capture});
+    QVERIFY(p.waitForFinished(120000) && p.exitCode() == 0);
+    QCOMPARE(report::analysisTable(bench(w)->figures()).trimmed(), QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed());
 }
 
 void TestTuningWindow::keyViewLevels_data()

@@ -165,6 +165,7 @@ bool LiveDecision::recentFigures(double seconds, tuning::Analysis *a, QString *e
 
 void LiveDecision::takeWhole(qint64 n, tuning::Analysis *a)
 {
+    a->name = m_name;
     copyFrames(m_values, 0, n, &a->values);
     a->results.assign(m_results.begin(), m_results.begin() + long(n));
     if (stamped())

@@ -65,6 +65,8 @@ public:
     const tuning::ValueStore &values() const { return m_values; }
     bool stamped() const { return m_stamped && frames() > 0; }
 
+    // The capture's name (its file, or the port) the whole figures carry.
+    void setName(const QString &name) { m_name = name; }
     // Frames a second assumed where the capture has no time stamps.
     void setRate(double framesPerSecond) { m_rate = framesPerSecond; }
     // Figures over the decided frames of the last seconds; the module is
@@ -113,6 +115,7 @@ private:
     uint8_t m_last = 0;
     bool m_moduleTaken = false; // the module ran for something else since
     double m_rate = 50;
+    QString m_name;
     QTimer m_pieces;
     QThread *m_worker = nullptr;
     bool m_startPending = false; // the module restarts once the worker is done
