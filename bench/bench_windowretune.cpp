@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QSettings>
 #include <QSpinBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -126,6 +127,8 @@ Timing windowRetune(MainWindow *w, int *pieces)
     wall.start();
     for (int k = 0; k < c.keys; ++k)
         bench->panel()->differenceBox(k)->setValue(40);
+    if (!d->waiting())
+        return {}; // no replay began
     loop.exec();
     return {ownCpuNs() - cpu, wall.nsecsElapsed()};
 }
@@ -140,9 +143,12 @@ int main(int argc, char **argv)
     const QString capture = dir.filePath(QStringLiteral("capture.txt"));
     const QVector<QByteArray> frames = makeFrames(capture);
 
+    // The panel remembers what is set in it: not in the user's settings.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
     MainWindow w;
     w.show();
     QCoreApplication::processEvents();
+    w.findChild<TuningBench *>()->panel()->setConfig(tuning::TuneConfig::moduleDefaults());
     w.on_pushButtonReset_clicked();
     w.findChild<QCheckBox *>(QStringLiteral("checkBoxKeyView"))->setChecked(true);
     tuneview::LiveDecision *d = w.findChild<TuningBench *>()->decision();

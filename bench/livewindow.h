@@ -5,6 +5,7 @@
 #include "debugframes.h"
 #include "mainwindow.h"
 #include "tuningbench.h"
+#include "tuningpanel.h"
 
 #include <QByteArray>
 #include <QCheckBox>
@@ -43,11 +44,14 @@ inline void showReset(MainWindow &w)
 {
     w.show();
     QCoreApplication::processEvents();
+    // The module's own parameters, whatever the user's settings remember.
+    TuningBench *tuning = w.findChild<TuningBench *>();
+    tuning->panel()->setConfig(tuning::TuneConfig::moduleDefaults());
     w.on_pushButtonReset_clicked();
     if (QCheckBox *keys = w.findChild<QCheckBox *>(QStringLiteral("checkBoxKeyView")))
         keys->setChecked(true);
     // What Start does for tuning: lamps, and the last seconds' figures.
-    w.findChild<TuningBench *>()->start(QString());
+    tuning->start(QString());
     QCoreApplication::processEvents();
 }
 

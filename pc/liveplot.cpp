@@ -87,7 +87,8 @@ void LivePlot::redrawFrame(int count, int firstChannel, int frameCount)
 
 void LivePlot::requestReplot()
 {
-    if (replotTimer.isActive())
+    // Put aside for the key view: drawn once it is shown again.
+    if (replotTimer.isActive() || plot->isHidden())
         return;
     const quint32 since = quint32(platform::tickCount() - lastReplotTick);
     if (since >= kReplotMs)

@@ -252,6 +252,8 @@ void TuningBench::showKeyView(bool on)
 {
     m_switch->setChecked(on);
     m_plain->setVisible(!on);
+    if (!on)
+        m_plain->replot(QCustomPlot::rpQueuedReplot);
     m_keyView->setVisible(on);
     m_side->setVisible(on);
     m_lamps->setVisible(on);

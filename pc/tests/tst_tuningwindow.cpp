@@ -373,6 +373,23 @@ void TestTuningWindow::changedDifference()
     p.start(QStringLiteral(PALVITRA_CLI_PATH), QStringList{"stats"} + tune + QStringList{capture});
     QVERIFY(p.waitForFinished(120000) && p.exitCode() == 0);
     QCOMPARE(report::analysisTable(bench(w)->figures()).trimmed(), QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed());
+
+    // The suggested differences applied: the lanes palvitra-cli replay gives
+    // with them.
+    const tuning::Analysis &figures = bench(w)->figures();
+    QStringList suggested;
+    for (int k = 0; k < 4; ++k)
+        suggested << QString::number(figures.keys[size_t(k)].hasSuggestion ? figures.keys[size_t(k)].suggested
+                                                                            : differences[k]);
+    retuned.clear();
+    child<QPushButton>(&w, "pushApplySuggested")->click();
+    QVERIFY(retuned.count() > 0 || retuned.wait(60000));
+    for (int k = 0; k < 4; ++k)
+        QCOMPARE(panel->differenceBox(k)->value(), suggested[k].toInt());
+    const std::vector<uint8_t> applied = tuneviewtest::cliReplay(
+        capture, {"--dif", suggested.join(','), "--debounce", QString::number(debounce)}, &error);
+    QVERIFY2(!applied.empty(), qPrintable(error));
+    compareDecision(w, applied, true);
 }
 
 void TestTuningWindow::keyViewLevels_data()
@@ -407,10 +424,15 @@ void TestTuningWindow::keyViewLevels()
     child<QSpinBox>(&w, "spinReference1M")->setValue(reference);
     c.differences[script.keys - 1] = difference;
     c.references[0] = reference;
-    child<QPushButton>(&w, "pushButtonFull")->click();
 
     tuneview::KeyView *view = bench(w)->keyView();
     QCOMPARE(view->plot()->axisRectCount(), script.keys);
+    // A channel box hides the channel in both views, and Fit leaves it out.
+    const int hidden = c.reliability ? 2 : 1; // 7M of key 0, or key 1
+    child<QCheckBox>(&w, QStringLiteral("QCheckBox_1-%1").arg(hidden + 1).toLatin1())->click();
+    QVERIFY(!view->channelGraph(hidden)->visible());
+    QVERIFY(!plot(w)->graph(hidden)->visible());
+    child<QPushButton>(&w, "pushButtonFull")->click();
     for (int k = 0; k < script.keys; ++k) {
         QCPAxis *y = view->keyRect(k)->axis(QCPAxis::atLeft);
         const double trigger = -double(c.differences[k]);
@@ -418,6 +440,8 @@ void TestTuningWindow::keyViewLevels()
         QCOMPARE(view->triggerLine(k)->point1->coords().y(), trigger);
         QCOMPARE(view->triggerLine(k)->point1->pixelPosition().y(), y->coordToPixel(trigger));
         const int channel = c.decisionChannels(k).front();
+        if (channel == hidden)
+            continue;
         QCPGraph *g = view->channelGraph(channel);
         QVERIFY(g->name().startsWith(tuneview::KeyView::channelName(c, channel)));
         const int ref = c.references[c.channelFrequency(channel)];
