@@ -140,6 +140,7 @@
  * module does not read, then one block per scanned frequency (four in the
  * reliability mode, one otherwise) of one value a key, low byte first. */
 #define TSC_SCAN_LEAD_BYTES 3u
+#define TSC_SCAN_FREQUENCIES 4u /* blocks of a reliability frame: 1M, 3M, 7M, 11M */
 #define TSC_SCAN_FRAME_BYTES(keys, blocks) (TSC_SCAN_LEAD_BYTES + 2u * (blocks) * (keys))
 
 #endif /* TSC_DEVICE_H */

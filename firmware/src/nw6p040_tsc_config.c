@@ -13,7 +13,7 @@
 
 uint32_t tsc_frame_bytes(uint8_t keys, uint8_t one_frequency)
 {
-    return TSC_SCAN_FRAME_BYTES((uint32_t)keys, one_frequency ? 1u : 4u);
+    return TSC_SCAN_FRAME_BYTES((uint32_t)keys, one_frequency ? 1u : TSC_SCAN_FREQUENCIES);
 }
 
 /* ---- configuration into records --------------------------------------- */
@@ -30,10 +30,13 @@ void MX_TSC_DATA_Init(void)
 
 /* ---- start-up and scanning -------------------------------------------- */
 
+/* Empty loop passes of one count of tsc_delay. */
+#define TSC_DELAY_LOOPS 1000u
+
 void tsc_delay(uint32_t cnt)
 {
     for (uint32_t i = 0; i < cnt; ++i)
-        for (volatile uint32_t j = 0; j < 1000u; ++j) {
+        for (volatile uint32_t j = 0; j < TSC_DELAY_LOOPS; ++j) {
         }
 }
 

@@ -102,12 +102,12 @@ uint8_t TSC_ENABLE_SCAN(void)
 /* Channel block off and the read-backs the TSC gives in its rest state. */
 static uint8_t tsc_rest_registers(void)
 {
-    static const uint8_t regs[4][3] = {
+    static const uint8_t regs[][3] = {
         {TSC_REG_CHANNEL_BLOCK, TSC_CHANNEL_BLOCK_ON, TSC_CHANNEL_BLOCK_READBACK},
         {TSC_REG_REST_MODE, TSC_REST_MODE_VALUE, TSC_REST_MODE_VALUE},
         {TSC_REG_REST_MASK0, TSC_REST_MASK_VALUE, TSC_REST_MASK_VALUE},
         {TSC_REG_REST_MASK1, TSC_REST_MASK_VALUE, TSC_REST_MASK_VALUE}};
-    for (uint32_t i = 0; i < 4u; ++i) {
+    for (uint32_t i = 0; i < sizeof regs / sizeof regs[0]; ++i) {
         if (Uart_write(regs[i][0], regs[i][1], 1))
             return 1;
         if (Uart_read(regs[i][0]) != regs[i][2])

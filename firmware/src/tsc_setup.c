@@ -139,25 +139,25 @@ static uint8_t tsc_write_each(const uint8_t *regs, const uint8_t *values, uint32
 
 uint8_t TSC_SET_FRE_HOPPING(void)
 {
-    static const uint8_t regs[4] = {TSC_REG_TKM0SOFCR_1M_3M, TSC_REG_TKM1SOFCR_1M_3M,
+    static const uint8_t regs[] = {TSC_REG_TKM0SOFCR_1M_3M, TSC_REG_TKM1SOFCR_1M_3M,
                                     TSC_REG_TKM0SOFCR_7M_11M, TSC_REG_TKM1SOFCR_7M_11M};
     const Tsc_Init_TypeDef *c = &TSC_INIT;
-    const uint8_t values[4] = {
+    const uint8_t values[sizeof regs] = {
         (uint8_t)(((uint32_t)c->TSC_TKM0SOFCR_3M << TSC_HOP_SECOND_SHIFT) | c->TSC_TKM0SOFCR_1M),
         (uint8_t)(((uint32_t)c->TSC_TKM1SOFCR_3M << TSC_HOP_SECOND_SHIFT) | c->TSC_TKM1SOFCR_1M),
         (uint8_t)(((uint32_t)c->TSC_TKM0SOFCR_11M << TSC_HOP_SECOND_SHIFT) | c->TSC_TKM0SOFCR_7M),
         (uint8_t)(((uint32_t)c->TSC_TKM1SOFCR_11M << TSC_HOP_SECOND_SHIFT) | c->TSC_TKM1SOFCR_7M),
     };
-    return tsc_write_each(regs, values, 4u);
+    return tsc_write_each(regs, values, sizeof regs);
 }
 
 uint8_t TSC_TIM_SLOT_SET(void)
 {
-    static const uint8_t regs[4] = {TSC_REG_TKTS1CRR, TSC_REG_TKTS2CRR, TSC_REG_TKTS3CRR,
+    static const uint8_t regs[] = {TSC_REG_TKTS1CRR, TSC_REG_TKTS2CRR, TSC_REG_TKTS3CRR,
                                     TSC_REG_TKTS4CRR};
-    const uint8_t values[4] = {TSC_INIT.TSC_TKTS1CRR_SET, TSC_INIT.TSC_TKTS2CRR_SET,
+    const uint8_t values[sizeof regs] = {TSC_INIT.TSC_TKTS1CRR_SET, TSC_INIT.TSC_TKTS2CRR_SET,
                                TSC_INIT.TSC_TKTS3CRR_SET, TSC_INIT.TSC_TKTS4CRR_SET};
-    return tsc_write_each(regs, values, 4u);
+    return tsc_write_each(regs, values, sizeof regs);
 }
 
 uint8_t TSC_THRESHOLD_RANG_SET(void)

@@ -58,6 +58,8 @@ namespace simboard {
 
 /* Registers of the TSC model. */
 constexpr size_t kTscRegisters = 256;
+/* The UARTs' clock after reset (sim_set_uart_clock changes it). */
+constexpr uint32_t kUartClockAtReset = 48000000u;
 /* Most bytes a scripted reply (sim_fault_next_reply) keeps. */
 constexpr size_t kNextReplyMax = 16;
 
@@ -80,7 +82,7 @@ struct Board {
     Board(); /* at power-on */
 
     std::map<uint32_t, uint32_t> regs;
-    uint32_t uart_clock = 48000000u;
+    uint32_t uart_clock = kUartClockAtReset;
 
     std::vector<uint8_t> uart1_tx;
     std::vector<uint8_t> uart2_tx;
