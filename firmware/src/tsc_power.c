@@ -13,37 +13,30 @@ static uint8_t tsc_sensitivity_mode(void)
     return TSC_INIT.TSC_HIGH_SENSITIVITY_MODE_EN == 1u ? 1u : 0u;
 }
 
-/* The wake-up source of the sleeping core: the TSC's next transmission,
- * seen as a rising edge on PB2 (EXTI line 2) or as a byte received on
- * UART2 (its receive interrupt; UART2_IRQHandler drops the byte). */
-static void tsc_wake_source_arm(void)
+/* The wake-up source of the sleeping core, armed or not: the TSC's next
+ * transmission seen as a rising edge on PB2 (EXTI line 2), or as a byte
+ * received on UART2 (its receive interrupt; UART2_IRQHandler drops the
+ * byte). Not armed, both pins belong to UART2 and replies reach the
+ * polling code. */
+static void tsc_wake_source(uint8_t armed)
 {
-    if (TSC_INIT.TSC_SLEEP_WAKE_MODE != 0u) {
+    if (TSC_INIT.TSC_SLEEP_WAKE_MODE == 0u) {
+        tsc_reg_field(UART_CR1(UART2), UART_CR1_RXNEIE, armed ? UART_CR1_RXNEIE : 0u);
+        return;
+    }
+    if (armed) {
         NVIC_EnableIRQ(EXTI2_3_IRQn);
         tsc_pin_mode(UART2_RX_PORT, UART2_RX_PIN, GPIO_MODE_INPUT);
         tsc_pin_function(UART2_RX_PORT, UART2_RX_PIN, GPIO_AF_NONE);
-        tsc_reg_set(EXTI_RTSR, EXTI_RTSR_RT2);
-        tsc_reg_field(EXTI_EXTICR1, EXTI_EXTICR1_EXTI2, EXTI_EXTICR1_EXTI2_PB);
-        tsc_reg_set(EXTI_IMR, EXTI_IMR_IM2);
     } else {
-        tsc_reg_set(UART_CR1(UART2), UART_CR1_RXNEIE);
-    }
-}
-
-/* Undoes tsc_wake_source_arm: both pins back to UART2, EXTI line 2 off,
- * or the receive interrupt off, so that replies reach the polling code. */
-static void tsc_wake_source_disarm(void)
-{
-    if (TSC_INIT.TSC_SLEEP_WAKE_MODE != 0u) {
         tsc_pin_alternate(UART2_RX_PORT, UART2_RX_PIN, UART2_RX_AF);
         tsc_pin_alternate(UART2_TX_PORT, UART2_TX_PIN, UART2_TX_AF);
         tsc_pin_pull_up(UART2_TX_PORT, UART2_TX_PIN);
-        tsc_reg_clear(EXTI_RTSR, EXTI_RTSR_RT2);
-        tsc_reg_field(EXTI_EXTICR1, EXTI_EXTICR1_EXTI2, EXTI_EXTICR1_EXTI2_PA);
-        tsc_reg_clear(EXTI_IMR, EXTI_IMR_IM2);
-    } else {
-        tsc_reg_clear(UART_CR1(UART2), UART_CR1_RXNEIE);
     }
+    tsc_reg_field(EXTI_RTSR, EXTI_RTSR_RT2, armed ? EXTI_RTSR_RT2 : 0u);
+    tsc_reg_field(EXTI_EXTICR1, EXTI_EXTICR1_EXTI2,
+                  armed ? EXTI_EXTICR1_EXTI2_PB : EXTI_EXTICR1_EXTI2_PA);
+    tsc_reg_field(EXTI_IMR, EXTI_IMR_IM2, armed ? EXTI_IMR_IM2 : 0u);
 }
 
 static void tsc_dma_off(void)
@@ -82,7 +75,7 @@ uint8_t TSC_ENABLE_SCAN(void)
     tsc_reg_set(RCC_APBENR2, RCC_APBENR2_SYSCFGEN);
     tsc_reg_set(RCC_APBENR1, RCC_APBENR1_UART2EN);
 
-    tsc_wake_source_disarm();
+    tsc_wake_source(0);
     ccr = tsc_dma_resize();
     (void)Uart_read(TSC_REG_CLOCK);
 
@@ -135,7 +128,7 @@ uint8_t TSC_Gotosleep(void)
     (void)Uart_write(TSC_REG_POWER, TSC_POWER_SLEEP, 0);
     tsc_delay(TSC_POWER_WAIT_COUNT);
 
-    tsc_wake_source_arm();
+    tsc_wake_source(1);
     tsc_delay(TSC_POWER_WAIT_COUNT);
     return 0;
 }

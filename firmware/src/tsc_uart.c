@@ -63,11 +63,12 @@ static uint32_t uart_poll_store(uint32_t stored, uint32_t size)
 
 /* Sends a request; the first reply bytes of the wait that follows go to a
  * cleared buffer. */
-static void uart_request(const uint8_t *request, uint32_t n)
+static void uart_request(uint8_t addr, uint8_t op, uint8_t value)
 {
+    const uint8_t request[TSC_MSG_BYTES] = {TSC_REQUEST_SYNC0, TSC_REQUEST_SYNC1, addr, op, value};
     for (uint32_t i = 0; i < TSC_MSG_BYTES; ++i)
         uart_rx_buf[i] = 0;
-    uart_send(UART2, request, n);
+    uart_send(UART2, request, TSC_MSG_BYTES);
 }
 
 void NVIC_EnableIRQ(uint32_t IRQn)
@@ -134,12 +135,10 @@ void MX_USART1_DEBUG_Init(void)
 
 uint8_t Uart_write(uint8_t addr, uint8_t data, uint8_t check)
 {
-    const uint8_t request[TSC_MSG_BYTES] = {TSC_REQUEST_SYNC0, TSC_REQUEST_SYNC1, addr,
-                                            TSC_OP_WRITE, data};
     uint32_t stored = 0;
     uint32_t polls = 0;
 
-    uart_request(request, TSC_MSG_BYTES);
+    uart_request(addr, TSC_OP_WRITE, data);
     if (check == 0u)
         return 0;
 
@@ -156,13 +155,11 @@ uint8_t Uart_write(uint8_t addr, uint8_t data, uint8_t check)
 
 uint8_t Uart_read(uint8_t addr)
 {
-    const uint8_t request[TSC_MSG_BYTES] = {TSC_REQUEST_SYNC0, TSC_REQUEST_SYNC1, addr,
-                                            TSC_OP_READ, TSC_READ_FILL};
     const uint8_t head[TSC_MSG_VALUE] = {TSC_REPLY_SYNC0, TSC_REPLY_SYNC1, addr, TSC_OP_READ};
     uint32_t stored = 0;
     uint32_t polls = 0;
 
-    uart_request(request, TSC_MSG_BYTES);
+    uart_request(addr, TSC_OP_READ, TSC_READ_FILL);
 
     for (;;) {
         stored = uart_poll_store(stored, TSC_MSG_BYTES);
@@ -177,13 +174,11 @@ uint8_t Uart_read(uint8_t addr)
 uint8_t Uart_CALIBRATE_START(void)
 {
     /* Scan on in calibration mode: the acknowledge, then the outcome. */
-    const uint8_t request[TSC_MSG_BYTES] = {TSC_REQUEST_SYNC0, TSC_REQUEST_SYNC1, TSC_REG_SCAN,
-                                            TSC_OP_WRITE, TSC_SCAN_ON};
     const uint32_t both = 2u * TSC_MSG_BYTES;
     uint32_t stored = 0;
     uint32_t polls = 0;
 
-    uart_request(request, TSC_MSG_BYTES);
+    uart_request(TSC_REG_SCAN, TSC_OP_WRITE, TSC_SCAN_ON);
 
     for (;;) {
         stored = uart_poll_store(stored, both);
