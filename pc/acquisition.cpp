@@ -1,8 +1,10 @@
 #include "acquisition.h"
 
+#include "controlwidths.h"
 #include "cserialportthread.h"
 #include "hextext.h"
 #include "platform.h"
+#include "portlist.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -10,6 +12,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+
+namespace {
+
+const char *const baudRates[] = {
+    "2000000", "1500000", "921600", "500000", "460800", "230400",
+    "115200",  "57600",   "19200",  "9600",   "4800",   "1200",
+};
+
+} // namespace
 
 Acquisition::Acquisition(CSerialPortThread *&worker, QTimer *&clock, quint32 &startTick, const QString &portName,
                          const Controls &controls)
@@ -68,6 +79,21 @@ void Acquisition::ended(bool openFailed)
                        : statusline::readerEndText(portName, worker->serialPort.counts,
                                                    worker->running.load(std::memory_order_relaxed)));
     worker = nullptr;
+}
+
+void Acquisition::setUpControls()
+{
+    for (const char *rate : baudRates)
+        controls.baudRate->addItem(QString::fromLatin1(rate));
+
+    controls.baudRate->setEnabled(true);
+    controls.start->setEnabled(true);
+    controls.stop->setEnabled(false);
+    controls.save->setEnabled(false);
+
+    controls.port->addItems(sortedPortNames());
+    controlwidths::fitPortBox(controls.port);
+    controlwidths::fitClock(controls.time);
 }
 
 void Acquisition::setControls(bool running)

@@ -49,6 +49,9 @@ public:
     // line says why; no worker any more.
     void ended(bool openFailed);
 
+    // The rate list (115200 chosen later by the window), the ports offered,
+    // their widths; idle controls, Save too while there is nothing to save.
+    void setUpControls();
     // The controls of a running or an idle capture.
     void setControls(bool running);
     // After the worker's start: the status line begun, the controls running,

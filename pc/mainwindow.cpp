@@ -13,7 +13,6 @@
 #include "liveplot.h"
 #include "logpane.h"
 #include "platform.h"
-#include "portlist.h"
 #include "statusline.h"
 
 #include <QCloseEvent>
@@ -23,21 +22,6 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QToolTip>
-
-namespace {
-
-const char *const baudRates[] = {
-    "2000000", "1500000", "921600", "500000", "460800", "230400",
-    "115200",  "57600",   "19200",  "9600",   "4800",   "1200",
-};
-
-// The status line during and after a load.
-QString linesReadText(int lines, const QString &name)
-{
-    return QString::number(lines) + QStringLiteral(" lines read in ") + name;
-}
-
-} // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -90,20 +74,10 @@ MainWindow::MainWindow(QWidget *parent)
 
 void MainWindow::setupPortControls()
 {
-    for (const char *rate : baudRates)
-        ui->comboBoxPortBaudRate->addItem(QString::fromLatin1(rate));
-
-    ui->comboBoxPortBaudRate->setEnabled(true);
-    ui->pushButtonStart->setEnabled(true);
-    ui->pushButtonStop->setEnabled(false);
-    ui->pushButtonSave->setEnabled(false);
-
-    ui->comboBoxPort->addItems(sortedPortNames());
-    controlwidths::fitPortBox(ui->comboBoxPort);
-    controlwidths::fitClock(ui->labelTime);
     acquisition.reset(new Acquisition(serialThread, elapsedTimer, startTick, portName,
                                       {ui->comboBoxPort, ui->comboBoxPortBaudRate, ui->pushButtonStart,
                                        ui->pushButtonStop, ui->pushButtonSave, ui->labelTime, ui->labelStatus}));
+    acquisition->setUpControls();
 }
 
 void MainWindow::setupAxesAndSignals()
@@ -137,7 +111,7 @@ void MainWindow::setupLoader()
     });
     connect(loader, &CaptureLoader::progress, this, [this](int lineIndex) {
         progress.setValue(lineIndex);
-        ui->labelStatus->setText(linesReadText(lineIndex, loadName));
+        ui->labelStatus->setText(statusline::linesReadText(lineIndex, loadName));
     });
     connect(loader, &CaptureLoader::failed, this, &MainWindow::failLoad);
     connect(loader, &CaptureLoader::finished, this, &MainWindow::finishLoad);
@@ -285,7 +259,7 @@ void MainWindow::finishLoad(int lineCount, const capturefile::SkippedLines &skip
 {
     progress.setRange(1000);
     logPane->showWhole(logText, [this](int value) { progress.step(value); });
-    ui->labelStatus->setText(linesReadText(lineCount, loadName) + statusline::skippedLinesText(skipped));
+    ui->labelStatus->setText(statusline::linesReadText(lineCount, loadName) + statusline::skippedLinesText(skipped));
     // A long capture keeps its progress window while its history goes onto
     // the plot, which also takes a while.
     const bool longLog = logText.size() > LogPane::kStepChars;
@@ -389,17 +363,7 @@ void MainWindow::on_pushButtonFull_clicked()
 
 void MainWindow::on_checkBoxMesure_stateChanged(int state)
 {
-    if (state == Qt::Checked) {
-        // The plot may have moved while the overlay was hidden and not
-        // following it.
-        layerWidget->chooseHost(ui->widgetPlot);
-        layerWidget->placeOver(ui->widgetPlot);
-        layerWidget->show();
-    } else {
-        // Leaving measure mode forgets the arrow, so the next entry starts empty.
-        layerWidget->forgetArrow();
-        layerWidget->hide();
-    }
+    layerWidget->setMeasuring(state == Qt::Checked, ui->widgetPlot);
 }
 
 void MainWindow::on_checkBoxUseCheckSum_stateChanged(int state)
