@@ -11,6 +11,7 @@
 #include "hextext.h"
 #include "layerwidget.h"
 #include "liveplot.h"
+#include "loadprogress.h"
 #include "logpane.h"
 #include "platform.h"
 #include "statusline.h"
@@ -97,23 +98,19 @@ void MainWindow::setupAxesAndSignals()
 void MainWindow::setupLoader()
 {
     loader = new CaptureLoader(this);
+    loadProgress = new LoadProgress(loader, progress, ui->labelStatus, this);
     loader->beginFrames = [this](const QByteArray &frame, const capturefile::CaptureReader &reader, int *first) {
         return beginLoadFrames(frame, reader, first);
     };
     loader->appendFrame = [this](const QByteArray &frame, const QString &text, int firstChannel) {
         appendFrame(frame, text, firstChannel);
     };
-    connect(loader, &CaptureLoader::lineCount, this, [this](int lines) { progress.setRange(lines); });
     connect(loader, &CaptureLoader::accepted, this, [this] {
         if (!loadOverlay)
             on_pushButtonReset_clicked();
         loadCount += 1;
     });
-    connect(loader, &CaptureLoader::progress, this, [this](int lineIndex) {
-        progress.setValue(lineIndex);
-        ui->labelStatus->setText(statusline::linesReadText(lineIndex, loadName));
-    });
-    connect(loader, &CaptureLoader::failed, this, &MainWindow::failLoad);
+    connect(loader, &CaptureLoader::failed, this, &MainWindow::showWarning);
     connect(loader, &CaptureLoader::finished, this, &MainWindow::finishLoad);
 }
 
@@ -230,16 +227,9 @@ void MainWindow::loadCaptureFile(bool overlay)
         return;
     }
 
-    progress.open(QStringLiteral("Reading ") + name + QStringLiteral(" ..."), 100);
-    loadName = name;
+    loadProgress->begin(name);
     loadOverlay = overlay;
     loader->load(&file, name);
-}
-
-void MainWindow::failLoad(const QString &text)
-{
-    closeLoadingWidget();
-    showWarning(text);
 }
 
 QString MainWindow::beginLoadFrames(const QByteArray &frame, const capturefile::CaptureReader &reader,
@@ -255,11 +245,9 @@ QString MainWindow::beginLoadFrames(const QByteArray &frame, const capturefile::
     return QString();
 }
 
-void MainWindow::finishLoad(int lineCount, const capturefile::SkippedLines &skipped)
+void MainWindow::finishLoad()
 {
-    progress.setRange(1000);
     logPane->showWhole(logText, [this](int value) { progress.step(value); });
-    ui->labelStatus->setText(statusline::linesReadText(lineCount, loadName) + statusline::skippedLinesText(skipped));
     // A long capture keeps its progress window while its history goes onto
     // the plot, which also takes a while.
     const bool longLog = logText.size() > LogPane::kStepChars;

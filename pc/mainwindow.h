@@ -34,11 +34,11 @@ class Acquisition;
 class CaptureLoader;
 class ChannelColumn;
 class LivePlot;
+class LoadProgress;
 class LogPane;
 
 namespace capturefile {
 class CaptureReader;
-struct SkippedLines;
 }
 
 // The one window of the program: the log pane, the plot with its channel
@@ -122,6 +122,7 @@ private:
     LivePlot *livePlot = nullptr;
     ChannelColumn *channelColumn = nullptr;
     CaptureLoader *loader = nullptr;
+    LoadProgress *loadProgress = nullptr;
     std::unique_ptr<Acquisition> acquisition;
 
     // Construction steps, in their order: the port and rate lists with the
@@ -143,16 +144,13 @@ private:
     void showWarning(const QString &text);
 
     // Capture files: the load with its steps (at the first frame, its
-    // channels and room in the store; the whole capture onto the screen; a
-    // failure once the progress window is open), and the progress window
-    // closed.
+    // channels and room in the store; the whole capture onto the screen),
+    // and the progress window closed.
     void loadCaptureFile(bool overlay);
     QString beginLoadFrames(const QByteArray &frame, const capturefile::CaptureReader &reader, int *firstChannel);
-    void finishLoad(int lineCount, const capturefile::SkippedLines &skipped);
-    void failLoad(const QString &text);
+    void finishLoad();
     void closeLoadingWidget();
-    // The file being loaded, for the status line; whether it is an overlay.
-    QString loadName;
+    // Whether the load under way is an overlay.
     bool loadOverlay = false;
 };
 
