@@ -92,7 +92,7 @@ private:
     Ui::MainWindow *ui;
 
 public:
-    // The state is public: the overlay, the loader and the tests read it.
+    // The state is public: tests and benchmarks read it by name.
     QTimer *elapsedTimer;
     quint32 startTick;
     QString logText;
