@@ -2,6 +2,7 @@
 
 #include "checksum.h"
 #include "framecutter.h"
+#include "hextext.h"
 
 #include <algorithm>
 #include <cstring>
@@ -172,20 +173,6 @@ inline bool isHex(ushort c)
     return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
 }
 
-// What the window writes after " | ": yyyy-MM-dd hh:mm:ss.zzz.
-bool isTimeStamp(const QChar *p, int n)
-{
-    static const char kShape[] = "0000-00-00 00:00:00.000";
-    if (n != int(sizeof kShape) - 1)
-        return false;
-    for (int i = 0; i < n; ++i) {
-        const ushort c = p[i].unicode();
-        if (kShape[i] == '0' ? !(c >= '0' && c <= '9') : c != ushort(kShape[i]))
-            return false;
-    }
-    return true;
-}
-
 QString hexByte(uchar b)
 {
     return QString::number(b, 16).rightJustified(2, QLatin1Char('0')).toUpper();
@@ -233,8 +220,8 @@ bool CaptureStream::readLine(qint64 line, CaptureFrame *frame)
         i = j + 1;
     }
     bytes.resize(count);
-    if (stamp >= 0 && !isTimeStamp(p + stamp, n - stamp))
-        return fail(line, QStringLiteral("time stamp '%1' is not yyyy-MM-dd hh:mm:ss.zzz").arg(shown(p + stamp, n - stamp)));
+    if (stamp >= 0 && !hasTimeStampShape(p + stamp, n - stamp))
+        return fail(line, QStringLiteral("time stamp '%1' is not %2").arg(shown(p + stamp, n - stamp), QLatin1String(kTimeStampFormat)));
     if (m_values < 0)
         m_stamped = stamp >= 0;
     if ((stamp >= 0) != m_stamped)
