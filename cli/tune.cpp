@@ -90,20 +90,26 @@ QString tuneOptionsNote()
 
 namespace {
 
-// An option whose value is one whole number from lo to hi, when given.
-bool readWhole(const QCommandLineParser &parser, const QString &name, int lo, int hi, int *out, QString *error)
+// Reads option name's value with read(value) when the option is given.
+template <typename Read>
+bool whenGiven(const QCommandLineParser &parser, const QString &name, Read read)
 {
-    if (!parser.isSet(name) || toInt(parser.value(name), lo, hi, out))
-        return true;
-    *error = QStringLiteral("--%1: expected %2 to %3, not '%4'").arg(name).arg(lo).arg(hi).arg(parser.value(name));
-    return false;
+    return !parser.isSet(name) || read(parser.value(name));
 }
 
-bool readMode(const QCommandLineParser &parser, TuneConfig *c, QString *error)
+// An option whose value is one whole number from lo to hi.
+bool readWhole(const QCommandLineParser &parser, const QString &name, int lo, int hi, int *out, QString *error)
 {
-    if (!parser.isSet(QStringLiteral("mode")))
-        return true;
-    const QString v = parser.value(QStringLiteral("mode"));
+    return whenGiven(parser, name, [&](const QString &v) {
+        if (toInt(v, lo, hi, out))
+            return true;
+        *error = QStringLiteral("--%1: expected %2 to %3, not '%4'").arg(name).arg(lo).arg(hi).arg(v);
+        return false;
+    });
+}
+
+bool readMode(const QString &v, TuneConfig *c, QString *error)
+{
     if (v == QLatin1String("reliability"))
         c->reliability = true;
     else if (v == QLatin1String("sensitivity"))
@@ -115,11 +121,8 @@ bool readMode(const QCommandLineParser &parser, TuneConfig *c, QString *error)
     return true;
 }
 
-bool readReferences(const QCommandLineParser &parser, TuneConfig *c, QString *error)
+bool readReferences(const QString &v, TuneConfig *c, QString *error)
 {
-    if (!parser.isSet(QStringLiteral("ths")))
-        return true;
-    const QString v = parser.value(QStringLiteral("ths"));
     const QStringList parts = v.split(QLatin1Char(','));
     bool ok = parts.size() == 4;
     for (int f = 0; ok && f < 4; ++f)
@@ -130,11 +133,8 @@ bool readReferences(const QCommandLineParser &parser, TuneConfig *c, QString *er
 }
 
 // One difference for every key, or one per key of c->keys.
-bool readDifferences(const QCommandLineParser &parser, TuneConfig *c, QString *error)
+bool readDifferences(const QString &v, TuneConfig *c, QString *error)
 {
-    if (!parser.isSet(QStringLiteral("dif")))
-        return true;
-    const QString v = parser.value(QStringLiteral("dif"));
     const QStringList parts = v.split(QLatin1Char(','));
     if (parts.size() != 1 && parts.size() != c->keys) {
         *error = QStringLiteral("--dif: expected one difference or %1 (one per key), not '%2'").arg(c->keys).arg(v);
@@ -162,8 +162,13 @@ bool readTuneOptions(const QCommandLineParser &parser, TuneConfig *config, QStri
     TuneConfig c = TuneConfig::moduleDefaults();
     // In this order: the first wrong option is the one named, and --dif
     // needs the number of keys.
-    if (!readMode(parser, &c, error) || !readWhole(parser, QStringLiteral("keys"), 1, 8, &c.keys, error)
-        || !readReferences(parser, &c, error) || !readDifferences(parser, &c, error)
+    const auto with = [&](bool (*read)(const QString &, TuneConfig *, QString *)) {
+        return [&c, error, read](const QString &v) { return read(v, &c, error); };
+    };
+    if (!whenGiven(parser, QStringLiteral("mode"), with(readMode))
+        || !readWhole(parser, QStringLiteral("keys"), 1, 8, &c.keys, error)
+        || !whenGiven(parser, QStringLiteral("ths"), with(readReferences))
+        || !whenGiven(parser, QStringLiteral("dif"), with(readDifferences))
         || !readWhole(parser, QStringLiteral("tkfs"), 0, 3, &c.frequency, error)
         || !readWhole(parser, QStringLiteral("debounce"), 0, 255, &c.debounce, error))
         return false;
