@@ -1,6 +1,7 @@
 #pragma once
 // A capture file read piece by piece for analysis, stricter than the
-// window's loader: each piece is split into lines and the first line checked
+// window's loader: the bytes come through the loader's own loop
+// (capturefile::CaptureBytes), each piece is split into lines and the first line checked
 // by capturefile::CaptureReader as the window does, except that LF alone
 // ends a line too (LineEnds::CrLfOrLf); then, where the window skips lines
 // whose token count differs from the first line's and reads any token
