@@ -176,4 +176,13 @@ int analyseArguments(const QCommandLineParser &parser, const QString &subcommand
     return -1;
 }
 
+int parseAndAnalyse(QCommandLineParser *parser, const QString &subcommand, const QStringList &args, bool suggest,
+                    Analysis *analysis)
+{
+    const int parsed = parseCaptureArguments(parser, subcommand, args);
+    if (parsed >= 0)
+        return parsed;
+    return analyseArguments(*parser, subcommand, suggest, analysis);
+}
+
 } // namespace cli

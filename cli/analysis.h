@@ -53,6 +53,11 @@ bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analy
 int analyseArguments(const QCommandLineParser &parser, const QString &subcommand, bool suggest, Analysis *analysis,
                      const std::function<void(const CaptureFrame &, uint8_t)> &onFrame = {});
 
+// parseCaptureArguments for subcommand, then analyseArguments: -1 when
+// done, otherwise the exit code after the help or a one-line error.
+int parseAndAnalyse(QCommandLineParser *parser, const QString &subcommand, const QStringList &args, bool suggest,
+                    Analysis *analysis);
+
 // The figures in words and the report's plots are shared with the window.
 using namespace report;
 

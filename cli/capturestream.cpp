@@ -2,6 +2,7 @@
 
 #include "checksum.h"
 #include "framecutter.h"
+#include "hextext.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +10,7 @@
 namespace cli {
 
 CaptureStream::CaptureStream(QIODevice *device, const QString &name, bool wantTime)
-    : m_device(device), m_name(name), m_wantTime(wantTime)
+    : m_in(device, PieceBytes), m_name(name), m_wantTime(wantTime)
 {
 }
 
@@ -38,23 +39,17 @@ bool CaptureStream::readPiece(QByteArray *piece, bool *last)
 {
     QByteArray bytes;
     bytes.swap(m_carry);
-    int scanned = 0; // bytes already searched for a zero byte
     *last = false;
     for (;;) {
-        const void *zero = std::memchr(bytes.constData() + scanned, 0, size_t(bytes.size() - scanned));
-        if (zero) {
+        if (m_in.atZero()) {
             // The line holding it is refused once the lines before it are
             // read; the text the reader splits ends there.
-            const int at = int(static_cast<const char *>(zero) - bytes.constData());
-            const int lineStart = bytes.lastIndexOf('\n', at) + 1;
+            const int lineStart = bytes.lastIndexOf('\n') + 1;
             m_zeroLine = int(std::count(bytes.constData(), bytes.constData() + lineStart, '\n'));
-            m_zeroColumn = at - lineStart + 1;
-            bytes.truncate(at);
-            m_deviceDone = true;
+            m_zeroColumn = bytes.size() - lineStart + 1;
             *last = true;
             break;
         }
-        scanned = bytes.size();
         if (bytes.size() >= PieceBytes) {
             const int end = bytes.lastIndexOf('\n');
             if (end >= 0 && bytes.size() - end - 1 <= capturefile::MaxLineBytes) {
@@ -67,23 +62,14 @@ bool CaptureStream::readPiece(QByteArray *piece, bool *last)
             // on.
             break;
         }
-        if (m_deviceDone) {
+        if (m_in.done()) {
             *last = true;
             break;
         }
-        const int want = PieceBytes;
-        const int old = bytes.size();
-        bytes.resize(old + want);
-        const qint64 n = m_device->read(bytes.data() + old, want);
-        if (n < 0) {
-            m_error = m_name + QStringLiteral(": ") + m_device->errorString();
+        if (!m_in.readMore(&bytes) && m_in.failed()) {
+            m_error = m_name + QStringLiteral(": ") + m_in.error();
             return false;
         }
-        bytes.resize(old + int(n));
-        m_bytesRead += n;
-        // A file, and standard input through QFile, reads 0 only at its end.
-        if (n == 0)
-            m_deviceDone = true;
     }
 
     piece->swap(bytes);
@@ -172,20 +158,6 @@ inline bool isHex(ushort c)
     return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
 }
 
-// What the window writes after " | ": yyyy-MM-dd hh:mm:ss.zzz.
-bool isTimeStamp(const QChar *p, int n)
-{
-    static const char kShape[] = "0000-00-00 00:00:00.000";
-    if (n != int(sizeof kShape) - 1)
-        return false;
-    for (int i = 0; i < n; ++i) {
-        const ushort c = p[i].unicode();
-        if (kShape[i] == '0' ? !(c >= '0' && c <= '9') : c != ushort(kShape[i]))
-            return false;
-    }
-    return true;
-}
-
 QString hexByte(uchar b)
 {
     return QString::number(b, 16).rightJustified(2, QLatin1Char('0')).toUpper();
@@ -233,8 +205,8 @@ bool CaptureStream::readLine(qint64 line, CaptureFrame *frame)
         i = j + 1;
     }
     bytes.resize(count);
-    if (stamp >= 0 && !isTimeStamp(p + stamp, n - stamp))
-        return fail(line, QStringLiteral("time stamp '%1' is not yyyy-MM-dd hh:mm:ss.zzz").arg(shown(p + stamp, n - stamp)));
+    if (stamp >= 0 && !hasTimeStampShape(p + stamp, n - stamp))
+        return fail(line, QStringLiteral("time stamp '%1' is not %2").arg(shown(p + stamp, n - stamp), QLatin1String(kTimeStampFormat)));
     if (m_values < 0)
         m_stamped = stamp >= 0;
     if ((stamp >= 0) != m_stamped)

@@ -1,6 +1,7 @@
 #pragma once
 // A capture file read piece by piece for analysis, stricter than the
-// window's loader: each piece is split into lines and the first line checked
+// window's loader: the bytes come through the loader's own loop
+// (capturefile::CaptureBytes), each piece is split into lines and the first line checked
 // by capturefile::CaptureReader as the window does, except that LF alone
 // ends a line too (LineEnds::CrLfOrLf); then, where the window skips lines
 // whose token count differs from the first line's and reads any token
@@ -13,6 +14,7 @@
 // piece of the file is held at a time, so a capture of any length streams
 // through in constant memory.
 
+#include "capturebytes.h"
 #include "capturefile.h"
 
 #include <QByteArray>
@@ -59,7 +61,7 @@ public:
     bool refuseLongLine();
 
     // Bytes read from the device so far.
-    qint64 bytesRead() const { return m_bytesRead; }
+    qint64 bytesRead() const { return m_in.bytesRead(); }
 
     // Pieces are cut at a line end after at least this many bytes; a piece
     // that ends in more than capturefile::MaxLineBytes without a line end is
@@ -74,11 +76,10 @@ private:
     bool readLine(qint64 line, CaptureFrame *frame);
     bool checkFrame(qint64 line, const QByteArray &bytes);
 
-    QIODevice *m_device;
+    capturefile::CaptureBytes m_in;
     QString m_name;
     bool m_wantTime;
     QByteArray m_carry;       // bytes read past the last piece's final line end
-    bool m_deviceDone = false;
     bool m_lastPiece = false;
     bool m_started = false;
     std::unique_ptr<capturefile::CaptureReader> m_reader;
@@ -90,7 +91,6 @@ private:
     bool m_stamped = false;   // the first line has a time stamp
     int m_values = -1;        // values of the first line
     qint64 m_frames = 0;
-    qint64 m_bytesRead = 0;
     QString m_error;
 };
 

@@ -36,11 +36,8 @@ int stats(const QStringList &args)
     parser.addOption({QStringLiteral("json"), QStringLiteral("Write the figures as JSON instead of tables.")});
     addHeaderOption(&parser, QStringLiteral("the suggested touch differences (the given one for a key without a "
                                             "suggestion) and the other parameters as given"));
-    const int parsed = parseCaptureArguments(&parser, QStringLiteral("stats"), args);
-    if (parsed >= 0)
-        return parsed;
     Analysis analysis;
-    const int analysed = analyseArguments(parser, QStringLiteral("stats"), true, &analysis);
+    const int analysed = parseAndAnalyse(&parser, QStringLiteral("stats"), args, true, &analysis);
     if (analysed >= 0)
         return analysed;
     const QByteArray text = parser.isSet(QStringLiteral("header")) ? headerText(analysis.suggestedConfig)

@@ -69,65 +69,90 @@ QString tuneOptionsNote()
         "one call of TSC_Get_Result, starting from the module's power-on state.");
 }
 
+namespace {
+
+// Reads option name's value with read(value) when the option is given.
+template <typename Read>
+bool whenGiven(const QCommandLineParser &parser, const QString &name, Read read)
+{
+    return !parser.isSet(name) || read(parser.value(name));
+}
+
+// An option whose value is one whole number from lo to hi.
+bool readWhole(const QCommandLineParser &parser, const QString &name, int lo, int hi, int *out, QString *error)
+{
+    return whenGiven(parser, name, [&](const QString &v) {
+        if (toInt(v, lo, hi, out))
+            return true;
+        *error = QStringLiteral("--%1: expected %2 to %3, not '%4'").arg(name).arg(lo).arg(hi).arg(v);
+        return false;
+    });
+}
+
+bool readMode(const QString &v, TuneConfig *c, QString *error)
+{
+    if (v == QLatin1String("reliability"))
+        c->reliability = true;
+    else if (v == QLatin1String("sensitivity"))
+        c->reliability = false;
+    else {
+        *error = QStringLiteral("--mode: '%1' is neither reliability nor sensitivity").arg(v);
+        return false;
+    }
+    return true;
+}
+
+bool readReferences(const QString &v, TuneConfig *c, QString *error)
+{
+    const QStringList parts = v.split(QLatin1Char(','));
+    bool ok = parts.size() == 4;
+    for (int f = 0; ok && f < 4; ++f)
+        ok = toInt(parts[f], 0, 65535, &c->references[f]);
+    if (!ok)
+        *error = QStringLiteral("--ths: expected four levels 0 to 65535 (1M,3M,7M,11M), not '%1'").arg(v);
+    return ok;
+}
+
+// One difference for every key, or one per key of c->keys.
+bool readDifferences(const QString &v, TuneConfig *c, QString *error)
+{
+    const QStringList parts = v.split(QLatin1Char(','));
+    if (parts.size() != 1 && parts.size() != c->keys) {
+        *error = QStringLiteral("--dif: expected one difference or %1 (one per key), not '%2'").arg(c->keys).arg(v);
+        return false;
+    }
+    for (int k = 0; k < parts.size(); ++k) {
+        int d = 0;
+        if (!toInt(parts[k], 0, 255, &d)) {
+            *error = QStringLiteral("--dif: expected differences 0 to 255 (the module keeps 8 bits), not '%1'").arg(v);
+            return false;
+        }
+        if (parts.size() == 1)
+            for (int j = 0; j < 8; ++j)
+                c->differences[j] = d;
+        else
+            c->differences[k] = d;
+    }
+    return true;
+}
+
+} // namespace
+
 bool readTuneOptions(const QCommandLineParser &parser, TuneConfig *config, QString *error)
 {
     TuneConfig c = TuneConfig::moduleDefaults();
-    if (parser.isSet(QStringLiteral("mode"))) {
-        const QString v = parser.value(QStringLiteral("mode"));
-        if (v == QLatin1String("reliability"))
-            c.reliability = true;
-        else if (v == QLatin1String("sensitivity"))
-            c.reliability = false;
-        else {
-            *error = QStringLiteral("--mode: '%1' is neither reliability nor sensitivity").arg(v);
-            return false;
-        }
-    }
-    if (parser.isSet(QStringLiteral("keys")) && !toInt(parser.value(QStringLiteral("keys")), 1, 8, &c.keys)) {
-        *error = QStringLiteral("--keys: expected 1 to 8, not '%1'").arg(parser.value(QStringLiteral("keys")));
+    // In this order: the first wrong option is the one named, and --dif
+    // needs the number of keys.
+    const auto with = [&](bool (*read)(const QString &, TuneConfig *, QString *)) {
+        return [&c, error, read](const QString &v) { return read(v, &c, error); };
+    };
+    if (!whenGiven(parser, QStringLiteral("mode"), with(readMode))
+        || !readWhole(parser, QStringLiteral("keys"), 1, 8, &c.keys, error)
+        || !whenGiven(parser, QStringLiteral("ths"), with(readReferences))
+        || !whenGiven(parser, QStringLiteral("dif"), with(readDifferences))
+        || !readWhole(parser, QStringLiteral("tkfs"), 0, 3, &c.frequency, error)
+        || !readWhole(parser, QStringLiteral("debounce"), 0, 255, &c.debounce, error))
         return false;
-    }
-    if (parser.isSet(QStringLiteral("ths"))) {
-        const QString v = parser.value(QStringLiteral("ths"));
-        const QStringList parts = v.split(QLatin1Char(','));
-        bool ok = parts.size() == 4;
-        for (int f = 0; ok && f < 4; ++f)
-            ok = toInt(parts[f], 0, 65535, &c.references[f]);
-        if (!ok) {
-            *error = QStringLiteral("--ths: expected four levels 0 to 65535 (1M,3M,7M,11M), not '%1'").arg(v);
-            return false;
-        }
-    }
-    if (parser.isSet(QStringLiteral("dif"))) {
-        const QString v = parser.value(QStringLiteral("dif"));
-        const QStringList parts = v.split(QLatin1Char(','));
-        if (parts.size() != 1 && parts.size() != c.keys) {
-            *error = QStringLiteral("--dif: expected one difference or %1 (one per key), not '%2'").arg(c.keys).arg(v);
-            return false;
-        }
-        for (int k = 0; k < parts.size(); ++k) {
-            int d = 0;
-            if (!toInt(parts[k], 0, 255, &d)) {
-                *error = QStringLiteral("--dif: expected differences 0 to 255 (the module keeps 8 bits), not '%1'")
-                             .arg(v);
-                return false;
-            }
-            if (parts.size() == 1)
-                for (int j = 0; j < 8; ++j)
-                    c.differences[j] = d;
-            else
-                c.differences[k] = d;
-        }
-    }
-    if (parser.isSet(QStringLiteral("tkfs")) && !toInt(parser.value(QStringLiteral("tkfs")), 0, 3, &c.frequency)) {
-        *error = QStringLiteral("--tkfs: expected 0 to 3, not '%1'").arg(parser.value(QStringLiteral("tkfs")));
-        return false;
-    }
-    if (parser.isSet(QStringLiteral("debounce"))
-        && !toInt(parser.value(QStringLiteral("debounce")), 0, 255, &c.debounce)) {
-        *error = QStringLiteral("--debounce: expected 0 to 255, not '%1'").arg(parser.value(QStringLiteral("debounce")));
-        return false;
-    }
     *config = c;
     return true;
 }

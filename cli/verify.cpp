@@ -25,11 +25,8 @@ int verify(const QStringList &args)
     addTuneOptions(&parser);
     addRangeOptions(&parser);
     addHeaderOption(&parser, QStringLiteral("the parameters as given; the exit status still tells PASS or FAIL"));
-    const int parsed = parseCaptureArguments(&parser, QStringLiteral("verify"), args);
-    if (parsed >= 0)
-        return parsed;
     Analysis a;
-    const int analysed = analyseArguments(parser, QStringLiteral("verify"), false, &a);
+    const int analysed = parseAndAnalyse(&parser, QStringLiteral("verify"), args, false, &a);
     if (analysed >= 0)
         return analysed;
     const QByteArray text = parser.isSet(QStringLiteral("header"))

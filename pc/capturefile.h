@@ -3,7 +3,8 @@
 // and building the bytes of a saved one. No widgets here; the main window
 // shows the dialogs and messages and feeds the frames to the display.
 //
-// One reader, CaptureReader, serves the window's loader and palvitra-cli.
+// One reader, CaptureReader, serves the window's loader and palvitra-cli;
+// both take the file's bytes through one loop, CaptureBytes (capturebytes.h).
 // How a file reads, on both sides:
 //   - its bytes up to the first zero byte, decoded as UTF-8, are the text;
 //   - the text splits into lines at every CR LF (empty lines kept). That is
@@ -71,9 +72,9 @@ bool parseHexToken(const QChar *token, int length, int *value);
 // The text of a file: bytes before the first zero byte, as UTF-8.
 QString captureText(const QByteArray &fileBytes);
 
-// captureText of all the bytes left in device, read and decoded in pieces of
-// about pieceBytes with step() called between pieces, so a window can keep
-// repainting while a large file comes in. The text is cut only between two
+// captureText of all the bytes left in device, read (CaptureBytes) and
+// decoded in pieces of about pieceBytes with step() called between pieces,
+// so a window can keep repainting while a large file comes in. The text is cut only between two
 // ASCII bytes, where UTF-8 decoding has nothing pending, so it is exactly
 // captureText's, with one exception: once the bytes hold a line that is
 // certainly longer than MaxLineLength, reading stops there, when the text

@@ -45,6 +45,30 @@ void dropFront(QByteArray &buffer, int from)
         buffer.remove(0, from);
 }
 
+// No sync pair in the rest of the buffer: the stop, and where the kept tail
+// starts (-1: from start). Past kClearLimit the bytes are dropped but for a
+// last AA that may begin a pair.
+int stopWithoutSync(const char *data, int size, int start, Result &result)
+{
+    if (size - start < kClearLimit) {
+        result.stop = Stop::NoSync;
+        return -1;
+    }
+    result.stop = Stop::Cleared;
+    return static_cast<unsigned char>(data[size - 1]) == kSync1 ? size - 1 : size;
+}
+
+// A complete frame: accepted, or rejected by its checksum.
+void takeFrame(QByteArray frame, bool useCheckSum, Result &result, int &noFrameCount)
+{
+    if (!useCheckSum || verifyCheckSum(frame, frame.size())) {
+        result.frames.append(frame);
+        noFrameCount = 0;
+    } else {
+        result.rejected.append(frame);
+    }
+}
+
 } // namespace
 
 Result cut(QByteArray &buffer, const QByteArray &bytes, bool useCheckSum, int &noFrameCount)
@@ -66,12 +90,7 @@ Result cut(QByteArray &buffer, const QByteArray &bytes, bool useCheckSum, int &n
 
         const int p = findSync(data, start, size);
         if (p < 0) {
-            if (size - start >= kClearLimit) {
-                result.stop = Stop::Cleared;
-                keep = static_cast<unsigned char>(data[size - 1]) == kSync1 ? size - 1 : size;
-            } else {
-                result.stop = Stop::NoSync;
-            }
+            keep = stopWithoutSync(data, size, start, result);
             break;
         }
         if (p + 2 >= size) {
@@ -96,15 +115,9 @@ Result cut(QByteArray &buffer, const QByteArray &bytes, bool useCheckSum, int &n
             break;
         }
 
-        QByteArray frame(data + p, length);
+        takeFrame(QByteArray(data + p, length), useCheckSum, result, noFrameCount);
         start = p + length;
         frameBytes += length;
-        if (!useCheckSum || verifyCheckSum(frame, length)) {
-            result.frames.append(frame);
-            noFrameCount = 0;
-        } else {
-            result.rejected.append(frame);
-        }
     }
     if (size - start < 3 && keep < 0)
         result.stop = Stop::Short;

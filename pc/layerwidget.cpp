@@ -107,6 +107,20 @@ void LayerWidget::forgetArrow()
     y2 = 0;
 }
 
+void LayerWidget::setMeasuring(bool on, QWidget *plot)
+{
+    if (on) {
+        // The plot may have moved while the overlay was hidden and not
+        // following it.
+        chooseHost(plot);
+        placeOver(plot);
+        show();
+    } else {
+        forgetArrow();
+        hide();
+    }
+}
+
 void LayerWidget::mousePressEvent(QMouseEvent *event)
 {
     // Only the start point is stored; the drag that follows repaints.

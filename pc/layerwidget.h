@@ -44,6 +44,9 @@ public:
     void follow(const QWidget *plot);
     // Nothing to draw until the next press.
     void forgetArrow();
+    // Measure mode on: placed over plot, shown; off: hidden, the arrow
+    // forgotten so the next entry starts empty.
+    void setMeasuring(bool on, QWidget *plot);
 
     // Press point and latest drag point; all four zero means nothing to draw.
     // The main window clears them when measure mode ends or its size changes.

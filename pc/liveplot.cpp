@@ -2,6 +2,7 @@
 
 #include "channelpalette.h"
 #include "eventstep.h"
+#include "frameticker.h"
 #include "platform.h"
 
 #include <qcustomplot.h>
@@ -37,6 +38,11 @@ LivePlot::LivePlot(QCustomPlot *plot, const QMap<int, QList<quint16>> *windows, 
     , plot(plot)
     , windows(windows)
 {
+    plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectAxes);
+    plot->legend->setVisible(false);
+    plot->xAxis->setUpperEnding(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10, false));
+    plot->yAxis->setUpperEnding(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10, false));
+    plot->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new FrameTicker));
     // Live curves are refilled from their windows once per replot, not once
     // per frame.
     connect(plot, &QCustomPlot::beforeReplot, this, &LivePlot::rebuild);
@@ -185,4 +191,23 @@ void LivePlot::chooseWheelZoom(double factorH, double factorV)
         rect->setRangeZoom(Qt::Horizontal | Qt::Vertical);
         rect->setRangeZoomFactor(factorH, factorV);
     }
+}
+
+int LivePlot::frameAt(const QPointF &pos) const
+{
+    return pixelToValue(QPoint(qRound(pos.x()), 0)).x();
+}
+
+QString LivePlot::readoutAt(const QPointF &pos, const std::function<QString(int)> &timeAt) const
+{
+    const QPoint keyValue = pixelToValue(QPoint(qRound(pos.x()), qRound(pos.y())));
+    const int key = keyValue.x();
+    const int value = keyValue.y();
+    if (key <= 0 || value <= 0)
+        return QString();
+    // A frame taken with time stamps has its reception time after " | ";
+    // anything else gives no time line.
+    const QString time = timeAt(key);
+    return time.isEmpty() ? QString::asprintf("x=%d\ny=%d", key, value)
+                          : QString::asprintf("x=%d\ny=%d\n%s", key, value, time.toUtf8().constData());
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The plot's side of the channel store: one graph per channel, the live
 // curves redrawn from the channels' windows at most every kReplotMs however
-// fast frames come, the full histories put on screen in slices, and the
-// conversions between the plot's pixels and its keys and values.
+// fast frames come, the full histories put on screen in slices, the
+// conversions between the plot's pixels and its keys and values, and what the
+// mouse over the plot reads from them.
 
 #include "livecurves.h"
 
@@ -26,7 +27,9 @@ public:
     static constexpr int kShownKeys = 200;
 
     // windows: the channels' live windows, owned by the caller and read when
-    // a replot is due.
+    // a replot is due. The plot is dragged and wheel-zoomed, its axes
+    // selectable and arrow-headed, the key axis in whole frame numbers; no
+    // legend.
     LivePlot(QCustomPlot *plot, const QMap<int, QList<quint16>> *windows, QObject *parent);
 
     // The live windows' extremes and redraw marks.
@@ -55,6 +58,12 @@ public:
     QPoint pixelToValue(const QPoint &pixel) const;
     // The wheel zooms the selected axis only, or both when none is.
     void chooseWheelZoom(double factorH, double factorV);
+    // The frame number under the pixel column of pos; below 1 left of the
+    // first frame.
+    int frameAt(const QPointF &pos) const;
+    // The hover readout at pos: "x=key\ny=value", then the time timeAt gives
+    // for the key if any; empty unless key and value are both above 0.
+    QString readoutAt(const QPointF &pos, const std::function<QString(int)> &timeAt) const;
 
 private:
     void requestReplot();

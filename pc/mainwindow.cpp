@@ -1,55 +1,29 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "acquisition.h"
 #include "capturefile.h"
 #include "capturedialogs.h"
 #include "captureloader.h"
-#include "channelpalette.h"
+#include "channelcolumn.h"
 #include "controlwidths.h"
 #include "cserialportthread.h"
-#include "frameticker.h"
 #include "hextext.h"
 #include "layerwidget.h"
 #include "liveplot.h"
-#include "loadingwidget.h"
+#include "loadprogress.h"
 #include "logpane.h"
 #include "platform.h"
-#include "portlist.h"
-#include "serialportex.h"
+#include "statusline.h"
 #include "tuningbench.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDateTime>
 #include <QFile>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QToolTip>
-#include <QWheelEvent>
-
-namespace {
-
-const char *const baudRates[] = {
-    "2000000", "1500000", "921600", "500000", "460800", "230400",
-    "115200",  "57600",   "19200",  "9600",   "4800",   "1200",
-};
-
-void setChannelColumnLayout(QVBoxLayout *column)
-{
-    column->setAlignment(Qt::AlignTop);
-    column->setSpacing(10);
-    column->setContentsMargins(5, 0, 5, 9);
-}
-
-// The status line during and after a load.
-QString linesReadText(int lines, const QString &name)
-{
-    return QString::number(lines) + QStringLiteral(" lines read in ") + name;
-}
-
-} // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -66,6 +40,7 @@ MainWindow::MainWindow(QWidget *parent)
     , loadingWidget(nullptr)
     , layerWidget(nullptr)
     , store(logText, recentLines, channelWindow, channelSeries, frameCount, frameLines)
+    , progress(loadingWidget)
 {
     ui = new Ui::MainWindow;
     ui->setupUi(this);
@@ -83,10 +58,8 @@ MainWindow::MainWindow(QWidget *parent)
     setupPortControls();
 
     // Plot set-up, first half (the rest in setupAxesAndSignals): drag, wheel
-    // zoom and axis selection; no legend.
-    QCustomPlot *plot = ui->widgetPlot;
-    plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectAxes);
-    plot->legend->setVisible(false);
+    // zoom, axis selection and the axes; no legend.
+    livePlot = new LivePlot(ui->widgetPlot, &channelWindow, this);
 
     ui->comboBoxPort->setCurrentIndex(1);
     ui->comboBoxPortBaudRate->setCurrentIndex(6);
@@ -104,67 +77,42 @@ MainWindow::MainWindow(QWidget *parent)
 
 void MainWindow::setupPortControls()
 {
-    for (const char *rate : baudRates)
-        ui->comboBoxPortBaudRate->addItem(QString::fromLatin1(rate));
-
-    ui->comboBoxPortBaudRate->setEnabled(true);
-    ui->pushButtonStart->setEnabled(true);
-    ui->pushButtonStop->setEnabled(false);
-    ui->pushButtonSave->setEnabled(false);
-
-    ui->comboBoxPort->addItems(sortedPortNames());
-    controlwidths::fitPortBox(ui->comboBoxPort);
-    controlwidths::fitClock(ui->labelTime);
+    acquisition.reset(new Acquisition(serialThread, elapsedTimer, startTick, portName,
+                                      {ui->comboBoxPort, ui->comboBoxPortBaudRate, ui->pushButtonStart,
+                                       ui->pushButtonStop, ui->pushButtonSave, ui->labelTime, ui->labelStatus}));
+    acquisition->setUpControls();
 }
 
 void MainWindow::setupAxesAndSignals()
 {
-    // Plot set-up, second half: arrow heads on both axes, the plot's own
-    // zoom factors; then select-all, the mouse and the live replots.
+    // Plot set-up, second half: the plot's own zoom factors, select-all
+    // over the channel column, the mouse.
     QCustomPlot *plot = ui->widgetPlot;
-    plot->xAxis->setUpperEnding(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10, false));
-    plot->yAxis->setUpperEnding(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10, false));
-    plot->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new FrameTicker));
     zoomFactorH = plot->axisRect(0)->rangeZoomFactor(Qt::Horizontal);
     zoomFactorV = plot->axisRect(0)->rangeZoomFactor(Qt::Vertical);
-    connect(ui->checkBoxSelectAll, &QCheckBox::stateChanged, ui->checkBoxSelectAll,
-            [this](int) {
-                const bool checked = ui->checkBoxSelectAll->isChecked();
-                const QVector<QCheckBox *> boxes = channelBoxes;
-                for (QCheckBox *box : boxes)
-                    box->setChecked(checked);
-            },
-            Qt::DirectConnection);
+    channelColumn = new ChannelColumn(ui->verticalChannels, plot, channelBoxes, this);
+    channelColumn->followSelectAll(ui->checkBoxSelectAll);
     connect(plot, &QCustomPlot::mouseWheel, this, &MainWindow::plotMouseWheel);
     connect(plot, &QCustomPlot::mouseMove, this, &MainWindow::plotMouseMove);
     connect(plot, &QCustomPlot::mouseDoubleClick, this, &MainWindow::plotMouseDoubleClick);
-    livePlot = new LivePlot(plot, &channelWindow, this);
 }
 
 void MainWindow::setupLoader()
 {
     loader = new CaptureLoader(this);
+    loadProgress = new LoadProgress(loader, progress, ui->labelStatus, this);
     loader->beginFrames = [this](const QByteArray &frame, const capturefile::CaptureReader &reader, int *first) {
         return beginLoadFrames(frame, reader, first);
     };
     loader->appendFrame = [this](const QByteArray &frame, const QString &text, int firstChannel) {
         appendFrame(frame, text, firstChannel);
     };
-    connect(loader, &CaptureLoader::lineCount, this, [this](int lines) {
-        if (loadingWidget)
-            loadingWidget->setRange(0, lines);
-    });
     connect(loader, &CaptureLoader::accepted, this, [this] {
         if (!loadOverlay)
             on_pushButtonReset_clicked();
         loadCount += 1;
     });
-    connect(loader, &CaptureLoader::progress, this, [this](int lineIndex) {
-        if (loadingWidget)
-            loadingWidget->setValue(lineIndex);
-        ui->labelStatus->setText(linesReadText(lineIndex, loadName));
-    });
-    connect(loader, &CaptureLoader::failed, this, &MainWindow::failLoad);
+    connect(loader, &CaptureLoader::failed, this, &MainWindow::showWarning);
     connect(loader, &CaptureLoader::finished, this, &MainWindow::finishLoad);
 }
 
@@ -184,14 +132,10 @@ void MainWindow::setupMeasureOverlay()
 
 MainWindow::~MainWindow()
 {
-    // A window destroyed without being closed must not leave its worker
-    // polling the port.
-    if (serialThread) {
-        serialThread->SetRunning(false);
-        serialThread->wait();
-    }
-    delete elapsedTimer;
-    delete loadingWidget; // has no parent; null unless a load is under way
+    // A running worker stopped and waited for, the clock gone, before the
+    // widgets go.
+    acquisition.reset();
+    progress.close();
     // Its parent is the window or, without a see-through window, the plot;
     // gone first either way, so nothing follows a dangling pointer to it.
     delete layerWidget;
@@ -201,17 +145,12 @@ MainWindow::~MainWindow()
 
 void MainWindow::startSerialThread(int baudRate)
 {
-    serialThread = new CSerialPortThread;
-    serialThread->SetPortParam(portName, baudRate);
-    serialThread->SetRunning(true);
-    connect(serialThread, &QThread::finished, serialThread, &QObject::deleteLater);
-    connect(serialThread, &CSerialPortThread::initok, this, &MainWindow::on_SerialPortInitOK);
-    connect(serialThread, &CSerialPortThread::initerror, this, &MainWindow::on_SerialPortInitError);
-    connect(serialThread, &CSerialPortThread::uninit, this, &MainWindow::on_SerialPortUnInit);
-    connect(serialThread, &CSerialPortThread::datareceive, this, &MainWindow::on_SerialDataReceive);
-    connect(serialThread, &CSerialPortThread::portlost, this, &MainWindow::portLost);
-    connect(serialThread, &CSerialPortThread::portback, this, &MainWindow::portBack);
-    serialThread->start(QThread::InheritPriority);
+    acquisition->startWorker(baudRate, [this](CSerialPortThread *worker) {
+        connect(worker, &CSerialPortThread::initok, this, &MainWindow::on_SerialPortInitOK);
+        connect(worker, &CSerialPortThread::initerror, this, &MainWindow::on_SerialPortInitError);
+        connect(worker, &CSerialPortThread::uninit, this, &MainWindow::on_SerialPortUnInit);
+        connect(worker, &CSerialPortThread::datareceive, this, &MainWindow::on_SerialDataReceive);
+    });
 }
 
 void MainWindow::appendFrame(const QByteArray &frame, const QString &text, int firstChannel)
@@ -230,13 +169,13 @@ void MainWindow::appendFrame(const QByteArray &frame, const QString &text, int f
 
 void MainWindow::showAllData()
 {
-    const auto progress = [this](int value) { stepProgress(value); };
-    logPane->showWhole(logText, progress);
+    const auto step = [this](int value) { progress.step(value); };
+    logPane->showWhole(logText, step);
     // The log only grows by whole captures from here; its growth reserve
     // would otherwise stay allocated for as long as the capture is shown.
     logText.squeeze();
     // The full histories replace the live windows.
-    livePlot->showHistory(channelSeries, channelCount, progress);
+    livePlot->showHistory(channelSeries, channelCount, step);
 }
 
 void MainWindow::setupChannels(int count, bool append)
@@ -251,28 +190,8 @@ void MainWindow::setupChannels(int count, bool append)
 
 void MainWindow::createChannelBoxes(int first)
 {
-    QVBoxLayout *column = ui->verticalChannels;
-    setChannelColumnLayout(column);
-    channelBoxes.clear();
-    for (int i = first; i < channelCount; ++i) {
-        const QString label = QString::number(loadCount) + QLatin1Char('-') + QString::number(i - first + 1);
-        QCheckBox *box = new QCheckBox;
-        box->setObjectName(QStringLiteral("QCheckBox_") + label);
-        box->setText(label);
-        box->setChecked(true);
-        box->setStyleSheet(channelBoxStyleSheet(i % channelColors.size()));
-        connect(box, &QCheckBox::stateChanged, box,
-                [this, i, box](int) {
-                    QCustomPlot *plot = ui->widgetPlot;
-                    if (i < plot->graphCount())
-                        plot->graph(i)->setVisible(box->isChecked());
-                    plot->replot(QCustomPlot::rpQueuedReplot);
-                    tuning->setChannelVisible(i, box->isChecked());
-                },
-                Qt::DirectConnection);
-        column->addWidget(box, 0, Qt::Alignment());
-        channelBoxes.append(box);
-    }
+    channelColumn->addBoxes(first, channelCount, loadCount);
+    tuning->followChannelBoxes(channelBoxes, first);
 }
 
 QPoint MainWindow::pixelToValue(const QPoint &pixel) const
@@ -288,27 +207,16 @@ void MainWindow::plotMouseWheel(QWheelEvent *event)
 
 void MainWindow::plotMouseDoubleClick(QMouseEvent *event)
 {
-    const int n = pixelToValue(QPoint(qRound(event->localPos().x()), 0)).x();
+    const int n = livePlot->frameAt(event->localPos());
     if (n >= 1)
         logPane->selectLine(n);
 }
 
 void MainWindow::plotMouseMove(QMouseEvent *event)
 {
-    const QPoint pixel(qRound(event->localPos().x()), qRound(event->localPos().y()));
-    const QPoint keyValue = pixelToValue(pixel);
-    const int key = keyValue.x();
-    const int value = keyValue.y();
-    if (key <= 0 || value <= 0)
-        return;
-
-    // The frame drawn at this key has its reception time after " | " when it
-    // was taken with time stamps; anything else gives no time line.
-    const QString time = store.timeAt(key);
-    const QString text = time.isEmpty()
-                             ? QString::asprintf("x=%d\ny=%d", key, value)
-                             : QString::asprintf("x=%d\ny=%d\n%s", key, value, time.toUtf8().constData());
-    QToolTip::showText(QCursor::pos(), text, ui->widgetPlot);
+    const QString text = livePlot->readoutAt(event->localPos(), [this](int key) { return store.timeAt(key); });
+    if (!text.isEmpty())
+        QToolTip::showText(QCursor::pos(), text, ui->widgetPlot);
 }
 
 void MainWindow::loadCaptureFile(bool overlay)
@@ -323,16 +231,11 @@ void MainWindow::loadCaptureFile(bool overlay)
         return;
     }
 
-    openProgress(QStringLiteral("Reading ") + name + QStringLiteral(" ..."), 100);
-    loadName = name;
+    loadProgress->begin(name);
     loadOverlay = overlay;
+    if (!overlay)
+        tuning->loadBegins(name);
     loader->load(&file, name);
-}
-
-void MainWindow::failLoad(const QString &text)
-{
-    closeLoadingWidget();
-    showWarning(text);
 }
 
 QString MainWindow::beginLoadFrames(const QByteArray &frame, const capturefile::CaptureReader &reader,
@@ -348,12 +251,9 @@ QString MainWindow::beginLoadFrames(const QByteArray &frame, const capturefile::
     return QString();
 }
 
-void MainWindow::finishLoad(int lineCount, const capturefile::SkippedLines &skipped)
+void MainWindow::finishLoad()
 {
-    if (loadingWidget)
-        loadingWidget->setRange(0, 1000);
-    logPane->showWhole(logText, [this](int value) { stepProgress(value); });
-    ui->labelStatus->setText(linesReadText(lineCount, loadName) + statusline::skippedLinesText(skipped));
+    logPane->showWhole(logText, [this](int value) { progress.step(value); });
     // A long capture keeps its progress window while its history goes onto
     // the plot, which also takes a while.
     const bool longLog = logText.size() > LogPane::kStepChars;
@@ -365,63 +265,17 @@ void MainWindow::finishLoad(int lineCount, const capturefile::SkippedLines &skip
     if (longLog)
         closeLoadingWidget();
     if (!loadOverlay)
-        tuning->loadFinished(loadName);
-}
-
-void MainWindow::openProgress(const QString &text, int range)
-{
-    closeLoadingWidget();
-    loadingWidget = new LoadingWidget;
-    loadingWidget->setText(text);
-    loadingWidget->setRange(0, range);
-    loadingWidget->show();
-}
-
-void MainWindow::showProgress(const QString &text, int range)
-{
-    openProgress(text, range);
-    QCoreApplication::processEvents();
-}
-
-void MainWindow::stepProgress(int value)
-{
-    if (loadingWidget)
-        loadingWidget->setValue(value);
-    QCoreApplication::processEvents();
+        tuning->loadFinished();
 }
 
 void MainWindow::closeLoadingWidget()
 {
-    if (loadingWidget) {
-        delete loadingWidget;
-        loadingWidget = nullptr;
-    }
+    progress.close();
 }
 
 void MainWindow::on_timeout()
 {
-    ui->labelTime->setText(elapsedClockText(quint32(platform::tickCount() - startTick)));
-    updateCaptureStatus(platform::tickCount());
-}
-
-void MainWindow::updateCaptureStatus(quint32 now)
-{
-    // Only while a reader runs: its end leaves the line that tells why.
-    if (serialThread && captureStatus.due(now))
-        ui->labelStatus->setText(captureStatus.update(now, portName, serialThread->serialPort.counts));
-}
-
-void MainWindow::portLost()
-{
-    captureStatus.portLost(QDateTime::currentDateTime());
-    updateCaptureStatus(platform::tickCount());
-}
-
-void MainWindow::portBack()
-{
-    const quint32 now = platform::tickCount();
-    captureStatus.portBack(QDateTime::currentDateTime(), now);
-    updateCaptureStatus(now);
+    acquisition->tick();
 }
 
 void MainWindow::on_pushButtonStart_clicked()
@@ -432,54 +286,24 @@ void MainWindow::on_pushButtonStart_clicked()
     portName = ui->comboBoxPort->currentText().trimmed();
     tuning->start(portName);
     startSerialThread(baudRate);
-    captureStatus.begin(platform::tickCount());
-    updateCaptureStatus(platform::tickCount());
-
-    setAcquisitionControls(true);
-
-    stopElapsedClock();
-    startTick = platform::tickCount();
-    elapsedTimer = new QTimer;
-    connect(elapsedTimer, &QTimer::timeout, this, &MainWindow::on_timeout);
-    elapsedTimer->start(100);
+    acquisition->begin([this] { on_timeout(); });
 }
 
 void MainWindow::on_pushButtonStop_clicked()
 {
-    stopWorkerAndWait();
+    acquisition->stopWorkerAndWait();
 
     // Showing a long capture takes a while: the same progress window as a
     // load, which also keeps the controls from being used meanwhile.
     const bool longLog = logPane->takesLong(logText);
     if (longLog)
-        showProgress(QStringLiteral("Showing %1 lines ...").arg(frameCount), 1000);
+        progress.show(QStringLiteral("Showing %1 lines ...").arg(frameCount), 1000);
     showAllData();
     if (longLog)
         closeLoadingWidget();
 
-    stopElapsedClock();
+    acquisition->end();
     tuning->stop();
-
-    setAcquisitionControls(false);
-}
-
-void MainWindow::setAcquisitionControls(bool running)
-{
-    // Port and rate are fixed while a capture runs; Save waits for its end.
-    ui->comboBoxPort->setEnabled(!running);
-    ui->comboBoxPortBaudRate->setEnabled(!running);
-    ui->pushButtonStart->setEnabled(!running);
-    ui->pushButtonStop->setEnabled(running);
-    ui->pushButtonSave->setEnabled(!running);
-}
-
-void MainWindow::stopElapsedClock()
-{
-    if (elapsedTimer) {
-        elapsedTimer->stop();
-        delete elapsedTimer;
-        elapsedTimer = nullptr;
-    }
 }
 
 void MainWindow::on_pushButtonSave_clicked()
@@ -507,13 +331,7 @@ void MainWindow::on_pushButtonReset_clicked()
 {
     loadCount = 0;
 
-    QVBoxLayout *column = ui->verticalChannels;
-    setChannelColumnLayout(column);
-    while (QLayoutItem *item = column->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    channelBoxes.clear();
+    channelColumn->clear();
 
     livePlot->clear();
 
@@ -545,17 +363,7 @@ void MainWindow::on_pushButtonFull_clicked()
 
 void MainWindow::on_checkBoxMesure_stateChanged(int state)
 {
-    if (state == Qt::Checked) {
-        // The plot may have moved while the overlay was hidden and not
-        // following it.
-        layerWidget->chooseHost(ui->widgetPlot);
-        layerWidget->placeOver(ui->widgetPlot);
-        layerWidget->show();
-    } else {
-        // Leaving measure mode forgets the arrow, so the next entry starts empty.
-        layerWidget->forgetArrow();
-        layerWidget->hide();
-    }
+    layerWidget->setMeasuring(state == Qt::Checked, ui->widgetPlot);
 }
 
 void MainWindow::on_checkBoxUseCheckSum_stateChanged(int state)
@@ -570,19 +378,12 @@ void MainWindow::on_SerialPortInitOK()
 void MainWindow::on_SerialPortInitError()
 {
     // Nothing will come; the controls stay as they are until Stop.
-    if (serialThread)
-        ui->labelStatus->setText(statusline::openFailedText(portName, serialThread->serialPort.openError));
-    serialThread = nullptr;
+    acquisition->ended(true);
 }
 
 void MainWindow::on_SerialPortUnInit()
 {
-    // Still running means not asked to stop: the reader gave up on a stream
-    // without frames.
-    if (serialThread)
-        ui->labelStatus->setText(statusline::readerEndText(
-            portName, serialThread->serialPort.counts, serialThread->running.load(std::memory_order_relaxed)));
-    serialThread = nullptr;
+    acquisition->ended(false);
 }
 
 void MainWindow::on_SerialDataReceive(QByteArray serialData)
@@ -613,19 +414,6 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    stopWorkerAndWait();
+    acquisition->stopWorkerAndWait();
     event->accept();
-}
-
-void MainWindow::stopWorkerAndWait()
-{
-    if (!serialThread)
-        return;
-    serialThread->SetRunning(false);
-    // The worker's queued uninit (or initerror) clears the pointer; frames
-    // still queued are appended meanwhile.
-    while (serialThread) {
-        platform::sleepMs(50);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
 }

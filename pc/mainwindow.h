@@ -11,11 +11,12 @@
 #include <QVector>
 
 #include "framestore.h"
-#include "statusline.h"
+#include "progresswindow.h"
+
+#include <memory>
 
 class QCheckBox;
 class QCloseEvent;
-class QElapsedTimer;
 class QMouseEvent;
 class QMoveEvent;
 class QResizeEvent;
@@ -29,14 +30,16 @@ namespace Ui {
 class MainWindow;
 }
 
+class Acquisition;
 class CaptureLoader;
+class ChannelColumn;
 class LivePlot;
+class LoadProgress;
 class LogPane;
 class TuningBench;
 
 namespace capturefile {
 class CaptureReader;
-struct SkippedLines;
 }
 
 // The one window of the program: the log pane, the plot with its channel
@@ -50,9 +53,6 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Acquisition: creates, wires and starts the worker for the chosen port.
-    void startSerialThread(int baudRate);
-
     // Channel store: one frame becomes a numbered log line, one value per
     // channel and a redraw of its channels; showAllData puts the whole log
     // and every channel's full history on screen.
@@ -64,12 +64,6 @@ public:
     void createChannelBoxes(int first);
     QPoint pixelToValue(const QPoint &pixel) const;
     void plotMouseWheel(QWheelEvent *event);
-    void plotMouseDoubleClick(QMouseEvent *event);
-    void plotMouseMove(QMouseEvent *event);
-
-    // Capture files.
-    void loadCaptureFile(bool overlay);
-    void closeLoadingWidget();
 
 public slots:
     void on_timeout();
@@ -95,9 +89,11 @@ protected:
     // layout moves or resizes it without the window itself changing.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-public:
-    // The state is public: the overlay, the loader and the tests read it.
+private:
     Ui::MainWindow *ui;
+
+public:
+    // The state is public: tests and benchmarks read it by name.
     QTimer *elapsedTimer;
     quint32 startTick;
     QString logText;
@@ -118,60 +114,47 @@ public:
     LayerWidget *layerWidget;
 
 private:
-    // The store's rules over the members above; the log pane, the plot and
-    // the loader that show and fill it.
+    // The units behind the members above: the store's rules, the progress
+    // window, the log pane, the plot, the channel column, the loader and the
+    // acquisition.
     FrameStore store;
+    ProgressWindow progress;
     LogPane *logPane = nullptr;
     LivePlot *livePlot = nullptr;
+    ChannelColumn *channelColumn = nullptr;
     CaptureLoader *loader = nullptr;
+    LoadProgress *loadProgress = nullptr;
+    std::unique_ptr<Acquisition> acquisition;
     // The module's decision, the key view and the tuning panel.
     TuningBench *tuning = nullptr;
 
     // Construction steps, in their order: the port and rate lists with the
-    // idle controls; the axes and the plot's and select-all's connections;
-    // the loader's; the measure overlay.
+    // idle controls; the plot's zoom factors and the select-all's and the
+    // plot's connections; the loader's; the measure overlay.
     void setupPortControls();
     void setupAxesAndSignals();
     void setupLoader();
     void setupMeasureOverlay();
 
-    // Start and Stop: the controls of a running or an idle capture; the
-    // elapsed-time clock stopped and gone.
-    void setAcquisitionControls(bool running);
-    void stopElapsedClock();
-    // Stop and close: asks the worker to end and waits, events going on,
-    // until it has said so.
-    void stopWorkerAndWait();
+    // Acquisition: creates, wires and starts the worker for the chosen port.
+    void startSerialThread(int baudRate);
+
+    // The hover readout and the log line of a frame picked on the plot.
+    void plotMouseDoubleClick(QMouseEvent *event);
+    void plotMouseMove(QMouseEvent *event);
 
     // The window's warning box.
     void showWarning(const QString &text);
 
-    // loadCaptureFile's steps: at the first frame, its channels and room in
-    // the store; the whole capture onto the screen; a failure once the
-    // progress window is open.
+    // Capture files: the load with its steps (at the first frame, its
+    // channels and room in the store; the whole capture onto the screen),
+    // and the progress window closed.
+    void loadCaptureFile(bool overlay);
     QString beginLoadFrames(const QByteArray &frame, const capturefile::CaptureReader &reader, int *firstChannel);
-    void finishLoad(int lineCount, const capturefile::SkippedLines &skipped);
-    void failLoad(const QString &text);
-    // The file being loaded, for the status line; whether it is an overlay.
-    QString loadName;
+    void finishLoad();
+    void closeLoadingWidget();
+    // Whether the load under way is an overlay.
     bool loadOverlay = false;
-
-    // Status line of a running capture, from the reader's counts; now is
-    // the present tick, the line changes at most every 250 ms of it. The
-    // worker's port went away, and came back: the status line says so; the
-    // capture goes on in the same log and curves.
-    statusline::CaptureStatus captureStatus;
-    void updateCaptureStatus(quint32 now);
-    void portLost();
-    void portBack();
-
-    // A progress window of the load's kind, empty, over range steps; shown
-    // at once (showProgress) or with the next events (openProgress).
-    void openProgress(const QString &text, int range);
-    void showProgress(const QString &text, int range);
-    // Progress of the open progress window, if there is one, then the
-    // window's events.
-    void stepProgress(int value);
 };
 
 #endif // MAINWINDOW_H

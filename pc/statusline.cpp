@@ -87,6 +87,11 @@ bool showsWholeText(const QLabel *label)
     return needed.width() <= room.width() && needed.height() <= room.height();
 }
 
+QString linesReadText(int lines, const QString &name)
+{
+    return QString::number(lines) + QStringLiteral(" lines read in ") + name;
+}
+
 QString skippedLinesText(const capturefile::SkippedLines &skipped)
 {
     if (skipped.count == 0)

@@ -25,6 +25,10 @@ void setUp(QLabel *label);
 // Whether label shows all of its text in its present size.
 bool showsWholeText(const QLabel *label);
 
+// The line during a load, "N lines read in NAME", and after it, with what
+// skippedLinesText adds.
+QString linesReadText(int lines, const QString &name);
+
 // What a load adds after "N lines read in NAME" about the lines it left out;
 // empty when it left none out.
 QString skippedLinesText(const capturefile::SkippedLines &skipped);

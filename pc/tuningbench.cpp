@@ -222,15 +222,29 @@ void TuningBench::addFrame(const QByteArray &frame, const QString &text, int fir
     m_keysDirty = true;
 }
 
-void TuningBench::loadFinished(const QString &source)
+void TuningBench::loadBegins(const QString &source)
 {
     m_source = source;
-    m_decision->setName(source);
+}
+
+void TuningBench::loadFinished()
+{
+    m_decision->setName(m_source);
     m_figures->setCapturing(false);
     m_keysDirty = true;
     if (keyViewShown()) {
         redrawKeys();
         m_keyView->fit();
+    }
+}
+
+void TuningBench::followChannelBoxes(const QVector<QCheckBox *> &boxes, int first)
+{
+    for (int i = 0; i < boxes.size(); ++i) {
+        QCheckBox *box = boxes[i];
+        connect(box, &QCheckBox::toggled, this, [this, box, channel = first + i] {
+            setChannelVisible(channel, box->isChecked());
+        });
     }
 }
 

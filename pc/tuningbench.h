@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 #include <cstdint>
 #include <vector>
@@ -58,9 +59,12 @@ public:
     void stop();
     void reset();
     void addFrame(const QByteArray &frame, const QString &text, int firstChannel);
-    void loadFinished(const QString &source);
+    void loadBegins(const QString &source);
+    void loadFinished();
 
-    // A channel box was switched; Fit: true when the key view took it.
+    // The channel boxes of channels first on show and hide them in the key
+    // view too; Fit: true when the key view took it.
+    void followChannelBoxes(const QVector<QCheckBox *> &boxes, int first);
     void setChannelVisible(int channel, bool visible);
     bool fit();
     // The key view instead of today's plot.

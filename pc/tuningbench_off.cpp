@@ -14,7 +14,9 @@ void TuningBench::start(const QString &) {}
 void TuningBench::stop() {}
 void TuningBench::reset() {}
 void TuningBench::addFrame(const QByteArray &, const QString &, int) {}
-void TuningBench::loadFinished(const QString &) {}
+void TuningBench::loadBegins(const QString &) {}
+void TuningBench::loadFinished() {}
+void TuningBench::followChannelBoxes(const QVector<QCheckBox *> &, int) {}
 void TuningBench::setChannelVisible(int, bool) {}
 bool TuningBench::fit() { return false; }
 void TuningBench::showKeyView(bool) {}

@@ -1,6 +1,8 @@
 #include "stamp.h"
 
-#include <QDate>
+#include "hextext.h"
+
+#include <QDateTime>
 
 namespace tuning {
 
@@ -10,7 +12,7 @@ constexpr qint64 MsPerDay = 86400000LL;
 
 qint64 stampMs(const QString &time)
 {
-    if (time.size() != 23 || time[4] != QLatin1Char('-') || time[10] != QLatin1Char(' ')
+    if (time.size() != kTimeStampLength || time[4] != QLatin1Char('-') || time[10] != QLatin1Char(' ')
         || time[13] != QLatin1Char(':') || time[19] != QLatin1Char('.'))
         return -1;
     const auto num = [&](int from, int len, bool *ok) { return time.midRef(from, len).toInt(ok); };
@@ -28,13 +30,9 @@ QString stampText(qint64 ms)
 {
     if (ms < 0)
         return QString();
-    const qint64 t = ms % MsPerDay;
-    return QDate::fromJulianDay(ms / MsPerDay).toString(QStringLiteral("yyyy-MM-dd"))
-        + QStringLiteral(" %1:%2:%3.%4")
-              .arg(t / 3600000, 2, 10, QLatin1Char('0'))
-              .arg(t / 60000 % 60, 2, 10, QLatin1Char('0'))
-              .arg(t / 1000 % 60, 2, 10, QLatin1Char('0'))
-              .arg(t % 1000, 3, 10, QLatin1Char('0'));
+    // UTC only so that no local clock change moves the time of day.
+    return QDateTime(QDate::fromJulianDay(ms / MsPerDay), QTime::fromMSecsSinceStartOfDay(int(ms % MsPerDay)), Qt::UTC)
+        .toString(QLatin1String(kTimeStampFormat));
 }
 
 } // namespace tuning

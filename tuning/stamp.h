@@ -1,6 +1,6 @@
 #pragma once
-// A frame's time stamp as the window and the capture write it,
-// "yyyy-MM-dd hh:mm:ss.zzz", and as the tuning figures take it: milliseconds
+// A frame's time stamp as the window and the capture write it
+// (kTimeStampFormat in hextext.h), and as the tuning figures take it: milliseconds
 // with the days counted on, so a capture across midnight stays in order.
 
 #include <QString>

@@ -460,11 +460,13 @@ void TestCapture::portVanishes()
     // Everything sent has been taken before the device goes.
     const QByteArray taken = QByteArray::number(before.size()) + " frames,";
     QVERIFY(waitUntil(p, [&] { return (err += p.readAllStandardError()).contains(taken); }));
-    pty.reset();
-    // An unplugged adapter takes its device node along; a link left behind
-    // could lead the program to a new terminal that takes the old number
-    // before the test has set it up.
+    // An unplugged adapter takes its device node along. The link goes
+    // before the terminal: once the terminal is gone its number is free, and
+    // any program that opens a terminal meanwhile (a busy machine runs many)
+    // may take it; a link still there would lead the capture to that
+    // terminal, whatever the test's timing.
     QFile::remove(port);
+    pty.reset();
     QVERIFY(waitUntil(p, [&] { return (err += p.readAllStandardError()).contains("disappeared"); }));
 
     if (!reconnect) {

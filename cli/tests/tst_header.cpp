@@ -34,9 +34,12 @@ QString buildModule(const QString &header, const QString &dir, QString *log)
             return QString();
         }
     }
+    QStringList board;
+    for (const QString &c : QDir(fw + "/hal/sim").entryList({"*.cpp"}, QDir::Files))
+        board << fw + "/hal/sim/" + c;
     const QString runner = QDir(dir).filePath(QStringLiteral("module"));
     const clitest::Run r = clitest::run(QStringLiteral(CXX_COMPILER),
-                                        common + QStringList{fw + "/hal/sim/tsc_sim.cpp", RUNNER_SOURCE} + objects
+                                        common + board + QStringList{RUNNER_SOURCE} + objects
                                             + QStringList{"-o", runner});
     *log = QString::fromLocal8Bit(r.err);
     return r.exitCode == 0 ? runner : QString();

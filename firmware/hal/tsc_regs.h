@@ -26,6 +26,7 @@
 #define DMA_CHANNEL5 0x40020058UL
 #define EXTI_BASE 0x40010400UL
 #define NVIC_ISER 0xE000E100UL
+#define NVIC_ISER_BITS 32u /* interrupts one ISER register enables */
 
 /* ---- UART (base + offset) ---- */
 #define UART_CR1(u) ((u) + 0x00UL)

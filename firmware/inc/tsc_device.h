@@ -75,6 +75,11 @@
 #define TSC_BAUD_STEP_VALUE 1u
 #define TSC_BAUD_LAST_2M 0x10u /* the last value with the 2 MHz clock */
 #define TSC_BAUD_LAST 0x08u    /* with the faster clocks */
+/* The TSC's link rate at power-on, and the rates it answers at after the
+ * first value of register 16 and after register 17's. */
+#define TSC_RATE_POWER_ON 9600U
+#define TSC_RATE_BAUD_FIRST 125000U
+#define TSC_RATE_BAUD_STEP 250000U
 
 /* Register 18: the low 3 bits the scan mode, the scan frequency from bit
  * 3, bit 7 for sleep. */
@@ -121,6 +126,7 @@
 #define TSC_REPLY_SYNC1 0x55u
 #define TSC_OP_WRITE 0x33u
 #define TSC_OP_READ 0xCCu
+#define TSC_READ_FILL 0x00u /* the value byte of a read request */
 
 /* Fixed replies, as array initialisers. The acknowledge of a write does not
  * repeat register or value; calibration answers it and then done or failed. */
@@ -134,6 +140,7 @@
  * module does not read, then one block per scanned frequency (four in the
  * reliability mode, one otherwise) of one value a key, low byte first. */
 #define TSC_SCAN_LEAD_BYTES 3u
+#define TSC_SCAN_FREQUENCIES 4u /* blocks of a reliability frame: 1M, 3M, 7M, 11M */
 #define TSC_SCAN_FRAME_BYTES(keys, blocks) (TSC_SCAN_LEAD_BYTES + 2u * (blocks) * (keys))
 
 #endif /* TSC_DEVICE_H */

@@ -10,14 +10,19 @@
 #include <stdint.h>
 
 #include "NW6P040_tsc_config.h"
+#include "tsc_device.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* Largest debug frame: 0xAA 0x55 N, four values of two bytes per key, and
- * the checksum. */
-#define TSC_DEBUG_FRAME_MAX (3u + 2u * 4u * TSC_KEYS_MAX + 1u)
+/* The debug frame: sync bytes 0xAA 0x55 and the value count N, N values
+ * of two bytes (high byte first), and the checksum. */
+#define TSC_DEBUG_SYNC0 0xAAu
+#define TSC_DEBUG_SYNC1 0x55u
+#define TSC_DEBUG_HEAD_BYTES 3u
+/* Largest debug frame: four values per key. */
+#define TSC_DEBUG_FRAME_MAX (TSC_DEBUG_HEAD_BYTES + 2u * TSC_SCAN_FREQUENCIES * TSC_KEYS_MAX + 1u)
 
 /* Runs the decision of the configured mode on the frame at dma_addr; with
  * both mode flags equal no decision runs. */

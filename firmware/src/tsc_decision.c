@@ -13,6 +13,7 @@
 
 #include "NW6P040_tsc_config.h"
 #include "tsc_decision.h"
+#include "tsc_device.h"
 
 #define A1(k)  ((int32_t)Cap_Raw_Cache_1M[(k)])
 #define A3(k)  ((int32_t)Cap_Raw_Cache_3M[(k)])
@@ -20,12 +21,12 @@
 #define A11(k) ((int32_t)Cap_Raw_Cache_11M[(k)])
 #define DIF(k) ((int32_t)CapDif[(k)])
 
-/* Value `index` of the frame (counted after the 3 leading bytes). The DMA
+/* Value `index` of the frame (counted after the leading bytes). The DMA
  * may be writing the next frame already, so every byte is read once. */
 static uint16_t dec_frame_value(uint32_t index)
 {
     const volatile uint8_t *p =
-        (const volatile uint8_t *)dma_addr + 3u + 2u * index;
+        (const volatile uint8_t *)dma_addr + TSC_SCAN_LEAD_BYTES + 2u * index;
     uint16_t lo = p[0];
     uint16_t hi = p[1];
     return (uint16_t)(lo | (uint16_t)(hi << 8));

@@ -19,26 +19,27 @@ void tsc_decide(void)
 static uint32_t debug_value_count(void)
 {
     uint32_t keys = tsc_key_count();
-    return TSC_INIT.TSC_RELIABILITY_MODE_EN == 1u ? keys * 4u : keys;
+    return TSC_INIT.TSC_RELIABILITY_MODE_EN == 1u ? keys * TSC_SCAN_FREQUENCIES : keys;
 }
 
 static uint16_t debug_value(uint32_t j)
 {
     /* 1M, 3M, 7M, 11M; a scan-frequency selector above 3 sends 11M. */
-    static uint16_t *const caches[4] = {Cap_Raw_Cache_1M, Cap_Raw_Cache_3M, Cap_Raw_Cache_7M,
-                                        Cap_Raw_Cache_11M};
+    static uint16_t *const caches[TSC_SCAN_FREQUENCIES] = {Cap_Raw_Cache_1M, Cap_Raw_Cache_3M,
+                                                           Cap_Raw_Cache_7M, Cap_Raw_Cache_11M};
     if (TSC_INIT.TSC_RELIABILITY_MODE_EN == 1u)
-        return caches[j % 4u][j / 4u];
-    return caches[TSC_INIT.TSC_TKFS_SET < 3u ? TSC_INIT.TSC_TKFS_SET : 3u][j];
+        return caches[j % TSC_SCAN_FREQUENCIES][j / TSC_SCAN_FREQUENCIES];
+    return caches[TSC_INIT.TSC_TKFS_SET < TSC_SCAN_FREQUENCIES ? TSC_INIT.TSC_TKFS_SET
+                                                              : TSC_SCAN_FREQUENCIES - 1u][j];
 }
 
 uint32_t tsc_debug_frame(uint8_t *out)
 {
     uint32_t n = debug_value_count();
-    uint32_t len = 3u;
+    uint32_t len = TSC_DEBUG_HEAD_BYTES;
     uint32_t sum = 0;
-    out[0] = 0xAA;
-    out[1] = 0x55;
+    out[0] = TSC_DEBUG_SYNC0;
+    out[1] = TSC_DEBUG_SYNC1;
     out[2] = (uint8_t)n;
     for (uint32_t j = 0; j < n; ++j) {
         uint16_t v = debug_value(j);

@@ -36,7 +36,7 @@ TEST_F(Links, WriteWithoutCheckReturnsAtOnceEvenWhenNothingAnswers)
 TEST_F(Links, ReadSendsRequestAndReturnsValue)
 {
     sim_tsc_set_register(TSC_REG_CHANNEL_BLOCK, TSC_CHANNEL_BLOCK_ON);
-    EXPECT_EQ(Uart_read(TSC_REG_CHANNEL_BLOCK), 0x38);
+    EXPECT_EQ(Uart_read(TSC_REG_CHANNEL_BLOCK), TSC_CHANNEL_BLOCK_READBACK);
     EXPECT_EQ(fw::uart2_sent(), (Bytes{0x5A, 0xA5, 0x05, 0xCC, 0x00}));
 }
 
@@ -77,7 +77,7 @@ TEST_F(Links, NamedFaultsOfTheModel)
     const uint8_t block = TSC_REG_CHANNEL_BLOCK;
     sim_tsc_set_register(block, TSC_CHANNEL_BLOCK_ON);
     sim_fault_other_register(block, TSC_REG_REST_MASK1);
-    EXPECT_EQ(Uart_read(block), 0x38); // fifth byte, after the limit
+    EXPECT_EQ(Uart_read(block), TSC_CHANNEL_BLOCK_READBACK); // fifth byte, after the limit
     sim_fault_clear();
     sim_fault_stray_byte(0x42);
     EXPECT_EQ(Uart_read(block), 0xCC);
@@ -243,7 +243,7 @@ TEST(Records, TouchDifferencesKeepTheirLowByte)
 {
     fw::fresh_board();
     MX_TSC_DATA_Init();
-    for (int k = 0; k < 8; ++k)
+    for (int k = 0; k < (int)TSC_KEYS_MAX; ++k)
         EXPECT_EQ(CapDif[k], 30) << k;
     TSC_INIT.TOUCH3_DIF = 300;
     TSC_INIT.TOUCH7_DIF = 0xFFFF;
@@ -277,7 +277,7 @@ TEST_P(DebugFrame, BytesAndChecksum)
     TSC_INIT.TSC_TKFS_SET = c.tkfs;
     // Distinct values per key and cache, so a wrong pick shows.
     const uint16_t one[2] = {0x1234, 0x00FF};
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < (int)TSC_KEYS_MAX; ++k) {
         Cap_Raw_Cache_1M[k] = (uint16_t)(0x0100 + k);
         Cap_Raw_Cache_3M[k] = (uint16_t)(0x0300 + k);
         Cap_Raw_Cache_7M[k] = (uint16_t)(0x0700 + k);
@@ -340,7 +340,7 @@ TEST(DebugFrame, EightKeysFourFrequenciesIsTheLongestFrame)
 {
     fw::fresh_board();
     TSC_INIT.TSC_NUM = 8;
-    for (int k = 0; k < 8; ++k)
+    for (int k = 0; k < (int)TSC_KEYS_MAX; ++k)
         Cap_Raw_Cache_11M[k] = 0xAA55; // sync bytes inside values go out unchanged
     MX_USART1_DEBUG_Init();
     Debug_Uart_Send();

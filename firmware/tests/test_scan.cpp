@@ -66,7 +66,7 @@ TEST_F(Scan, StartUpTranscriptWithTheDefaults)
     EXPECT_EQ(sim_reg_peek(UART_BRR(UART1)), 416u);
     EXPECT_EQ(sim_tsc_get_register(TSC_REG_KEY0), 0x39);
     EXPECT_EQ(sim_tsc_get_register(TSC_REG_KEY1), 0x36);
-    for (int k = 0; k < 8; ++k)
+    for (int k = 0; k < (int)TSC_KEYS_MAX; ++k)
         EXPECT_EQ(CapDif[k], 30);
     // PA7 ends as the UART's pin again.
     EXPECT_EQ(fw::pin_mode(UART2_TX_PORT, UART2_TX_PIN), GPIO_MODE_AF);
@@ -134,10 +134,11 @@ TEST_F(Scan, StartUpAgainRedoesTheWholeSetUp)
 
 TEST_F(Scan, ResetPinIsDrivenLowBeforeTheUartTakesIt)
 {
-    sim_reg_write(GPIO_ODR(UART2_TX_PORT), 0xFFFF);
+    const uint32_t all_high = (1u << GPIO_PINS) - 1u;
+    sim_reg_write(GPIO_ODR(UART2_TX_PORT), all_high);
     TSC_RESET_GPIO();
     EXPECT_EQ(fw::pin_mode(UART2_TX_PORT, UART2_TX_PIN), GPIO_MODE_OUTPUT);
-    EXPECT_EQ(sim_reg_peek(GPIO_ODR(UART2_TX_PORT)), 0xFF7Fu);
+    EXPECT_EQ(sim_reg_peek(GPIO_ODR(UART2_TX_PORT)), all_high & ~(1u << UART2_TX_PIN)); // PA7 alone low
     EXPECT_TRUE(sim_reg_peek(RCC_IOPENR) & RCC_IOPENR_GPIOAEN);
 }
 
@@ -148,7 +149,7 @@ TEST_F(Scan, SensitivityModeScansOneFrequency)
     TSC_INIT.TSC_TKFS_SET = 2;
     ASSERT_EQ(Tsc_Init(), 0);
     EXPECT_EQ(sim_reg_peek(DMA_CHANNEL_CNDTR(DMA_CHANNEL5)), 11u);
-    EXPECT_EQ(sim_tsc_get_register(TSC_REG_MODE), 2 * 8 + 2);
+    EXPECT_EQ(sim_tsc_get_register(TSC_REG_MODE), (2 << TSC_MODE_FREQUENCY_SHIFT) | TSC_MODE_ONE_FREQUENCY);
 }
 
 TEST_F(Scan, FrameLengthFollowsTheChannelBitsAtStartUp)
@@ -194,7 +195,7 @@ TEST_F(Scan, StepFailuresEndTheStartUp)
     };
     const Case cases[] = {
         {"channel set-up", TSC_REG_TKSITR, -1, false},
-        {"channel read-back", TSC_REG_CHANNEL_BLOCK, 0x18, false},
+        {"channel read-back", TSC_REG_CHANNEL_BLOCK, TSC_CHANNEL_BLOCK_ON, false}, // ready bit missing
         {"filter write", TSC_REG_M0_FILTER, -1, false},
         {"mode write", TSC_REG_MODE, -1, true},
     };
@@ -313,8 +314,9 @@ TEST_F(Scan, RegisterWritersTruncateAndKeepBits)
     sim_tsc_set_register(TSC_REG_M0_FILTER, 0xFF);
     sim_tsc_set_register(TSC_REG_M1_FILTER, 0x10);
     EXPECT_EQ(TSC_DOUB_FILTER_CALIB_SET(), 0);
-    EXPECT_EQ(sim_tsc_get_register(TSC_REG_M0_FILTER), (0x30 + 128 + 192) & 0xFF);
-    EXPECT_EQ(sim_tsc_get_register(TSC_REG_M1_FILTER), 0x10 + 64);
+    EXPECT_EQ(sim_tsc_get_register(TSC_REG_M0_FILTER),
+              (TSC_FILTER_KEPT + TSC_FILTER_DOUBLING + 3 * TSC_FILTER_FILTERING) & 0xFF);
+    EXPECT_EQ(sim_tsc_get_register(TSC_REG_M1_FILTER), 0x10 + TSC_FILTER_FILTERING);
 
     TSC_INIT.TSC_TKM0SOFCR_1M = 1;
     TSC_INIT.TSC_TKM0SOFCR_3M = 2;
@@ -326,7 +328,7 @@ TEST_F(Scan, RegisterWritersTruncateAndKeepBits)
 
     sim_tsc_set_register(TSC_REG_SCAN, 0xFF);
     EXPECT_EQ(TSC_DISABLE_SCAN(), 0);
-    EXPECT_EQ(sim_tsc_get_register(TSC_REG_SCAN), 0xFE);
+    EXPECT_EQ(sim_tsc_get_register(TSC_REG_SCAN), 0xFF & ~TSC_SCAN_ON);
 
     sim_log_clear();
     sim_tsc_set_register(TSC_REG_SCAN, 0x13);
@@ -481,7 +483,7 @@ TEST_F(LowPower, SensitivityModeSleepAndResumeSizes)
     TSC_INIT.TSC_RELIABILITY_MODE_EN = 0;
     TSC_INIT.TSC_NUM = 3;
     EXPECT_EQ(TSC_Gotosleep(), 0);
-    EXPECT_EQ(sim_tsc_get_register(TSC_REG_MODE), 0x82);
+    EXPECT_EQ(sim_tsc_get_register(TSC_REG_MODE), TSC_MODE_SLEEP | TSC_MODE_ONE_FREQUENCY);
     sim_tsc_wake();
     EXPECT_EQ(TSC_ENABLE_SCAN(), 0);
     EXPECT_EQ(sim_tsc_get_register(TSC_REG_MODE), 2);

@@ -5,9 +5,8 @@
 #include <stdint.h>
 
 #include "NW6P040_tsc_config.h"
+#include "m0_start.h"
 #include "tsc_regs.h"
-
-extern uint32_t _sidata, _sdata, _edata, _sbss, _ebss, _estack;
 
 int main(void);
 void Reset_Handler(void);
@@ -16,11 +15,7 @@ void EXTI2_3_IRQHandler(void);
 
 void Reset_Handler(void)
 {
-    uint32_t *src = &_sidata;
-    for (uint32_t *dst = &_sdata; dst < &_edata;)
-        *dst++ = *src++;
-    for (uint32_t *dst = &_sbss; dst < &_ebss;)
-        *dst++ = 0;
+    m0_ram_init();
     (void)main();
     for (;;) {
     }

@@ -7,6 +7,7 @@
  */
 #include <stdint.h>
 
+#include "m0_start.h"
 #include "vector_runner.h"
 
 #define SYS_OPEN 0x01
@@ -212,17 +213,12 @@ int main(void)
 
 /* ---- start-up ---------------------------------------------------------- */
 
-extern uint32_t _sidata, _sdata, _edata, _sbss, _ebss, _estack;
 void Reset_Handler(void);
 void Fault_Handler(void);
 
 void Reset_Handler(void)
 {
-    uint32_t *src = &_sidata;
-    for (uint32_t *dst = &_sdata; dst < &_edata;)
-        *dst++ = *src++;
-    for (uint32_t *dst = &_sbss; dst < &_ebss;)
-        *dst++ = 0;
+    m0_ram_init();
     (void)main();
     sh_exit(1);
 }

@@ -1,0 +1,142 @@
+#include "captureoptions.h"
+
+#include "common.h"
+
+namespace cli {
+
+const char kCaptureUsage[] =
+    "Usage: palvitra-cli capture --port PORT [--baud B] [--no-checksum] [--timestamps]\n"
+    "                            [--seconds S | --frames N] [--reconnect] -o FILE\n"
+    "Reads debug frames from a serial port and writes each one, as it arrives, as a\n"
+    "line of a capture file: the same bytes the window's Save writes for the same\n"
+    "frames. Memory stays the same however long it runs; the file is flushed at\n"
+    "least once a second. Ctrl-C (SIGINT) or SIGTERM ends it with the file complete.\n"
+    "\n"
+    "  --port PORT    serial port, a name such as ttyUSB0 or COM3, or a path\n"
+    "  --baud B       baud rate (default 115200)\n"
+    "  --no-checksum  keep frames whose checksum is wrong\n"
+    "  --timestamps   follow each line with \" | \" and its local arrival time\n"
+    "  --seconds S    end after S seconds\n"
+    "  --frames N     end after N frames\n"
+    "  --reconnect    when the port disappears, wait for it to come back and go on\n"
+    "  -o FILE        the capture file; - writes to standard output\n"
+    "\n"
+    "Once a second a status line on standard error gives the elapsed time, frames,\n"
+    "frames per second, frames dropped by the checksum, bytes skipped while looking\n"
+    "for a frame start and, when the line is quiet, how long no data has come.\n"
+    "When bytes come but no frame for 5 s, it adds what to check (baud rate,\n"
+    "--no-checksum, wiring). The last line counts exactly the frames in the file.\n"
+    "\n"
+    "Exit status: 0 ended as asked (time, frames or a signal), 1 the port or the\n"
+    "file cannot be opened or written, 2 bad command line, 3 the port disappeared\n"
+    "(the file keeps what came before), 4 the disk is full (the file keeps every\n"
+    "whole line written before).\n";
+
+namespace {
+
+// The arguments one after the other. An option met where a value is due is
+// no value: it is kept in instead, for the error to name.
+class Arguments
+{
+public:
+    explicit Arguments(const QStringList &args) : m_args(args) {}
+
+    bool atEnd() const { return m_next >= m_args.size(); }
+    const QString &next() { return m_args.at(m_next++); }
+
+    bool value(QString *v)
+    {
+        if (atEnd())
+            return false;
+        if (looksLikeOption(m_args.at(m_next))) {
+            instead = m_args.at(m_next);
+            return false;
+        }
+        *v = next();
+        return true;
+    }
+
+    // The value converted by convert(text, &ok); false when there is none or
+    // it does not convert.
+    template <typename T, typename Convert>
+    bool number(T *out, Convert convert)
+    {
+        QString v;
+        bool ok = false;
+        if (value(&v))
+            *out = convert(v, &ok);
+        return ok;
+    }
+
+    QString instead;
+
+private:
+    const QStringList &m_args;
+    int m_next = 0;
+};
+
+// One option and its value; empty when it is good.
+QString readOption(const QString &a, Arguments &args, CaptureOptions *o)
+{
+    if (a == QLatin1String("--port")) {
+        if (!args.value(&o->port) || o->port.trimmed().isEmpty())
+            return QStringLiteral("--port needs a port name");
+    } else if (a == QLatin1String("--baud")) {
+        if (!args.number(&o->baud, [](const QString &v, bool *ok) { return v.toInt(ok); }) || o->baud <= 0)
+            return QStringLiteral("--baud needs a positive whole number");
+    } else if (a == QLatin1String("--no-checksum")) {
+        o->checksum = false;
+    } else if (a == QLatin1String("--timestamps")) {
+        o->timeStamps = true;
+    } else if (a == QLatin1String("--seconds")) {
+        if (!args.number(&o->seconds, [](const QString &v, bool *ok) { return v.toDouble(ok); })
+            || !(o->seconds > 0) || o->seconds > 1e9)
+            return QStringLiteral("--seconds needs a positive number");
+    } else if (a == QLatin1String("--frames")) {
+        if (!args.number(&o->frames, [](const QString &v, bool *ok) { return v.toLongLong(ok); }) || o->frames <= 0)
+            return QStringLiteral("--frames needs a positive whole number");
+    } else if (a == QLatin1String("--reconnect")) {
+        o->reconnect = true;
+    } else if (a == QLatin1String("-o") || a == QLatin1String("--output")) {
+        if (!args.value(&o->output) || o->output.isEmpty())
+            return QStringLiteral("-o needs a file name, or - for standard output");
+    } else {
+        return QStringLiteral("unknown option '%1'").arg(a);
+    }
+    return QString();
+}
+
+QString readOptions(Arguments &args, CaptureOptions *o, bool *help)
+{
+    *help = false;
+    while (!args.atEnd()) {
+        const QString &a = args.next();
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            *help = true;
+            return QString();
+        }
+        const QString error = readOption(a, args, o);
+        if (!error.isEmpty())
+            return error;
+    }
+    if (o->port.isEmpty())
+        return QStringLiteral("--port is missing");
+    if (o->output.isEmpty())
+        return QStringLiteral("-o FILE is missing");
+    if (o->seconds > 0 && o->frames > 0)
+        return QStringLiteral("give --seconds or --frames, not both");
+    return QString();
+}
+
+} // namespace
+
+QString parseCaptureOptions(const QStringList &args, CaptureOptions *o, bool *help)
+{
+    Arguments walk(args);
+    const QString error = readOptions(walk, o, help);
+    if (!error.isEmpty() && !walk.instead.isEmpty())
+        return error + QStringLiteral(", not the option '%1'").arg(walk.instead);
+    return error;
+}
+
+} // namespace cli

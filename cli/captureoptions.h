@@ -1,0 +1,33 @@
+#pragma once
+// palvitra-cli capture's command line: what a run is asked to do, and the
+// usage text that says so.
+
+#include <QString>
+#include <QStringList>
+
+namespace cli {
+
+struct CaptureOptions {
+    QString port;
+    int baud = 115200;
+    bool checksum = true;
+    bool timeStamps = false;
+    double seconds = -1;
+    qint64 frames = -1;
+    bool reconnect = false;
+    QString output;
+};
+
+// Exit codes of capture beyond the shared ones.
+enum CaptureExit {
+    ExitPortLost = 3,
+    ExitDiskFull = 4,
+};
+
+extern const char kCaptureUsage[];
+
+// Empty when the command line is good, else what is wrong with it in one
+// phrase; *help when it asks for the usage.
+QString parseCaptureOptions(const QStringList &args, CaptureOptions *o, bool *help);
+
+} // namespace cli

@@ -1,0 +1,41 @@
+#include "captureport.h"
+
+#include <QThread>
+
+namespace cli {
+
+bool CapturePort::open(QString *error)
+{
+    if (m_reader.OpenPort(m_name, m_baud))
+        return true;
+    *error = m_reader.openError;
+    m_reader.ClosePort();
+    return false;
+}
+
+bool CapturePort::waitLost(int waitMs)
+{
+    m_reader.WaitForReadyRead(waitMs);
+    return m_reader.counts.lost.load(std::memory_order_relaxed);
+}
+
+void CapturePort::drop()
+{
+    // Half a frame from before the loss must not join the bytes of a port
+    // that comes back.
+    m_reader.DropLostPort();
+    m_lastOpenTry = m_clock.elapsed();
+}
+
+bool CapturePort::waitBack(int waitMs, qint64 *at)
+{
+    QThread::msleep(ulong(waitMs));
+    const qint64 now = m_clock.elapsed();
+    if (now - m_lastOpenTry < SerialPortEx::kReopenMs)
+        return false;
+    m_lastOpenTry = now;
+    *at = now;
+    return m_reader.ReopenPort(m_name, m_baud);
+}
+
+} // namespace cli

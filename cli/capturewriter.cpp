@@ -1,0 +1,145 @@
+#include "capturewriter.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+
+// The writer syncs a regular file to the disk at most this often.
+constexpr int kSyncMs = 1000;
+// More than this waiting for the writer and the reader waits too: a disk
+// slower than the port must not turn into unbounded memory.
+constexpr size_t kMaxQueuedBytes = 16u << 20;
+
+} // namespace
+
+bool CaptureWriter::open(const QString &path, QString *error)
+{
+    if (path == QLatin1String("-")) {
+        m_fd = STDOUT_FILENO;
+        m_name = QStringLiteral("standard output");
+    } else {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        m_name = path;
+        if (m_fd < 0) {
+            *error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+    }
+    struct stat st {};
+    m_regular = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
+    m_thread = std::thread([this] { run(); });
+    return true;
+}
+
+void CaptureWriter::push(QByteArray &bytes, qint64 lines)
+{
+    if (bytes.isEmpty())
+        return;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_room.wait(lock, [this] { return m_queued < kMaxQueuedBytes || m_error != 0; });
+    m_queued += size_t(bytes.size());
+    m_queue.push_back(Piece{std::move(bytes), lines});
+    bytes = QByteArray();
+    m_work.notify_one();
+}
+
+void CaptureWriter::finish()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closing = true;
+        m_work.notify_one();
+    }
+    m_thread.join();
+    if (m_fd > STDOUT_FILENO)
+        ::close(m_fd);
+}
+
+bool CaptureWriter::isFullDisk(int error)
+{
+    return error == ENOSPC || error == EFBIG || error == EDQUOT;
+}
+
+void CaptureWriter::run()
+{
+    QElapsedTimer sinceSync;
+    sinceSync.start();
+    bool unsynced = false;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_work.wait_for(lock, std::chrono::milliseconds(kSyncMs), [this] { return !m_queue.empty() || m_closing; });
+        std::deque<Piece> pieces;
+        pieces.swap(m_queue);
+        const bool closing = m_closing;
+        lock.unlock();
+        for (const Piece &p : pieces) {
+            if (m_error == 0 && writePiece(p))
+                unsynced = true;
+        }
+        if (m_regular && unsynced && m_error == 0 && (closing || sinceSync.elapsed() >= kSyncMs)) {
+            if (::fdatasync(m_fd) != 0 && errno != EINVAL)
+                m_error = errno;
+            unsynced = false;
+            sinceSync.restart();
+        }
+        lock.lock();
+        for (const Piece &p : pieces)
+            m_queued -= size_t(p.bytes.size());
+        m_room.notify_all();
+        if (closing && m_queue.empty())
+            return;
+    }
+}
+
+bool CaptureWriter::writePiece(const Piece &p)
+{
+    const char *data = p.bytes.constData();
+    const qint64 size = p.bytes.size();
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(m_fd, data + done, size_t(size - done));
+        if (n > 0) {
+            done += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            const int e = n < 0 ? errno : EIO;
+            keepWholeLines(data, done);
+            m_error = e;
+            return false;
+        }
+    }
+    m_offset += size;
+    m_linesKept += p.lines;
+    return true;
+}
+
+// A write fell short after done bytes of data: the file keeps the whole
+// lines among them.
+void CaptureWriter::keepWholeLines(const char *data, qint64 done)
+{
+    qint64 whole = done;
+    while (whole > 0 && data[whole - 1] != '\n')
+        --whole;
+    qint64 lines = 0;
+    for (qint64 i = 0; i < whole; ++i)
+        lines += data[i] == '\n';
+    if (m_regular && whole < done && ::ftruncate(m_fd, m_offset + whole) != 0)
+        whole = done; // the half line stays; nothing better is possible
+    m_offset += whole;
+    m_linesKept += lines;
+}
+
+} // namespace cli

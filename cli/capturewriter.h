@@ -1,0 +1,63 @@
+#pragma once
+// The output of palvitra-cli capture, owned by a thread of its own so a slow
+// disk (or its once-a-second sync) never holds up reading the port. Only
+// whole lines are handed over, and after a failed write a regular file is
+// cut back to its last whole line, so the file never ends in half a frame.
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace cli {
+
+class CaptureWriter
+{
+public:
+    ~CaptureWriter() { finish(); }
+
+    // A file name, or "-" for standard output; false with "NAME: reason".
+    bool open(const QString &path, QString *error);
+    // Takes bytes of whole lines; waits while too much is still queued.
+    void push(QByteArray &bytes, qint64 lines);
+    // Writes what is queued, syncs and ends the thread.
+    void finish();
+
+    // errno of the first failed write or sync, 0 while all went well.
+    int error() const { return m_error.load(); }
+    // Whole lines in the output so far.
+    qint64 linesKept() const { return m_linesKept.load(); }
+    QString name() const { return m_name; }
+    static bool isFullDisk(int error);
+
+private:
+    struct Piece {
+        QByteArray bytes;
+        qint64 lines;
+    };
+
+    void run();
+    bool writePiece(const Piece &p);
+    void keepWholeLines(const char *data, qint64 done);
+
+    int m_fd = -1;
+    bool m_regular = false;
+    QString m_name;
+    qint64 m_offset = 0;
+    std::atomic<qint64> m_linesKept{0};
+    std::atomic<int> m_error{0};
+
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_room;
+    std::deque<Piece> m_queue;
+    size_t m_queued = 0;
+    bool m_closing = false;
+};
+
+} // namespace cli
