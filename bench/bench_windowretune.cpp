@@ -1,10 +1,13 @@
 // New parameters in the window, against palvitra-cli replay on the same
 // capture of 1,000,000 frames (4 keys in reliability mode, the demo's
 // touches from the simulator's key model at 100 frames a second):
-//   window_retune_1m_ratio  the window's whole replay with a changed touch
-//                           difference, in pieces through the event loop as
-//                           the window runs it / palvitra-cli replay with
-//                           that difference
+//   window_retune_1m_ratio  the shown window (key view on, the frames fed as
+//                           the serial worker hands them over) with a touch
+//                           difference changed in its tuning panel: the
+//                           whole replay in pieces through the event loop,
+//                           lanes, events and the key view repainted
+//                           meanwhile, until it is done / palvitra-cli
+//                           replay with that difference
 // Processor times (both single-threaded; the companion's as a child's), which
 // other work on a shared machine disturbs far less than wall-clock times;
 // the wall-clock figures are printed on standard error beside them.
@@ -13,8 +16,14 @@
 #include "hextext.h"
 #include "keymodel.h"
 #include "livedecision.h"
+#include "mainwindow.h"
+#include "tuningbench.h"
+#include "tuningpanel.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCheckBox>
+#include <QSettings>
+#include <QSpinBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -45,15 +54,16 @@ qint64 childrenCpuNs()
         + (qint64(u.ru_utime.tv_usec) + u.ru_stime.tv_usec) * 1000LL;
 }
 
-// The frames in debug-frame order, and the same as a capture file.
-std::vector<uint16_t> makeFrames(const QString &path)
+// The frames as debug frames, and the same as a capture file.
+QVector<QByteArray> makeFrames(const QString &path)
 {
     touchsim::KeyModelConfig mc;
     mc.noise = 6;
     mc.loopPeriod = 6;
     mc.touches = {{0, 0.5, 1.5}, {1, 2.0, 3.0}, {2, 3.5, 4.5}, {3, 5.0, 5.8}};
     touchsim::KeyModel model(mc);
-    std::vector<uint16_t> values(size_t(Frames) * 16);
+    QVector<QByteArray> frames;
+    frames.reserve(Frames);
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     QByteArray text;
@@ -63,16 +73,15 @@ std::vector<uint16_t> makeFrames(const QString &path)
         for (int b = 0; b < 4; ++b)
             for (int k = 0; k < 4; ++k)
                 frame[k * 4 + b] = scan[size_t(3 + 2 * (b * 4 + k))] | (scan[size_t(4 + 2 * (b * 4 + k))] << 8);
-        for (int c = 0; c < 16; ++c)
-            values[size_t(i) * 16 + size_t(c)] = uint16_t(frame[c]);
-        text += toHexText(debugframes::makeFrame(frame)).toLatin1() + "\r\n";
+        frames.append(debugframes::makeFrame(frame));
+        text += toHexText(frames.last()).toLatin1() + "\r\n";
         if (text.size() > (1 << 22)) {
             f.write(text);
             text.clear();
         }
     }
     f.write(text);
-    return values;
+    return frames;
 }
 
 struct Timing {
@@ -93,20 +102,33 @@ Timing cliReplay(const QString &cli, const QString &capture)
     return {childrenCpuNs() - cpu, wall.nsecsElapsed()};
 }
 
-Timing windowRetune(tuneview::LiveDecision *d, int *pieces)
+// Until the figures of the whole capture, worked out on their own thread
+// after each replay, are done: they hold the module meanwhile.
+void waitIdle(tuneview::LiveDecision *d)
 {
-    tuning::TuneConfig c = d->config();
+    while (d->figuresRunning() || d->waiting())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+// Every difference 40, the last one set in the panel as the user would.
+Timing windowRetune(MainWindow *w, int *pieces)
+{
+    TuningBench *bench = w->findChild<TuningBench *>();
+    tuneview::LiveDecision *d = bench->decision();
+    tuning::TuneConfig c = bench->panel()->config();
     for (int &dif : c.differences)
-        dif = 40;
+        dif = 30;
+    bench->panel()->setConfig(c);
     QEventLoop loop;
     QObject::connect(d, &tuneview::LiveDecision::retuned, &loop, &QEventLoop::quit);
     QObject::connect(d, &tuneview::LiveDecision::progress, &loop, [pieces] { ++*pieces; });
     QElapsedTimer wall;
     const qint64 cpu = ownCpuNs();
     wall.start();
-    QString error;
-    if (!d->retune(c, &error))
-        return {};
+    for (int k = 0; k < c.keys; ++k)
+        bench->panel()->differenceBox(k)->setValue(40);
+    if (!d->waiting())
+        return {}; // no replay began
     loop.exec();
     return {ownCpuNs() - cpu, wall.nsecsElapsed()};
 }
@@ -115,40 +137,49 @@ Timing windowRetune(tuneview::LiveDecision *d, int *pieces)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     const QString cli = QStringLiteral(PALVITRA_CLI);
     QTemporaryDir dir;
     const QString capture = dir.filePath(QStringLiteral("capture.txt"));
-    const std::vector<uint16_t> values = makeFrames(capture);
+    const QVector<QByteArray> frames = makeFrames(capture);
 
-    tuneview::LiveDecision d;
-    QString error;
-    if (!d.start(tuning::TuneConfig::moduleDefaults(), &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
+    // The panel remembers what is set in it: not in the user's settings.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    MainWindow w;
+    w.show();
+    QCoreApplication::processEvents();
+    w.findChild<TuningBench *>()->panel()->setConfig(tuning::TuneConfig::moduleDefaults());
+    w.on_pushButtonReset_clicked();
+    w.findChild<QCheckBox *>(QStringLiteral("checkBoxKeyView"))->setChecked(true);
+    tuneview::LiveDecision *d = w.findChild<TuningBench *>()->decision();
     const qint64 liveCpu = ownCpuNs();
-    for (int i = 0; i < Frames; ++i)
-        d.addFrame(values.data() + size_t(i) * 16);
+    for (int i = 0; i < Frames; ++i) {
+        w.on_SerialDataReceive(frames[i]);
+        if (i % 10000 == 0)
+            QCoreApplication::processEvents();
+    }
     const double liveS = (ownCpuNs() - liveCpu) / 1e9;
+    w.on_pushButtonStop_clicked();
+    waitIdle(d);
 
     Timing best[2];
     int pieces = 0;
     for (int round = 0; round < 2; ++round) {
         const Timing c = cliReplay(cli, capture);
-        const Timing w = windowRetune(&d, &pieces);
-        if (c.cpuNs <= 0 || w.cpuNs <= 0 || d.decided() != Frames) {
+        const Timing t = windowRetune(&w, &pieces);
+        waitIdle(d);
+        if (c.cpuNs <= 0 || t.cpuNs <= 0 || d->decided() != Frames) {
             std::fprintf(stderr, "a replay failed\n");
             return 1;
         }
         best[0] = round == 0 || c.cpuNs < best[0].cpuNs ? c : best[0];
-        best[1] = round == 0 || w.cpuNs < best[1].cpuNs ? w : best[1];
+        best[1] = round == 0 || t.cpuNs < best[1].cpuNs ? t : best[1];
     }
     std::fprintf(stderr,
-                 "processor time: palvitra-cli replay %.3f s, window retune %.3f s in %d pieces (live, frame by "
-                 "frame: %.3f s); wall clock: %.3f s, %.3f s (ratio %.3f); %zu changes\n",
+                 "processor time: palvitra-cli replay %.3f s, window retune %.3f s in %d pieces (the window's "
+                 "live store and decision, frame by frame: %.3f s); wall clock: %.3f s, %.3f s (ratio %.3f); %zu changes\n",
                  best[0].cpuNs / 1e9, best[1].cpuNs / 1e9, pieces / 2, liveS, best[0].wallNs / 1e9,
-                 best[1].wallNs / 1e9, double(best[1].wallNs) / double(best[0].wallNs), d.changes().size());
+                 best[1].wallNs / 1e9, double(best[1].wallNs) / double(best[0].wallNs), d->changes().size());
     std::printf("BENCH window_retune_1m_ratio %.3f x\n", double(best[1].cpuNs) / double(best[0].cpuNs));
     return 0;
 }

@@ -1,11 +1,14 @@
 #pragma once
 // What the live benchmarks share: the frames they feed, a window in its
-// state after Reset, and resident memory read from /proc.
+// state after Reset with the key view on, and resident memory read from /proc.
 
 #include "debugframes.h"
 #include "mainwindow.h"
+#include "tuningbench.h"
+#include "tuningpanel.h"
 
 #include <QByteArray>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QVector>
@@ -34,12 +37,22 @@ inline QVector<QByteArray> framesOf(int channels, int count = 4096)
     return frames;
 }
 
-// Shows the window and resets it, as an operator's first Start would find it.
+// Shows the window and resets it, as an operator's first Start would find it,
+// tuning: the key view on, so the module decides every frame and its lanes,
+// lamps and events are drawn beside the plot's own work.
 inline void showReset(MainWindow &w)
 {
     w.show();
     QCoreApplication::processEvents();
+    // The module's own parameters, whatever the user's settings remember.
+    TuningBench *tuning = w.findChild<TuningBench *>();
+    tuning->panel()->setConfig(tuning::TuneConfig::moduleDefaults());
     w.on_pushButtonReset_clicked();
+    if (QCheckBox *keys = w.findChild<QCheckBox *>(QStringLiteral("checkBoxKeyView")))
+        keys->setChecked(true);
+    // What Start does for tuning: lamps, and the last seconds' figures.
+    tuning->start(QString());
+    QCoreApplication::processEvents();
 }
 
 // Resident memory of a process ("self" for this one), 0 when unknown.

@@ -3,6 +3,7 @@
 // line, the file fed to the tuning library, the figures as tables or JSON.
 
 #include "figures.h"
+#include "figurestext.h"
 #include "stamp.h"
 #include "tune.h"
 
@@ -57,13 +58,7 @@ int analyseArguments(const QCommandLineParser &parser, const QString &subcommand
 int parseAndAnalyse(QCommandLineParser *parser, const QString &subcommand, const QStringList &args, bool suggest,
                     Analysis *analysis);
 
-// "12:03:07.250" for a stamp in milliseconds; "" for NoTime.
-QString clockText(qint64 ms);
-// "8:00:00" for a duration in seconds.
-QString durationText(double seconds);
-
-// The figures as aligned tables.
-QString analysisTable(const Analysis &analysis);
-QByteArray analysisJson(const Analysis &analysis);
+// The figures in words and the report's plots are shared with the window.
+using namespace report;
 
 } // namespace cli

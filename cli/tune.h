@@ -23,10 +23,6 @@ using tuning::frequencyName;
 class CaptureStream;
 struct CaptureFrame;
 
-// The configuration as the options that give it: "--mode reliability
-// --keys 4 --ths ... --dif ... --debounce 3".
-QString describeConfig(const TuneConfig &config);
-
 // The options every tuning subcommand takes: --mode, --keys, --ths, --dif,
 // --tkfs, --debounce.
 void addTuneOptions(QCommandLineParser *parser);

@@ -93,7 +93,9 @@ void LivePlot::redrawFrame(int count, int firstChannel, int frameCount)
 
 void LivePlot::requestReplot()
 {
-    if (replotTimer.isActive())
+    // Hidden in its window (the key view in its place): drawn once it is
+    // shown again.
+    if (replotTimer.isActive() || (plot->isHidden() && plot->parentWidget()))
         return;
     const quint32 since = quint32(platform::tickCount() - lastReplotTick);
     if (since >= kReplotMs)

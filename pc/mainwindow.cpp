@@ -15,6 +15,7 @@
 #include "logpane.h"
 #include "platform.h"
 #include "statusline.h"
+#include "tuningbench.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -66,6 +67,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->checkBoxUseCheckSum->setChecked(true);
 
     setupAxesAndSignals();
+    tuning = new TuningBench(this, ui->widgetPlot, ui->verticalLayout, ui->horizontalLayout, logPane);
     setupLoader();
 
     setWindowTitle(QStringLiteral("Palvitra1.3"));
@@ -155,6 +157,7 @@ void MainWindow::appendFrame(const QByteArray &frame, const QString &text, int f
 {
     store.appendText(text);
     logPane->lineAdded();
+    tuning->addFrame(frame, text, firstChannel);
 
     const int count = capturefile::frameChannelCount(frame);
     setupChannels(count, false);
@@ -188,6 +191,7 @@ void MainWindow::setupChannels(int count, bool append)
 void MainWindow::createChannelBoxes(int first)
 {
     channelColumn->addBoxes(first, channelCount, loadCount);
+    tuning->followChannelBoxes(channelBoxes, first);
 }
 
 QPoint MainWindow::pixelToValue(const QPoint &pixel) const
@@ -229,6 +233,8 @@ void MainWindow::loadCaptureFile(bool overlay)
 
     loadProgress->begin(name);
     loadOverlay = overlay;
+    if (!overlay)
+        tuning->loadBegins(name);
     loader->load(&file, name);
 }
 
@@ -258,6 +264,8 @@ void MainWindow::finishLoad()
     showAllData();
     if (longLog)
         closeLoadingWidget();
+    if (!loadOverlay)
+        tuning->loadFinished();
 }
 
 void MainWindow::closeLoadingWidget()
@@ -276,6 +284,7 @@ void MainWindow::on_pushButtonStart_clicked()
     showTimeStamp = ui->checkBoxTime->isChecked();
     const int baudRate = ui->comboBoxPortBaudRate->currentText().trimmed().toInt();
     portName = ui->comboBoxPort->currentText().trimmed();
+    tuning->start(portName);
     startSerialThread(baudRate);
     acquisition->begin([this] { on_timeout(); });
 }
@@ -294,6 +303,7 @@ void MainWindow::on_pushButtonStop_clicked()
         closeLoadingWidget();
 
     acquisition->end();
+    tuning->stop();
 }
 
 void MainWindow::on_pushButtonSave_clicked()
@@ -328,6 +338,7 @@ void MainWindow::on_pushButtonReset_clicked()
     channelCount = 0;
     store.clear();
     logPane->clear();
+    tuning->reset();
 
     ui->checkBoxMesure->setChecked(false);
 }
@@ -346,7 +357,8 @@ void MainWindow::on_pushButtonLoad2_clicked()
 
 void MainWindow::on_pushButtonFull_clicked()
 {
-    livePlot->fitAll(channelCount);
+    if (!tuning->fit())
+        livePlot->fitAll(channelCount);
 }
 
 void MainWindow::on_checkBoxMesure_stateChanged(int state)

@@ -36,6 +36,7 @@ class ChannelColumn;
 class LivePlot;
 class LoadProgress;
 class LogPane;
+class TuningBench;
 
 namespace capturefile {
 class CaptureReader;
@@ -124,6 +125,8 @@ private:
     CaptureLoader *loader = nullptr;
     LoadProgress *loadProgress = nullptr;
     std::unique_ptr<Acquisition> acquisition;
+    // The module's decision, the key view and the tuning panel.
+    TuningBench *tuning = nullptr;
 
     // Construction steps, in their order: the port and rate lists with the
     // idle controls; the plot's zoom factors and the select-all's and the

@@ -53,7 +53,7 @@ void TestReportPlot::placedApart()
     QFETCH(QVector<double>, levels);
     QFETCH(bool, onLevels);
     const QVector<QSizeF> sizes(levels.size(), QSizeF(180, 16));
-    const QVector<QRectF> rects = cli::placeLabels(levels, sizes, 10, 0, 250);
+    const QVector<QRectF> rects = report::placeLabels(levels, sizes, 10, 0, 250);
     QString why;
     QVERIFY2(apart(rects, &why), qPrintable(why));
     const bool fit = levels.size() * 17 <= 250;
@@ -92,11 +92,11 @@ void TestReportPlot::drawnLabelsApart()
     QString error;
     QVERIFY2(clitest::analyse(clitest::modelCapture(model, 300, 50), options, &a, &error), qPrintable(error));
     for (int k = 0; k < 4; ++k)
-        QVERIFY2(cli::keyVerdict(a.keys[size_t(k)]).text.startsWith(verdicts[k]),
-                 qPrintable(cli::keyVerdict(a.keys[size_t(k)]).text));
+        QVERIFY2(report::keyVerdict(a.keys[size_t(k)]).text.startsWith(verdicts[k]),
+                 qPrintable(report::keyVerdict(a.keys[size_t(k)]).text));
 
     QCustomPlot plot;
-    cli::drawReportPlots(&plot, QStringLiteral("capture.txt"), a, 1200, 1080);
+    report::drawReportPlots(&plot, QStringLiteral("capture.txt"), a, 1200, 1080);
     QImage image(1200, 1080, QImage::Format_RGB32);
     QCPPainter painter(&image);
     plot.toPainter(&painter, 1200, 1080);
@@ -107,7 +107,7 @@ void TestReportPlot::drawnLabelsApart()
         auto *text = qobject_cast<QCPItemText *>(plot.item(i));
         if (!text)
             continue;
-        if (text->objectName() != QLatin1String(cli::kLevelLabelName)) {
+        if (text->objectName() != QLatin1String(report::kLevelLabelName)) {
             verdictTexts += text->text().startsWith("pass") || text->text().startsWith("FAIL");
             continue;
         }

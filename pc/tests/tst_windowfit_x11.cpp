@@ -11,6 +11,8 @@
 #include "ptywindow.h"
 #include "statusline.h"
 #include "windowtest.h"
+#include "tuningbench.h"
+#include "tuningpanel.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -48,6 +50,8 @@ private slots:
     void statusLineKeepsWidth_data();
     void statusLineKeepsWidth();
     void controlsShowTheirText();
+    void keyViewFits_data();
+    void keyViewFits();
 
 private:
     QTemporaryDir dir;
@@ -199,6 +203,40 @@ void TestWindowFitX11::controlsShowTheirText()
         QVERIFY2(clock->contentsRect().width() >= clock->fontMetrics().horizontalAdvance(time),
                  qPrintable(QString("%1 in %2 px").arg(time).arg(clock->contentsRect().width())));
     }
+}
+
+
+
+
+void TestWindowFitX11::keyViewFits_data()
+{
+    QTest::addColumn<int>("keys");
+    QTest::newRow("4 keys") << 4;
+    QTest::newRow("8 keys: a difference row each") << 8;
+}
+
+// The key view with the tuning panel beside it keeps the window's size, and
+// the panel's tabs and buttons are on the screen.
+void TestWindowFitX11::keyViewFits()
+{
+    QFETCH(int, keys);
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QSize size = w.size();
+    tuning::TuneConfig c = tuning::TuneConfig::moduleDefaults();
+    c.keys = keys;
+    w.findChild<TuningBench *>()->panel()->setConfig(c);
+    child<QCheckBox>(&w, "checkBoxKeyView")->click();
+    QTest::qWait(100);
+    QCOMPARE(w.size(), size);
+    QVERIFY(fitsScreen(w));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    for (const char *name : {"keyPlot", "keyLamps", "tabTuning", "pushCopyConfig", "pushSaveConfig", "pushSaveEvents"}) {
+        QWidget *c = child(&w, name);
+        QVERIFY2(c->isVisible() && screen.contains(QRect(c->mapToGlobal(QPoint(0, 0)), c->size())), name);
+    }
+    QVERIFY(child(&w, "keyPlot")->width() >= 400);
 }
 
 QTEST_MAIN(TestWindowFitX11)

@@ -134,7 +134,7 @@ void KeyView::placeLevels()
     }
 }
 
-void KeyView::setData(const tuning::ValueStore &values, qint64 frames)
+void KeyView::setData(const tuning::ValueStore &values, qint64 frames, bool replot)
 {
     m_frames = qMin(frames, values.frames());
     const qint64 bucket = keyplot::bucketFor(m_frames, MaxPoints);
@@ -145,7 +145,8 @@ void KeyView::setData(const tuning::ValueStore &values, qint64 frames)
                               &out, &lo, &hi);
         m_graphs[c]->setData(keys, out, true);
     }
-    m_plot->replot();
+    if (replot)
+        m_plot->replot();
 }
 
 void KeyView::setChannelVisible(int channel, bool visible)
@@ -162,7 +163,7 @@ bool KeyView::channelVisible(int channel) const
     return channel >= 0 && channel < m_hidden.size() && !m_hidden[channel];
 }
 
-void KeyView::fit()
+void KeyView::fit(bool replot)
 {
     const int perKey = m_config.reliability ? 4 : 1;
     for (int k = 0; k < m_rects.size(); ++k) {
@@ -183,7 +184,8 @@ void KeyView::fit()
         }
         m_rects[k]->axis(QCPAxis::atBottom)->setRange(0.5, double(qMax<qint64>(m_frames, 1)) + 0.5);
     }
-    m_plot->replot();
+    if (replot)
+        m_plot->replot();
 }
 
 // The keys' rects show the same frames.

@@ -35,13 +35,14 @@ public:
     // count changed, else moves the levels. Replots.
     void setConfig(const tuning::TuneConfig &config);
     const tuning::TuneConfig &config() const { return m_config; }
-    // The first frames of values drawn (frames numbered from 1). Replots.
-    void setData(const tuning::ValueStore &values, qint64 frames);
+    // The first frames of values drawn (frames numbered from 1). Replots
+    // now unless told not to (the caller replots).
+    void setData(const tuning::ValueStore &values, qint64 frames, bool replot = true);
     // Capture channel shown or hidden (the window's check boxes).
     void setChannelVisible(int channel, bool visible);
     bool channelVisible(int channel) const;
     // Every frame across, each key's shown values top to bottom.
-    void fit();
+    void fit(bool replot = true);
 
     QCustomPlot *plot() const { return m_plot; }
     QCPAxisRect *keyRect(int key) const { return m_rects.value(key); }

@@ -2,6 +2,8 @@
 
 #include "stamp.h"
 
+#include <QThread>
+
 #include <algorithm>
 
 namespace tuneview {
@@ -25,6 +27,15 @@ LiveDecision::LiveDecision(QObject *parent) : QObject(parent)
 {
     m_pieces.setInterval(0);
     connect(&m_pieces, &QTimer::timeout, this, &LiveDecision::runPiece);
+    m_whole = std::make_shared<tuning::Analysis>();
+}
+
+LiveDecision::~LiveDecision()
+{
+    if (m_worker) {
+        m_worker->wait();
+        delete m_worker;
+    }
 }
 
 bool LiveDecision::start(const tuning::TuneConfig &config, QString *error)
@@ -33,6 +44,7 @@ bool LiveDecision::start(const tuning::TuneConfig &config, QString *error)
     m_times.clear();
     m_stamped = true;
     m_config = config;
+    ++m_generation;
     return restartModule(error);
 }
 
@@ -46,6 +58,10 @@ bool LiveDecision::restartModule(QString *error)
     m_moduleTaken = false;
     m_frame.assign(size_t(m_config.valuesPerFrame()), 0);
     emit restarted();
+    if (m_worker) {
+        m_startPending = true;
+        return true;
+    }
     return m_replayer.start(m_config, error);
 }
 
@@ -58,6 +74,8 @@ void LiveDecision::addFrame(const uint16_t *values, qint64 timeMs)
         m_stamped = false;
         m_times.clear();
     }
+    if (m_worker)
+        return;
     if (m_moduleTaken) {
         QString error;
         retune(m_config, &error);
@@ -78,10 +96,12 @@ bool LiveDecision::retune(const tuning::TuneConfig &config, QString *error)
         return false;
     }
     m_config = config;
+    ++m_generation;
     if (!restartModule(error))
         return false;
     m_results.reserve(size_t(frames()));
-    m_pieces.start();
+    if (!m_worker)
+        m_pieces.start();
     return true;
 }
 
@@ -143,9 +163,9 @@ bool LiveDecision::recentFigures(double seconds, tuning::Analysis *a, QString *e
     return tuning::Analyser::analyseStored(options(false), a, error);
 }
 
-bool LiveDecision::wholeFigures(tuning::Analysis *a, QString *error)
+void LiveDecision::takeWhole(qint64 n, tuning::Analysis *a)
 {
-    const qint64 n = m_decided;
+    a->name = m_name;
     copyFrames(m_values, 0, n, &a->values);
     a->results.assign(m_results.begin(), m_results.begin() + long(n));
     if (stamped())
@@ -153,7 +173,60 @@ bool LiveDecision::wholeFigures(tuning::Analysis *a, QString *error)
     else
         a->times.clear();
     m_moduleTaken = true;
+}
+
+bool LiveDecision::wholeFigures(tuning::Analysis *a, QString *error)
+{
+    takeWhole(m_decided, a);
     return tuning::Analyser::analyseStored(options(true), a, error);
+}
+
+void LiveDecision::startWholeFigures()
+{
+    if (m_worker) {
+        m_wholeAgain = true;
+        return;
+    }
+    m_pieces.stop();
+    auto a = std::make_shared<tuning::Analysis>();
+    // The copy is made here: a start or a load may empty the store while
+    // the worker reads it.
+    takeWhole(m_decided, a.get());
+    const tuning::AnalysisOptions o = options(true);
+    const quint64 generation = m_generation;
+    m_worker = QThread::create([this, a, o, generation] {
+        QString error;
+        const bool ok = tuning::Analyser::analyseStored(o, a.get(), &error);
+        QMetaObject::invokeMethod(this, [this, a, ok, error, generation] { workerDone(a, ok, error, generation); },
+                                  Qt::QueuedConnection);
+    });
+    m_worker->start();
+}
+
+void LiveDecision::workerDone(std::shared_ptr<tuning::Analysis> a, bool ok, const QString &error, quint64 generation)
+{
+    m_worker->wait();
+    delete m_worker;
+    m_worker = nullptr;
+    const bool current = generation == m_generation;
+    if (m_startPending) {
+        m_startPending = false;
+        QString e;
+        m_replayer.start(m_config, &e);
+        m_pieces.start();
+    } else if (waiting()) {
+        // Frames came meanwhile: the module ran the suggestion since.
+        QString e;
+        retune(m_config, &e);
+    }
+    if (!current)
+        return;
+    m_whole = std::move(a);
+    emit wholeFiguresDone(ok, error);
+    if (m_wholeAgain) {
+        m_wholeAgain = false;
+        startWholeFigures();
+    }
 }
 
 } // namespace tuneview

@@ -13,7 +13,10 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class QThread;
 
 namespace tuneview {
 
@@ -34,6 +37,7 @@ public:
     static constexpr qint64 PieceFrames = 20000;
 
     explicit LiveDecision(QObject *parent = nullptr);
+    ~LiveDecision() override;
 
     // Forgets every frame and starts the module from power-on with config:
     // at Start and before a load. False with a reason when it does not start.
@@ -61,6 +65,8 @@ public:
     const tuning::ValueStore &values() const { return m_values; }
     bool stamped() const { return m_stamped && frames() > 0; }
 
+    // The capture's name (its file, or the port) the whole figures carry.
+    void setName(const QString &name) { m_name = name; }
     // Frames a second assumed where the capture has no time stamps.
     void setRate(double framesPerSecond) { m_rate = framesPerSecond; }
     // Figures over the decided frames of the last seconds; the module is
@@ -70,6 +76,14 @@ public:
     // Stop or a load, once nothing waits). Runs the module: a frame added
     // afterwards replays the capture again from power-on first.
     bool wholeFigures(tuning::Analysis *a, QString *error);
+    // The same on a worker thread, as a million frames take seconds:
+    // wholeFiguresDone() when ready, unless a start or a retune came first
+    // (a retune's retuned() follows instead). The module is the worker's
+    // till then: frames, restarts and retunes asked for meanwhile wait.
+    void startWholeFigures();
+    bool figuresRunning() const { return m_worker != nullptr; }
+    // The figures wholeFiguresDone() announced, moved out.
+    tuning::Analysis takeWholeFigures() { return std::move(*m_whole); }
 
 signals:
     // results() and changes() were emptied: a new replay begins.
@@ -78,12 +92,16 @@ signals:
     void retuned();
     // A retune piece ended: decided() of frames() replayed.
     void progress(qint64 decided, qint64 frames);
+    // startWholeFigures ended: whole() holds the figures when ok.
+    void wholeFiguresDone(bool ok, const QString &error);
 
 private:
     void decide(qint64 count);
     bool restartModule(QString *error);
     void runPiece();
     tuning::AnalysisOptions options(bool suggest) const;
+    void takeWhole(qint64 n, tuning::Analysis *a);
+    void workerDone(std::shared_ptr<tuning::Analysis> a, bool ok, const QString &error, quint64 generation);
 
     tuning::TuneConfig m_config;
     tuning::Replayer m_replayer;
@@ -97,7 +115,13 @@ private:
     uint8_t m_last = 0;
     bool m_moduleTaken = false; // the module ran for something else since
     double m_rate = 50;
+    QString m_name;
     QTimer m_pieces;
+    QThread *m_worker = nullptr;
+    bool m_startPending = false; // the module restarts once the worker is done
+    bool m_wholeAgain = false;
+    quint64 m_generation = 0;    // counts starts and retunes
+    std::shared_ptr<tuning::Analysis> m_whole;
 };
 
 } // namespace tuneview

@@ -13,6 +13,16 @@ LiveFigures::LiveFigures(LiveDecision *decision, QObject *parent) : QObject(pare
         if (!m_capturing)
             whole();
     });
+    connect(decision, &LiveDecision::wholeFiguresDone, this, [this](bool ok, const QString &error) {
+        if (m_capturing)
+            return;
+        if (!ok) {
+            emit failed(error);
+            return;
+        }
+        m_analysis = m_decision->takeWholeFigures();
+        emit figures(true);
+    });
 }
 
 void LiveFigures::setCapturing(bool capturing)
@@ -38,11 +48,7 @@ void LiveFigures::recent()
 
 void LiveFigures::whole()
 {
-    QString error;
-    if (m_decision->wholeFigures(&m_analysis, &error))
-        emit figures(true);
-    else
-        emit failed(error);
+    m_decision->startWholeFigures();
 }
 
 } // namespace tuneview

@@ -2,7 +2,8 @@
 // When the figures are worked out: while capturing, over the last ten
 // seconds at most twice a second (the module is left alone, so the live
 // replay goes on); after Stop or a load, once over the whole capture with
-// the checked suggestion, when the decision has caught up.
+// the checked suggestion, when the decision has caught up, on a worker
+// thread so the window repaints meanwhile.
 
 #include "figures.h"
 
@@ -23,7 +24,7 @@ public:
     explicit LiveFigures(LiveDecision *decision, QObject *parent = nullptr);
 
     // Start: recent figures from now on. Stop or a load's end: the whole
-    // capture's, now or when a replay in progress is done.
+    // capture's, when the worker is done (after a replay in progress).
     void setCapturing(bool capturing);
     const tuning::Analysis &analysis() const { return m_analysis; }
 

@@ -49,26 +49,11 @@ struct Recording {
     QVector<int> results;
 };
 
-inline bool record(const Script &s, Recording *out, QString *error)
+// What the board wrote with --record: each frame's board time, TouchResult
+// and values.
+inline bool readRecord(const QString &path, Recording *out, QString *error)
 {
-    QTemporaryDir dir;
-    QStringList args{"--keys", QString::number(s.keys), "--mode", s.reliability ? "reliability" : "sensitivity",
-                     "--rate", QString::number(s.rate), "--baud", "3000000", "--fast", "--frames",
-                     QString::number(qint64(s.seconds * s.rate)), "--device", dir.filePath("link.bin"),
-                     "--record", dir.filePath("record.txt")};
-    if (s.loop > 0)
-        args << "--loop" << QString::number(s.loop);
-    for (const Touch &t : s.touches)
-        args << "--touch"
-             << QStringLiteral("%1@%2-%3%4").arg(t.key).arg(t.start).arg(t.end).arg(t.depth > 0 ? QStringLiteral(":%1").arg(t.depth) : QString());
-    args += s.extra;
-    QProcess p;
-    p.start(QStringLiteral(TOUCHBOARD_SIM_PATH), args);
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-        *error = QString::fromLocal8Bit(p.readAllStandardError());
-        return false;
-    }
-    QFile f(dir.filePath("record.txt"));
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("no recording");
         return false;
@@ -85,6 +70,34 @@ inline bool record(const Script &s, Recording *out, QString *error)
         out->results.append(fields[2].toInt(nullptr, 16));
     }
     return true;
+}
+
+// The board's options for the script: keys, mode, rate and the touches.
+inline QStringList scriptArgs(const Script &s)
+{
+    QStringList args{"--keys", QString::number(s.keys), "--mode", s.reliability ? "reliability" : "sensitivity",
+                     "--rate", QString::number(s.rate)};
+    if (s.loop > 0)
+        args << "--loop" << QString::number(s.loop);
+    for (const Touch &t : s.touches)
+        args << "--touch"
+             << QStringLiteral("%1@%2-%3%4").arg(t.key).arg(t.start).arg(t.end).arg(t.depth > 0 ? QStringLiteral(":%1").arg(t.depth) : QString());
+    return args + s.extra;
+}
+
+inline bool record(const Script &s, Recording *out, QString *error)
+{
+    QTemporaryDir dir;
+    const QStringList args = scriptArgs(s) + QStringList{"--baud", "3000000", "--fast", "--frames",
+                     QString::number(qint64(s.seconds * s.rate)), "--device", dir.filePath("link.bin"),
+                     "--record", dir.filePath("record.txt")};
+    QProcess p;
+    p.start(QStringLiteral(TOUCHBOARD_SIM_PATH), args);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        *error = QString::fromLocal8Bit(p.readAllStandardError());
+        return false;
+    }
+    return readRecord(dir.filePath("record.txt"), out, error);
 }
 
 // The recording through the library; stamps start at startMs.

@@ -23,6 +23,8 @@ private slots:
     void retuneLikeCli_data();
     void retuneLikeCli();
     void recentFiguresMatchKeyModel();
+    void wholeFiguresOnWorker_data();
+    void wholeFiguresOnWorker();
 };
 
 namespace {
@@ -162,6 +164,74 @@ void TestLiveDecision::recentFiguresMatchKeyModel()
     QCOMPARE(a.frames, qint64(r.frames.size()));
     for (const tuning::KeyStats &ks : a.keys)
         QVERIFY2(ks.hasSuggestion, qPrintable(ks.noSuggestion));
+}
+
+enum class Meanwhile { Nothing, Retune, StartAndFrames };
+Q_DECLARE_METATYPE(Meanwhile)
+
+void TestLiveDecision::wholeFiguresOnWorker_data()
+{
+    QTest::addColumn<Meanwhile>("meanwhile");
+    QTest::newRow("nothing") << Meanwhile::Nothing;
+    QTest::newRow("a retune") << Meanwhile::Retune;
+    QTest::newRow("a new start with frames") << Meanwhile::StartAndFrames;
+}
+
+// The whole capture's figures on their own thread hold the module: what is
+// asked for meanwhile waits for it and then comes out as it would have;
+// figures overtaken by a start or a retune are dropped.
+void TestLiveDecision::wholeFiguresOnWorker()
+{
+    QFETCH(Meanwhile, meanwhile);
+    const Script s = tuneviewtest::demo(50, 24, {"--noise", "6"});
+    Recording r;
+    QString error;
+    QVERIFY2(simrecording::record(s, &r, &error), qPrintable(error));
+    const std::vector<uint8_t> recorded(r.results.begin(), r.results.end());
+    tuneview::LiveDecision d;
+    QVERIFY(d.start(configFor(s), &error));
+    tuneviewtest::feed(r, 0, r.frames.size(), true, &d);
+    tuning::Analysis expected;
+    QVERIFY(d.wholeFigures(&expected, &error));
+
+    QSignalSpy done(&d, &tuneview::LiveDecision::wholeFiguresDone);
+    QSignalSpy retuned(&d, &tuneview::LiveDecision::retuned);
+    d.startWholeFigures();
+    QVERIFY(d.figuresRunning());
+    TuneConfig c = configFor(s);
+    c.differences[1] = 50;
+    if (meanwhile == Meanwhile::Retune)
+        QVERIFY(d.retune(c, &error));
+    if (meanwhile == Meanwhile::StartAndFrames) {
+        QVERIFY(d.start(configFor(s), &error));
+        tuneviewtest::feed(r, 0, 300, true, &d);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!d.figuresRunning() && !d.waiting(), 30000);
+    QTest::qWait(50);
+    switch (meanwhile) {
+    case Meanwhile::Nothing: {
+        QCOMPARE(done.count(), 1);
+        QVERIFY(done[0][0].toBool());
+        const tuning::Analysis a = d.takeWholeFigures();
+        QCOMPARE(a.frames, expected.frames);
+        QCOMPARE(a.suggestedConfig.differences[0], expected.suggestedConfig.differences[0]);
+        QCOMPARE(a.suggestedResults, expected.suggestedResults);
+        break;
+    }
+    case Meanwhile::Retune: {
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(retuned.count(), 1);
+        tuneview::LiveDecision fresh;
+        QVERIFY(fresh.start(c, &error));
+        tuneviewtest::feed(r, 0, r.frames.size(), true, &fresh);
+        QCOMPARE(d.results(), fresh.results());
+        break;
+    }
+    case Meanwhile::StartAndFrames:
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(d.results(), std::vector<uint8_t>(recorded.begin(), recorded.begin() + 300));
+        break;
+    }
 }
 
 QTEST_MAIN(TestLiveDecision)

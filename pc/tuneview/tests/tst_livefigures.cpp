@@ -34,6 +34,7 @@ void TestLiveFigures::captureThenStop()
     tuneviewtest::feed(r, 900, r.frames.size(), true, &d);
     figures.clear();
     live.setCapturing(false);
+    QVERIFY(figures.wait(10000));
     QCOMPARE(figures.count(), 1);
     QCOMPARE(figures[0][0].toBool(), true);
     QCOMPARE(live.analysis().frames, qint64(r.frames.size()));

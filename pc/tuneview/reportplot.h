@@ -4,13 +4,13 @@
 // the worst-case quiet and touched values as lines whose labels never cover
 // one another, and the key's verdict.
 
-#include "analysis.h"
+#include "figurestext.h"
 
 #include <QString>
 
 class QCustomPlot;
 
-namespace cli {
+namespace report {
 
 // What the replay with the given configuration did to a key's known
 // touches: pass, or what failed, in a few words.
@@ -27,4 +27,4 @@ void drawReportPlots(QCustomPlot *plot, const QString &name, const Analysis &a, 
 // Level labels are the plot's text items of this object name.
 extern const char *const kLevelLabelName;
 
-} // namespace cli
+} // namespace report

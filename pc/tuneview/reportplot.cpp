@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <climits>
 
-namespace cli {
+namespace report {
 
 const char *const kLevelLabelName = "levelLabel";
 
@@ -235,4 +235,4 @@ void drawReportPlots(QCustomPlot *plot, const QString &name, const Analysis &a, 
         labelLevels(plot, rects[k], levels[k]);
 }
 
-} // namespace cli
+} // namespace report

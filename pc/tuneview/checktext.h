@@ -2,12 +2,12 @@
 // A replay checked against the known touches, in words: the per-key line of
 // the replay summary, each failing event, and verify's one-line verdict.
 
-#include "analysis.h"
+#include "figurestext.h"
 
 #include <QString>
 #include <QStringList>
 
-namespace cli {
+namespace report {
 
 // "7 touches: 0 outside them, 0 reported more than once, ...".
 QString keyCheckText(const KeyCheck &check);
@@ -19,4 +19,4 @@ QString eventText(const Analysis &a, const CheckEvent &event);
 // FAIL line, then on FAIL one line per failing event.
 QStringList verdictLines(const Analysis &a);
 
-} // namespace cli
+} // namespace report

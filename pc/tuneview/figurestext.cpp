@@ -1,10 +1,29 @@
-#include "analysis.h"
+#include "figurestext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace cli {
+namespace report {
+
+QString describeConfig(const TuneConfig &config)
+{
+    QStringList difs;
+    for (int k = 0; k < config.keys; ++k)
+        difs << QString::number(config.differences[k]);
+    QString s = QStringLiteral("--mode %1 --keys %2 --ths %3,%4,%5,%6 --dif %7 --debounce %8")
+                    .arg(config.reliability ? QStringLiteral("reliability") : QStringLiteral("sensitivity"))
+                    .arg(config.keys)
+                    .arg(config.references[0])
+                    .arg(config.references[1])
+                    .arg(config.references[2])
+                    .arg(config.references[3])
+                    .arg(difs.join(QLatin1Char(',')))
+                    .arg(config.debounce);
+    if (!config.reliability)
+        s += QStringLiteral(" --tkfs %1").arg(config.frequency);
+    return s;
+}
 
 namespace {
 
@@ -366,4 +385,4 @@ QByteArray analysisJson(const Analysis &a)
 }
 
 
-} // namespace cli
+} // namespace report

@@ -6,7 +6,7 @@
 #include <QSizeF>
 #include <QVector>
 
-namespace cli {
+namespace report {
 
 // levels: the pixel row of each level (y grows downwards); sizes: each
 // label's size. Every label is wanted with its bottom on its level, its
@@ -16,4 +16,4 @@ namespace cli {
 QVector<QRectF> placeLabels(const QVector<double> &levels, const QVector<QSizeF> &sizes, double x, double top,
                             double bottom, double gap = 1);
 
-} // namespace cli
+} // namespace report

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace cli {
+namespace report {
 
 QVector<QRectF> placeLabels(const QVector<double> &levels, const QVector<QSizeF> &sizes, double x, double top,
                             double bottom, double gap)
@@ -36,4 +36,4 @@ QVector<QRectF> placeLabels(const QVector<double> &levels, const QVector<QSizeF>
     return rects;
 }
 
-} // namespace cli
+} // namespace report

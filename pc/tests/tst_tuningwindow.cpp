@@ -1,0 +1,500 @@
+// Tuning in the real window: the module's decision on a capture from the
+// simulated board through a pseudo-terminal and on the same capture loaded
+// from a file, set against what the board itself recorded; new parameters
+// against palvitra-cli replay; the key view's levels; the live figures
+// against the board's key model.
+#include "capturedialogs.h"
+#include "decisionlanes.h"
+#include "eventlist.h"
+#include "figurestable.h"
+#include "figurestext.h"
+#include "keylamps.h"
+#include "keyview.h"
+#include "livedecision.h"
+#include "moduleheader.h"
+#include "mainwindow.h"
+#include "modaldriver.h"
+#include "portlist.h"
+#include "ptywindow.h"
+#include "simrecording.h"
+#include "tuneviewtest.h"
+#include "tuningbench.h"
+#include "tuningexport.h"
+#include "tuningpanel.h"
+#include "windowtest.h"
+
+#include <QClipboard>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using simrecording::Recording;
+using simrecording::Script;
+
+Q_DECLARE_METATYPE(Script)
+
+namespace {
+
+// Each key pressed in turn for keys x 1.2 s, in a loop.
+Script inTurn(int keys, bool reliability, double rate, double seconds, QStringList extra)
+{
+    Script s;
+    s.keys = keys;
+    s.reliability = reliability;
+    s.rate = rate;
+    s.seconds = seconds;
+    s.loop = 1.2 * keys;
+    for (int k = 0; k < keys; ++k)
+        s.touches.append({k, 0.3 + 1.2 * k, 1.1 + 1.2 * k});
+    s.extra = extra;
+    return s;
+}
+
+tuning::TuneConfig configFor(const Script &s)
+{
+    tuning::TuneConfig c = tuning::TuneConfig::moduleDefaults();
+    c.reliability = s.reliability;
+    c.keys = s.keys;
+    return c;
+}
+
+TuningBench *bench(MainWindow &w) { return w.findChild<TuningBench *>(); }
+
+// The board on a pseudo-terminal of its own, as ./run starts it.
+struct PtyBoard {
+    QProcess process;
+    QString port;
+    bool start(const QStringList &args)
+    {
+        process.start(QStringLiteral(TOUCHBOARD_SIM_PATH), args);
+        if (!process.waitForStarted(30000))
+            return false;
+        while (process.state() == QProcess::Running && !process.canReadLine())
+            process.waitForReadyRead(1000);
+        const QByteArray line = process.readLine().trimmed();
+        port = QString::fromLocal8Bit(line.mid(6));
+        return line.startsWith("port: ");
+    }
+    // Every frame sent and the recording closed; the board then waits for
+    // the reader to let go of its port.
+    bool allSent()
+    {
+        return QTest::qWaitFor([this] {
+            err += process.readAllStandardError();
+            return err.contains("all frames sent");
+        }, 60000);
+    }
+    QByteArray err;
+    ~PtyBoard()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+};
+
+// TouchResult runs of key's bit as frames from 1, both ends included.
+QVector<QPair<qint64, qint64>> runsOf(const std::vector<uint8_t> &results, int key)
+{
+    QVector<QPair<qint64, qint64>> runs;
+    for (size_t i = 0; i < results.size(); ++i) {
+        if (!(results[i] & (1u << key)))
+            continue;
+        if (!runs.isEmpty() && runs.last().second == qint64(i))
+            runs.last().second = qint64(i) + 1;
+        else
+            runs.append({qint64(i) + 1, qint64(i) + 1});
+    }
+    return runs;
+}
+
+// The window's lanes and event rows against TouchResult after each frame.
+void compareDecision(MainWindow &w, const std::vector<uint8_t> &expected, bool stamped)
+{
+    TuningBench *b = bench(w);
+    QTRY_COMPARE_WITH_TIMEOUT(b->decision()->decided(), qint64(expected.size()), 60000);
+    QCOMPARE(b->decision()->results(), expected);
+    auto *events = child<tuneview::EventList>(&w, "tableEvents");
+    QAbstractItemModel *m = events->model();
+    int row = 0;
+    uint8_t last = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (expected[i] == last)
+            continue;
+        last = expected[i];
+        QTRY_VERIFY(m->rowCount() > row);
+        QCOMPARE(m->index(row, 0).data().toLongLong(), qint64(i) + 1);
+        QCOMPARE(m->index(row, 1).data().toString().isEmpty(), !stamped);
+        QCOMPARE(m->index(row, 2).data().toString(), QStringLiteral("0x%1").arg(last, 2, 16, QLatin1Char('0')));
+        ++row;
+    }
+    QCOMPARE(m->rowCount(), row);
+    for (int k = 0; k < b->decision()->config().keys; ++k)
+        QTRY_COMPARE(b->keyView()->lanes()->spans(k), runsOf(expected, k));
+}
+
+// With PALVITRA_SHOTS set, the window as a picture in that folder, to look at.
+void shot(QWidget &w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("PALVITRA_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(300);
+    w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// Load pressed, the dialog answered with path; true once the load is done.
+bool loadFile(MainWindow &w, const QString &path)
+{
+    ModalDriver driver;
+    driver.answers = QStringList{path};
+    QTimer::singleShot(0, child<QPushButton>(&w, "pushButtonLoad"), &QPushButton::click);
+    return QTest::qWaitFor([&] { return driver.answers.isEmpty() && !w.loadingWidget && w.frameCount > 0; }, 60000);
+}
+
+} // namespace
+
+class TestTuningWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void opensInTodaysView();
+    void configOut();
+    void liveThenLoaded_data();
+    void liveThenLoaded();
+    void changedDifference_data();
+    void changedDifference();
+    void keyViewLevels_data();
+    void keyViewLevels();
+    void liveFiguresMatchKeyModel_data();
+    void liveFiguresMatchKeyModel();
+
+private:
+    QTemporaryDir dir;
+};
+
+void TestTuningWindow::initTestCase()
+{
+    prepareAcquisitionTests();
+    QVERIFY(dir.isValid());
+    // The panel remembers its parameters: not in the user's settings.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+}
+
+void TestTuningWindow::cleanup()
+{
+    endAcquisitionTest();
+}
+
+// Today's plot is what the window opens with; the switch brings the key
+// view and the side panel, and takes them away again.
+void TestTuningWindow::opensInTodaysView()
+{
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QWidget *keyView = child(&w, "keyView");
+    QWidget *dock = child(&w, "widgetTuning");
+    QVERIFY(plot(w)->isVisible());
+    QVERIFY(!keyView->isVisible());
+    QVERIFY(!dock->isVisible());
+    auto *keySwitch = child<QCheckBox>(&w, "checkBoxKeyView");
+    QVERIFY(!keySwitch->isChecked());
+    QVERIFY(!keySwitch->toolTip().isEmpty());
+    keySwitch->click();
+    QVERIFY(keyView->isVisible() && dock->isVisible() && !plot(w)->isVisible());
+    keySwitch->click();
+    QVERIFY(!keyView->isVisible() && !dock->isVisible() && plot(w)->isVisible());
+}
+
+// The panel's parameters as the module's configuration lines, on the
+// clipboard and in a file, as palvitra-cli stats --header prints them.
+void TestTuningWindow::configOut()
+{
+    MainWindow w;
+    w.show();
+    child<QCheckBox>(&w, "checkBoxKeyView")->click();
+    tuneview::TuningPanel *panel = bench(w)->panel();
+    tuning::TuneConfig c = tuning::TuneConfig::moduleDefaults();
+    c.keys = 3;
+    c.debounce = 5;
+    c.differences[2] = 44;
+    panel->setConfig(c);
+    const QString lines = tuning::moduleHeaderLines(c).join(QLatin1Char('\n')) + QLatin1Char('\n');
+    QVERIFY(lines.contains(QLatin1String("44")));
+    child<QPushButton>(&w, "pushCopyConfig")->click();
+    QCOMPARE(QApplication::clipboard()->text(), lines);
+
+    const QString header = dir.filePath(QStringLiteral("tsc_config"));
+    ModalDriver driver;
+    driver.answers = QStringList{header};
+    child<QPushButton>(&w, "pushSaveConfig")->click();
+    QFile f(header + QStringLiteral(".h"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()), lines);
+}
+
+void TestTuningWindow::liveThenLoaded_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<bool>("stamps");
+    QTest::newRow("reliability, 4 keys, stamped") << inTurn(4, true, 50, 12, {}) << true;
+    QTest::newRow("sensitivity, noisy shallow keys, fast scan")
+        << inTurn(3, false, 500, 8, {"--noise", "12", "--depth", "38"}) << false;
+    QTest::newRow("reliability, 8 keys, bursts")
+        << inTurn(8, true, 100, 11, {"--bursts", "2@50:3"}) << true;
+}
+
+// The board's own TouchResult, frame by frame, live and from the file.
+void TestTuningWindow::liveThenLoaded()
+{
+    QFETCH(Script, script);
+    QFETCH(bool, stamps);
+    const int frames = int(script.seconds * script.rate);
+    const QString record = dir.filePath(QStringLiteral("live.rec"));
+    PtyBoard board;
+    QVERIFY(board.start(simrecording::scriptArgs(script)
+                        + QStringList{"--fast", "--frames", QString::number(frames), "--record", record}));
+    qputenv("PALVITRA_PORTS", board.port.toUtf8());
+    MainWindow w;
+    w.resize(1280, 800);
+    w.show();
+    child<QCheckBox>(&w, "checkBoxKeyView")->click();
+    bench(w)->panel()->setConfig(configFor(script));
+    child<QCheckBox>(&w, "checkBoxTime")->setChecked(stamps);
+    startOn(w, board.port);
+    QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, frames, 120000);
+    QVERIFY(board.allSent());
+    Recording r;
+    QString error;
+    QVERIFY2(simrecording::readRecord(record, &r, &error), qPrintable(error));
+    QCOMPARE(r.frames.size(), frames);
+    const std::vector<uint8_t> recorded(r.results.begin(), r.results.end());
+
+    compareDecision(w, recorded, stamps);
+    auto *lamps = child<tuneview::KeyLamps>(&w, "keyLamps");
+    for (int k = 0; k < script.keys; ++k)
+        QTRY_COMPARE(lamps->isLit(k), bool(recorded.back() & (1u << k)));
+    shot(w, QStringLiteral("live-keys-%1").arg(QTest::currentDataTag()));
+    child<QCheckBox>(&w, "checkBoxKeyView")->click();
+    shot(w, QStringLiteral("live-plain-%1").arg(QTest::currentDataTag()));
+    child<QCheckBox>(&w, "checkBoxKeyView")->click();
+
+    child<QPushButton>(&w, "pushButtonStop")->click();
+    const QString capture = dir.filePath(QStringLiteral("live.txt"));
+    QCOMPARE(capturedialogs::writeLines(capture, w.frameLines), QString());
+    child<QPushButton>(&w, "pushButtonReset")->click();
+    QVERIFY(loadFile(w, capture));
+    compareDecision(w, recorded, stamps);
+    shot(w, QStringLiteral("loaded-keys-%1").arg(QTest::currentDataTag()));
+
+    // An event's row takes both plots to its frame and selects its log line.
+    auto *events = child<tuneview::EventList>(&w, "tableEvents");
+    const QModelIndex second = events->model()->index(1, 0);
+    const qint64 frame = second.data().toLongLong();
+    QTest::mouseClick(events->viewport(), Qt::LeftButton, {}, events->visualRect(second).center());
+    QCOMPARE(bench(w)->keyView()->keyRect(0)->axis(QCPAxis::atBottom)->range().center(), double(frame));
+    QCOMPARE(plot(w)->xAxis->range().center(), double(frame));
+    QCOMPARE(pane(w)->textCursor().selectedText(), QStringLiteral("%1: ").arg(frame) + w.frameLines.at(int(frame) - 1));
+}
+
+void TestTuningWindow::changedDifference_data()
+{
+    QTest::addColumn<QVector<int>>("differences");
+    QTest::addColumn<int>("debounce");
+    QTest::newRow("key 1 deeper") << QVector<int>{30, 48, 30, 30} << 3;
+    QTest::newRow("every key shallower, no debounce") << QVector<int>{12, 12, 12, 12} << 0;
+    QTest::newRow("key 2 beyond its touches") << QVector<int>{30, 30, 90, 30} << 5;
+}
+
+// Differences and debounce set in the panel replay the whole loaded capture:
+// the lanes and events palvitra-cli replay gives with them.
+void TestTuningWindow::changedDifference()
+{
+    QFETCH(QVector<int>, differences);
+    QFETCH(int, debounce);
+    Script s = inTurn(4, true, 50, 14, {"--noise", "8"});
+    s.touches[1].depth = 45;
+    s.touches[2].depth = 36;
+    Recording r;
+    QString error;
+    QVERIFY2(simrecording::record(s, &r, &error), qPrintable(error));
+    const QString capture = dir.filePath(QStringLiteral("noisy.txt"));
+    QVERIFY(tuneviewtest::writeCapture(r, capture, true));
+
+    MainWindow w;
+    w.show();
+    child<QCheckBox>(&w, "checkBoxKeyView")->click();
+    tuneview::TuningPanel *panel = bench(w)->panel();
+    panel->setConfig(configFor(s));
+    QVERIFY(loadFile(w, capture));
+    compareDecision(w, std::vector<uint8_t>(r.results.begin(), r.results.end()), true);
+
+    QSignalSpy retuned(bench(w)->decision(), &tuneview::LiveDecision::retuned);
+    for (int k = 0; k < 4; ++k)
+        panel->differenceBox(k)->setValue(differences[k]);
+    child<QSpinBox>(&w, "spinDebounce")->setValue(debounce);
+    QVERIFY(retuned.count() > 0 || retuned.wait(60000));
+    QStringList difs;
+    for (int d : differences)
+        difs << QString::number(d);
+    const std::vector<uint8_t> cli = tuneviewtest::cliReplay(
+        capture, {"--dif", difs.join(','), "--debounce", QString::number(debounce)}, &error);
+    QVERIFY2(!cli.empty(), qPrintable(error));
+    compareDecision(w, cli, true);
+    for (int k = 0; k < 4; ++k)
+        QCOMPARE(bench(w)->keyView()->triggerLine(k)->point1->coords().y(), double(-differences[k]));
+
+    // The report picture of what is loaded, with the panel's parameters: the
+    // one palvitra-cli report draws.
+    QTRY_VERIFY_WITH_TIMEOUT(!bench(w)->decision()->figuresRunning(), 60000);
+    const QString picture = dir.filePath(QStringLiteral("window-report.png"));
+    ModalDriver driver;
+    driver.answers = QStringList{picture};
+    child<QPushButton>(&w, "pushSaveReport")->click();
+    const QString cliPicture = dir.filePath(QStringLiteral("cli-report.png"));
+    const QStringList tune{"--dif", difs.join(','), "--debounce", QString::number(debounce)};
+    QProcess p;
+    p.start(QStringLiteral(PALVITRA_CLI_PATH), QStringList{"report"} + tune + QStringList{"-o", cliPicture, capture});
+    QVERIFY(p.waitForFinished(120000) && p.exitCode() == 0);
+    const QImage fromWindow(picture), fromCli(cliPicture);
+    QVERIFY(!fromWindow.isNull());
+    // Pixel for pixel only where the processes' fonts agree: the same size,
+    // and the tables below the plots are palvitra-cli stats' to the letter.
+    QCOMPARE(fromWindow.width(), fromCli.width());
+    p.start(QStringLiteral(PALVITRA_CLI_PATH), QStringList{"stats"} + tune + QStringList{capture});
+    QVERIFY(p.waitForFinished(120000) && p.exitCode() == 0);
+    QCOMPARE(report::analysisTable(bench(w)->figures()).trimmed(), QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed());
+
+    // The suggested differences applied: the lanes palvitra-cli replay gives
+    // with them.
+    const tuning::Analysis &figures = bench(w)->figures();
+    QStringList suggested;
+    for (int k = 0; k < 4; ++k)
+        suggested << QString::number(figures.keys[size_t(k)].hasSuggestion ? figures.keys[size_t(k)].suggested
+                                                                            : differences[k]);
+    retuned.clear();
+    child<QPushButton>(&w, "pushApplySuggested")->click();
+    QVERIFY(retuned.count() > 0 || retuned.wait(60000));
+    for (int k = 0; k < 4; ++k)
+        QCOMPARE(panel->differenceBox(k)->value(), suggested[k].toInt());
+    const std::vector<uint8_t> applied = tuneviewtest::cliReplay(
+        capture, {"--dif", suggested.join(','), "--debounce", QString::number(debounce)}, &error);
+    QVERIFY2(!applied.empty(), qPrintable(error));
+    compareDecision(w, applied, true);
+}
+
+void TestTuningWindow::keyViewLevels_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<int>("difference");
+    QTest::addColumn<int>("reference");
+    QTest::newRow("reliability, 2 keys") << inTurn(2, true, 50, 6, {}) << 40 << 1400;
+    QTest::newRow("sensitivity, 5 keys, low reference") << inTurn(5, false, 50, 7, {"--depth", "30"}) << 20 << 1380;
+}
+
+// Levels where the parameters put them, curves relative to the reference,
+// names like "K1 3M", and Fit around the data rather than zero.
+void TestTuningWindow::keyViewLevels()
+{
+    QFETCH(Script, script);
+    QFETCH(int, difference);
+    QFETCH(int, reference);
+    Recording r;
+    QString error;
+    QVERIFY2(simrecording::record(script, &r, &error), qPrintable(error));
+    const QString capture = dir.filePath(QStringLiteral("levels.txt"));
+    QVERIFY(tuneviewtest::writeCapture(r, capture, false));
+    MainWindow w;
+    w.resize(1280, 800);
+    w.show();
+    child<QCheckBox>(&w, "checkBoxKeyView")->click();
+    tuning::TuneConfig c = configFor(script);
+    bench(w)->panel()->setConfig(c);
+    QVERIFY(loadFile(w, capture));
+    bench(w)->panel()->differenceBox(script.keys - 1)->setValue(difference);
+    child<QSpinBox>(&w, "spinReference1M")->setValue(reference);
+    c.differences[script.keys - 1] = difference;
+    c.references[0] = reference;
+
+    tuneview::KeyView *view = bench(w)->keyView();
+    QCOMPARE(view->plot()->axisRectCount(), script.keys);
+    // A channel box hides the channel in both views, and Fit leaves it out.
+    const int hidden = c.reliability ? 2 : 1; // 7M of key 0, or key 1
+    child<QCheckBox>(&w, QStringLiteral("QCheckBox_1-%1").arg(hidden + 1).toLatin1())->click();
+    QVERIFY(!view->channelGraph(hidden)->visible());
+    QVERIFY(!plot(w)->graph(hidden)->visible());
+    child<QPushButton>(&w, "pushButtonFull")->click();
+    for (int k = 0; k < script.keys; ++k) {
+        QCPAxis *y = view->keyRect(k)->axis(QCPAxis::atLeft);
+        const double trigger = -double(c.differences[k]);
+        QCOMPARE(view->referenceLine(k)->point1->coords().y(), 0.0);
+        QCOMPARE(view->triggerLine(k)->point1->coords().y(), trigger);
+        QCOMPARE(view->triggerLine(k)->point1->pixelPosition().y(), y->coordToPixel(trigger));
+        const int channel = c.decisionChannels(k).front();
+        if (channel == hidden)
+            continue;
+        QCPGraph *g = view->channelGraph(channel);
+        QVERIFY(g->name().startsWith(tuneview::KeyView::channelName(c, channel)));
+        const int ref = c.references[c.channelFrequency(channel)];
+        QCOMPARE(g->data()->at(0)->value, double(r.frames[0][channel]) - ref);
+        bool ok = false;
+        const QCPRange data = g->getValueRange(ok);
+        QVERIFY(ok);
+        QVERIFY(y->range().contains(data.lower) && y->range().contains(data.upper));
+        QVERIFY2(y->range().size() < 1.5 * data.size() + 3, qPrintable(QString::number(y->range().size())));
+    }
+}
+
+void TestTuningWindow::liveFiguresMatchKeyModel_data()
+{
+    QTest::addColumn<int>("noise");
+    QTest::addColumn<int>("depth");
+    QTest::newRow("quiet board, deep touches") << 3 << 90;
+    QTest::newRow("noisy board, shallow touches") << 10 << 40;
+}
+
+// The figures of the last ten seconds while capturing (without time stamps
+// the window counts 50 frames a second): the board's noise, uniform
+// +/- noise, and its touch depth.
+void TestTuningWindow::liveFiguresMatchKeyModel()
+{
+    QFETCH(int, noise);
+    QFETCH(int, depth);
+    const Script s = inTurn(4, true, 50, 20, {"--noise", QString::number(noise), "--depth", QString::number(depth)});
+    PtyBoard board;
+    QVERIFY(board.start(simrecording::scriptArgs(s) + QStringList{"--fast", "--frames", "1000"}));
+    qputenv("PALVITRA_PORTS", board.port.toUtf8());
+    MainWindow w;
+    w.show();
+    child<QCheckBox>(&w, "checkBoxKeyView")->click();
+    bench(w)->panel()->setConfig(configFor(s));
+    child<QCheckBox>(&w, "checkBoxTime")->setChecked(false);
+    startOn(w, board.port);
+    QTRY_COMPARE_WITH_TIMEOUT(bench(w)->decision()->decided(), qint64(1000), 120000);
+    auto *table = child<tuneview::FiguresTable>(&w, "tableFigures");
+    const double sd = std::sqrt(noise * (noise + 1) / 3.0);
+    const auto cell = [table](int key, int column) { return table->item(key, column)->text().toDouble(); };
+    // Figures come every half second; the first after the last frame covers it.
+    QTRY_VERIFY_WITH_TIMEOUT(table->rowCount() == 4 && std::abs(cell(0, tuneview::FiguresTable::NoiseSd) - sd) < 0.2 * sd,
+                             10000);
+    for (int k = 0; k < 4; ++k) {
+        QVERIFY2(std::abs(cell(k, tuneview::FiguresTable::NoiseSd) - sd) < 0.2 * sd, qPrintable(QString::number(k)));
+        QVERIFY(cell(k, tuneview::FiguresTable::NoiseP2p) <= 2 * noise);
+        QVERIFY2(std::abs(cell(k, tuneview::FiguresTable::Signal) - depth) <= 4,
+                 qPrintable(table->item(k, tuneview::FiguresTable::Signal)->text()));
+        QCOMPARE(table->isMarked(k), depth < tuneview::FiguresTable::MinSignal || (depth / (2.0 * noise)) < 5);
+    }
+    child<QPushButton>(&w, "pushButtonStop")->click();
+}
+
+QTEST_MAIN(TestTuningWindow)
+#include "tst_tuningwindow.moc"

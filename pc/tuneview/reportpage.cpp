@@ -1,0 +1,105 @@
+#include "reportpage.h"
+
+#include "reportplot.h"
+
+#include <qcustomplot.h>
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QImage>
+#include <QPdfWriter>
+
+namespace report {
+
+namespace {
+
+// The tables line up only in a fixed-pitch font.
+QFont tableFont()
+{
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setFixedPitch(true);
+    mono.setPixelSize(13);
+    if (!QFontInfo(mono).fixedPitch())
+        mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    return mono;
+}
+
+// The plots above the tables, and the page size they take.
+struct Page {
+    QCustomPlot *plot = nullptr;
+    int plotHeight = 0;
+    QFont mono;
+    QStringList lines;
+    int width = 0;
+    int height = 0;
+};
+
+bool paintPage(QPaintDevice *device, const Page &page)
+{
+    const QFontMetrics metrics(page.mono);
+    QCPPainter painter(device);
+    painter.fillRect(QRect(0, 0, page.width, page.height), Qt::white);
+    page.plot->toPainter(&painter, page.width, page.plotHeight);
+    painter.setPen(Qt::black);
+    painter.setFont(page.mono);
+    int y = page.plotHeight + 20 + metrics.ascent();
+    for (const QString &line : page.lines) {
+        painter.drawText(20, y, line);
+        y += metrics.lineSpacing();
+    }
+    return painter.isActive();
+}
+
+bool writePdf(const QString &pdf, const Page &page, QString *error)
+{
+    {
+        QFile probe(pdf);
+        if (!probe.open(QIODevice::WriteOnly)) {
+            *error = pdf + QStringLiteral(": ") + probe.errorString();
+            return false;
+        }
+    }
+    QPdfWriter writer(pdf);
+    writer.setResolution(96);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(QPageSize(QSizeF(page.width * 72.0 / 96, page.height * 72.0 / 96), QPageSize::Point));
+    if (!paintPage(&writer, page)) {
+        *error = pdf + QStringLiteral(": cannot write the PDF");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeReport(const QString &name, const Analysis &a, int width, const QString &png, const QString &pdf,
+                 QString *error)
+{
+    QCustomPlot plot;
+    Page page;
+    page.plot = &plot;
+    page.plotHeight = 40 + 260 * int(a.keys.size());
+    page.mono = tableFont();
+    const QFontMetrics metrics(page.mono);
+    page.lines = analysisTable(a).split(QLatin1Char('\n'));
+    int tableWidth = 0;
+    for (const QString &line : page.lines)
+        tableWidth = qMax(tableWidth, metrics.horizontalAdvance(line));
+    page.width = qMax(width, tableWidth + 40);
+    page.height = page.plotHeight + 20 + metrics.lineSpacing() * page.lines.size() + 20;
+    drawReportPlots(&plot, name, a, page.width, page.plotHeight);
+
+    if (!png.isEmpty()) {
+        QImage image(page.width, page.height, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        paintPage(&image, page);
+        if (!image.save(png, "PNG")) {
+            *error = QStringLiteral("%1: cannot write the picture").arg(png);
+            return false;
+        }
+    }
+    return pdf.isEmpty() || writePdf(pdf, page, error);
+}
+
+} // namespace report

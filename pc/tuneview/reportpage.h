@@ -1,0 +1,18 @@
+#pragma once
+// The report picture of a capture's figures: the plots of every key
+// (reportplot.h) above the figures' tables, as a PNG picture and, when asked,
+// a PDF page of the same size. palvitra-cli report and the window's report
+// button write it with this one code.
+
+#include "figurestext.h"
+
+#include <QString>
+
+namespace report {
+
+// name is the capture's, for the title; width in pixels (the tables may
+// widen it). pdf empty: no PDF. False with a one-line reason.
+bool writeReport(const QString &name, const Analysis &a, int width, const QString &png, const QString &pdf,
+                 QString *error);
+
+} // namespace report

@@ -1,0 +1,378 @@
+#include "tuningbench.h"
+
+#include "capturefile.h"
+#include "decisionlanes.h"
+#include "eventlist.h"
+#include "figurestable.h"
+#include "keylamps.h"
+#include "keyview.h"
+#include "livedecision.h"
+#include "livefigures.h"
+#include "logpane.h"
+#include "platform.h"
+#include "tuningexport.h"
+#include "tuningpanel.h"
+
+#include <qcustomplot.h>
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace tuneview;
+
+namespace {
+
+QPushButton *button(const QString &name, const QString &text, const QString &tip)
+{
+    auto *b = new QPushButton(text);
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    return b;
+}
+
+// The settings the panel remembers its parameters in, for the window's life.
+QSettings *panelSettings(QObject *owner)
+{
+    QSettings *s = platform::userSettings().release();
+    s->setParent(owner);
+    return s;
+}
+
+} // namespace
+
+TuningBench::TuningBench(QMainWindow *window, QCustomPlot *plain, QLayout *plotArea, QLayout *sideArea, LogPane *log)
+    : QObject(window)
+    , m_window(window)
+    , m_plain(plain)
+    , m_log(log)
+    , m_decision(new LiveDecision(this))
+    , m_figures(new LiveFigures(m_decision, this))
+    , m_keyView(new KeyView)
+    , m_tick(new QTimer(this))
+{
+    m_keyView->hide();
+    plotArea->addWidget(m_keyView);
+    if (auto *column = qobject_cast<QBoxLayout *>(plotArea))
+        column->insertWidget(0, buildBar());
+    // Beside the channel column, not beside the window's controls: the
+    // window keeps fitting a 1280 x 800 screen.
+    m_side = buildSide();
+    m_side->hide();
+    sideArea->addWidget(m_side);
+
+    m_panel->setSettings(panelSettings(this));
+    m_events->setDecision(m_decision);
+    connect(m_panel, &TuningPanel::changed, this, &TuningBench::retune);
+    connect(m_decision, &LiveDecision::restarted, m_keyView->lanes(), &DecisionLanes::clearSpans);
+    connect(m_figures, &LiveFigures::figures, this, &TuningBench::showFigures);
+    connect(m_figures, &LiveFigures::failed, this, &TuningBench::note);
+    connect(m_events, &EventList::frameClicked, this, &TuningBench::goToFrame);
+    connect(m_tick, &QTimer::timeout, this, &TuningBench::tick);
+    m_tick->start(TickMs);
+    reset();
+}
+
+TuningBench::~TuningBench() = default;
+
+// Above the plot: the view switch, and the lamps in the key view. Today's
+// controls stay as they are, and so does the window's width.
+QWidget *TuningBench::buildBar()
+{
+    auto *bar = new QWidget;
+    bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 2, 4, 0);
+    m_switch = new QCheckBox(QStringLiteral("按键视图"));
+    m_switch->setObjectName(QStringLiteral("checkBoxKeyView"));
+    m_switch->setToolTip(QStringLiteral("按键视图：每个按键的各频率值减去参考电平同轴显示，画出参考线、触发线和模块报告按下的区段，"
+                                        "并打开调参面板"));
+    connect(m_switch, &QCheckBox::toggled, this, &TuningBench::showKeyView);
+    row->addWidget(m_switch);
+    m_lamps = new KeyLamps;
+    m_lamps->hide();
+    row->addWidget(m_lamps);
+    row->addStretch();
+    return bar;
+}
+
+// A note over the tabs of the panel, the figures and the events,
+// with the buttons that take things out of the window below.
+QWidget *TuningBench::buildSide()
+{
+    auto *side = new QWidget;
+    side->setObjectName(QStringLiteral("widgetTuning"));
+    auto *column = new QVBoxLayout(side);
+    column->setContentsMargins(4, 0, 0, 0);
+    m_note = new QLabel;
+    m_note->setObjectName(QStringLiteral("labelTuningNote"));
+    m_note->setWordWrap(true);
+    m_note->hide();
+    column->addWidget(m_note);
+
+    auto *tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("tabTuning"));
+    m_panel = new TuningPanel;
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(m_panel);
+    tabs->addTab(scroll, QStringLiteral("参数"));
+    tabs->setTabToolTip(0, QStringLiteral("模块参数：改动后整段数据按新参数重新回放"));
+    m_table = new FiguresTable;
+    tabs->addTab(m_table, QStringLiteral("数据"));
+    tabs->setTabToolTip(1, QStringLiteral("每个按键的基线、噪声、信号、信噪比和裕量：采集中为最近 10 秒，停止或加载后为整段"));
+    m_events = new EventList;
+    tabs->addTab(m_events, QStringLiteral("事件"));
+    tabs->setTabToolTip(2, QStringLiteral("TouchResult 每次变化一行；单击跳到该帧并选中其日志行"));
+    column->addWidget(tabs, 1);
+    column->addWidget(buildButtons());
+    side->setFixedWidth(300);
+    return side;
+}
+
+QWidget *TuningBench::buildButtons()
+{
+    auto *row = new QWidget;
+    auto *grid = new QGridLayout(row);
+    grid->setContentsMargins(0, 0, 0, 0);
+    QPushButton *copy = button(QStringLiteral("pushCopyConfig"), QStringLiteral("复制配置"),
+                               QStringLiteral("把当前参数的模块配置宏（#define 行）复制到剪贴板"));
+    QPushButton *save = button(QStringLiteral("pushSaveConfig"), QStringLiteral("保存配置"),
+                               QStringLiteral("把当前参数的模块配置宏（#define 行）保存为头文件"));
+    QPushButton *events = button(QStringLiteral("pushSaveEvents"), QStringLiteral("保存事件"),
+                                 QStringLiteral("把事件列表保存为 CSV（frame,time,touch_result）"));
+    grid->addWidget(copy, 0, 0);
+    grid->addWidget(save, 0, 1);
+    QPushButton *report = button(QStringLiteral("pushSaveReport"), QStringLiteral("保存报告图"),
+                                 QStringLiteral("把整段数据的调参报告图保存为 PNG 或 PDF，与 palvitra-cli report 画的相同"
+                                                "（停止或加载后）"));
+    grid->addWidget(events, 1, 0);
+    grid->addWidget(report, 1, 1);
+    connect(copy, &QPushButton::clicked, this, [this] { tuningexport::copyConfig(m_panel->config()); });
+    connect(save, &QPushButton::clicked, this, [this] { note(tuningexport::saveConfig(m_window, m_panel->config())); });
+    connect(events, &QPushButton::clicked, this, [this] { note(tuningexport::saveEvents(m_window, *m_events)); });
+    connect(report, &QPushButton::clicked, this, &TuningBench::saveReport);
+    return row;
+}
+
+void TuningBench::saveReport()
+{
+    if (!m_whole || m_capturing || m_decision->waiting() || m_decision->figuresRunning())
+        note(QStringLiteral("报告图需要整段数据的结果：请先停止采集，等回放和统计完成"));
+    else
+        note(tuningexport::saveReport(m_window, m_source, m_figures->analysis()));
+}
+
+void TuningBench::start(const QString &source)
+{
+    m_source = source;
+    m_decision->setName(source);
+    m_capturing = true;
+    m_figures->setCapturing(true);
+}
+
+void TuningBench::stop()
+{
+    m_capturing = false;
+    m_lamps->setResult(0);
+    m_figures->setCapturing(false);
+    m_keysDirty = true;
+    redrawKeys();
+}
+
+void TuningBench::reset()
+{
+    QString error;
+    applyConfig(m_panel->config());
+    m_decision->start(m_panel->config(), &error);
+    note(error);
+    m_fits = true;
+    m_whole = false;
+    m_panel->clearSuggestions();
+    m_lamps->setResult(0);
+    m_keysDirty = true;
+    if (keyViewShown())
+        redrawKeys();
+}
+
+void TuningBench::addFrame(const QByteArray &frame, const QString &text, int firstChannel)
+{
+    if (firstChannel != 0 || !m_fits)
+        return;
+    const int count = capturefile::frameChannelCount(frame);
+    const int need = m_decision->config().valuesPerFrame();
+    if (count != need) {
+        // Frames the module cannot take: no decision for this capture.
+        m_fits = false;
+        note(tuning::frameFitReason(m_decision->config(), count));
+        return;
+    }
+    m_values.resize(size_t(need));
+    for (int k = 0; k < need; ++k)
+        m_values[size_t(k)] = capturefile::frameValue(frame, k);
+    m_decision->addFrame(m_values.data(), capturefile::lineTimeStamp(text));
+    m_keysDirty = true;
+}
+
+void TuningBench::loadBegins(const QString &source)
+{
+    m_source = source;
+}
+
+void TuningBench::loadFinished()
+{
+    m_decision->setName(m_source);
+    m_figures->setCapturing(false);
+    m_keysDirty = true;
+    if (keyViewShown()) {
+        redrawKeys();
+        m_keyView->fit();
+    }
+}
+
+void TuningBench::followChannelBoxes(const QVector<QCheckBox *> &boxes, int first)
+{
+    for (int i = 0; i < boxes.size(); ++i) {
+        QCheckBox *box = boxes[i];
+        connect(box, &QCheckBox::toggled, this, [this, box, channel = first + i] {
+            setChannelVisible(channel, box->isChecked());
+        });
+    }
+}
+
+void TuningBench::setChannelVisible(int channel, bool visible)
+{
+    m_keyView->setChannelVisible(channel, visible);
+}
+
+bool TuningBench::fit()
+{
+    if (!keyViewShown())
+        return false;
+    redrawKeys();
+    m_keyView->fit();
+    return true;
+}
+
+void TuningBench::showKeyView(bool on)
+{
+    m_switch->setChecked(on);
+    m_plain->setVisible(!on);
+    if (!on)
+        m_plain->replot(QCustomPlot::rpQueuedReplot);
+    m_keyView->setVisible(on);
+    m_side->setVisible(on);
+    m_lamps->setVisible(on);
+    if (on) {
+        redrawKeys();
+        if (!m_capturing)
+            m_keyView->fit();
+    }
+}
+
+bool TuningBench::keyViewShown() const
+{
+    return m_switch->isChecked();
+}
+
+void TuningBench::goToFrame(qint64 frame)
+{
+    const double f = double(frame);
+    m_plain->xAxis->setRange(f, m_plain->xAxis->range().size(), Qt::AlignCenter);
+    m_plain->replot(QCustomPlot::rpQueuedReplot);
+    if (QCPAxisRect *rect = m_keyView->keyRect(0)) {
+        QCPAxis *x = rect->axis(QCPAxis::atBottom);
+        x->setRange(f, x->range().size(), Qt::AlignCenter);
+        m_keyView->plot()->replot(QCustomPlot::rpQueuedReplot);
+    }
+    m_log->selectLine(int(frame));
+}
+
+// What the decision found since the last tick onto the lanes, the lamps and
+// the events; the key view's curves now and then while frames arrive.
+void TuningBench::tick()
+{
+    m_keyView->lanes()->update(*m_decision);
+    m_events->refresh();
+    if (m_capturing)
+        m_lamps->setResult(m_decision->current());
+    if (!keyViewShown())
+        return;
+    // While frames arrive the curves' redraw shows the new spans too; a
+    // replay of the stored frames alone shows them tick by tick.
+    if (m_keysDirty) {
+        if (platform::tickCount() - m_lastRedraw >= KeyRedrawMs)
+            redrawKeys();
+    } else if (m_decision->decided() != m_lastDecided) {
+        m_keyView->plot()->replot(QCustomPlot::rpQueuedReplot);
+    }
+    m_lastDecided = m_decision->decided();
+}
+
+void TuningBench::redrawKeys()
+{
+    m_lastRedraw = platform::tickCount();
+    if (!m_keysDirty || !keyViewShown())
+        return;
+    m_keysDirty = false;
+    QCPAxis *x = m_keyView->keyRect(0) ? m_keyView->keyRect(0)->axis(QCPAxis::atBottom) : nullptr;
+    // While capturing, a view that shows the newest frame keeps showing it,
+    // its values fitted.
+    const bool follow = m_capturing && x && x->range().upper >= double(m_shown) - 0.5;
+    m_shown = m_decision->frames();
+    const double width = x ? qMax(x->range().size(), 200.0) : 0;
+    m_keyView->setData(m_decision->values(), m_shown, false);
+    if (follow) {
+        m_keyView->fit(false);
+        x->setRange(double(m_shown) + 0.5 - width, double(m_shown) + 0.5);
+    }
+    m_keyView->plot()->replot(QCustomPlot::rpQueuedReplot);
+}
+
+// New parameters: the levels at once, the lanes, events and figures as the
+// replay of the whole store goes on.
+void TuningBench::retune()
+{
+    const tuning::TuneConfig config = m_panel->config();
+    applyConfig(config);
+    QString error;
+    if (m_decision->frames() == 0 || !m_fits)
+        reset();
+    else if (!m_decision->retune(config, &error))
+        note(error);
+    redrawKeys();
+}
+
+void TuningBench::applyConfig(const tuning::TuneConfig &config)
+{
+    m_keyView->setConfig(config);
+    m_lamps->setKeys(config.keys);
+    m_keysDirty = true;
+}
+
+void TuningBench::showFigures(bool whole)
+{
+    m_whole = whole;
+    m_table->setFigures(m_figures->analysis(), whole);
+    if (whole)
+        m_panel->setSuggestions(m_figures->analysis());
+}
+
+const tuning::Analysis &TuningBench::figures() const
+{
+    return m_figures->analysis();
+}
+
+void TuningBench::note(const QString &text)
+{
+    m_note->setText(text);
+    m_note->setVisible(!text.isEmpty());
+}

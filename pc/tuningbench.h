@@ -1,0 +1,118 @@
+#pragma once
+// Tuning in the window: the touch module's own decision on the frames the
+// window stores, live and after a load, with the key view, the lamps, the
+// tuning panel, the figures and the event list around it. The window hands
+// it its plot, plot area and log pane, and forwards Start, Stop, Reset, each
+// frame and a load's end; everything else happens here.
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+#include <vector>
+
+class QCheckBox;
+class QCustomPlot;
+class QLabel;
+class QLayout;
+class QMainWindow;
+class QTabWidget;
+class QTimer;
+class QWidget;
+class LogPane;
+
+namespace tuning {
+struct Analysis;
+struct TuneConfig;
+}
+
+namespace tuneview {
+class EventList;
+class FiguresTable;
+class KeyLamps;
+class KeyView;
+class LiveDecision;
+class LiveFigures;
+class TuningPanel;
+} // namespace tuneview
+
+class TuningBench : public QObject
+{
+    Q_OBJECT
+public:
+    // Repaint tick of the lanes, lamps and events; the key view's curves
+    // are redrawn at most every KeyRedrawMs while frames arrive.
+    static constexpr int TickMs = 100;
+    static constexpr int KeyRedrawMs = 250;
+
+    // plain is today's plot in plotArea; the key view goes beside it there,
+    // with the view switch and the lamps above, and the side panel at the end
+    // of sideArea.
+    TuningBench(QMainWindow *window, QCustomPlot *plain, QLayout *plotArea, QLayout *sideArea, LogPane *log);
+    ~TuningBench() override;
+
+    // The window's acquisition and store: Start (after its Reset), Stop,
+    // Reset (also before a load), a stored frame, a load's end.
+    // source names the capture in the report picture: the port or the file.
+    void start(const QString &source);
+    void stop();
+    void reset();
+    void addFrame(const QByteArray &frame, const QString &text, int firstChannel);
+    void loadBegins(const QString &source);
+    void loadFinished();
+
+    // The channel boxes of channels first on show and hide them in the key
+    // view too; Fit: true when the key view took it.
+    void followChannelBoxes(const QVector<QCheckBox *> &boxes, int first);
+    void setChannelVisible(int channel, bool visible);
+    bool fit();
+    // The key view instead of today's plot.
+    void showKeyView(bool on);
+    bool keyViewShown() const;
+
+    // Moves both plots to frame (from 1) and selects its log line.
+    void goToFrame(qint64 frame);
+
+    tuneview::LiveDecision *decision() const { return m_decision; }
+    tuneview::KeyView *keyView() const { return m_keyView; }
+    tuneview::TuningPanel *panel() const { return m_panel; }
+    // The figures the table shows.
+    const tuning::Analysis &figures() const;
+
+private:
+    QWidget *buildBar();
+    QWidget *buildSide();
+    QWidget *buildButtons();
+    void tick();
+    void redrawKeys();
+    void retune();
+    void showFigures(bool whole);
+    void saveReport();
+    void note(const QString &text);
+    void applyConfig(const tuning::TuneConfig &config);
+
+    QMainWindow *m_window;
+    QCustomPlot *m_plain;
+    LogPane *m_log;
+    tuneview::LiveDecision *m_decision;
+    tuneview::LiveFigures *m_figures;
+    tuneview::KeyView *m_keyView;
+    tuneview::KeyLamps *m_lamps = nullptr;
+    tuneview::TuningPanel *m_panel = nullptr;
+    tuneview::FiguresTable *m_table = nullptr;
+    tuneview::EventList *m_events = nullptr;
+    QLabel *m_note = nullptr;
+    QWidget *m_side = nullptr;
+    QCheckBox *m_switch = nullptr;
+    QTimer *m_tick;
+    std::vector<uint16_t> m_values;
+    bool m_capturing = false;
+    bool m_whole = false;      // the figures shown are the whole capture's
+    QString m_source;
+    bool m_fits = true;        // the capture's frames fit the panel's mode and keys
+    bool m_keysDirty = false;  // the key view's curves lag behind the store
+    qint64 m_lastRedraw = 0;   // ms of the monotonic clock
+    qint64 m_shown = 0;
+    qint64 m_lastDecided = 0;        // frames the key view's curves hold
+};

@@ -1,0 +1,33 @@
+#pragma once
+// Taking tuning results out of the window: the module's configuration lines
+// for the panel's parameters (as palvitra-cli stats --header prints them) to
+// the clipboard or a header file, the event list as CSV, and the report
+// picture of the whole capture (PNG or PDF, as palvitra-cli report draws it). Each save asks
+// for a name first; the returned text is what the window notes (empty when
+// cancelled).
+
+#include "figures.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace tuneview {
+class EventList;
+}
+
+namespace tuningexport {
+
+// The configuration lines, one macro a line, each line ended.
+QString configText(const tuning::TuneConfig &config);
+void copyConfig(const tuning::TuneConfig &config);
+QString saveConfig(QWidget *parent, const tuning::TuneConfig &config);
+QString saveEvents(QWidget *parent, const tuneview::EventList &events);
+// name is the capture's (the picture's title).
+QString saveReport(QWidget *parent, const QString &name, const tuning::Analysis &analysis);
+
+// The save dialog over parent with filter and default suffix; empty when
+// cancelled.
+QString chooseName(QWidget *parent, const QString &title, const QString &filter, const QString &suffix);
+
+} // namespace tuningexport
