@@ -7,6 +7,9 @@
 // the GUI thread sustains without a growing backlog. The result is divided by
 // the frame rate of the fastest offered line, 2,000,000 baud = 200,000 bytes/s.
 //
+// live_fps_ratio_16_today_view: the same in today's view, the plot drawn and
+// the module deciding unseen (the other two run in the key view).
+//
 // memory_bytes_per_frame_16: resident memory added per frame after 1,000,000
 // frames of 16 values and showAllData.
 #include <QApplication>
@@ -40,10 +43,10 @@ signals:
     void datareceive(QByteArray serialData);
 };
 
-double liveFramesPerSecond(int channels)
+double liveFramesPerSecond(int channels, bool keyView = true)
 {
     MainWindow w;
-    showReset(w);
+    showReset(w, keyView);
 
     QCustomPlot *plot = w.findChild<QCustomPlot *>(QStringLiteral("widgetPlot"));
     int replots = 0;
@@ -95,7 +98,8 @@ double liveFramesPerSecond(int channels)
     QCoreApplication::processEvents();
 
     const double fps = (frames1 - frames0) / seconds;
-    std::fprintf(stderr, "# %d channels: %.0f frames/s, %.1f replots/s\n", channels, fps,
+    std::fprintf(stderr, "# %d channels%s: %.0f frames/s, %.1f replots/s\n", channels,
+                 keyView ? " (key view)" : "", fps,
                  (replots1 - replots0) / seconds);
     return fps;
 }
@@ -128,6 +132,9 @@ int main(int argc, char *argv[])
     const double fps32 = liveFramesPerSecond(32);
     std::printf("BENCH live_fps_ratio_16 %.2f x\n", fps16 / (kLineBytesPerSecond / 36.0));
     std::printf("BENCH live_fps_ratio_32 %.2f x\n", fps32 / (kLineBytesPerSecond / 68.0));
+    std::fflush(stdout);
+    std::printf("BENCH live_fps_ratio_16_today_view %.2f x\n",
+                liveFramesPerSecond(16, false) / (kLineBytesPerSecond / 36.0));
     std::fflush(stdout);
     std::printf("BENCH memory_bytes_per_frame_16 %.0f bytes\n", memoryPerFrame16());
     return 0;

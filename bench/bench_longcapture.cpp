@@ -7,7 +7,9 @@
 //                           between 10 s and 60 s at that line rate
 // live_gui_cpu_share_16     GUI-thread CPU time / wall time while 16-value
 //                           frames arrive at the line rate for 20 s into a
-//                           shown window
+//                           shown window in the key view (lanes on)
+// live_gui_cpu_share_16_today_view  the same in today's view, the module
+//                           deciding unseen
 // stop_blocked_ms_3m        longest lateness of a GUI-thread timer during Stop
 //                           after 3,000,000 frames of 16 values
 // load_blocked_ms_3m        the same during the load of that capture's file
@@ -165,10 +167,10 @@ signals:
     void datareceive(QByteArray serialData);
 };
 
-double liveGuiCpuShare(int seconds)
+double liveGuiCpuShare(int seconds, bool keyView)
 {
     MainWindow w;
-    livewindow::showReset(w);
+    livewindow::showReset(w, keyView);
     const QVector<QByteArray> frames = livewindow::framesOf(16);
 
     Producer producer;
@@ -360,7 +362,9 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     }
     if (parts.contains(QLatin1String("live"))) {
-        std::printf("BENCH live_gui_cpu_share_16 %.3f x\n", liveGuiCpuShare(20));
+        std::printf("BENCH live_gui_cpu_share_16 %.3f x\n", liveGuiCpuShare(20, true));
+        std::fflush(stdout);
+        std::printf("BENCH live_gui_cpu_share_16_today_view %.3f x\n", liveGuiCpuShare(20, false));
         std::fflush(stdout);
     }
     if (!parts.contains(QLatin1String("stop")))

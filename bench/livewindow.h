@@ -38,9 +38,10 @@ inline QVector<QByteArray> framesOf(int channels, int count = 4096)
 }
 
 // Shows the window and resets it, as an operator's first Start would find it,
-// tuning: the key view on, so the module decides every frame and its lanes,
-// lamps and events are drawn beside the plot's own work.
-inline void showReset(MainWindow &w)
+// tuning: the module decides every frame; with the key view on (the default)
+// its lanes, lamps and events are drawn beside the plot's own work, without it
+// today's plot is drawn and the decision runs unseen.
+inline void showReset(MainWindow &w, bool keyView = true)
 {
     w.show();
     QCoreApplication::processEvents();
@@ -49,7 +50,7 @@ inline void showReset(MainWindow &w)
     tuning->panel()->setConfig(tuning::TuneConfig::moduleDefaults());
     w.on_pushButtonReset_clicked();
     if (QCheckBox *keys = w.findChild<QCheckBox *>(QStringLiteral("checkBoxKeyView")))
-        keys->setChecked(true);
+        keys->setChecked(keyView);
     // What Start does for tuning: lamps, and the last seconds' figures.
     tuning->start(QString());
     QCoreApplication::processEvents();

@@ -224,11 +224,14 @@ void TuningBench::addFrame(const QByteArray &frame, const QString &text, int fir
 
 void TuningBench::loadBegins(const QString &source)
 {
-    m_source = source;
+    // Named only once the load is done: a failed load leaves the report of
+    // what is shown under its own name.
+    m_loadingSource = source;
 }
 
 void TuningBench::loadFinished()
 {
+    m_source = m_loadingSource;
     m_decision->setName(m_source);
     m_figures->setCapturing(false);
     m_keysDirty = true;
