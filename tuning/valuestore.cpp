@@ -1,5 +1,7 @@
 #include "valuestore.h"
 
+#include <algorithm>
+
 namespace tuning {
 
 void ValueStore::reset(int channels)
@@ -26,6 +28,25 @@ void ValueStore::frame(qint64 frame, uint16_t *values) const
     const size_t in = size_t(frame % BlockFrames);
     for (int c = 0; c < m_channels; ++c)
         values[c] = block[size_t(c) * BlockFrames + in];
+}
+
+ValueStore ValueStore::snapshot(qint64 frames) const
+{
+    ValueStore s;
+    s.m_channels = m_channels;
+    s.m_frames = std::min(frames, m_frames);
+    const size_t blockValues = size_t(m_channels) * BlockFrames;
+    for (qint64 first = 0; first < s.m_frames; first += BlockFrames) {
+        const std::shared_ptr<uint16_t[]> &block = m_blocks[size_t(first / BlockFrames)];
+        if (first + BlockFrames <= s.m_frames) {
+            s.m_blocks.push_back(block);
+        } else {
+            // The snapshot's own appends go on in this block.
+            s.m_blocks.emplace_back(new uint16_t[blockValues]);
+            std::copy(block.get(), block.get() + blockValues, s.m_blocks.back().get());
+        }
+    }
+    return s;
 }
 
 } // namespace tuning

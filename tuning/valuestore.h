@@ -1,7 +1,8 @@
 #pragma once
 // The values of a capture, two bytes each, in blocks of frames, each block
 // channel after channel: a channel's run of values reads straight through,
-// and frames are added without moving what is stored.
+// and frames are added without moving what is stored. A block once full is
+// never written again, so a snapshot shares it instead of copying.
 
 #include <QtGlobal>
 
@@ -16,6 +17,13 @@ class ValueStore
 public:
     static constexpr int BlockFrames = 1 << 16;
 
+    ValueStore() = default;
+    ValueStore(ValueStore &&) = default;
+    ValueStore &operator=(ValueStore &&) = default;
+    // Copies would share blocks that appending writes: snapshot() instead.
+    ValueStore(const ValueStore &) = delete;
+    ValueStore &operator=(const ValueStore &) = delete;
+
     void reset(int channels);
     void append(const uint16_t *values);
     qint64 frames() const { return m_frames; }
@@ -25,11 +33,15 @@ public:
         return m_blocks[size_t(frame / BlockFrames)][size_t(channel) * BlockFrames + size_t(frame % BlockFrames)];
     }
     void frame(qint64 frame, uint16_t *values) const;
+    // The first frames (at most frames()) as a store of their own, for a
+    // reader on another thread while this one grows or is reset: the blocks
+    // they fill are shared, only the last, part-filled one is copied.
+    ValueStore snapshot(qint64 frames) const;
 
 private:
     int m_channels = 0;
     qint64 m_frames = 0;
-    std::vector<std::unique_ptr<uint16_t[]>> m_blocks;
+    std::vector<std::shared_ptr<uint16_t[]>> m_blocks;
 };
 
 } // namespace tuning

@@ -166,7 +166,7 @@ bool LiveDecision::recentFigures(double seconds, tuning::Analysis *a, QString *e
 void LiveDecision::takeWhole(qint64 n, tuning::Analysis *a)
 {
     a->name = m_name;
-    copyFrames(m_values, 0, n, &a->values);
+    a->values = m_values.snapshot(n);
     a->results.assign(m_results.begin(), m_results.begin() + long(n));
     if (stamped())
         a->times.assign(m_times.begin(), m_times.begin() + long(n));
