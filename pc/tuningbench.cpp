@@ -168,12 +168,11 @@ void TuningBench::saveReport()
     if (!m_whole || m_capturing || m_decision->waiting() || m_decision->figuresRunning())
         note(QStringLiteral("报告图需要整段数据的结果：请先停止采集，等回放和统计完成"));
     else
-        note(tuningexport::saveReport(m_window, m_source, m_figures->analysis()));
+        note(tuningexport::saveReport(m_window, m_figures->analysis().name, m_figures->analysis()));
 }
 
 void TuningBench::start(const QString &source)
 {
-    m_source = source;
     m_decision->setName(source);
     m_capturing = true;
     m_figures->setCapturing(true);
@@ -231,8 +230,7 @@ void TuningBench::loadBegins(const QString &source)
 
 void TuningBench::loadFinished()
 {
-    m_source = m_loadingSource;
-    m_decision->setName(m_source);
+    m_decision->setName(m_loadingSource);
     m_figures->setCapturing(false);
     m_keysDirty = true;
     if (keyViewShown()) {

@@ -109,7 +109,6 @@ private:
     std::vector<uint16_t> m_values;
     bool m_capturing = false;
     bool m_whole = false;      // the figures shown are the whole capture's
-    QString m_source;
     QString m_loadingSource;
     bool m_fits = true;        // the capture's frames fit the panel's mode and keys
     bool m_keysDirty = false;  // the key view's curves lag behind the store
