@@ -17,7 +17,7 @@
 #include "keymodel.h"
 #include "livedecision.h"
 #include "mainwindow.h"
-#include "tuningbench.h"
+#include "tuningdock.h"
 #include "tuningpanel.h"
 
 #include <QApplication>
@@ -113,7 +113,7 @@ void waitIdle(tuneview::LiveDecision *d)
 // Every difference 40, the last one set in the panel as the user would.
 Timing windowRetune(MainWindow *w, int *pieces)
 {
-    TuningBench *bench = w->findChild<TuningBench *>();
+    TuningDock *bench = w->findChild<TuningDock *>();
     tuneview::LiveDecision *d = bench->decision();
     tuning::TuneConfig c = bench->panel()->config();
     for (int &dif : c.differences)
@@ -148,10 +148,10 @@ int main(int argc, char **argv)
     MainWindow w;
     w.show();
     QCoreApplication::processEvents();
-    w.findChild<TuningBench *>()->panel()->setConfig(tuning::TuneConfig::moduleDefaults());
+    w.findChild<TuningDock *>()->panel()->setConfig(tuning::TuneConfig::moduleDefaults());
     w.on_pushButtonReset_clicked();
     w.findChild<QCheckBox *>(QStringLiteral("checkBoxKeyView"))->setChecked(true);
-    tuneview::LiveDecision *d = w.findChild<TuningBench *>()->decision();
+    tuneview::LiveDecision *d = w.findChild<TuningDock *>()->decision();
     const qint64 liveCpu = ownCpuNs();
     for (int i = 0; i < Frames; ++i) {
         w.on_SerialDataReceive(frames[i]);

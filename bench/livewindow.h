@@ -4,7 +4,7 @@
 
 #include "debugframes.h"
 #include "mainwindow.h"
-#include "tuningbench.h"
+#include "tuningdock.h"
 #include "tuningpanel.h"
 
 #include <QByteArray>
@@ -46,7 +46,7 @@ inline void showReset(MainWindow &w, bool keyView = true)
     w.show();
     QCoreApplication::processEvents();
     // The module's own parameters, whatever the user's settings remember.
-    TuningBench *tuning = w.findChild<TuningBench *>();
+    TuningDock *tuning = w.findChild<TuningDock *>();
     tuning->panel()->setConfig(tuning::TuneConfig::moduleDefaults());
     w.on_pushButtonReset_clicked();
     if (QCheckBox *keys = w.findChild<QCheckBox *>(QStringLiteral("checkBoxKeyView")))

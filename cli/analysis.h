@@ -37,7 +37,7 @@ bool readRangeOptions(const QCommandLineParser &parser, AnalysisOptions *options
 // How touches are found, for --help.
 QString rangeOptionsNote();
 
-using tuning::stampMs;
+using timestamp::stampMs;
 
 // Replays the capture and works out every figure; onFrame, when given, gets
 // each frame and TouchResult after it as it comes. The stream should be
@@ -58,7 +58,7 @@ int analyseArguments(const QCommandLineParser &parser, const QString &subcommand
 int parseAndAnalyse(QCommandLineParser *parser, const QString &subcommand, const QStringList &args, bool suggest,
                     Analysis *analysis);
 
-// The figures in words and the report's plots are shared with the window.
-using namespace report;
+// The figures in words are the tuning library's, shared with the window.
+using namespace tuning;
 
 } // namespace cli

@@ -185,7 +185,7 @@ bool CaptureStream::readLine(qint64 line, CaptureFrame *frame)
         return fail(line, QStringLiteral("empty line"));
     QByteArray &bytes = frame->bytes;
     bytes.resize(n / 3 + 1);
-    const int stamp = capturefile::timeStampStart(p, n); // where the time stamp's text starts
+    const int stamp = frame::timeStampStart(p, n); // where the time stamp's text starts
     const int end = stamp < 0 ? n : stamp - 3;           // where the frame's bytes end
     int count = 0;
     for (int i = 0;;) {
@@ -227,7 +227,7 @@ bool CaptureStream::checkFrame(qint64 line, const QByteArray &bytes)
         return fail(line, QStringLiteral("%1 bytes; a frame has at least 4").arg(size));
     if (uchar(bytes[0]) != framecutter::kSync1 || uchar(bytes[1]) != framecutter::kSync2)
         return fail(line, QStringLiteral("the frame does not start with AA 55"));
-    const int values = capturefile::frameChannelCount(bytes);
+    const int values = frame::channelCount(bytes);
     if (values < 0 || values > capturefile::MaxChannels)
         return fail(line, QStringLiteral("the count byte says %1 values; a frame carries at most %2")
                               .arg(quint8(bytes[2]))
@@ -257,7 +257,7 @@ bool CaptureStream::checkFrame(qint64 line, const QByteArray &bytes)
 
 bool frameValues(const QByteArray &bytes, quint16 *values, int *count, QString *reason)
 {
-    const int n = capturefile::frameChannelCount(bytes);
+    const int n = frame::channelCount(bytes);
     *count = n;
     if (bytes.size() < 3) {
         *reason = QStringLiteral("the line spells %1 bytes, too few for a frame").arg(bytes.size());
@@ -277,7 +277,7 @@ bool frameValues(const QByteArray &bytes, quint16 *values, int *count, QString *
         return false;
     }
     for (int k = 0; k < n; ++k)
-        values[k] = capturefile::frameValue(bytes, k);
+        values[k] = frame::value(bytes, k);
     return true;
 }
 

@@ -92,7 +92,7 @@ int report(const QStringList &args)
         return fail(input.stream().error());
 
     const QString pdf = parser.isSet(QStringLiteral("pdf")) ? parser.value(QStringLiteral("pdf")) : QString();
-    if (!writeReport(input.name(), a, options.width, options.output, pdf, &error))
+    if (!report::writeReport(input.name(), a, options.width, options.output, pdf, &error))
         return fail(error);
     return ExitOk;
 }

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(line == expected[i].trimmed);
         const QByteArray bytes = reader.lineBytes();
         require(bytes == expected[i].bytes);
-        const int count = capturefile::frameChannelCount(bytes);
+        const int count = frame::channelCount(bytes);
         require(count >= -128 && count <= 127);
         for (QChar c : line)
             ascii = ascii && c.unicode() < 0x80;

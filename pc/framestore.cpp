@@ -36,7 +36,7 @@ QString FrameStore::appendText(const QString &text)
 void FrameStore::appendValues(const QByteArray &frame, int count, int firstChannel, LiveCurves &curves)
 {
     for (int k = 0; k < count; ++k) {
-        const quint16 value = capturefile::frameValue(frame, k);
+        const quint16 value = frame::value(frame, k);
         const int key = firstChannel + k;
         channelSeries[key].append(value);
         QList<quint16> &window = channelWindow[key];
@@ -75,5 +75,5 @@ QString FrameStore::timeAt(int key) const
 {
     if (key < 0 || key >= frameLines.size())
         return QString();
-    return capturefile::lineTimeStamp(frameLines.at(key));
+    return frame::lineTimeStamp(frameLines.at(key));
 }

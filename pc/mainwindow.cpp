@@ -15,7 +15,7 @@
 #include "logpane.h"
 #include "platform.h"
 #include "statusline.h"
-#include "tuningbench.h"
+#include "tuningdock.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -67,7 +67,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->checkBoxUseCheckSum->setChecked(true);
 
     setupAxesAndSignals();
-    tuning = new TuningBench(this, ui->widgetPlot, ui->verticalLayout, ui->horizontalLayout, logPane);
+    tuning = new TuningDock(this, ui->widgetPlot, ui->verticalLayout, ui->horizontalLayout, logPane);
     setupLoader();
 
     setWindowTitle(QStringLiteral("Palvitra1.3"));
@@ -159,7 +159,7 @@ void MainWindow::appendFrame(const QByteArray &frame, const QString &text, int f
     logPane->lineAdded();
     tuning->addFrame(frame, text, firstChannel);
 
-    const int count = capturefile::frameChannelCount(frame);
+    const int count = frame::channelCount(frame);
     setupChannels(count, false);
     if (count <= 0)
         return;
@@ -242,7 +242,7 @@ QString MainWindow::beginLoadFrames(const QByteArray &frame, const capturefile::
                                     int *firstChannel)
 {
     *firstChannel = loadOverlay ? channelCount : 0;
-    const int count = capturefile::frameChannelCount(frame);
+    const int count = frame::channelCount(frame);
     if (capturefile::exceedsChannelLimit(count, channelCount))
         return QString::fromUtf8("最多只能显示%1个通道").arg(capturefile::MaxChannels);
     setupChannels(count, loadOverlay);

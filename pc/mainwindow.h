@@ -36,7 +36,7 @@ class ChannelColumn;
 class LivePlot;
 class LoadProgress;
 class LogPane;
-class TuningBench;
+class TuningDock;
 
 namespace capturefile {
 class CaptureReader;
@@ -126,7 +126,7 @@ private:
     LoadProgress *loadProgress = nullptr;
     std::unique_ptr<Acquisition> acquisition;
     // The module's decision, the key view and the tuning panel.
-    TuningBench *tuning = nullptr;
+    TuningDock *tuning = nullptr;
 
     // Construction steps, in their order: the port and rate lists with the
     // idle controls; the plot's zoom factors and the select-all's and the

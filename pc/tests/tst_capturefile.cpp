@@ -336,9 +336,9 @@ void TestCaptureFile::frameValues()
     QFETCH(int, count);
     QFETCH(QVector<int>, values);
 
-    QCOMPARE(capturefile::frameChannelCount(frame), count);
+    QCOMPARE(frame::channelCount(frame), count);
     for (int k = 0; k < values.size(); ++k)
-        QCOMPARE(int(capturefile::frameValue(frame, k)), values[k]);
+        QCOMPARE(int(frame::value(frame, k)), values[k]);
 }
 
 void TestCaptureFile::timeStamps_data()
@@ -363,11 +363,11 @@ void TestCaptureFile::timeStamps()
     QFETCH(int, start);
     QFETCH(QString, shown);
 
-    QCOMPARE(capturefile::timeStampStart(line.constData(), line.size()), start);
-    QCOMPARE(capturefile::lineTimeStamp(line), shown);
+    QCOMPARE(frame::timeStampStart(line.constData(), line.size()), start);
+    QCOMPARE(frame::lineTimeStamp(line), shown);
     // The rule the window's tooltip has always followed.
     const QStringList parts = line.split(QStringLiteral(" | "), Qt::KeepEmptyParts);
-    QCOMPARE(capturefile::lineTimeStamp(line), parts.size() == 2 ? parts.at(1) : QString());
+    QCOMPARE(frame::lineTimeStamp(line), parts.size() == 2 ? parts.at(1) : QString());
 }
 
 void TestCaptureFile::randomTextsAgreeWithReference()
@@ -415,7 +415,7 @@ void TestCaptureFile::channelLimit()
     QFETCH(int, present);
     QFETCH(int, count);
     QFETCH(bool, exceeds);
-    QCOMPARE(capturefile::frameChannelCount(frame), count);
+    QCOMPARE(frame::channelCount(frame), count);
     QCOMPARE(capturefile::exceedsChannelLimit(count, present), exceeds);
 }
 

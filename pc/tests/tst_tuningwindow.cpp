@@ -18,7 +18,7 @@
 #include "ptywindow.h"
 #include "simrecording.h"
 #include "tuneviewtest.h"
-#include "tuningbench.h"
+#include "tuningdock.h"
 #include "tuningexport.h"
 #include "tuningpanel.h"
 #include "windowtest.h"
@@ -63,7 +63,7 @@ tuning::TuneConfig configFor(const Script &s)
     return c;
 }
 
-TuningBench *bench(MainWindow &w) { return w.findChild<TuningBench *>(); }
+TuningDock *bench(MainWindow &w) { return w.findChild<TuningDock *>(); }
 
 // The board on a pseudo-terminal of its own, as ./run starts it.
 struct PtyBoard {
@@ -117,7 +117,7 @@ QVector<QPair<qint64, qint64>> runsOf(const std::vector<uint8_t> &results, int k
 // The window's lanes and event rows against TouchResult after each frame.
 void compareDecision(MainWindow &w, const std::vector<uint8_t> &expected, bool stamped)
 {
-    TuningBench *b = bench(w);
+    TuningDock *b = bench(w);
     QTRY_COMPARE_WITH_TIMEOUT(b->decision()->decided(), qint64(expected.size()), 60000);
     QCOMPARE(b->decision()->results(), expected);
     auto *events = child<tuneview::EventList>(&w, "tableEvents");
@@ -372,7 +372,7 @@ void TestTuningWindow::changedDifference()
     QCOMPARE(fromWindow.width(), fromCli.width());
     p.start(QStringLiteral(PALVITRA_CLI_PATH), QStringList{"stats"} + tune + QStringList{capture});
     QVERIFY(p.waitForFinished(120000) && p.exitCode() == 0);
-    QCOMPARE(report::analysisTable(bench(w)->figures()).trimmed(), QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed());
+    QCOMPARE(tuning::analysisTable(bench(w)->figures()).trimmed(), QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed());
 
     // The suggested differences applied: the lanes palvitra-cli replay gives
     // with them.

@@ -11,7 +11,7 @@
 #include "ptywindow.h"
 #include "statusline.h"
 #include "windowtest.h"
-#include "tuningbench.h"
+#include "tuningdock.h"
 #include "tuningpanel.h"
 
 #include <QComboBox>
@@ -226,7 +226,7 @@ void TestWindowFitX11::keyViewFits()
     const QSize size = w.size();
     tuning::TuneConfig c = tuning::TuneConfig::moduleDefaults();
     c.keys = keys;
-    w.findChild<TuningBench *>()->panel()->setConfig(c);
+    w.findChild<TuningDock *>()->panel()->setConfig(c);
     child<QCheckBox>(&w, "checkBoxKeyView")->click();
     QTest::qWait(100);
     QCOMPARE(w.size(), size);

@@ -86,7 +86,7 @@ void LiveDecision::addFrame(const uint16_t *values, qint64 timeMs)
 
 void LiveDecision::addFrame(const uint16_t *values, const QString &time)
 {
-    addFrame(values, time.isEmpty() ? NoTime : tuning::stampMs(time));
+    addFrame(values, time.isEmpty() ? NoTime : timestamp::stampMs(time));
 }
 
 bool LiveDecision::retune(const tuning::TuneConfig &config, QString *error)
@@ -130,7 +130,7 @@ void LiveDecision::decide(qint64 count)
         const uint8_t r = m_replayer.step(v);
         m_results.push_back(r);
         if (r != m_last) {
-            m_changes.push_back({i + 1, m_stamped ? tuning::stampText(m_times[size_t(i)]) : QString(), r});
+            m_changes.push_back({i + 1, m_stamped ? timestamp::stampText(m_times[size_t(i)]) : QString(), r});
             m_last = r;
         }
     }

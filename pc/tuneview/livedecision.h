@@ -43,7 +43,7 @@ public:
     // at Start and before a load. False with a reason when it does not start.
     bool start(const tuning::TuneConfig &config, QString *error);
     // One frame as the store gets it (config().valuesPerFrame() values) with
-    // its time stamp in milliseconds (tuning::stampMs) or NoTime.
+    // its time stamp in milliseconds (timestamp::stampMs) or NoTime.
     void addFrame(const uint16_t *values, qint64 timeMs = NoTime);
     // The same with the stamp as the window writes it ("" when none).
     void addFrame(const uint16_t *values, const QString &time);

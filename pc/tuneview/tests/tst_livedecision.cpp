@@ -75,7 +75,7 @@ void TestLiveDecision::boardRecording()
         const tuneview::TouchChange &ch = d.changes()[size_t(c++)];
         QCOMPARE(ch.frame, qint64(i + 1));
         QCOMPARE(int(ch.result), last);
-        QCOMPARE(ch.time, stamps ? tuning::stampText(tuneviewtest::stampAt(r, i)) : QString());
+        QCOMPARE(ch.time, stamps ? timestamp::stampText(tuneviewtest::stampAt(r, i)) : QString());
     }
     QCOMPARE(int(d.changes().size()), c);
     QVERIFY(c >= 8);

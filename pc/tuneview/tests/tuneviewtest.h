@@ -35,7 +35,7 @@ inline simrecording::Script demo(double rate, double seconds, QStringList extra 
 inline void feed(const simrecording::Recording &r, int first, int last, bool stamps, tuneview::LiveDecision *d)
 {
     for (int i = first; i < last; ++i)
-        d->addFrame(r.frames[i].constData(), stamps ? tuning::stampText(stampAt(r, i)) : QString());
+        d->addFrame(r.frames[i].constData(), stamps ? timestamp::stampText(stampAt(r, i)) : QString());
 }
 
 // The recording as a capture file, stamped as Save writes it.
@@ -50,7 +50,7 @@ inline bool writeCapture(const simrecording::Recording &r, const QString &path, 
             v.append(x);
         QByteArray line = toHexText(debugframes::makeFrame(v)).toLatin1();
         if (stamps)
-            line += " | " + tuning::stampText(stampAt(r, i)).toLatin1();
+            line += " | " + timestamp::stampText(stampAt(r, i)).toLatin1();
         f.write(line + "\r\n");
     }
     return true;

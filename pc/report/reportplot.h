@@ -12,6 +12,13 @@ class QCustomPlot;
 
 namespace report {
 
+using tuning::Analysis;
+using tuning::KeyChannelStats;
+using tuning::KeyCheck;
+using tuning::KeyStats;
+using tuning::TuneConfig;
+using tuning::frequencyName;
+
 // What the replay with the given configuration did to a key's known
 // touches: pass, or what failed, in a few words.
 struct KeyVerdict {

@@ -99,28 +99,6 @@ QString captureText(const QByteArray &fileBytes)
     return QString::fromUtf8(data, size);
 }
 
-int frameChannelCount(const QByteArray &frame)
-{
-    return frame.size() >= 3 ? int(static_cast<signed char>(frame.at(2))) : 0;
-}
-
-int timeStampStart(const QChar *line, int size)
-{
-    for (int i = 0; i + 2 < size; ++i) {
-        if (line[i].unicode() == Space && line[i + 1].unicode() == '|' && line[i + 2].unicode() == Space)
-            return i + 3;
-    }
-    return -1;
-}
-
-QString lineTimeStamp(const QString &line)
-{
-    const int start = timeStampStart(line.constData(), line.size());
-    if (start < 0 || line.indexOf(QLatin1String(" | "), start) >= 0)
-        return QString();
-    return line.mid(start);
-}
-
 CaptureReader::CaptureReader(const QString &text, LineEnds ends)
     : m_text(text), m_ends(ends)
 {

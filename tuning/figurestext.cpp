@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace report {
+namespace tuning {
 
 QString describeConfig(const TuneConfig &config)
 {
@@ -385,4 +385,4 @@ QByteArray analysisJson(const Analysis &a)
 }
 
 
-} // namespace report
+} // namespace tuning

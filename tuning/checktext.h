@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace report {
+namespace tuning {
 
 // "7 touches: 0 outside them, 0 reported more than once, ...".
 QString keyCheckText(const KeyCheck &check);
@@ -19,4 +19,4 @@ QString eventText(const Analysis &a, const CheckEvent &event);
 // FAIL line, then on FAIL one line per failing event.
 QStringList verdictLines(const Analysis &a);
 
-} // namespace report
+} // namespace tuning

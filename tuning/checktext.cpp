@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace report {
+namespace tuning {
 
 QString clockText(qint64 ms)
 {
@@ -137,4 +137,4 @@ QStringList verdictLines(const Analysis &a)
     return lines;
 }
 
-} // namespace report
+} // namespace tuning

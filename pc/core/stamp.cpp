@@ -4,7 +4,7 @@
 
 #include <QDateTime>
 
-namespace tuning {
+namespace timestamp {
 
 namespace {
 constexpr qint64 MsPerDay = 86400000LL;
@@ -35,4 +35,4 @@ QString stampText(qint64 ms)
         .toString(QLatin1String(kTimeStampFormat));
 }
 
-} // namespace tuning
+} // namespace timestamp

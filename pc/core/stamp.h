@@ -5,11 +5,11 @@
 
 #include <QString>
 
-namespace tuning {
+namespace timestamp {
 
 // Milliseconds, or -1 (Analyser::NoTime) when time is not such a stamp.
 qint64 stampMs(const QString &time);
 // The stamp back as text; "" for -1.
 QString stampText(qint64 ms);
 
-} // namespace tuning
+} // namespace timestamp

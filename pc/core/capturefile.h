@@ -31,6 +31,7 @@
 
 #include <functional>
 
+#include "frame.h"
 #include "framecutter.h"
 
 namespace capturefile {
@@ -82,30 +83,6 @@ QString captureText(const QByteArray &fileBytes);
 // file (the first line complete, or at least four of its tokens read). A
 // file that is no capture is then refused at once, whatever its size.
 QString readCaptureText(QIODevice *device, const std::function<void()> &step, int pieceBytes = 8 << 20);
-
-// The signed count byte of a frame (byte 2), 0 when the frame is shorter.
-int frameChannelCount(const QByteArray &frame);
-
-// Value k (from 0) of a frame: bytes 3 + 2k and 4 + 2k, high byte first. A
-// byte the frame does not hold reads 0, as the window plots a line that
-// spells fewer bytes than its count byte names.
-inline quint16 frameValue(const QByteArray &frame, int k)
-{
-    const int size = frame.size();
-    const int high = 3 + 2 * k;
-    const uint h = high < size ? uchar(frame.at(high)) : 0u;
-    const uint l = high + 1 < size ? uchar(frame.at(high + 1)) : 0u;
-    return quint16((h << 8) | l);
-}
-
-// A frame line taken with time stamps ends in " | " and the time of
-// arrival (hextext.h). Where that time starts: just after the line's first
-// " | "; -1 when the line has none.
-int timeStampStart(const QChar *line, int size);
-
-// The time stamp the window shows for a frame line: the text after " | "
-// when the line holds exactly one; empty otherwise.
-QString lineTimeStamp(const QString &line);
 
 // Whether a file whose first frame names count channels may be shown next
 // to present channels already on screen.

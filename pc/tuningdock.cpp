@@ -1,6 +1,6 @@
-#include "tuningbench.h"
+#include "tuningdock.h"
 
-#include "capturefile.h"
+#include "frame.h"
 #include "decisionlanes.h"
 #include "eventlist.h"
 #include "figurestable.h"
@@ -48,7 +48,7 @@ QSettings *panelSettings(QObject *owner)
 
 } // namespace
 
-TuningBench::TuningBench(QMainWindow *window, QCustomPlot *plain, QLayout *plotArea, QLayout *sideArea, LogPane *log)
+TuningDock::TuningDock(QMainWindow *window, QCustomPlot *plain, QLayout *plotArea, QLayout *sideArea, LogPane *log)
     : QObject(window)
     , m_window(window)
     , m_plain(plain)
@@ -70,21 +70,21 @@ TuningBench::TuningBench(QMainWindow *window, QCustomPlot *plain, QLayout *plotA
 
     m_panel->setSettings(panelSettings(this));
     m_events->setDecision(m_decision);
-    connect(m_panel, &TuningPanel::changed, this, &TuningBench::retune);
+    connect(m_panel, &TuningPanel::changed, this, &TuningDock::retune);
     connect(m_decision, &LiveDecision::restarted, m_keyView->lanes(), &DecisionLanes::clearSpans);
-    connect(m_figures, &LiveFigures::figures, this, &TuningBench::showFigures);
-    connect(m_figures, &LiveFigures::failed, this, &TuningBench::note);
-    connect(m_events, &EventList::frameClicked, this, &TuningBench::goToFrame);
-    connect(m_tick, &QTimer::timeout, this, &TuningBench::tick);
+    connect(m_figures, &LiveFigures::figures, this, &TuningDock::showFigures);
+    connect(m_figures, &LiveFigures::failed, this, &TuningDock::note);
+    connect(m_events, &EventList::frameClicked, this, &TuningDock::goToFrame);
+    connect(m_tick, &QTimer::timeout, this, &TuningDock::tick);
     m_tick->start(TickMs);
     reset();
 }
 
-TuningBench::~TuningBench() = default;
+TuningDock::~TuningDock() = default;
 
 // Above the plot: the view switch, and the lamps in the key view. Today's
 // controls stay as they are, and so does the window's width.
-QWidget *TuningBench::buildBar()
+QWidget *TuningDock::buildBar()
 {
     auto *bar = new QWidget;
     bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -94,7 +94,7 @@ QWidget *TuningBench::buildBar()
     m_switch->setObjectName(QStringLiteral("checkBoxKeyView"));
     m_switch->setToolTip(QStringLiteral("按键视图：每个按键的各频率值减去参考电平同轴显示，画出参考线、触发线和模块报告按下的区段，"
                                         "并打开调参面板"));
-    connect(m_switch, &QCheckBox::toggled, this, &TuningBench::showKeyView);
+    connect(m_switch, &QCheckBox::toggled, this, &TuningDock::showKeyView);
     row->addWidget(m_switch);
     m_lamps = new KeyLamps;
     m_lamps->hide();
@@ -105,7 +105,7 @@ QWidget *TuningBench::buildBar()
 
 // A note over the tabs of the panel, the figures and the events,
 // with the buttons that take things out of the window below.
-QWidget *TuningBench::buildSide()
+QWidget *TuningDock::buildSide()
 {
     auto *side = new QWidget;
     side->setObjectName(QStringLiteral("widgetTuning"));
@@ -138,7 +138,7 @@ QWidget *TuningBench::buildSide()
     return side;
 }
 
-QWidget *TuningBench::buildButtons()
+QWidget *TuningDock::buildButtons()
 {
     auto *row = new QWidget;
     auto *grid = new QGridLayout(row);
@@ -159,11 +159,11 @@ QWidget *TuningBench::buildButtons()
     connect(copy, &QPushButton::clicked, this, [this] { tuningexport::copyConfig(m_panel->config()); });
     connect(save, &QPushButton::clicked, this, [this] { note(tuningexport::saveConfig(m_window, m_panel->config())); });
     connect(events, &QPushButton::clicked, this, [this] { note(tuningexport::saveEvents(m_window, *m_events)); });
-    connect(report, &QPushButton::clicked, this, &TuningBench::saveReport);
+    connect(report, &QPushButton::clicked, this, &TuningDock::saveReport);
     return row;
 }
 
-void TuningBench::saveReport()
+void TuningDock::saveReport()
 {
     if (!m_whole || m_capturing || m_decision->waiting() || m_decision->figuresRunning())
         note(QStringLiteral("报告图需要整段数据的结果：请先停止采集，等回放和统计完成"));
@@ -171,14 +171,14 @@ void TuningBench::saveReport()
         note(tuningexport::saveReport(m_window, m_figures->analysis().name, m_figures->analysis()));
 }
 
-void TuningBench::start(const QString &source)
+void TuningDock::start(const QString &source)
 {
     m_decision->setName(source);
     m_capturing = true;
     m_figures->setCapturing(true);
 }
 
-void TuningBench::stop()
+void TuningDock::stop()
 {
     m_capturing = false;
     m_lamps->setResult(0);
@@ -187,7 +187,7 @@ void TuningBench::stop()
     redrawKeys();
 }
 
-void TuningBench::reset()
+void TuningDock::reset()
 {
     QString error;
     applyConfig(m_panel->config());
@@ -202,11 +202,11 @@ void TuningBench::reset()
         redrawKeys();
 }
 
-void TuningBench::addFrame(const QByteArray &frame, const QString &text, int firstChannel)
+void TuningDock::addFrame(const QByteArray &frame, const QString &text, int firstChannel)
 {
     if (firstChannel != 0 || !m_fits)
         return;
-    const int count = capturefile::frameChannelCount(frame);
+    const int count = frame::channelCount(frame);
     const int need = m_decision->config().valuesPerFrame();
     if (count != need) {
         // Frames the module cannot take: no decision for this capture.
@@ -216,19 +216,19 @@ void TuningBench::addFrame(const QByteArray &frame, const QString &text, int fir
     }
     m_values.resize(size_t(need));
     for (int k = 0; k < need; ++k)
-        m_values[size_t(k)] = capturefile::frameValue(frame, k);
-    m_decision->addFrame(m_values.data(), capturefile::lineTimeStamp(text));
+        m_values[size_t(k)] = frame::value(frame, k);
+    m_decision->addFrame(m_values.data(), frame::lineTimeStamp(text));
     m_keysDirty = true;
 }
 
-void TuningBench::loadBegins(const QString &source)
+void TuningDock::loadBegins(const QString &source)
 {
     // Named only once the load is done: a failed load leaves the report of
     // what is shown under its own name.
     m_loadingSource = source;
 }
 
-void TuningBench::loadFinished()
+void TuningDock::loadFinished()
 {
     m_decision->setName(m_loadingSource);
     m_figures->setCapturing(false);
@@ -239,7 +239,7 @@ void TuningBench::loadFinished()
     }
 }
 
-void TuningBench::followChannelBoxes(const QVector<QCheckBox *> &boxes, int first)
+void TuningDock::followChannelBoxes(const QVector<QCheckBox *> &boxes, int first)
 {
     for (int i = 0; i < boxes.size(); ++i) {
         QCheckBox *box = boxes[i];
@@ -249,12 +249,12 @@ void TuningBench::followChannelBoxes(const QVector<QCheckBox *> &boxes, int firs
     }
 }
 
-void TuningBench::setChannelVisible(int channel, bool visible)
+void TuningDock::setChannelVisible(int channel, bool visible)
 {
     m_keyView->setChannelVisible(channel, visible);
 }
 
-bool TuningBench::fit()
+bool TuningDock::fit()
 {
     if (!keyViewShown())
         return false;
@@ -263,7 +263,7 @@ bool TuningBench::fit()
     return true;
 }
 
-void TuningBench::showKeyView(bool on)
+void TuningDock::showKeyView(bool on)
 {
     m_switch->setChecked(on);
     m_plain->setVisible(!on);
@@ -279,12 +279,12 @@ void TuningBench::showKeyView(bool on)
     }
 }
 
-bool TuningBench::keyViewShown() const
+bool TuningDock::keyViewShown() const
 {
     return m_switch->isChecked();
 }
 
-void TuningBench::goToFrame(qint64 frame)
+void TuningDock::goToFrame(qint64 frame)
 {
     const double f = double(frame);
     m_plain->xAxis->setRange(f, m_plain->xAxis->range().size(), Qt::AlignCenter);
@@ -299,7 +299,7 @@ void TuningBench::goToFrame(qint64 frame)
 
 // What the decision found since the last tick onto the lanes, the lamps and
 // the events; the key view's curves now and then while frames arrive.
-void TuningBench::tick()
+void TuningDock::tick()
 {
     m_keyView->lanes()->update(*m_decision);
     m_events->refresh();
@@ -318,7 +318,7 @@ void TuningBench::tick()
     m_lastDecided = m_decision->decided();
 }
 
-void TuningBench::redrawKeys()
+void TuningDock::redrawKeys()
 {
     m_lastRedraw = platform::tickCount();
     if (!m_keysDirty || !keyViewShown())
@@ -340,7 +340,7 @@ void TuningBench::redrawKeys()
 
 // New parameters: the levels at once, the lanes, events and figures as the
 // replay of the whole store goes on.
-void TuningBench::retune()
+void TuningDock::retune()
 {
     const tuning::TuneConfig config = m_panel->config();
     applyConfig(config);
@@ -352,14 +352,14 @@ void TuningBench::retune()
     redrawKeys();
 }
 
-void TuningBench::applyConfig(const tuning::TuneConfig &config)
+void TuningDock::applyConfig(const tuning::TuneConfig &config)
 {
     m_keyView->setConfig(config);
     m_lamps->setKeys(config.keys);
     m_keysDirty = true;
 }
 
-void TuningBench::showFigures(bool whole)
+void TuningDock::showFigures(bool whole)
 {
     m_whole = whole;
     m_table->setFigures(m_figures->analysis(), whole);
@@ -367,12 +367,12 @@ void TuningBench::showFigures(bool whole)
         m_panel->setSuggestions(m_figures->analysis());
 }
 
-const tuning::Analysis &TuningBench::figures() const
+const tuning::Analysis &TuningDock::figures() const
 {
     return m_figures->analysis();
 }
 
-void TuningBench::note(const QString &text)
+void TuningDock::note(const QString &text)
 {
     m_note->setText(text);
     m_note->setVisible(!text.isEmpty());

@@ -37,7 +37,7 @@ class LiveFigures;
 class TuningPanel;
 } // namespace tuneview
 
-class TuningBench : public QObject
+class TuningDock : public QObject
 {
     Q_OBJECT
 public:
@@ -49,8 +49,8 @@ public:
     // plain is today's plot in plotArea; the key view goes beside it there,
     // with the view switch and the lamps above, and the side panel at the end
     // of sideArea.
-    TuningBench(QMainWindow *window, QCustomPlot *plain, QLayout *plotArea, QLayout *sideArea, LogPane *log);
-    ~TuningBench() override;
+    TuningDock(QMainWindow *window, QCustomPlot *plain, QLayout *plotArea, QLayout *sideArea, LogPane *log);
+    ~TuningDock() override;
 
     // The window's acquisition and store: Start (after its Reset), Stop,
     // Reset (also before a load), a stored frame, a load's end.

@@ -8,16 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace report {
-
-using tuning::Analysis;
-using tuning::ChannelSummary;
-using tuning::CheckEvent;
-using tuning::KeyChannelStats;
-using tuning::KeyCheck;
-using tuning::KeyStats;
-using tuning::TuneConfig;
-using tuning::frequencyName;
+namespace tuning {
 
 // "12:03:07.250" for a stamp in milliseconds; "" for NoTime.
 QString clockText(qint64 ms);
@@ -32,4 +23,4 @@ QString describeConfig(const TuneConfig &config);
 QString analysisTable(const Analysis &analysis);
 QByteArray analysisJson(const Analysis &analysis);
 
-} // namespace report
+} // namespace tuning

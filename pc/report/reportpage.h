@@ -10,6 +10,12 @@
 
 namespace report {
 
+using tuning::Analysis;
+using tuning::KeyChannelStats;
+using tuning::KeyCheck;
+using tuning::KeyStats;
+using tuning::TuneConfig;
+
 // name is the capture's, for the title; width in pixels (the tables may
 // widen it). pdf empty: no PDF. False with a one-line reason.
 bool writeReport(const QString &name, const Analysis &a, int width, const QString &png, const QString &pdf,
