@@ -242,13 +242,6 @@ extern uint8_t recover_counter;
 extern uint32_t Cap_Finger_Trigger_state_1M;
 extern uint32_t Cap_Finger_Trigger_state_7M;
 
-/* Keys the records hold: TSC_NUM, at most TSC_KEYS_MAX. Inline: the
- * decision and the debounce ask for it on every frame. */
-static inline uint8_t tsc_key_count(void)
-{
-    return TSC_INIT.TSC_NUM > TSC_KEYS_MAX ? (uint8_t)TSC_KEYS_MAX : TSC_INIT.TSC_NUM;
-}
-
 /* ---- public calls ----------------------------------------------------- */
 
 /* Firmware side: fills TSC_INIT from the macros above; run before Tsc_Init. */
@@ -268,40 +261,6 @@ uint8_t TSC_Wakeupstop(void);
 /* UART links. */
 void MX_USART1_DEBUG_Init(void);
 void UART2_IRQHandler(void);
-
-/* ---- module operations (external so host tests reach them) ------------ */
-
-void MX_TSC_DATA_Init(void);
-void tsc_delay(uint32_t cnt);
-void TSC_RESET_GPIO(void);
-uint8_t TSC_SET_CLK_BRR(void);
-/* The clock set-up for a given TSC clock choice; TSC_SET_CLK_BRR runs it
- * with TSC_CLK. */
-uint8_t TSC_SET_CLK_BRR_FOR(uint32_t tsc_clk);
-uint8_t TSC_CHANNEL_SET(void);
-uint8_t TSC_DOUB_FILTER_CALIB_SET(void);
-uint8_t TSC_SET_FRE_HOPPING(void);
-uint8_t TSC_TIM_SLOT_SET(void);
-uint8_t TSC_THRESHOLD_RANG_SET(void);
-uint8_t TSC_SET_THE_VALUE(void);
-uint8_t TSC_SET_THE_EN(void);
-uint8_t TSC_CALIBRATE_SET(void);
-void TSC_DMA_INIT(void);
-uint8_t TSC_MODE_SET(void);
-
-void MX_USART2_UART_TX_Init(uint32_t BRR);
-void NVIC_EnableIRQ(uint32_t IRQn);
-/* USARTx is the UART's base address (UART1 or UART2). */
-uint8_t USART_IsActiveFlag_TXE(uint32_t USARTx);
-uint8_t USART_IsActiveFlag_RXNE(uint32_t USARTx);
-uint8_t Uart_write(uint8_t addr, uint8_t data, uint8_t check);
-uint8_t Uart_read(uint8_t addr);
-uint8_t Uart_CALIBRATE_START(void);
-void Debug_Uart_Send(void);
-uint8_t Debug_Crc_Check(void);
-
-/* Poll limit of a wait for a TSC reply. */
-#define TSC_UART_POLL_LIMIT 1000000UL
 
 #ifdef __cplusplus
 }

@@ -30,16 +30,6 @@ void MX_TSC_DATA_Init(void)
 
 /* ---- start-up and scanning -------------------------------------------- */
 
-/* Empty loop passes of one count of tsc_delay. */
-#define TSC_DELAY_LOOPS 1000u
-
-void tsc_delay(uint32_t cnt)
-{
-    for (uint32_t i = 0; i < cnt; ++i)
-        for (volatile uint32_t j = 0; j < TSC_DELAY_LOOPS; ++j) {
-        }
-}
-
 void TSC_RESET_GPIO(void)
 {
     tsc_reg_set(RCC_IOPENR, RCC_IOPENR_GPIOAEN);

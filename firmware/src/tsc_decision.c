@@ -14,6 +14,7 @@
 #include "NW6P040_tsc_config.h"
 #include "tsc_decision.h"
 #include "tsc_device.h"
+#include "tsc_module.h"
 
 #define A1(k)  ((int32_t)Cap_Raw_Cache_1M[(k)])
 #define A3(k)  ((int32_t)Cap_Raw_Cache_3M[(k)])

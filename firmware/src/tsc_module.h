@@ -5,7 +5,8 @@
  * What the module's source files share with each other and with nobody
  * else: the pin fields of the TSC link, the read-modify-write of a TSC
  * register, the scan frame's length and the waits between steps. The
- * public calls are in NW6P040_tsc_config.h.
+ * public calls are in NW6P040_tsc_config.h. The host tests include this
+ * header to drive the steps one by one.
  *
  *   nw6p040_tsc_config.c  start-up, scan frames by DMA, TSC_Get_Result
  *   tsc_setup.c           the TSC's registers: clock, channels, filters,
@@ -13,6 +14,7 @@
  *   tsc_power.c           sleep, stop and the return to scanning
  *   tsc_uart.c            UART2 register protocol, UART1 debug link
  *   tsc_pins.c            pin fields of the GPIO ports
+ *   tsc_wait.c            the busy wait between steps
  */
 
 #include <stdint.h>
@@ -24,6 +26,54 @@
  * requests. */
 #define TSC_PAUSE_COUNT 100u
 #define TSC_POWER_WAIT_COUNT 500u
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Waits cnt counts of an empty loop (tsc_wait.c). */
+void tsc_delay(uint32_t cnt);
+
+/* Keys the records hold: TSC_NUM, at most TSC_KEYS_MAX. Inline: the
+ * decision and the debounce ask for it on every frame. */
+static inline uint8_t tsc_key_count(void)
+{
+    return TSC_INIT.TSC_NUM > TSC_KEYS_MAX ? (uint8_t)TSC_KEYS_MAX : TSC_INIT.TSC_NUM;
+}
+
+/* ---- module operations ----------------------------------------------------- */
+
+void MX_TSC_DATA_Init(void);
+void TSC_RESET_GPIO(void);
+uint8_t TSC_SET_CLK_BRR(void);
+/* The clock set-up for a given TSC clock choice; TSC_SET_CLK_BRR runs it
+ * with TSC_CLK. */
+uint8_t TSC_SET_CLK_BRR_FOR(uint32_t tsc_clk);
+uint8_t TSC_CHANNEL_SET(void);
+uint8_t TSC_DOUB_FILTER_CALIB_SET(void);
+uint8_t TSC_SET_FRE_HOPPING(void);
+uint8_t TSC_TIM_SLOT_SET(void);
+uint8_t TSC_THRESHOLD_RANG_SET(void);
+uint8_t TSC_SET_THE_VALUE(void);
+uint8_t TSC_SET_THE_EN(void);
+uint8_t TSC_CALIBRATE_SET(void);
+void TSC_DMA_INIT(void);
+uint8_t TSC_MODE_SET(void);
+
+void MX_USART2_UART_TX_Init(uint32_t BRR);
+void NVIC_EnableIRQ(uint32_t IRQn);
+/* USARTx is the UART's base address (UART1 or UART2). */
+uint8_t USART_IsActiveFlag_TXE(uint32_t USARTx);
+uint8_t USART_IsActiveFlag_RXNE(uint32_t USARTx);
+uint8_t Uart_write(uint8_t addr, uint8_t data, uint8_t check);
+uint8_t Uart_read(uint8_t addr);
+uint8_t Uart_CALIBRATE_START(void);
+void Debug_Uart_Send(void);
+uint8_t Debug_Crc_Check(void);
+
+/* Poll limit of a wait for a TSC reply. */
+#define TSC_UART_POLL_LIMIT 1000000UL
+
 
 /* ---- pins (tsc_pins.c) ---------------------------------------------------- */
 
@@ -47,5 +97,9 @@ uint8_t tsc_scan_off(void);
 
 /* Bytes of one scan frame of `keys` keys: one or four frequency blocks. */
 uint32_t tsc_frame_bytes(uint8_t keys, uint8_t one_frequency);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif /* TSC_MODULE_H */

@@ -5,6 +5,7 @@
 #include "tsc_step.h"
 
 #include "tsc_decision.h"
+#include "tsc_module.h"
 
 void tsc_decide(void)
 {

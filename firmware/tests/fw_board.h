@@ -8,6 +8,7 @@
 extern "C" {
 #include "NW6P040_tsc_config.h"
 #include "tsc_device.h"
+#include "tsc_module.h" // the module's steps, driven one by one
 #include "tsc_regs.h"
 #include "tsc_sim.h"
 #include "tsc_sim_power_on.h"

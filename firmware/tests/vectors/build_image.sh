@@ -10,6 +10,6 @@ out=${1:?output directory}
 . "$fw/port/cortex-m0/m0_build.sh"
 
 m0_build "$out" vector_runner "$here/qemu_microbit.ld" \
-    -I"$fw/inc" -I"$fw/hal" -I"$fw/hal/target" -I"$fw/port/cortex-m0" -I"$here" -- \
+    -I"$fw/inc" -I"$fw/src" -I"$fw/hal" -I"$fw/hal/target" -I"$fw/port/cortex-m0" -I"$here" -- \
     "$fw/src/tsc_decision.c" "$fw/src/tsc_step.c" "$fw/src/tsc_records.c" \
     "$here/vector_runner.c" "$here/runner_qemu.c"

@@ -1,6 +1,7 @@
 #include "vector_runner.h"
 
 #include "NW6P040_tsc_config.h"
+#include "tsc_module.h"
 #include "tsc_step.h"
 
 #define LINE_MAX_CHARS 400u
