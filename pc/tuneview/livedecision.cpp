@@ -44,7 +44,7 @@ bool LiveDecision::start(const tuning::TuneConfig &config, QString *error)
     m_times.clear();
     m_stamped = true;
     m_config = config;
-    ++m_generation;
+    m_turns.newReplay();
     return restartModule(error);
 }
 
@@ -55,13 +55,10 @@ bool LiveDecision::restartModule(QString *error)
     m_changes.clear();
     m_decided = 0;
     m_last = 0;
-    m_moduleTaken = false;
     m_frame.assign(size_t(m_config.valuesPerFrame()), 0);
     emit restarted();
-    if (m_worker) {
-        m_startPending = true;
+    if (!m_turns.replayStarts(m_worker != nullptr))
         return true;
-    }
     return m_replayer.start(m_config, error);
 }
 
@@ -76,7 +73,7 @@ void LiveDecision::addFrame(const uint16_t *values, qint64 timeMs)
     }
     if (m_worker)
         return;
-    if (m_moduleTaken) {
+    if (!m_turns.replayIntact()) {
         QString error;
         retune(m_config, &error);
     } else if (!m_pieces.isActive()) {
@@ -96,7 +93,7 @@ bool LiveDecision::retune(const tuning::TuneConfig &config, QString *error)
         return false;
     }
     m_config = config;
-    ++m_generation;
+    m_turns.newReplay();
     if (!restartModule(error))
         return false;
     m_results.reserve(size_t(frames()));
@@ -172,7 +169,7 @@ void LiveDecision::takeWhole(qint64 n, tuning::Analysis *a)
         a->times.assign(m_times.begin(), m_times.begin() + long(n));
     else
         a->times.clear();
-    m_moduleTaken = true;
+    m_turns.lendToFigures();
 }
 
 bool LiveDecision::wholeFigures(tuning::Analysis *a, QString *error)
@@ -193,24 +190,23 @@ void LiveDecision::startWholeFigures()
     // the worker reads it.
     takeWhole(m_decided, a.get());
     const tuning::AnalysisOptions o = options(true);
-    const quint64 generation = m_generation;
-    m_worker = QThread::create([this, a, o, generation] {
+    const quint64 ticket = m_turns.ticket();
+    m_worker = QThread::create([this, a, o, ticket] {
         QString error;
         const bool ok = tuning::Analyser::analyseStored(o, a.get(), &error);
-        QMetaObject::invokeMethod(this, [this, a, ok, error, generation] { workerDone(a, ok, error, generation); },
+        QMetaObject::invokeMethod(this, [this, a, ok, error, ticket] { workerDone(a, ok, error, ticket); },
                                   Qt::QueuedConnection);
     });
     m_worker->start();
 }
 
-void LiveDecision::workerDone(std::shared_ptr<tuning::Analysis> a, bool ok, const QString &error, quint64 generation)
+void LiveDecision::workerDone(std::shared_ptr<tuning::Analysis> a, bool ok, const QString &error, quint64 ticket)
 {
     m_worker->wait();
     delete m_worker;
     m_worker = nullptr;
-    const bool current = generation == m_generation;
-    if (m_startPending) {
-        m_startPending = false;
+    const bool current = m_turns.current(ticket);
+    if (m_turns.takeWaitingStart()) {
         QString e;
         m_replayer.start(m_config, &e);
         m_pieces.start();

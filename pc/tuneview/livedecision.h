@@ -7,6 +7,7 @@
 // the tuning library over the last seconds or over everything stored.
 
 #include "figures.h"
+#include "moduleturns.h"
 
 #include <QObject>
 #include <QString>
@@ -101,7 +102,7 @@ private:
     void runPiece();
     tuning::AnalysisOptions options(bool suggest) const;
     void takeWhole(qint64 n, tuning::Analysis *a);
-    void workerDone(std::shared_ptr<tuning::Analysis> a, bool ok, const QString &error, quint64 generation);
+    void workerDone(std::shared_ptr<tuning::Analysis> a, bool ok, const QString &error, quint64 ticket);
 
     tuning::TuneConfig m_config;
     tuning::Replayer m_replayer;
@@ -113,14 +114,12 @@ private:
     std::vector<uint16_t> m_frame;
     qint64 m_decided = 0;
     uint8_t m_last = 0;
-    bool m_moduleTaken = false; // the module ran for something else since
     double m_rate = 50;
     QString m_name;
     QTimer m_pieces;
     QThread *m_worker = nullptr;
-    bool m_startPending = false; // the module restarts once the worker is done
     bool m_wholeAgain = false;
-    quint64 m_generation = 0;    // counts starts and retunes
+    ModuleTurns m_turns;
     std::shared_ptr<tuning::Analysis> m_whole;
 };
 
