@@ -102,3 +102,5 @@ set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
 # not every test and benchmark.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 include(CPack)
+
+add_subdirectory(packaging/tests)
