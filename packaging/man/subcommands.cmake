@@ -14,8 +14,8 @@ function(roff_line line out)
   set(${out} "${line}" PARENT_SCOPE)
 endfunction()
 
-# Prose is filled; indented blocks (usage continuations, option tables) keep
-# their lines.
+# Prose is filled; the usage and indented blocks (its continuation, option
+# tables) keep their lines.
 function(roff_help text out)
   string(REPLACE ";" "\\;" text "${text}")
   string(REPLACE "\n" ";" lines "${text}")
@@ -30,10 +30,10 @@ function(roff_help text out)
       string(APPEND roff ".PP\n")
       continue()
     endif()
-    if(line MATCHES "^ " AND NOT verbatim)
+    if(line MATCHES "^( |Usage:)" AND NOT verbatim)
       string(APPEND roff ".nf\n")
       set(verbatim ON)
-    elseif(NOT line MATCHES "^ " AND verbatim)
+    elseif(NOT line MATCHES "^( |Usage:)" AND verbatim)
       string(APPEND roff ".fi\n")
       set(verbatim OFF)
     endif()
