@@ -7,6 +7,7 @@
 set -euo pipefail
 mandir=$1 window=$2 cli=$3 sim=$4
 command -v man >/dev/null || { echo "SKIP: man is not installed (scripts/deps.sh installs it)"; exit 77; }
+[ -d "$mandir" ] || { echo "SKIP: no man pages were made: help2man is not installed (scripts/deps.sh installs it)"; exit 77; }
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
