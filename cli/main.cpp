@@ -33,7 +33,9 @@ void usage(std::FILE *to)
                      "without FILE, or with -, standard input is read.\n\nSubcommands:\n");
     for (const Subcommand &s : kSubcommands)
         std::fprintf(to, "  %-9s %s\n", s.name, s.summary);
-    std::fprintf(to, "\n'palvitra-cli SUBCOMMAND --help' explains each subcommand's options.\n");
+    std::fprintf(to, "\n'palvitra-cli SUBCOMMAND --help' explains each subcommand's options.\n"
+                     "  -h, --help  show this help and exit\n"
+                     "  --version   show the version and exit\n");
 }
 
 // Qt's own notes about the platform (no runtime directory, fonts) are no
@@ -55,6 +57,10 @@ int main(int argc, char *argv[])
     const QByteArray name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         usage(stdout);
+        return cli::ExitOk;
+    }
+    if (name == "--version") {
+        std::printf("palvitra-cli %s\n", PALVITRA_VERSION);
         return cli::ExitOk;
     }
     const Subcommand *sub = nullptr;

@@ -2,8 +2,54 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char *const kHelp =
+    "Usage: palvitra [OPTION]...\n"
+    "Reads the debug frames of a capacitive touch board from a serial port, logs\n"
+    "each as a numbered hex line, draws every channel as a live curve, measures\n"
+    "between two heights, tunes the keys by replaying the touch module's decision,\n"
+    "and saves and loads captures.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "  --version      show the version and exit\n"
+    "\n"
+    "Qt's own options (such as -platform NAME) are accepted too.\n"
+    "\n"
+    "Environment:\n"
+    "  PALVITRA_PORTS  comma-separated device paths offered in the port box as well\n"
+    "                  as the serial ports the system lists (pseudo-terminals,\n"
+    "                  for example /dev/pts/5)\n";
+
+// --help and --version are answered before the application exists, so they
+// need no display (the man page is made from them at build time).
+bool answeredWithoutWindow(int argc, char *argv[], int *status)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::fputs(kHelp, stdout);
+            *status = 0;
+            return true;
+        }
+        if (!std::strcmp(argv[i], "--version")) {
+            std::printf("palvitra %s\n", PALVITRA_VERSION);
+            *status = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    int status = 0;
+    if (answeredWithoutWindow(argc, argv, &status))
+        return status;
     QApplication a(argc, argv);
     MainWindow w;
     w.show();

@@ -14,6 +14,10 @@ pkgs=(
   # runs the window there without and with one, and ./run without a screen
   # shows the demo there.
   xvfb xauth xcompmgr
+  # ./package: the man pages (help2man, read with man), the Debian package
+  # (dpkg-dev, file) and the checks of the package and its desktop entry and
+  # metainfo.
+  help2man man-db dpkg-dev file lintian desktop-file-utils appstream
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -71,6 +71,11 @@ int parseCommandLine(int argc, char **argv, SimOptions *opt)
 {
     const std::string program = "touchboard-sim";
     std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string &arg : args)
+        if (arg == "--version") {
+            std::printf("%s %s\n", program.c_str(), PALVITRA_VERSION);
+            return 0;
+        }
     std::string error;
     switch (parseOptions(args, opt, &error)) {
     case ParseResult::Help:

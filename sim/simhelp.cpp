@@ -83,6 +83,7 @@ const char *const kOutput =
     "                       board time, TouchResult after it, then the values\n"
     "                       the frame carries\n"
     "  -h, --help           show this help and exit\n"
+    "  --version            show the version and exit\n"
     "\n";
 
 // Readers coming and going, signals, exit status.

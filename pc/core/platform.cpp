@@ -1,15 +1,22 @@
 #include "platform.h"
 
+#include <QFile>
 #include <QSettings>
 
 #include <atomic>
+#include <cerrno>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
 #include <QElapsedTimer>
 #include <QThread>
+#include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace platform {
@@ -76,6 +83,71 @@ std::unique_ptr<QSettings> userSettings()
     return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                        QStringLiteral("Palvitra"), QStringLiteral("Palvitra"));
 #endif
+}
+
+QString deviceFile(const QString &portName)
+{
+#ifdef Q_OS_WIN
+    return portName;
+#else
+    return portName.startsWith(QLatin1Char('/')) ? portName : QStringLiteral("/dev/") + portName;
+#endif
+}
+
+std::optional<DeviceOwner> deviceOwner(const QString &path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return std::nullopt;
+#else
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    DeviceOwner owner;
+    const passwd *user = ::getpwuid(st.st_uid);
+    owner.user = user ? QString::fromLocal8Bit(user->pw_name) : QString::number(st.st_uid);
+    const group *grp = ::getgrgid(st.st_gid);
+    owner.group = grp ? QString::fromLocal8Bit(grp->gr_name) : QString::number(st.st_gid);
+    owner.groupMayReadWrite = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    return owner;
+#endif
+}
+
+int accessError(const QString &path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return 0;
+#else
+    // The effective ids, as open() checks them.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), R_OK | W_OK, AT_EACCESS) == 0)
+        return 0;
+    return errno;
+#endif
+}
+
+std::optional<QString> permissionReason(int openErrno, const std::optional<DeviceOwner> &owner)
+{
+    if (openErrno != EACCES && openErrno != EPERM)
+        return std::nullopt;
+    const QString udev = QStringLiteral("install the package's udev rule");
+    if (!owner)
+        return QStringLiteral("permission denied — add yourself to the group that owns the port (ls -l shows it) "
+                              "and log in again, or ")
+               + udev;
+    if (!owner->groupMayReadWrite)
+        return QStringLiteral("permission denied — only its owner %1 may open the port; %2, or ask the "
+                              "machine's administrator for access")
+            .arg(owner->user, udev);
+    return QStringLiteral("permission denied — the port belongs to group %1; add yourself with "
+                          "`sudo usermod -aG %1 $USER` and log in again, or %2")
+        .arg(owner->group, udev);
+}
+
+std::optional<QString> permissionReason(const QString &portName)
+{
+    const QString path = deviceFile(portName);
+    return permissionReason(accessError(path), deviceOwner(path));
 }
 
 } // namespace platform

@@ -1,9 +1,12 @@
 #pragma once
 // The only place where the program touches the operating system directly:
-// the millisecond tick, a millisecond sleep and the per-user settings store.
+// the millisecond tick, a millisecond sleep, the per-user settings store and
+// who may open a serial device.
 
+#include <QString>
 #include <QtGlobal>
 #include <memory>
+#include <optional>
 
 class QSettings;
 
@@ -32,5 +35,36 @@ void sleepMs(unsigned ms);
 // HKEY_CURRENT_USER\Software\Palvitra on Windows, an INI file under the
 // user's configuration directory elsewhere.
 std::unique_ptr<QSettings> userSettings();
+
+// Who may open a device file: its owner and group by name (by number where
+// the system has no name for them) and whether its group may read and write it.
+struct DeviceOwner
+{
+    QString user;
+    QString group;
+    bool groupMayReadWrite = false;
+};
+
+// The device file of a serial port name, as the serial port resolves it: a
+// path as it is, a bare name under /dev (ttyUSB0 is /dev/ttyUSB0).
+QString deviceFile(const QString &portName);
+
+// The owner of the file at path; nothing when it cannot be examined (or on
+// Windows).
+std::optional<DeviceOwner> deviceOwner(const QString &path);
+
+// Why this process may not open path for reading and writing, as an error
+// number (EACCES, ENOENT...), 0 when it may. Asked without opening it:
+// opening a serial port may reset the board behind it. Always 0 on Windows.
+int accessError(const QString &path);
+
+// Why a port could not be opened, in one line after "cannot open PORT: ",
+// when openErrno says it was for lack of permission (EACCES or EPERM): the
+// group the device belongs to and the cure, or, where its group may not open
+// it either, its owner. Nothing for any other error, whose own wording stays.
+std::optional<QString> permissionReason(int openErrno, const std::optional<DeviceOwner> &owner);
+
+// The same for the port as the system has it now.
+std::optional<QString> permissionReason(const QString &portName);
 
 } // namespace platform

@@ -55,7 +55,8 @@ bool SerialPortEx::open(const QString &portName, int baudRate)
     port = new QSerialPort;
     port->setPortName(name);
     if (!port->open(QIODevice::ReadWrite)) {
-        openError = port->errorString();
+        // A port that is not the user's says whose it is and what to do.
+        openError = platform::permissionReason(name).value_or(port->errorString());
         return false;
     }
 

@@ -71,7 +71,9 @@ public:
     int noFrameCount;
 
     ReaderCounts counts;
-    // The port's own error text when OpenPort failed; empty otherwise.
+    // Why OpenPort failed: for lack of permission, the device's group and the
+    // cure (platform::permissionReason); otherwise the port's own error text.
+    // Empty after a successful open.
     QString openError;
 
 signals:
