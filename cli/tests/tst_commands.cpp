@@ -181,6 +181,14 @@ void TestCommands::badFiles_data()
     QTest::newRow("one line with a time stamp")
         << edited(100, [&](QByteArray &l) { l.insert(l.size() - 1, stamp); }) << QStringList()
         << at.arg(100).arg("a time stamp; the first line has none");
+    // Line 150's stamp names no day: refused, not the whole file read as
+    // one without stamps.
+    QList<QByteArray> impossible = stamped;
+    impossible[0].insert(impossible[0].size() - 1, stamp);
+    impossible[149].replace("2026-03-05", "2026-02-30");
+    QTest::newRow("a day that does not exist")
+        << join(impossible) << QStringList()
+        << at.arg(150).arg("time stamp '2026-02-30 14:07:00.000' is not a real date and time");
     QTest::newRow("token removed") << edited(100, [](QByteArray &l) { l.remove(9, 3); }) << QStringList()
                                    << at.arg(100).arg("the count byte says 16 values (36 bytes), the line has 35 bytes");
     QList<QByteArray> merged = lines;
