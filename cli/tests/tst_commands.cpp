@@ -417,6 +417,8 @@ void TestCommands::fullDisk()
     // Room for a report picture once the filler is gone.
     FullDisk disk("2m");
     QVERIFY(disk.isValid());
+    if (!disk.mounted() && args.contains(QStringLiteral("--pdf")))
+        QSKIP("an injected file-size limit stops the PNG before the PDF");
     const QString out = disk.path(QStringLiteral("saved"));
     QFile earlier(out);
     QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier\n") == 8);
