@@ -16,6 +16,7 @@
 
 #include "capturefile.h"
 #include "hextext.h"
+#include "inputfile.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -122,9 +123,11 @@ public:
         // The last line counts what the output holds, whatever happened.
         printStatusLine(clock.elapsed(), writer.linesKept(), waiting);
 
+        if (!writer.endFailure().isEmpty())
+            return fail(QStringLiteral("capture: ") + writer.endFailure() + keptText());
         if (const int e = writer.error()) {
             const QString what = QString::fromLocal8Bit(std::strerror(e));
-            const QString kept = QStringLiteral("; it keeps the %1 frames written before").arg(writer.linesKept());
+            const QString kept = keptText();
             if (CaptureWriter::isFullDisk(e))
                 return fail(QStringLiteral("capture: %1: disk full (%2)").arg(writer.name(), what) + kept,
                             ExitDiskFull);
@@ -137,6 +140,14 @@ public:
     }
 
 private:
+    // What the output holds after a failure.
+    QString keptText() const
+    {
+        if (writer.keptEarlier())
+            return QStringLiteral("; it is as it was before the capture, whose %1 frames are dropped").arg(frames);
+        return QStringLiteral("; it keeps the %1 frames written before").arg(writer.linesKept());
+    }
+
     void takeFrame(const QByteArray &frame)
     {
         if (enoughFrames)
@@ -227,6 +238,10 @@ int capture(const QStringList &args)
     if (!usageError.isEmpty())
         return fail(QStringLiteral("capture: ") + usageError + QStringLiteral(" (see palvitra-cli capture --help)"),
                     ExitUsage);
+    // The port is the capture's input: a port given as a file must not be
+    // the output too.
+    if (const auto apart = inputfile::checkNotInput(o.output, {o.port.trimmed()}); !apart)
+        return fail(QStringLiteral("capture: ") + apart.reason(), ExitUsage);
 
     useCheckSum.store(o.checksum, std::memory_order_relaxed);
     previousHandler = qInstallMessageHandler(dropDebugMessages);

@@ -3,6 +3,7 @@
 #include "checksum.h"
 #include "framecutter.h"
 #include "hextext.h"
+#include "stamp.h"
 
 #include <algorithm>
 #include <cstring>
@@ -207,6 +208,10 @@ bool CaptureStream::readLine(qint64 line, CaptureFrame *frame)
     bytes.resize(count);
     if (stamp >= 0 && !hasTimeStampShape(p + stamp, n - stamp))
         return fail(line, QStringLiteral("time stamp '%1' is not %2").arg(shown(p + stamp, n - stamp), QLatin1String(kTimeStampFormat)));
+    // A stamp of the right shape may still name no moment (2024-02-30):
+    // taken as it is, it would drop every stamp from the figures.
+    if (stamp >= 0 && timestamp::stampMs(p + stamp, n - stamp) < 0)
+        return fail(line, QStringLiteral("time stamp '%1' is not a real date and time").arg(QString(p + stamp, n - stamp)));
     if (m_values < 0)
         m_stamped = stamp >= 0;
     if ((stamp >= 0) != m_stamped)

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -27,6 +28,14 @@ bool CaptureWriter::open(const QString &path, QString *error)
     if (path == QLatin1String("-")) {
         m_fd = STDOUT_FILENO;
         m_name = QStringLiteral("standard output");
+    } else if (QFileInfo(path).isFile()) {
+        m_name = path;
+        m_save.reset(new savefile::SaveFile(path));
+        if (const auto opened = m_save->open(); !opened) {
+            *error = opened.reason();
+            return false;
+        }
+        m_fd = m_save->handle();
     } else {
         m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         m_name = path;
@@ -63,8 +72,31 @@ void CaptureWriter::finish()
         m_work.notify_one();
     }
     m_thread.join();
-    if (m_fd > STDOUT_FILENO)
-        ::close(m_fd);
+    closeFile();
+}
+
+void CaptureWriter::closeFile()
+{
+    if (m_save) {
+        // The sync is done: the commit checks the size and renames, or a
+        // failed capture's file beside is dropped and the earlier one stays.
+        if (m_error == 0) {
+            if (const auto committed = m_save->commit(); !committed)
+                m_endFailure = committed.reason();
+        }
+        if (m_error == 0 && m_endFailure.isEmpty())
+            m_save.reset();
+        m_fd = -1;
+        return;
+    }
+    if (m_fd <= STDOUT_FILENO)
+        return;
+    struct stat st {};
+    if (m_error == 0 && m_regular && (::fstat(m_fd, &st) != 0 || st.st_size != m_offset))
+        m_endFailure = QStringLiteral("%1: %2 of %3 bytes reached the disk").arg(m_name).arg(qint64(st.st_size)).arg(m_offset);
+    if (::close(m_fd) != 0 && m_error == 0)
+        m_error = errno;
+    m_fd = -1;
 }
 
 bool CaptureWriter::isFullDisk(int error)
@@ -123,6 +155,8 @@ bool CaptureWriter::writePiece(const Piece &p)
     }
     m_offset += size;
     m_linesKept += p.lines;
+    if (m_save)
+        m_save->wrote(size);
     return true;
 }
 

@@ -3,6 +3,12 @@
 // disk (or its once-a-second sync) never holds up reading the port. Only
 // whole lines are handed over, and after a failed write a regular file is
 // cut back to its last whole line, so the file never ends in half a frame.
+// A new file is written under its name from the first line, so a crash
+// keeps what was written; a file that was there already is kept until the
+// capture ends well: the capture goes into a file beside it
+// (savefile::SaveFile) that replaces it at the end.
+
+#include "savefile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -24,11 +31,18 @@ public:
     bool open(const QString &path, QString *error);
     // Takes bytes of whole lines; waits while too much is still queued.
     void push(QByteArray &bytes, qint64 lines);
-    // Writes what is queued, syncs and ends the thread.
+    // Writes what is queued, syncs, closes and ends the thread; the size on
+    // the disk is checked and a file written beside takes its name.
     void finish();
 
-    // errno of the first failed write or sync, 0 while all went well.
+    // errno of the first failed write, sync or close, 0 while all went well.
     int error() const { return m_error.load(); }
+    // What failed in finish() when it was not a write: the size check or
+    // the rename, "NAME: reason"; empty otherwise.
+    const QString &endFailure() const { return m_endFailure; }
+    // Whether a failure left the file that was there before as it was (the
+    // capture's lines are then dropped with the file beside it).
+    bool keptEarlier() const { return bool(m_save); }
     // Whole lines in the output so far.
     qint64 linesKept() const { return m_linesKept.load(); }
     QString name() const { return m_name; }
@@ -43,7 +57,10 @@ private:
     void run();
     bool writePiece(const Piece &p);
     void keepWholeLines(const char *data, qint64 done);
+    void closeFile();
 
+    std::unique_ptr<savefile::SaveFile> m_save; // the file beside an existing one
+    QString m_endFailure;
     int m_fd = -1;
     bool m_regular = false;
     QString m_name;

@@ -1,6 +1,7 @@
 #include "common.h"
 
 #include "capturestream.h"
+#include "inputfile.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -26,14 +27,9 @@ int fail(const QString &message, int code)
 bool readInput(const QString &path, QByteArray *bytes, QString *error)
 {
     QFile file;
-    const bool stdinput = path == QLatin1String("-");
-    const bool opened = stdinput ? file.open(stdin, QIODevice::ReadOnly)
-                                 : (file.setFileName(path), file.open(QIODevice::ReadOnly));
-    const QString name = stdinput ? QStringLiteral("standard input") : path;
-    if (!opened) {
-        *error = name + ": " + file.errorString();
+    QString name;
+    if (!openInput(path, &file, &name, error))
         return false;
-    }
     *bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         *error = name + ": " + file.errorString();
@@ -46,6 +42,12 @@ bool openInput(const QString &path, QFile *file, QString *name, QString *error)
 {
     const bool stdinput = path.isEmpty() || path == QLatin1String("-");
     *name = stdinput ? QStringLiteral("standard input") : path;
+    if (!stdinput) {
+        if (const auto regular = inputfile::checkRegular(path); !regular) {
+            *error = regular.reason();
+            return false;
+        }
+    }
     const bool opened = stdinput ? file->open(stdin, QIODevice::ReadOnly)
                                  : (file->setFileName(path), file->open(QIODevice::ReadOnly));
     if (!opened)

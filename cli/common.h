@@ -2,6 +2,8 @@
 // What every subcommand shares: one-line errors, reading a file or standard
 // input, writing standard output.
 
+#include "savefile.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -29,12 +31,14 @@ void printError(const QString &message);
 // printError and return code, for "return fail(...)".
 int fail(const QString &message, int code = ExitError);
 
-// The whole of a file, or of standard input for "-". False with a one-line
+// The whole of a file, or of standard input for "-", as openInput opens it. False with a one-line
 // reason naming the file when it cannot be read.
 bool readInput(const QString &path, QByteArray *bytes, QString *error);
 
 // Opens a file, or standard input for "-" or an empty path, for reading
-// piece by piece. *name is what error lines call it.
+// piece by piece. *name is what error lines call it. Anything but a regular
+// file (a FIFO, a device, a folder) is refused before it is opened, so
+// nothing waits on a FIFO's writer.
 bool openInput(const QString &path, QFile *file, QString *name, QString *error);
 
 // True for an argument that is an option rather than an option's value: it
@@ -79,11 +83,15 @@ int parseArguments(QCommandLineParser *parser, const QString &subcommand, const 
 // full disk).
 bool writeOutput(const QByteArray &bytes);
 
-// Collects output and writes it to standard output in large pieces; what
-// is left is written when it goes, unless discarded.
+// Collects output and writes it to standard output, or to a file being
+// saved, in large pieces; what is left is written when it goes, unless
+// discarded.
 class OutputBuffer
 {
 public:
+    OutputBuffer() = default;
+    // Into file, which the caller commits after the last flush.
+    explicit OutputBuffer(savefile::SaveFile *file) : m_file(file) {}
     ~OutputBuffer() { flush(); }
     void append(const QByteArray &bytes)
     {
@@ -97,12 +105,14 @@ public:
     // False once any write has failed.
     bool flush()
     {
-        m_ok = writeOutput(m_bytes) && m_ok;
+        if (m_ok)
+            m_ok = m_file ? bool(m_file->write(m_bytes)) : writeOutput(m_bytes);
         m_bytes.clear();
         return m_ok;
     }
 
 private:
+    savefile::SaveFile *m_file = nullptr;
     QByteArray m_bytes;
     bool m_ok = true;
 };

@@ -1,6 +1,7 @@
 #include "capturestream.h"
 #include "commands.h"
 #include "common.h"
+#include "inputfile.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -16,16 +17,29 @@ int csv(const QStringList &args)
                        "number (from 1, as in the window's log), its time stamp (empty where the line has none) "
                        "and its channel values in decimal. A file of overlaid runs is one capture here: one file "
                        "in, one CSV out. Every frame must carry the first frame's channel count."));
+    parser.addOption({{QStringLiteral("o"), QStringLiteral("output")},
+                      QStringLiteral("Write the CSV to FILE instead of standard output; FILE is replaced only by a "
+                                     "complete CSV, and may not be the capture."),
+                      QStringLiteral("FILE")});
     const int parsed = parseCaptureArguments(&parser, QStringLiteral("csv"), args);
     if (parsed >= 0)
         return parsed;
+    const QString output = parser.value(QStringLiteral("output"));
+    if (const auto apart = inputfile::checkNotInput(output, {parser.positionalArguments().value(0)}); !apart)
+        return fail(QStringLiteral("csv: ") + apart.reason(), ExitUsage);
 
     CaptureInput input;
     QString error;
     if (!input.open(parser, &error))
         return fail(error);
+    savefile::SaveFile file(output);
+    const bool toFile = !output.isEmpty() && output != QLatin1String("-");
+    if (toFile) {
+        if (const auto opened = file.open(); !opened)
+            return fail(opened.reason());
+    }
     CaptureStream &stream = input.stream();
-    OutputBuffer out;
+    OutputBuffer out(toFile ? &file : nullptr);
     CaptureFrame frame;
     quint16 values[capturefile::MaxChannels];
     int channels = -1;
@@ -59,8 +73,14 @@ int csv(const QStringList &args)
     }
     if (channels < 0)
         out.append("frame,time\n");
-    if (!out.flush())
+    if (!toFile && !out.flush())
         return fail(QStringLiteral("standard output: write failed"));
+    if (toFile) {
+        out.flush();
+        // After a failed write the commit fails with that write's reason.
+        if (const auto saved = file.commit(); !saved)
+            return fail(saved.reason());
+    }
     return ExitOk;
 }
 

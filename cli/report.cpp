@@ -2,6 +2,7 @@
 #include "capturestream.h"
 #include "commands.h"
 #include "common.h"
+#include "inputfile.h"
 #include "reportpage.h"
 
 #include <QCommandLineParser>
@@ -28,7 +29,8 @@ void addReportOptions(QCommandLineParser *parser)
     addRangeOptions(parser);
     parser->addOption({{QStringLiteral("o"), QStringLiteral("output")},
                        QStringLiteral("The PNG picture to write (default: the capture's name with .png in place of "
-                                      "its suffix; needed when reading standard input)."),
+                                      "its suffix, .report.png when that is the capture itself; needed when "
+                                      "reading standard input). No output may be the capture."),
                        QStringLiteral("FILE")});
     parser->addOption({QStringLiteral("pdf"), QStringLiteral("Also write the report as a PDF to FILE."),
                        QStringLiteral("FILE")});
@@ -41,6 +43,7 @@ struct ReportOptions {
     int width = 1600;
     QString input;
     QString output;
+    QString pdf; // empty: no PDF
 };
 
 // The options beyond the parser's own checks; -1 when they are sound, else
@@ -65,6 +68,14 @@ int readReportOptions(const QCommandLineParser &parser, ReportOptions *options)
             return fail(QStringLiteral("report: reading standard input needs --output FILE"), ExitUsage);
         const QFileInfo info(options->input);
         options->output = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".png");
+        // A capture called *.png keeps its name; its picture takes another.
+        if (inputfile::sameFile(options->output, options->input))
+            options->output = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".report.png");
+    }
+    options->pdf = parser.value(QStringLiteral("pdf"));
+    for (const QString &output : {options->output, options->pdf}) {
+        if (const auto apart = inputfile::checkNotInput(output, {options->input}); !apart)
+            return fail(QStringLiteral("report: ") + apart.reason(), ExitUsage);
     }
     return -1;
 }
@@ -91,9 +102,8 @@ int report(const QStringList &args)
     if (!analyseCapture(&input.stream(), options.analysis, &a))
         return fail(input.stream().error());
 
-    const QString pdf = parser.isSet(QStringLiteral("pdf")) ? parser.value(QStringLiteral("pdf")) : QString();
-    if (!report::writeReport(input.name(), a, options.width, options.output, pdf, &error))
-        return fail(error);
+    if (const auto written = report::writeReport(input.name(), a, options.width, options.output, options.pdf); !written)
+        return fail(written.reason());
     return ExitOk;
 }
 

@@ -2,9 +2,9 @@
 
 #include "capturefile.h"
 #include "capturefolder.h"
+#include "savefile.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -52,16 +52,30 @@ QString chooseSaveFile(QWidget *parent)
     return name;
 }
 
-QString writeLines(const QString &name, const QVector<QString> &lines)
+Result<QString> writeLines(const QString &name, const QVector<QString> &lines)
 {
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Can not open file ") + name;
-    bool written = capturefile::writeCaptureFile(&file, lines);
-    file.close();
-    // A full disk or a failed flush must not read as success.
-    written = written && file.error() == QFileDevice::NoError;
-    return written ? QString() : QStringLiteral("Can not write file ") + name;
+    savefile::SaveFile file(name);
+    if (!file.open())
+        return Result<QString>::failure(QStringLiteral("Can not open file ") + name);
+    // Written in pieces: a capture of hours is not copied whole once more.
+    constexpr int PieceBytes = 1 << 20;
+    QByteArray piece;
+    Result<QString> written = Result<QString>::success();
+    for (const QString &line : lines) {
+        capturefile::appendCaptureLine(&piece, line);
+        if (piece.size() >= PieceBytes) {
+            if (!(written = file.write(piece)))
+                break;
+            piece.clear();
+        }
+    }
+    if (written)
+        written = file.write(piece);
+    if (written)
+        written = file.commit();
+    if (!written)
+        return Result<QString>::failure(QStringLiteral("Can not write file ") + written.reason());
+    return written;
 }
 
 void warn(QWidget *parent, const QString &text)

@@ -3,6 +3,8 @@
 // name to save under (the folder remembered for the next load), writing the
 // frame lines, and the message boxes that report the outcome.
 
+#include "result.h"
+
 #include <QString>
 #include <QVector>
 
@@ -18,9 +20,11 @@ bool chooseLoadFile(QWidget *parent, QString *name);
 // now; empty when cancelled.
 QString chooseSaveFile(QWidget *parent);
 
-// Writes lines as a capture file called name: empty when every byte went
-// out, otherwise the warning to show.
-QString writeLines(const QString &name, const QVector<QString> &lines);
+// Writes lines as a capture file called name, whole or not at all
+// (savefile.h): a file that was there keeps its bytes unless the new one is
+// complete. Failure: the warning to show, "Can not open file NAME" or "Can
+// not write file NAME: " and the system's reason.
+Result<QString> writeLines(const QString &name, const QVector<QString> &lines);
 
 // The window's message boxes: text as one paragraph, an Ok button.
 void warn(QWidget *parent, const QString &text);

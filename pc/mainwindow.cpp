@@ -9,6 +9,7 @@
 #include "controlwidths.h"
 #include "cserialportthread.h"
 #include "hextext.h"
+#include "inputfile.h"
 #include "layerwidget.h"
 #include "liveplot.h"
 #include "loadprogress.h"
@@ -225,6 +226,12 @@ void MainWindow::loadCaptureFile(bool overlay)
     if (!capturedialogs::chooseLoadFile(this, &name))
         return;
 
+    // Before the opening: opening a FIFO waits for its writer, and the
+    // window with it.
+    if (const auto regular = inputfile::checkRegular(name); !regular) {
+        showWarning(regular.reason());
+        return;
+    }
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) {
         showWarning(QStringLiteral("Can not open file ") + name);
@@ -315,9 +322,8 @@ void MainWindow::on_pushButtonSave_clicked()
     const QString name = capturedialogs::chooseSaveFile(this);
     if (name.isEmpty())
         return;
-    const QString failure = capturedialogs::writeLines(name, frameLines);
-    if (!failure.isEmpty())
-        showWarning(failure);
+    if (const auto written = capturedialogs::writeLines(name, frameLines); !written)
+        showWarning(written.reason());
     else
         capturedialogs::inform(this, QStringLiteral("Save success!"));
 }

@@ -157,8 +157,10 @@ QWidget *TuningDock::buildButtons()
     grid->addWidget(events, 1, 0);
     grid->addWidget(report, 1, 1);
     connect(copy, &QPushButton::clicked, this, [this] { tuningexport::copyConfig(m_panel->config()); });
-    connect(save, &QPushButton::clicked, this, [this] { note(tuningexport::saveConfig(m_window, m_panel->config())); });
-    connect(events, &QPushButton::clicked, this, [this] { note(tuningexport::saveEvents(m_window, *m_events)); });
+    connect(save, &QPushButton::clicked, this,
+            [this] { note(tuningexport::saveConfig(m_window, m_panel->config()).note()); });
+    connect(events, &QPushButton::clicked, this,
+            [this] { note(tuningexport::saveEvents(m_window, *m_events).note()); });
     connect(report, &QPushButton::clicked, this, &TuningDock::saveReport);
     return row;
 }
@@ -168,7 +170,7 @@ void TuningDock::saveReport()
     if (!m_whole || m_capturing || m_decision->waiting() || m_decision->figuresRunning())
         note(QStringLiteral("报告图需要整段数据的结果：请先停止采集，等回放和统计完成"));
     else
-        note(tuningexport::saveReport(m_window, m_figures->analysis().name, m_figures->analysis()));
+        note(tuningexport::saveReport(m_window, m_figures->analysis().name, m_figures->analysis()).note());
 }
 
 void TuningDock::start(const QString &source)

@@ -3,11 +3,11 @@
 #include "eventlist.h"
 #include "moduleheader.h"
 #include "reportpage.h"
+#include "savefile.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
-#include <QSaveFile>
 
 namespace tuningexport {
 
@@ -15,14 +15,6 @@ namespace {
 
 // palvitra-cli report's default width.
 constexpr int ReportWidth = 1600;
-
-QString writeText(const QString &name, const QByteArray &text)
-{
-    QSaveFile f(name);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit())
-        return name + QStringLiteral(": ") + f.errorString();
-    return QStringLiteral("已保存 ") + name;
-}
 
 } // namespace
 
@@ -46,34 +38,50 @@ QString chooseName(QWidget *parent, const QString &title, const QString &filter,
     return dialog.selectedFiles().value(0);
 }
 
-QString saveConfig(QWidget *parent, const tuning::TuneConfig &config)
+Result<QString> writeConfig(const QString &file, const tuning::TuneConfig &config)
 {
-    const QString name = chooseName(parent, QStringLiteral("保存配置"), QStringLiteral("C header (*.h)"),
-                                    QStringLiteral("h"));
-    return name.isEmpty() ? QString() : writeText(name, configText(config).toUtf8());
+    return savefile::save(file, configText(config).toUtf8());
 }
 
-QString saveEvents(QWidget *parent, const tuneview::EventList &events)
+Result<QString> writeReport(const QString &file, const QString &name, const tuning::Analysis &analysis)
 {
-    const QString name = chooseName(parent, QStringLiteral("保存事件"), QStringLiteral("CSV (*.csv)"),
-                                    QStringLiteral("csv"));
-    if (name.isEmpty())
-        return QString();
-    QString error;
-    return events.saveCsv(name, &error) ? QStringLiteral("已保存 ") + name : name + QStringLiteral(": ") + error;
+    const bool pdf = file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+    return report::writeReport(name, analysis, ReportWidth, pdf ? QString() : file, pdf ? file : QString());
 }
 
-QString saveReport(QWidget *parent, const QString &name, const tuning::Analysis &analysis)
+QString SaveOutcome::note() const
 {
-    const QString file = chooseName(parent, QStringLiteral("保存报告图"), QStringLiteral("PNG (*.png);;PDF (*.pdf)"),
-                                    QStringLiteral("png"));
     if (file.isEmpty())
         return QString();
-    const bool pdf = file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
-    QString error;
-    if (!report::writeReport(name, analysis, ReportWidth, pdf ? QString() : file, pdf ? file : QString(), &error))
-        return error;
-    return QStringLiteral("已保存 ") + file;
+    return result ? QStringLiteral("已保存 ") + file : result.reason();
+}
+
+SaveOutcome saveConfig(QWidget *parent, const tuning::TuneConfig &config)
+{
+    SaveOutcome out;
+    out.file = chooseName(parent, QStringLiteral("保存配置"), QStringLiteral("C header (*.h)"), QStringLiteral("h"));
+    if (!out.file.isEmpty())
+        out.result = writeConfig(out.file, config);
+    return out;
+}
+
+SaveOutcome saveEvents(QWidget *parent, const tuneview::EventList &events)
+{
+    SaveOutcome out;
+    out.file = chooseName(parent, QStringLiteral("保存事件"), QStringLiteral("CSV (*.csv)"), QStringLiteral("csv"));
+    if (!out.file.isEmpty())
+        out.result = events.saveCsv(out.file);
+    return out;
+}
+
+SaveOutcome saveReport(QWidget *parent, const QString &name, const tuning::Analysis &analysis)
+{
+    SaveOutcome out;
+    out.file = chooseName(parent, QStringLiteral("保存报告图"), QStringLiteral("PNG (*.png);;PDF (*.pdf)"),
+                          QStringLiteral("png"));
+    if (!out.file.isEmpty())
+        out.result = writeReport(out.file, name, analysis);
+    return out;
 }
 
 } // namespace tuningexport

@@ -3,10 +3,10 @@
 // for the panel's parameters (as palvitra-cli stats --header prints them) to
 // the clipboard or a header file, the event list as CSV, and the report
 // picture of the whole capture (PNG or PDF, as palvitra-cli report draws it). Each save asks
-// for a name first; the returned text is what the window notes (empty when
-// cancelled).
+// for a name first.
 
 #include "figures.h"
+#include "result.h"
 
 #include <QString>
 
@@ -21,10 +21,26 @@ namespace tuningexport {
 // The configuration lines, one macro a line, each line ended.
 QString configText(const tuning::TuneConfig &config);
 void copyConfig(const tuning::TuneConfig &config);
-QString saveConfig(QWidget *parent, const tuning::TuneConfig &config);
-QString saveEvents(QWidget *parent, const tuneview::EventList &events);
-// name is the capture's (the picture's title).
-QString saveReport(QWidget *parent, const QString &name, const tuning::Analysis &analysis);
+
+// Each save written whole under file (savefile.h): success, or "FILE:
+// reason" with a file that was there kept as it was.
+Result<QString> writeConfig(const QString &file, const tuning::TuneConfig &config);
+// name is the capture's (the picture's title); a file ending in .pdf is a
+// PDF, any other a PNG picture.
+Result<QString> writeReport(const QString &file, const QString &name, const tuning::Analysis &analysis);
+
+// A save that asks for its file first: the file chosen (empty when
+// cancelled) and what its save came to.
+struct SaveOutcome {
+    QString file;
+    Result<QString> result = Result<QString>::success();
+    // What the window notes: "已保存 FILE", the reason of a failure, or
+    // nothing when cancelled.
+    QString note() const;
+};
+SaveOutcome saveConfig(QWidget *parent, const tuning::TuneConfig &config);
+SaveOutcome saveEvents(QWidget *parent, const tuneview::EventList &events);
+SaveOutcome saveReport(QWidget *parent, const QString &name, const tuning::Analysis &analysis);
 
 // The save dialog over parent with filter and default suffix; empty when
 // cancelled.

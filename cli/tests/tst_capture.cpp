@@ -5,6 +5,7 @@
 #include "capturefile.h"
 #include "hextext.h"
 #include "debugframes.h"
+#include "fulldisk.h"
 #include "ptypair.h"
 
 #include <QFile>
@@ -131,6 +132,8 @@ private slots:
     void portVanishes_data();
     void portVanishes();
     void fullDisk();
+    void overEarlierFile_data();
+    void overEarlierFile();
     void unopenablePort_data();
     void unopenablePort();
 
@@ -535,6 +538,61 @@ void TestCapture::fullDisk()
     QCOMPARE(written, referenceFile(sent.mid(0, written.count('\n'))));
     QVERIFY2(err.contains(QByteArray("keeps the ") + QByteArray::number(limit / lineBytes) + " frames"),
              err.constData());
+}
+
+void TestCapture::overEarlierFile_data()
+{
+    QTest::addColumn<bool>("full");
+    QTest::newRow("room: replaced at the end") << false;
+    QTest::newRow("full disk: kept as it was") << true;
+}
+
+// A file of the name given is replaced only by a capture that ended well;
+// on a real full disk it stays as it was, and nothing is left beside it.
+void TestCapture::overEarlierFile()
+{
+    QFETCH(bool, full);
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    keepFromChildren(pty);
+    FullDisk disk;
+    QVERIFY(disk.isValid());
+    const QString path = disk.path(QStringLiteral("run.txt"));
+    const QByteArray earlier("AA 55 00 FF\r\n");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(earlier) == earlier.size());
+    f.close();
+    if (full)
+        QVERIFY(disk.fill());
+
+    QVector<QByteArray> sent;
+    for (int n = 0; n < 50; ++n)
+        sent.append(sequenceFrame(n));
+    QProcess p;
+    p.start(cli, QStringList{"capture", "--port", pty.slavePath(), "--frames", "50", "-o", path});
+    QVERIFY(p.waitForStarted());
+    QByteArray err;
+    QVERIFY(waitUntil(p, [&] { return (err += p.readAllStandardError()).contains("capture: "); }));
+    QByteArray bytes;
+    for (const QByteArray &frame : sent)
+        bytes += frame;
+    QVERIFY(pty.write(bytes));
+    QVERIFY(ended(p));
+    disk.unfill();
+    err += p.readAllStandardError();
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    if (full) {
+        QVERIFY2(p.exitCode() == 4, err.constData());
+        const QString said = QStringLiteral("palvitra-cli: capture: %1: disk full (%2); it is as it was before the "
+                                            "capture, whose 50 frames are dropped\n")
+                                 .arg(path, disk.reason());
+        QVERIFY2(QString::fromLocal8Bit(err).endsWith(said), err.constData());
+        QCOMPARE(readAll(path), earlier);
+    } else {
+        QVERIFY2(p.exitCode() == 0, err.constData());
+        QCOMPARE(readAll(path), referenceFile(sent));
+    }
+    QCOMPARE(disk.names(), QStringList{QStringLiteral("run.txt")});
 }
 
 void TestCapture::unopenablePort_data()

@@ -181,6 +181,16 @@ void TestCaptureStream::lineFaults_data()
     stamp.replace("14:07:00.001", "14:07:00,001");
     QTest::newRow("time stamp of another shape")
         << stamp << "capture.txt: line 2: time stamp '2026-03-05 14:07:00,001' is not yyyy-MM-dd hh:mm:ss.zzz" << 1;
+    // Right shape, no such moment: refused where it stands, not read as a
+    // capture without stamps.
+    const QByteArray stamped = clitest::capture(ramp(4, 2), true);
+    const QByteArray second("2026-03-05 14:07:00.001");
+    for (const char *bad : {"2026-02-30 14:07:00.001", "2026-13-05 14:07:00.001", "2026-03-05 24:07:00.001",
+                            "2026-03-05 14:60:00.001", "2026-03-05 14:07:60.001", "0000-03-05 14:07:00.001"}) {
+        QTest::newRow(bad) << QByteArray(stamped).replace(second, bad)
+                           << QStringLiteral("capture.txt: line 2: time stamp '%1' is not a real date and time").arg(bad)
+                           << 1;
+    }
     QByteArray sync = clitest::capture(ramp(2, 2));
     sync.replace(sync.indexOf("\r\nAA 55") + 5, 2, "56");
     QTest::newRow("no AA 55") << sync << "capture.txt: line 2: the frame does not start with AA 55" << 1;

@@ -3,6 +3,7 @@
 
 #include "checksum.h"
 #include "clitest.h"
+#include "fulldisk.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -12,6 +13,9 @@
 #include <QtTest>
 
 #include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using clitest::Frame;
 
@@ -32,6 +36,12 @@ private slots:
     void csv();
     void stats();
     void report();
+    void neverOverInput_data();
+    void neverOverInput();
+    void fullDisk_data();
+    void fullDisk();
+    void onlyRegularInput_data();
+    void onlyRegularInput();
 
 private:
     QTemporaryDir m_dir;
@@ -181,6 +191,14 @@ void TestCommands::badFiles_data()
     QTest::newRow("one line with a time stamp")
         << edited(100, [&](QByteArray &l) { l.insert(l.size() - 1, stamp); }) << QStringList()
         << at.arg(100).arg("a time stamp; the first line has none");
+    // Line 150's stamp names no day: refused, not the whole file read as
+    // one without stamps.
+    QList<QByteArray> impossible = stamped;
+    impossible[0].insert(impossible[0].size() - 1, stamp);
+    impossible[149].replace("2026-03-05", "2026-02-30");
+    QTest::newRow("a day that does not exist")
+        << join(impossible) << QStringList()
+        << at.arg(150).arg("time stamp '2026-02-30 14:07:00.000' is not a real date and time");
     QTest::newRow("token removed") << edited(100, [](QByteArray &l) { l.remove(9, 3); }) << QStringList()
                                    << at.arg(100).arg("the count byte says 16 values (36 bytes), the line has 35 bytes");
     QList<QByteArray> merged = lines;
@@ -333,6 +351,123 @@ void TestCommands::report()
     QFile f(pdf);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.read(5) == "%PDF-");
+}
+
+// No output may land on the capture it is made from, however it is spelt;
+// report FILE picks a name of its own beside a capture called *.png.
+void TestCommands::neverOverInput_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("error"); // empty: runs, writing run.report.png
+    const QString over = QStringLiteral("palvitra-cli: %1: %2: would overwrite the input run.png");
+    QTest::newRow("report run.png") << QStringList{"report", "run.png"} << QString();
+    QTest::newRow("report -o the capture") << QStringList{"report", "-o", "run.png", "run.png"}
+                                           << over.arg("report", "run.png");
+    QTest::newRow("report --pdf onto the capture by another path")
+        << QStringList{"report", "--pdf", "../same/run.png", "run.png"} << over.arg("report", "../same/run.png");
+    QTest::newRow("csv -o a hard link of the capture") << QStringList{"csv", "-o", "hard.csv", "run.png"}
+                                                       << over.arg("csv", "hard.csv");
+    QTest::newRow("capture -o its port") << QStringList{"capture", "--port", "run.png", "-o", "./run.png"}
+                                         << QStringLiteral("palvitra-cli: capture: ./run.png: would overwrite the input run.png");
+}
+
+void TestCommands::neverOverInput()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, error);
+    QTemporaryDir dir(m_dir.filePath(QStringLiteral("same-XXXXXX")));
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("same"))));
+    const QString run = dir.filePath(QStringLiteral("run.png"));
+    QFile::remove(m_dir.filePath(QStringLiteral("same/run.png")));
+    QVERIFY(QFile::copy(m_demo, run));
+    // Reached from the run's folder as ../same/run.png.
+    QVERIFY(QFile::link(run, m_dir.filePath(QStringLiteral("same/run.png"))));
+    QCOMPARE(::link(QFile::encodeName(run).constData(), QFile::encodeName(dir.filePath("hard.csv")).constData()), 0);
+    QFile demo(m_demo);
+    QVERIFY(demo.open(QIODevice::ReadOnly));
+    const QByteArray capture = demo.readAll();
+
+    const clitest::Run r = clitest::cli(args, QByteArray(), dir.path());
+    QFile after(run);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), capture);
+    if (error.isEmpty()) {
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(!QImage(dir.filePath(QStringLiteral("run.report.png"))).isNull());
+    } else {
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(QString::fromLocal8Bit(r.err), error + QLatin1Char('\n'));
+    }
+}
+
+// Each file palvitra-cli saves, onto a full disk: the system's reason, exit
+// 1, the earlier file as it was and nothing left beside it.
+void TestCommands::fullDisk_data()
+{
+    QTest::addColumn<QStringList>("args"); // OUT stands for the file saved
+    QTest::newRow("report PNG") << QStringList{"report", "-o", "OUT"};
+    QTest::newRow("report PDF") << QStringList{"report", "-o", "picture.png", "--pdf", "OUT"};
+    QTest::newRow("csv -o") << QStringList{"csv", "-o", "OUT"};
+}
+
+void TestCommands::fullDisk()
+{
+    QFETCH(QStringList, args);
+    // Room for a report picture once the filler is gone.
+    FullDisk disk("2m");
+    QVERIFY(disk.isValid());
+    if (!disk.mounted() && args.contains(QStringLiteral("--pdf")))
+        QSKIP("an injected file-size limit stops the PNG before the PDF");
+    const QString out = disk.path(QStringLiteral("saved"));
+    QFile earlier(out);
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier\n") == 8);
+    earlier.close();
+    args.replaceInStrings(QRegularExpression(QStringLiteral("^OUT$")), out);
+    args.replaceInStrings(QRegularExpression(QStringLiteral("^picture.png$")), m_dir.filePath("picture.png"));
+    QVERIFY(disk.fill());
+    const clitest::Run r = clitest::cli(args + QStringList{m_demo});
+    disk.unfill();
+    QCOMPARE(QString::fromLocal8Bit(r.err), QStringLiteral("palvitra-cli: ") + out + ": " + disk.reason() + "\n");
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("earlier\n"));
+    QCOMPARE(disk.names(), QStringList{QStringLiteral("saved")});
+
+    // With room, the same command replaces it whole.
+    const clitest::Run again = clitest::cli(args + QStringList{m_demo});
+    QCOMPARE(again.exitCode, 0);
+    QVERIFY(QFileInfo(out).size() > 1000);
+    QCOMPARE(disk.names(), QStringList{QStringLiteral("saved")});
+}
+
+void TestCommands::onlyRegularInput_data()
+{
+    QTest::addColumn<QString>("name"); // fifo: a FIFO made for the test
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo" << "a FIFO";
+    QTest::newRow("device") << "/dev/zero" << "a device";
+    QTest::newRow("folder") << "." << "a folder";
+}
+
+// Refused at once, without waiting on the FIFO's writer, by every
+// subcommand that reads a capture.
+void TestCommands::onlyRegularInput()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    if (name == QLatin1String("fifo")) {
+        name = m_dir.filePath(QStringLiteral("fifo.txt"));
+        QFile::remove(name);
+        QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    }
+    for (const QStringList &command : {QStringList{"replay"}, QStringList{"stats"}, QStringList{"csv"},
+                                       QStringList{"verify"}, QStringList{"report", "-o", "x.png"}}) {
+        const clitest::Run r = clitest::cli(command + QStringList{name}, QByteArray(), m_dir.path());
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(QString::fromLocal8Bit(r.err),
+                 QStringLiteral("palvitra-cli: %1: is %2, not a regular file\n").arg(name, kind));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCommands)

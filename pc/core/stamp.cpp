@@ -12,18 +12,25 @@ constexpr qint64 MsPerDay = 86400000LL;
 
 qint64 stampMs(const QString &time)
 {
-    if (time.size() != kTimeStampLength || time[4] != QLatin1Char('-') || time[10] != QLatin1Char(' ')
-        || time[13] != QLatin1Char(':') || time[19] != QLatin1Char('.'))
+    return stampMs(time.constData(), time.size());
+}
+
+qint64 stampMs(const QChar *text, int n)
+{
+    if (!hasTimeStampShape(text, n))
         return -1;
-    const auto num = [&](int from, int len, bool *ok) { return time.midRef(from, len).toInt(ok); };
-    bool ok[7];
-    const QDate date(num(0, 4, &ok[0]), num(5, 2, &ok[1]), num(8, 2, &ok[2]));
-    const qint64 ms = ((num(11, 2, &ok[3]) * 60LL + num(14, 2, &ok[4])) * 60 + num(17, 2, &ok[5])) * 1000
-        + num(20, 3, &ok[6]);
-    for (bool b : ok)
-        if (!b)
-            return -1;
-    return date.isValid() ? date.toJulianDay() * MsPerDay + ms : -1;
+    // The shape holds digits where the format has letters.
+    const auto num = [text](int from, int len) {
+        int v = 0;
+        for (int i = from; i < from + len; ++i)
+            v = v * 10 + (text[i].unicode() - '0');
+        return v;
+    };
+    const QDate date(num(0, 4), num(5, 2), num(8, 2));
+    const QTime time(num(11, 2), num(14, 2), num(17, 2), num(20, 3));
+    if (!date.isValid() || !time.isValid())
+        return -1;
+    return date.toJulianDay() * MsPerDay + time.msecsSinceStartOfDay();
 }
 
 QString stampText(qint64 ms)

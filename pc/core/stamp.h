@@ -7,8 +7,11 @@
 
 namespace timestamp {
 
-// Milliseconds, or -1 (Analyser::NoTime) when time is not such a stamp.
+// Milliseconds, or -1 (Analyser::NoTime) when time is not such a stamp or
+// names no real date and time (2024-02-30, 24:00, a 60th second).
 qint64 stampMs(const QString &time);
+// The same for the n characters at text, without making a string of them.
+qint64 stampMs(const QChar *text, int n);
 // The stamp back as text; "" for -1.
 QString stampText(qint64 ms);
 

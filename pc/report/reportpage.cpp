@@ -1,10 +1,11 @@
 #include "reportpage.h"
 
 #include "reportplot.h"
+#include "savefile.h"
 
 #include <qcustomplot.h>
 
-#include <QFile>
+#include <QBuffer>
 #include <QFontDatabase>
 #include <QImage>
 #include <QPdfWriter>
@@ -51,30 +52,31 @@ bool paintPage(QPaintDevice *device, const Page &page)
     return painter.isActive();
 }
 
-bool writePdf(const QString &pdf, const Page &page, QString *error)
+// The PDF of the page, in memory.
+bool pdfBytes(const Page &page, QByteArray *bytes)
 {
-    {
-        QFile probe(pdf);
-        if (!probe.open(QIODevice::WriteOnly)) {
-            *error = pdf + QStringLiteral(": ") + probe.errorString();
-            return false;
-        }
-    }
-    QPdfWriter writer(pdf);
+    QBuffer buffer(bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
     writer.setResolution(96);
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setPageSize(QPageSize(QSizeF(page.width * 72.0 / 96, page.height * 72.0 / 96), QPageSize::Point));
-    if (!paintPage(&writer, page)) {
-        *error = pdf + QStringLiteral(": cannot write the PDF");
-        return false;
-    }
-    return true;
+    return paintPage(&writer, page) && !bytes->isEmpty();
+}
+
+bool pngBytes(const Page &page, QByteArray *bytes)
+{
+    QImage image(page.width, page.height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    paintPage(&image, page);
+    QBuffer buffer(bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "PNG");
 }
 
 } // namespace
 
-bool writeReport(const QString &name, const Analysis &a, int width, const QString &png, const QString &pdf,
-                 QString *error)
+Result<QString> writeReport(const QString &name, const Analysis &a, int width, const QString &png, const QString &pdf)
 {
     QCustomPlot plot;
     Page page;
@@ -90,16 +92,20 @@ bool writeReport(const QString &name, const Analysis &a, int width, const QStrin
     page.height = page.plotHeight + 20 + metrics.lineSpacing() * page.lines.size() + 20;
     drawReportPlots(&plot, name, a, page.width, page.plotHeight);
 
+    QByteArray bytes;
     if (!png.isEmpty()) {
-        QImage image(page.width, page.height, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        paintPage(&image, page);
-        if (!image.save(png, "PNG")) {
-            *error = QStringLiteral("%1: cannot write the picture").arg(png);
-            return false;
-        }
+        if (!pngBytes(page, &bytes))
+            return Result<QString>::failure(png + QStringLiteral(": cannot draw the picture"));
+        if (const auto saved = savefile::save(png, bytes); !saved)
+            return saved;
     }
-    return pdf.isEmpty() || writePdf(pdf, page, error);
+    if (!pdf.isEmpty()) {
+        bytes.clear();
+        if (!pdfBytes(page, &bytes))
+            return Result<QString>::failure(pdf + QStringLiteral(": cannot draw the PDF"));
+        return savefile::save(pdf, bytes);
+    }
+    return Result<QString>::success();
 }
 
 } // namespace report

@@ -5,6 +5,7 @@
 // button write it with this one code.
 
 #include "figurestext.h"
+#include "result.h"
 
 #include <QString>
 
@@ -17,8 +18,9 @@ using tuning::KeyStats;
 using tuning::TuneConfig;
 
 // name is the capture's, for the title; width in pixels (the tables may
-// widen it). pdf empty: no PDF. False with a one-line reason.
-bool writeReport(const QString &name, const Analysis &a, int width, const QString &png, const QString &pdf,
-                 QString *error);
+// widen it). png or pdf empty: not that one. Each is drawn in memory and
+// saved whole (savefile.h): a file that was there stays as it was unless
+// the new one is complete. Failure: "FILE: reason".
+Result<QString> writeReport(const QString &name, const Analysis &a, int width, const QString &png, const QString &pdf);
 
 } // namespace report

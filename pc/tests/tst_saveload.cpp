@@ -3,6 +3,7 @@
 
 #include "capturefile.h"
 #include "debugframes.h"
+#include "fulldisk.h"
 #include "loadingwidget.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
@@ -17,7 +18,13 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <qcustomplot.h>
 
 namespace {
@@ -114,6 +121,7 @@ private slots:
     void saveOverwritesLongerFile();
     void saveCannotOpen();
     void saveCannotWrite();
+    void saveOnFullDiskKeepsEarlier();
     void saveAddsTxtSuffix_data();
     void saveAddsTxtSuffix();
     void roundTrip();
@@ -129,6 +137,8 @@ private slots:
     void saveRemembersFolder();
     void saveAfterOverlayReloadsFirstLength();
     void loadCannotOpen();
+    void loadRefusesNonRegular_data();
+    void loadRefusesNonRegular();
 };
 
 void TestSaveLoad::initTestCase()
@@ -267,9 +277,32 @@ void TestSaveLoad::saveCannotWrite()
     w->frameLines = {frameLine({7}), frameLine({8})};
     save(target);
     QVERIFY(!messages().contains(P + "Save success!" + EndP));
-    QCOMPARE(messages().last(), P + "Can not write file " + target + EndP);
+    QCOMPARE(messages().last(), P + "Can not write file " + target + ": " + QString::fromLocal8Bit(std::strerror(ENOSPC)) + EndP);
     QCOMPARE(driver->boxes.last().title, QStringLiteral("warning"));
     QCOMPARE(driver->boxes.last().icon, QMessageBox::Warning);
+}
+
+// A full disk under an existing capture: the warning with the system's
+// reason, and the older capture as it was.
+void TestSaveLoad::saveOnFullDiskKeepsEarlier()
+{
+    FullDisk disk;
+    QVERIFY(disk.isValid());
+    const QString target = disk.path(QStringLiteral("old.txt"));
+    const QByteArray earlier = crlf(frames(20, 2));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(earlier) == earlier.size());
+    f.close();
+    QVERIFY(disk.fill());
+    w->frameLines = frames(3000, 4).toVector();
+    save(target);
+    disk.unfill();
+    // After the dialog's question whether to replace it.
+    QVERIFY(!messages().contains(P + "Save success!" + EndP));
+    QCOMPARE(messages().last(), P + "Can not write file " + target + ": " + disk.reason() + EndP);
+    QCOMPARE(driver->boxes.last().icon, QMessageBox::Warning);
+    QCOMPARE(readFile(target), earlier);
+    QCOMPARE(disk.names(), QStringList{QStringLiteral("old.txt")});
 }
 
 void TestSaveLoad::saveAddsTxtSuffix_data()
@@ -700,6 +733,49 @@ void TestSaveLoad::loadCannotOpen()
     load(gone);
     QCOMPARE(messages(), QStringList{P + "Can not open file " + gone + EndP});
     QCOMPARE(driver->boxes.first().title, QStringLiteral("warning"));
+    QCOMPARE(w->channelCount, 2);
+    QCOMPARE(w->loadingWidget, nullptr);
+}
+
+void TestSaveLoad::loadRefusesNonRegular_data()
+{
+    QTest::addColumn<QString>("name"); // empty: a FIFO made for the test
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << QString() << "a FIFO";
+    QTest::newRow("device") << "/dev/zero" << "a device";
+}
+
+// Refused before it is opened, so the window never waits on a FIFO's
+// writer; what is shown stays.
+void TestSaveLoad::loadRefusesNonRegular()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    load(write("shown.txt", crlf(frames(2, 2))));
+    driver->boxes.clear();
+    if (name.isEmpty()) {
+        name = path(QStringLiteral("fifo.txt"));
+        QFile::remove(name);
+        QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    }
+    // Should the load open the FIFO after all, a writer ends its wait so
+    // that the test fails instead of hanging.
+    std::atomic<bool> done{false};
+    std::thread unblock([&] {
+        for (int i = 0; i < 100 && !done; ++i)
+            QThread::msleep(100);
+        if (!done && kind == QLatin1String("a FIFO")) {
+            const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    load(name);
+    load(name, true);
+    done = true;
+    unblock.join();
+    const QString text = P + name + ": is " + kind + ", not a regular file" + EndP;
+    QCOMPARE(messages(), (QStringList{text, text}));
     QCOMPARE(w->channelCount, 2);
     QCOMPARE(w->loadingWidget, nullptr);
 }

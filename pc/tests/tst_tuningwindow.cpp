@@ -290,7 +290,7 @@ void TestTuningWindow::liveThenLoaded()
 
     child<QPushButton>(&w, "pushButtonStop")->click();
     const QString capture = dir.filePath(QStringLiteral("live.txt"));
-    QCOMPARE(capturedialogs::writeLines(capture, w.frameLines), QString());
+    QVERIFY(capturedialogs::writeLines(capture, w.frameLines).ok());
     child<QPushButton>(&w, "pushButtonReset")->click();
     QVERIFY(loadFile(w, capture));
     compareDecision(w, recorded, stamps);

@@ -1,10 +1,9 @@
 #include "eventlist.h"
 
 #include "livedecision.h"
+#include "savefile.h"
 
-#include <QFile>
 #include <QHeaderView>
-#include <QSaveFile>
 
 namespace tuneview {
 
@@ -121,14 +120,11 @@ QByteArray EventList::csv(const LiveDecision &decision)
     return out;
 }
 
-bool EventList::saveCsv(const QString &path, QString *error) const
+Result<QString> EventList::saveCsv(const QString &path) const
 {
-    QSaveFile f(path);
-    if (!m_decision || !f.open(QIODevice::WriteOnly) || f.write(csv(*m_decision)) < 0 || !f.commit()) {
-        *error = m_decision ? f.errorString() : QStringLiteral("no events");
-        return false;
-    }
-    return true;
+    if (!m_decision)
+        return Result<QString>::failure(path + QStringLiteral(": no events"));
+    return savefile::save(path, csv(*m_decision));
 }
 
 } // namespace tuneview

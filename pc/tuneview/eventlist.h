@@ -4,6 +4,8 @@
 // one, and TouchResult after the change in hex ("0x05"). Rows are read from
 // the decision's changes as they come, so a long capture costs no copies.
 
+#include "result.h"
+
 #include <QAbstractTableModel>
 #include <QTableView>
 
@@ -42,8 +44,9 @@ public:
     void setDecision(const LiveDecision *decision);
     void refresh();
     EventModel *events() const { return m_model; }
-    // The rows as CSV, header "frame,time,touch_result"; false with a reason.
-    bool saveCsv(const QString &path, QString *error) const;
+    // The rows as CSV, header "frame,time,touch_result", saved whole
+    // (savefile.h): success, or "PATH: reason" with the earlier file kept.
+    Result<QString> saveCsv(const QString &path) const;
     static QByteArray csv(const LiveDecision &decision);
 
 signals:

@@ -1,6 +1,7 @@
 // The event list on a board recording: its rows, a click, and its CSV equal
 // to the changes palvitra-cli replay --changes finds in the same capture.
 #include "eventlist.h"
+#include "fulldisk.h"
 #include "tuneviewtest.h"
 
 #include <QTemporaryDir>
@@ -71,10 +72,26 @@ void TestEventList::csvAndRows()
     QCOMPARE(list.model()->rowCount(), expected.count('\n') - 1);
 
     const QString path = dir.filePath(QStringLiteral("events.csv"));
-    QVERIFY2(list.saveCsv(path, &error), qPrintable(error));
+    const auto written = list.saveCsv(path);
+    QVERIFY2(written.ok(), qPrintable(written.reason()));
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), expected);
+
+    // 保存事件 onto a full disk: the reason, and the earlier file as it was.
+    FullDisk disk;
+    const QString kept = disk.path(QStringLiteral("events.csv"));
+    QFile earlier(kept);
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier\n") == 8);
+    earlier.close();
+    QVERIFY(disk.fill());
+    const auto refused = list.saveCsv(kept);
+    disk.unfill();
+    QVERIFY(!refused);
+    QCOMPARE(refused.reason(), kept + QStringLiteral(": ") + disk.reason());
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("earlier\n"));
+    QCOMPARE(disk.names(), QStringList{QStringLiteral("events.csv")});
 
     // A click names the frame of its row.
     list.resize(500, 400);
