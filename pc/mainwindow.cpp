@@ -101,8 +101,8 @@ void MainWindow::setupLoader()
 {
     loader = new CaptureLoader(this);
     loadProgress = new LoadProgress(loader, progress, ui->labelStatus, this);
-    loader->beginFrames = [this](const QByteArray &frame, const capturefile::CaptureReader &reader, int *first) {
-        return beginLoadFrames(frame, reader, first);
+    loader->beginFrames = [this](const QByteArray &frame, const capturefile::CaptureScan &scan, int *first) {
+        return beginLoadFrames(frame, scan, first);
     };
     loader->appendFrame = [this](const QByteArray &frame, const QString &text, int firstChannel) {
         appendFrame(frame, text, firstChannel);
@@ -236,9 +236,11 @@ void MainWindow::loadCaptureFile(bool overlay)
     if (!overlay)
         tuning->loadBegins(name);
     loader->load(&file, name);
+    // Whatever way the load ended (a cancel before the first frame too).
+    closeLoadingWidget();
 }
 
-QString MainWindow::beginLoadFrames(const QByteArray &frame, const capturefile::CaptureReader &reader,
+QString MainWindow::beginLoadFrames(const QByteArray &frame, const capturefile::CaptureScan &scan,
                                     int *firstChannel)
 {
     *firstChannel = loadOverlay ? channelCount : 0;
@@ -247,7 +249,7 @@ QString MainWindow::beginLoadFrames(const QByteArray &frame, const capturefile::
         return QString::fromUtf8("最多只能显示%1个通道").arg(capturefile::MaxChannels);
     setupChannels(count, loadOverlay);
     // The store grows by about the whole file: room made once.
-    store.reserve(reader.lineCount(), reader.textSize(), *firstChannel, count);
+    store.reserve(int(scan.lineCount()), scan.textSize(), *firstChannel, count);
     return QString();
 }
 

@@ -1,5 +1,6 @@
 #include "platform.h"
 
+#include <QFile>
 #include <QSettings>
 
 #include <atomic>
@@ -44,6 +45,24 @@ quint32 tickCount()
     }();
     // The monotonic clock's own origin is kept so the tick looks like uptime.
     return static_cast<quint32>(static_cast<quint64>(origin.msecsSinceReference() + origin.elapsed()));
+#endif
+}
+
+qint64 availableMemoryBytes()
+{
+#ifdef Q_OS_WIN
+    MEMORYSTATUSEX status;
+    status.dwLength = sizeof(status);
+    return GlobalMemoryStatusEx(&status) ? qint64(status.ullAvailPhys) : -1;
+#else
+    QFile info(QStringLiteral("/proc/meminfo"));
+    if (!info.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : info.readAll().split('\n')) {
+        if (line.startsWith("MemAvailable:"))
+            return line.mid(13).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
 #endif
 }
 

@@ -591,7 +591,11 @@ void TestSaveLoad::progressEveryTenThousandLines()
     load(file);
     sampler.stop();
 
-    QCOMPARE(labels, QStringList{"Reading " + file + " ..."});
+    // Each pass in its own words: the file read, its frames decided, then
+    // drawn (when the window is sampled during that pass).
+    const QStringList passes{"Reading " + file + " ...", "Deciding " + file + " ...", "Drawing " + file + " ..."};
+    QCOMPARE(labels.mid(0, 2), passes.mid(0, 2));
+    QVERIFY(labels.size() == 2 || labels == passes);
     QCOMPARE(progress, (QList<int>{-1, 0, 10000, 20000}));
     QVERIFY(statuses.contains("0 lines read in " + file));
     QVERIFY(statuses.contains("10000 lines read in " + file));
