@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -124,6 +125,8 @@ private slots:
     void linesOfOtherKindsSkipped_data();
     void linesOfOtherKindsSkipped();
     void progressEveryTenThousandLines();
+    void cancelKeepsLinesRead_data();
+    void cancelKeepsLinesRead();
     void rememberedDirectory();
     void firstLoadOpensInWorkingDirectory();
     void saveRemembersFolder();
@@ -565,6 +568,51 @@ void TestSaveLoad::linesOfOtherKindsSkipped()
             got.append(v);
         QCOMPARE(got, values[k]);
     }
+}
+
+void TestSaveLoad::cancelKeepsLinesRead_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("取消") << false;
+    QTest::newRow("Escape") << true;
+}
+
+// The operator cancels a long load while its frames come in: the lines
+// read so far stay as the capture, numbered, drawn and in the pane, and the
+// status line says where the load stopped.
+void TestSaveLoad::cancelKeepsLinesRead()
+{
+    QFETCH(bool, escape);
+    const int total = 200000;
+    const QString file = write("long.txt", crlf(frames(total, 2)));
+    bool pressed = false;
+    QTimer operatorHand;
+    connect(&operatorHand, &QTimer::timeout, [&] {
+        if (pressed || !w->loadingWidget || w->frameCount < 20000)
+            return;
+        pressed = true;
+        auto *cancel = w->loadingWidget->findChild<QPushButton *>(QStringLiteral("pushButtonCancel"));
+        QVERIFY(cancel && cancel->isVisible());
+        QCOMPARE(cancel->text(), QString::fromUtf8("取消"));
+        if (escape)
+            QTest::keyClick(w->loadingWidget, Qt::Key_Escape);
+        else
+            cancel->click();
+    });
+    operatorHand.start(0);
+    load(file);
+    operatorHand.stop();
+
+    QVERIFY(pressed);
+    QCOMPARE(messages(), QStringList());
+    QVERIFY(!w->loadingWidget);
+    const int kept = w->frameCount;
+    QVERIFY2(kept >= 20000 && kept < total, qPrintable(QString::number(kept)));
+    QCOMPARE(w->frameLines.size(), kept);
+    QCOMPARE(w->channelSeries.value(1).size(), kept);
+    QCOMPARE(plot(*w)->graph(0)->data()->size(), kept);
+    QVERIFY(w->logText.endsWith(QStringLiteral("%1: ").arg(kept) + w->frameLines.last() + "\n"));
+    QCOMPARE(status(*w)->text(), QStringLiteral("cancelled after %1 lines of ").arg(kept) + file);
 }
 
 void TestSaveLoad::progressEveryTenThousandLines()
