@@ -379,8 +379,11 @@ void MainWindow::on_SerialPortInitOK()
 
 void MainWindow::on_SerialPortInitError()
 {
-    // Nothing will come; the controls stay as they are until Stop.
+    // Nothing will come: the window is idle again, the reason on the status
+    // line, rather than claim to capture.
     acquisition->ended(true);
+    acquisition->end();
+    tuning->stop();
 }
 
 void MainWindow::on_SerialPortUnInit()
