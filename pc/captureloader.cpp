@@ -1,6 +1,9 @@
 #include "captureloader.h"
 
+#include "capturepieces.h"
 #include "eventstep.h"
+#include "loadbudget.h"
+#include "platform.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -8,12 +11,13 @@
 
 CaptureLoader::CaptureLoader(QObject *parent)
     : QObject(parent)
+    , availableMemory(&platform::availableMemoryBytes)
 {
 }
 
-QString CaptureLoader::problemText(const capturefile::CaptureReader &reader)
+QString CaptureLoader::problemText(const capturefile::CaptureScan &scan)
 {
-    switch (reader.check()) {
+    switch (scan.check()) {
     case capturefile::Check::Ok:
         break;
     case capturefile::Check::EmptyText:
@@ -24,60 +28,121 @@ QString CaptureLoader::problemText(const capturefile::CaptureReader &reader)
     case capturefile::Check::TooFewTokens:
         return QString::fromUtf8(" 格式不正确(2)");
     case capturefile::Check::LineTooLong:
-        return QString::fromUtf8(" 格式不正确(3) 第%1行过长").arg(reader.longestLineIndex() + 1);
+        return QString::fromUtf8(" 格式不正确(3) 第%1行过长").arg(scan.longestLineIndex() + 1);
     }
     return QString();
 }
 
+QString CaptureLoader::hintText(const capturefile::CaptureScan &scan, const QString &name)
+{
+    if (scan.check() != capturefile::Check::LineTooLong || scan.bareLineFeeds() == 0)
+        return QString();
+    return QStringLiteral("%1: its lines end in LF only, the window reads lines ended by CR LF; convert it with "
+                          "sed -i 's/$/\\r/' FILE, or read it as it is with palvitra-cli (palvitra-cli csv FILE)")
+        .arg(name);
+}
+
 void CaptureLoader::load(QIODevice *file, const QString &name)
 {
-    // A large file comes in piece by piece, the window repainting between.
     QElapsedTimer timer;
     timer.start();
     sinceEvents = &timer;
-    QString text = capturefile::readCaptureText(file, [&timer] {
-        if (timer.elapsed() >= eventstep::kMs) {
-            QCoreApplication::processEvents();
-            timer.restart();
-        }
-    });
-    file->close();
-    capturefile::CaptureReader reader(text);
-    text.clear(); // the reader holds the only copy from here on
-
-    if (reader.isEmpty()) {
-        emit failed(name + QString::fromUtf8(" 是空文件"));
+    cancelRequested = false;
+    linesDone = 0;
+    begun = false;
+    capturefile::CaptureScan scanned;
+    if (!scan(file, name, &scanned))
         return;
-    }
-    emit lineCount(reader.lineCount());
-    QCoreApplication::processEvents();
-    const QString problem = problemText(reader);
-    if (!problem.isEmpty()) {
-        emit failed(name + problem);
-        return;
-    }
     emit accepted();
-
-    if (!appendLines(reader))
-        return;
-    emit finished(reader.lineCount(), skippedLines);
+    const bool whole = appendLines(file, scanned);
+    file->close();
+    if (cancelRequested)
+        emit cancelled(linesDone);
+    if (whole || (cancelRequested && begun))
+        emit finished(linesDone, skippedLines);
 }
 
-bool CaptureLoader::appendLines(capturefile::CaptureReader &reader)
+bool CaptureLoader::scan(QIODevice *file, const QString &name, capturefile::CaptureScan *scan)
+{
+    // A capture too large for the window is refused before it is read.
+    const qint64 available = availableMemory ? availableMemory() : -1;
+    const qint64 size = file->size();
+    const qint64 start = file->pos();
+    if (const auto r = loadbudget::fitsBeforeReading(name, size, file->peek(8192), available); !r) {
+        emit failed(r.reason());
+        return false;
+    }
+    const auto read = capturefile::scanCapture(file, scan, [&] {
+        emit reading(size > 0 ? int((file->pos() - start) * 1000 / size) : 0);
+        return letEventsThrough();
+    });
+    if (cancelRequested) {
+        emit cancelled(0);
+        return false;
+    }
+    if (!read) {
+        emit failed(name + QStringLiteral(": ") + read.reason());
+        return false;
+    }
+    if (scan->isEmpty()) {
+        emit failed(name + QString::fromUtf8(" 是空文件"));
+        return false;
+    }
+    emit lineCount(int(qMin<qint64>(scan->lineCount(), INT_MAX)));
+    QCoreApplication::processEvents();
+    const QString problem = problemText(*scan);
+    if (!problem.isEmpty()) {
+        const QString word = hintText(*scan, name);
+        if (!word.isEmpty())
+            emit hint(word);
+        emit failed(name + problem);
+        return false;
+    }
+    const auto r = loadbudget::fits(name, size, scan->lineCount(), scan->textSize(),
+                                    (scan->firstLineTokenCount() - 4) / 2, available);
+    if (!r) {
+        emit failed(r.reason());
+        return false;
+    }
+    if (!file->seek(start)) {
+        emit failed(name + QStringLiteral(": ") + file->errorString());
+        return false;
+    }
+    return true;
+}
+
+bool CaptureLoader::appendLines(QIODevice *file, const capturefile::CaptureScan &scan)
 {
     skippedLines = capturefile::SkippedLines();
-    const int tokens = reader.firstLineTokenCount();
-    bool begun = false;
-    int firstChannel = 0;
+    capturefile::CapturePieces pieces(file);
+    QString piece;
+    while (pieces.next(&piece)) {
+        if (!appendPiece(piece, pieces.atLast(), scan))
+            return false;
+    }
+    if (!pieces.status()) {
+        emit failed(pieces.status().reason());
+        return false;
+    }
+    return true;
+}
+
+bool CaptureLoader::appendPiece(const QString &piece, bool last, const capturefile::CaptureScan &scan)
+{
+    capturefile::CaptureReader reader(piece);
+    const int tokens = scan.firstLineTokenCount();
+    const int base = linesDone;
     while (reader.nextLine()) {
+        const int lineIndex = base + reader.lineIndex();
+        linesDone = lineIndex + 1;
         if (reader.tokenCount() != tokens) {
-            if (!reader.isEndPiece())
-                skippedLines.add(reader.lineIndex() + 1);
+            if (!(last && reader.isEndPiece()))
+                skippedLines.add(lineIndex + 1);
             continue;
         }
         const QByteArray frame = reader.lineBytes();
         if (!begun) {
-            const QString problem = beginFrames(frame, reader, &firstChannel);
+            const QString problem = beginFrames(frame, scan, &firstChannel);
             if (!problem.isEmpty()) {
                 emit failed(problem);
                 return false;
@@ -85,9 +150,20 @@ bool CaptureLoader::appendLines(capturefile::CaptureReader &reader)
             begun = true;
         }
         appendFrame(frame, reader.line(), firstChannel);
-        step(reader.lineIndex());
+        step(lineIndex);
+        if (cancelRequested)
+            return false;
     }
     return true;
+}
+
+bool CaptureLoader::letEventsThrough()
+{
+    if (sinceEvents->elapsed() >= eventstep::kMs) {
+        QCoreApplication::processEvents();
+        sinceEvents->restart();
+    }
+    return !cancelRequested;
 }
 
 void CaptureLoader::step(int lineIndex)
@@ -96,10 +172,9 @@ void CaptureLoader::step(int lineIndex)
         emit progress(lineIndex);
         QCoreApplication::processEvents();
         sinceEvents->restart();
-    } else if ((lineIndex & 0xFF) == 0 && sinceEvents->elapsed() >= eventstep::kMs) {
+    } else if ((lineIndex & 0xFF) == 0) {
         // A slow stretch between two progress steps (a busy machine, a
         // container growing) must not hold up repainting either.
-        QCoreApplication::processEvents();
-        sinceEvents->restart();
+        letEventsThrough();
     }
 }

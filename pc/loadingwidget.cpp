@@ -3,12 +3,24 @@
 
 #include <QApplication>
 #include <QDesktopWidget>
+#include <QKeyEvent>
+#include <QPushButton>
 
 LoadingWidget::LoadingWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::LoadingWidget)
 {
     ui->setupUi(this);
+    // Below the bar, on the right, within the window's fixed size.
+    cancelButton = new QPushButton(QString::fromUtf8("取消"), this);
+    cancelButton->setObjectName(QStringLiteral("pushButtonCancel"));
+    cancelButton->setToolTip(QString::fromUtf8("取消 Cancel (Esc): stop the load; the lines read so far stay"));
+    cancelButton->setGeometry(351, 70, 80, 26);
+    cancelButton->hide();
+    connect(cancelButton, &QPushButton::clicked, this, [this] {
+        if (cancel)
+            cancel();
+    });
     setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(450, 100);
@@ -35,4 +47,21 @@ void LoadingWidget::setRange(int minimum, int maximum)
 void LoadingWidget::setValue(int value)
 {
     ui->progressBar->setValue(value);
+}
+
+void LoadingWidget::setCancel(std::function<void()> cancel)
+{
+    this->cancel = std::move(cancel);
+    cancelButton->setVisible(bool(this->cancel));
+    if (this->cancel)
+        cancelButton->setFocus();
+}
+
+void LoadingWidget::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && cancel) {
+        cancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

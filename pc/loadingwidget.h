@@ -1,7 +1,12 @@
 #pragma once
-// Small frameless progress window shown while a capture file is read.
+// Small frameless progress window shown while a capture file is read,
+// with a 取消 (Cancel) button, and Escape, when the work can be cancelled.
 
 #include <QWidget>
+
+#include <functional>
+
+class QPushButton;
 
 namespace Ui {
 class LoadingWidget;
@@ -19,7 +24,14 @@ public:
     // Sets the range and clears the bar, so it shows no progress yet.
     void setRange(int minimum, int maximum);
     void setValue(int value);
+    // cancel runs on 取消 and on Escape; an empty one hides the button.
+    void setCancel(std::function<void()> cancel);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     Ui::LoadingWidget *ui;
+    QPushButton *cancelButton;
+    std::function<void()> cancel;
 };

@@ -1,8 +1,10 @@
 #pragma once
 // What the operator sees of a load while it runs, following a CaptureLoader:
-// the progress window over the file's lines and the count of lines read on
-// the status line; at the end the count with what was left out, and on a
-// failure the progress window closed before the window warns.
+// the progress window naming each pass (reading the file, deciding its
+// frames, drawing them) with its 取消 (Cancel) button, and the count of lines
+// read on the status line; at the end the count with what was left out, or
+// where the load was cancelled, and on a failure the progress window closed
+// before the window warns, with any word the loader has for the status line.
 
 #include <QObject>
 #include <QString>
@@ -18,11 +20,14 @@ public:
     // them find the progress window and the status line up to date.
     LoadProgress(CaptureLoader *loader, ProgressWindow &progress, QLabel *status, QObject *parent);
 
-    // A load of the file called name begins: its progress window opens.
+    // A load of the file called name begins: its progress window opens,
+    // its 取消 cancelling the loader.
     void begin(const QString &name);
 
 private:
+    CaptureLoader *loader;
     ProgressWindow &progress;
     QLabel *status;
     QString name;
+    bool cancelled = false;
 };

@@ -102,8 +102,8 @@ void MainWindow::setupLoader()
 {
     loader = new CaptureLoader(this);
     loadProgress = new LoadProgress(loader, progress, ui->labelStatus, this);
-    loader->beginFrames = [this](const QByteArray &frame, const capturefile::CaptureReader &reader, int *first) {
-        return beginLoadFrames(frame, reader, first);
+    loader->beginFrames = [this](const QByteArray &frame, const capturefile::CaptureScan &scan, int *first) {
+        return beginLoadFrames(frame, scan, first);
     };
     loader->appendFrame = [this](const QByteArray &frame, const QString &text, int firstChannel) {
         appendFrame(frame, text, firstChannel);
@@ -243,9 +243,11 @@ void MainWindow::loadCaptureFile(bool overlay)
     if (!overlay)
         tuning->loadBegins(name);
     loader->load(&file, name);
+    // Whatever way the load ended (a cancel before the first frame too).
+    closeLoadingWidget();
 }
 
-QString MainWindow::beginLoadFrames(const QByteArray &frame, const capturefile::CaptureReader &reader,
+QString MainWindow::beginLoadFrames(const QByteArray &frame, const capturefile::CaptureScan &scan,
                                     int *firstChannel)
 {
     *firstChannel = loadOverlay ? channelCount : 0;
@@ -254,7 +256,7 @@ QString MainWindow::beginLoadFrames(const QByteArray &frame, const capturefile::
         return QString::fromUtf8("最多只能显示%1个通道").arg(capturefile::MaxChannels);
     setupChannels(count, loadOverlay);
     // The store grows by about the whole file: room made once.
-    store.reserve(reader.lineCount(), reader.textSize(), *firstChannel, count);
+    store.reserve(int(scan.lineCount()), scan.textSize(), *firstChannel, count);
     return QString();
 }
 
@@ -383,8 +385,11 @@ void MainWindow::on_SerialPortInitOK()
 
 void MainWindow::on_SerialPortInitError()
 {
-    // Nothing will come; the controls stay as they are until Stop.
+    // Nothing will come: the window is idle again, the reason on the status
+    // line, rather than claim to capture.
     acquisition->ended(true);
+    acquisition->end();
+    tuning->stop();
 }
 
 void MainWindow::on_SerialPortUnInit()

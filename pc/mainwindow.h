@@ -39,7 +39,7 @@ class LogPane;
 class TuningDock;
 
 namespace capturefile {
-class CaptureReader;
+class CaptureScan;
 }
 
 // The one window of the program: the log pane, the plot with its channel
@@ -150,7 +150,7 @@ private:
     // channels and room in the store; the whole capture onto the screen),
     // and the progress window closed.
     void loadCaptureFile(bool overlay);
-    QString beginLoadFrames(const QByteArray &frame, const capturefile::CaptureReader &reader, int *firstChannel);
+    QString beginLoadFrames(const QByteArray &frame, const capturefile::CaptureScan &scan, int *firstChannel);
     void finishLoad();
     void closeLoadingWidget();
     // Whether the load under way is an overlay.

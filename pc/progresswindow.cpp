@@ -42,6 +42,18 @@ void ProgressWindow::setValue(int value)
         widget->setValue(value);
 }
 
+void ProgressWindow::setText(const QString &text)
+{
+    if (widget)
+        widget->setText(text);
+}
+
+void ProgressWindow::setCancel(std::function<void()> cancel)
+{
+    if (widget)
+        widget->setCancel(std::move(cancel));
+}
+
 void ProgressWindow::step(int value)
 {
     setValue(value);

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class LoadingWidget;
 
 class ProgressWindow
@@ -23,6 +25,11 @@ public:
     // when none is open.
     void setRange(int range);
     void setValue(int value);
+    // The open window's text.
+    void setText(const QString &text);
+    // 取消 and Escape call cancel from now on; an empty one takes the
+    // button away. Nothing when no window is open.
+    void setCancel(std::function<void()> cancel);
     // setValue, then the window's events.
     void step(int value);
     void close();

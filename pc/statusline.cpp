@@ -92,6 +92,11 @@ QString linesReadText(int lines, const QString &name)
     return QString::number(lines) + QStringLiteral(" lines read in ") + name;
 }
 
+QString loadCancelledText(int lines, const QString &name)
+{
+    return QStringLiteral("cancelled after %1 lines of ").arg(lines) + name;
+}
+
 QString skippedLinesText(const capturefile::SkippedLines &skipped)
 {
     if (skipped.count == 0)

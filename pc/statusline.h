@@ -29,6 +29,9 @@ bool showsWholeText(const QLabel *label);
 // skippedLinesText adds.
 QString linesReadText(int lines, const QString &name);
 
+// A load the operator cancelled: "cancelled after N lines" of NAME.
+QString loadCancelledText(int lines, const QString &name);
+
 // What a load adds after "N lines read in NAME" about the lines it left out;
 // empty when it left none out.
 QString skippedLinesText(const capturefile::SkippedLines &skipped);

@@ -23,6 +23,14 @@ bool CaptureBytes::readMore(QByteArray *bytes)
         }
     }
     const int old = bytes->size();
+    // One byte array holds less than 2 GiB: past that the caller must take
+    // the bytes in pieces, as the window's loader and palvitra-cli do.
+    const qint64 room = qint64(INT_MAX) - 4096 - old;
+    if (room <= 0) {
+        m_error = QStringLiteral("more than 2 GiB of text at once");
+        return false;
+    }
+    want = qMin(want, room);
     bytes->resize(old + int(want));
     const qint64 n = m_device->read(bytes->data() + old, want);
     if (n < 0)

@@ -1,8 +1,9 @@
 #pragma once
 // The one loop that reads a capture file's bytes, for the window's loader
-// (readCaptureText in capturefile.h, the whole text at once) and for
-// palvitra-cli (CaptureStream, a piece of whole lines at a time): the text
-// is the bytes before the first zero byte.
+// (its scan and its pieces of whole lines, capturescan.h and
+// capturepieces.h; readCaptureText in capturefile.h, the whole text at once)
+// and for palvitra-cli (CaptureStream, a piece of whole lines at a time):
+// the text is the bytes before the first zero byte.
 
 #include <QByteArray>
 #include <QIODevice>

@@ -28,6 +28,11 @@ void useSystemTick();
 // the port itself reports a vanished device.
 bool terminalHungUp(qintptr handle);
 
+// Bytes of memory the system can give this process now without swapping
+// (Linux's MemAvailable, Windows' available physical memory); -1 when the
+// system does not say.
+qint64 availableMemoryBytes();
+
 // Blocks the calling thread for at least ms milliseconds.
 void sleepMs(unsigned ms);
 

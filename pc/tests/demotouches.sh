@@ -46,6 +46,16 @@ done
 pressed 8 --keys=8 --mode sensitivity
 pressed 6 --mode sensitivity --keys 6 --rate 30 --debounce 5
 pressed 2 --keys 2 --loop 4
+pressed 4 --noise 15 --depth 40
+
+# A depth given is every touch's depth: key 3 is not pressed 90 deep.
+for opts in "--noise 15 --depth 40" "--depth=40"; do
+  demo_scenario $opts
+  if [[ " ${scenario[*]} " == *":90 "* ]]; then
+    echo "./run $opts: a touch keeps its own depth: ${scenario[*]}"
+    failed=1
+  fi
+done
 
 [ "$failed" -eq 0 ] && echo "every scanned key is pressed"
 exit "$failed"

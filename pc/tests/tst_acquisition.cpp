@@ -119,14 +119,11 @@ void TestAcquisition::startWithEmptyPortBox()
     child<QPushButton>(&w, "pushButtonStart")->click();
     verifyControls(w, true, false);
     QVERIFY(w.portName.isEmpty());
-    // The open fails: the worker reports it and is gone; the status line
-    // says so and the window stays in the running state with the clock going.
+    // The open fails: the worker reports it and is gone; the window is idle
+    // again and the status line says why.
     QTRY_VERIFY_WITH_TIMEOUT(!w.serialThread, 10000);
-    verifyControls(w, true, false);
-    QVERIFY(w.elapsedTimer->isActive());
-    QVERIFY2(status(w)->text().startsWith("Can not open : "), qPrintable(status(w)->text()));
-    child<QPushButton>(&w, "pushButtonStop")->click();
     verifyControls(w, false, true);
+    QVERIFY2(status(w)->text().startsWith("Can not open : "), qPrintable(status(w)->text()));
     QCOMPARE(w.frameCount, 0);
 }
 

@@ -32,8 +32,8 @@ Run load(const QByteArray &bytes, const QString &refusal = QString())
 
     Run run;
     CaptureLoader loader;
-    loader.beginFrames = [&](const QByteArray &frame, const capturefile::CaptureReader &reader, int *first) {
-        run.events << QStringLiteral("begin %1 of %2").arg(QString::fromLatin1(frame.toHex())).arg(reader.lineCount());
+    loader.beginFrames = [&](const QByteArray &frame, const capturefile::CaptureScan &scan, int *first) {
+        run.events << QStringLiteral("begin %1 of %2").arg(QString::fromLatin1(frame.toHex())).arg(scan.lineCount());
         *first = 7;
         return refusal;
     };

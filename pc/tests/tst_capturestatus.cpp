@@ -12,9 +12,11 @@
 #include "ptywindow.h"
 #include "windowtest.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QSerialPort>
 #include <QTimer>
 #include <QtTest>
@@ -73,18 +75,23 @@ private slots:
 
 void TestCaptureStatus::openFailure_data()
 {
-    QTest::addColumn<bool>("busy"); // false: a port that does not exist
-    QTest::newRow("no such port") << false;
-    QTest::newRow("port in use") << true;
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("no such port") << "missing";
+    QTest::newRow("port in use") << "busy";
+    QTest::newRow("a directory") << "directory";
 }
 
 void TestCaptureStatus::openFailure()
 {
-    QFETCH(bool, busy);
+    QFETCH(QString, kind);
+    const bool busy = kind == "busy";
     PtyPair pty;
     QVERIFY(pty.isValid());
     QSerialPort holder;
-    const QString name = busy ? pty.slavePath() : QStringLiteral("/dev/palvitra-no-such-port");
+    QTemporaryDir folder;
+    const QString name = busy ? pty.slavePath()
+        : kind == "directory" ? folder.path()
+                              : QStringLiteral("/dev/palvitra-no-such-port");
     if (busy) {
         holder.setPortName(name);
         QVERIFY(holder.open(QIODevice::ReadWrite));
@@ -98,10 +105,13 @@ void TestCaptureStatus::openFailure()
     QTRY_VERIFY_WITH_TIMEOUT(!w.serialThread, 10000);
     QCOMPARE(status(w)->text(), "Can not open " + name + ": " + error);
 
-    // The controls still show a running capture, and the line stays.
-    QVERIFY(!child<QPushButton>(&w, "pushButtonStart")->isEnabled());
-    QCOMPARE(statusAt(w, kStart + 5000), "Can not open " + name + ": " + error);
-    child<QPushButton>(&w, "pushButtonStop")->click();
+    // Nothing is captured: the window is idle again (Start offered, Stop
+    // not, the clock stopped) and the line says why.
+    QVERIFY(child<QPushButton>(&w, "pushButtonStart")->isEnabled());
+    QVERIFY(!child<QPushButton>(&w, "pushButtonStop")->isEnabled());
+    QVERIFY(child<QComboBox>(&w, "comboBoxPort")->isEnabled());
+    QVERIFY(!w.elapsedTimer);
+    QTest::qWait(300);
     QCOMPARE(status(w)->text(), "Can not open " + name + ": " + error);
 }
 

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -132,6 +133,8 @@ private slots:
     void linesOfOtherKindsSkipped_data();
     void linesOfOtherKindsSkipped();
     void progressEveryTenThousandLines();
+    void cancelKeepsLinesRead_data();
+    void cancelKeepsLinesRead();
     void rememberedDirectory();
     void firstLoadOpensInWorkingDirectory();
     void saveRemembersFolder();
@@ -436,26 +439,33 @@ void TestSaveLoad::refusedFiles_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message"); // %1 stands for the path
     QTest::addColumn<bool>("displayReset");
+    QTest::addColumn<QString>("statusLine"); // empty: the line as before the load
 
     const QString tooMany = "AA 55 21" + QString(" 00").repeated(67);
-    QTest::newRow("zero bytes") << QByteArray() << P + "%1 是空文件" + EndP << false;
+    QTest::newRow("zero bytes") << QByteArray() << P + "%1 是空文件" + EndP << false << QString();
     QTest::newRow("first byte zero") << QByteArray("\0AA 55 01 00 01 01\r\n", 20) << P + "%1 是空文件" + EndP
-                                     << false;
-    QTest::newRow("starts with crlf") << crlf({"", frameLine({1})}) << P + "%1 格式不正确(0)" + EndP << false;
-    QTest::newRow("lower case aa") << crlf({frameLine({1}).toLower()}) << P + "%1 格式不正确(1)" + EndP << false;
-    QTest::newRow("three tokens") << crlf({"AA 55 02"}) << P + "%1 格式不正确(2)" + EndP << false;
-    QTest::newRow("33 channels") << crlf({tooMany}) << P + "最多只能显示32个通道" + EndP << true;
+                                     << false << QString();
+    QTest::newRow("starts with crlf") << crlf({"", frameLine({1})}) << P + "%1 格式不正确(0)" + EndP << false << QString();
+    QTest::newRow("lower case aa") << crlf({frameLine({1}).toLower()}) << P + "%1 格式不正确(1)" + EndP << false << QString();
+    QTest::newRow("three tokens") << crlf({"AA 55 02"}) << P + "%1 格式不正确(2)" + EndP << false << QString();
+    QTest::newRow("33 channels") << crlf({tooMany}) << P + "最多只能显示32个通道" + EndP << true << QString();
     // Far longer than any frame line: refused at once, naming the line, not
     // laid out in the pane for minutes.
     const QByteArray word(10 << 20, 'F');
     QTest::newRow("10 MB word in the first line")
-        << QByteArray("AA 55 01 00 01 ") + word + "\r\n" << P + "%1 格式不正确(3) 第1行过长" + EndP << false;
+        << QByteArray("AA 55 01 00 01 ") + word + "\r\n" << P + "%1 格式不正确(3) 第1行过长" + EndP << false << QString();
     QTest::newRow("long line further down")
         << crlf(frames(4, 2)) + QByteArray(capturefile::MaxLineLength + 1, ' ') + "\r\n" + crlf(frames(2, 2))
-        << P + "%1 格式不正确(3) 第5行过长" + EndP << false;
+        << P + "%1 格式不正确(3) 第5行过长" + EndP << false << QString();
     QTest::newRow("long last line without line end")
         << crlf(frames(2, 2)) + QByteArray(capturefile::MaxLineLength + 1, ' ')
-        << P + "%1 格式不正确(3) 第3行过长" + EndP << false;
+        << P + "%1 格式不正确(3) 第3行过长" + EndP << false << QString();
+    // Lines ended by LF alone are one long line to the window, as ever; the
+    // status line says why and what to do.
+    const QString lfOnly = "%1: its lines end in LF only, the window reads lines ended by CR LF; convert it with "
+                           "sed -i 's/$/\\r/' FILE, or read it as it is with palvitra-cli (palvitra-cli csv FILE)";
+    QTest::newRow("lines ended by LF alone")
+        << (frames(200, 2).join("\n") + "\n").toUtf8() << P + "%1 格式不正确(3) 第1行过长" + EndP << false << lfOnly;
 }
 
 void TestSaveLoad::refusedFiles()
@@ -463,6 +473,7 @@ void TestSaveLoad::refusedFiles()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
     QFETCH(bool, displayReset);
+    QFETCH(QString, statusLine);
 
     const QStringList shown = frames(3, 2);
     load(write("shown.txt", crlf(shown)));
@@ -480,7 +491,7 @@ void TestSaveLoad::refusedFiles()
     QCOMPARE(driver->boxes.first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(driver->boxes.first().parent, w.get());
     QCOMPARE(w->loadingWidget, nullptr);
-    QCOMPARE(status(*w)->text(), statusBefore);
+    QCOMPARE(status(*w)->text(), statusLine.isEmpty() ? statusBefore : statusLine.arg(bad));
     if (displayReset) {
         QCOMPARE(w->channelCount, 0);
         QCOMPARE(w->frameLines.size(), 0);
@@ -600,6 +611,51 @@ void TestSaveLoad::linesOfOtherKindsSkipped()
     }
 }
 
+void TestSaveLoad::cancelKeepsLinesRead_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("取消") << false;
+    QTest::newRow("Escape") << true;
+}
+
+// The operator cancels a long load while its frames come in: the lines
+// read so far stay as the capture, numbered, drawn and in the pane, and the
+// status line says where the load stopped.
+void TestSaveLoad::cancelKeepsLinesRead()
+{
+    QFETCH(bool, escape);
+    const int total = 200000;
+    const QString file = write("long.txt", crlf(frames(total, 2)));
+    bool pressed = false;
+    QTimer operatorHand;
+    connect(&operatorHand, &QTimer::timeout, [&] {
+        if (pressed || !w->loadingWidget || w->frameCount < 20000)
+            return;
+        pressed = true;
+        auto *cancel = w->loadingWidget->findChild<QPushButton *>(QStringLiteral("pushButtonCancel"));
+        QVERIFY(cancel && cancel->isVisible());
+        QCOMPARE(cancel->text(), QString::fromUtf8("取消"));
+        if (escape)
+            QTest::keyClick(w->loadingWidget, Qt::Key_Escape);
+        else
+            cancel->click();
+    });
+    operatorHand.start(0);
+    load(file);
+    operatorHand.stop();
+
+    QVERIFY(pressed);
+    QCOMPARE(messages(), QStringList());
+    QVERIFY(!w->loadingWidget);
+    const int kept = w->frameCount;
+    QVERIFY2(kept >= 20000 && kept < total, qPrintable(QString::number(kept)));
+    QCOMPARE(w->frameLines.size(), kept);
+    QCOMPARE(w->channelSeries.value(1).size(), kept);
+    QCOMPARE(plot(*w)->graph(0)->data()->size(), kept);
+    QVERIFY(w->logText.endsWith(QStringLiteral("%1: ").arg(kept) + w->frameLines.last() + "\n"));
+    QCOMPARE(status(*w)->text(), QStringLiteral("cancelled after %1 lines of ").arg(kept) + file);
+}
+
 void TestSaveLoad::progressEveryTenThousandLines()
 {
     const QString file = write("big.txt", crlf(frames(25000, 1)));
@@ -624,7 +680,11 @@ void TestSaveLoad::progressEveryTenThousandLines()
     load(file);
     sampler.stop();
 
-    QCOMPARE(labels, QStringList{"Reading " + file + " ..."});
+    // Each pass in its own words: the file read, its frames decided, then
+    // drawn (when the window is sampled during that pass).
+    const QStringList passes{"Reading " + file + " ...", "Deciding " + file + " ...", "Drawing " + file + " ..."};
+    QCOMPARE(labels.mid(0, 2), passes.mid(0, 2));
+    QVERIFY(labels.size() == 2 || labels == passes);
     QCOMPARE(progress, (QList<int>{-1, 0, 10000, 20000}));
     QVERIFY(statuses.contains("0 lines read in " + file));
     QVERIFY(statuses.contains("10000 lines read in " + file));
