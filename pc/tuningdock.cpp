@@ -1,6 +1,7 @@
 #include "tuningdock.h"
 
 #include "frame.h"
+#include "frameticker.h"
 #include "decisionlanes.h"
 #include "eventlist.h"
 #include "figurestable.h"
@@ -10,6 +11,7 @@
 #include "livefigures.h"
 #include "logpane.h"
 #include "platform.h"
+#include "stamp.h"
 #include "tuningexport.h"
 #include "tuningpanel.h"
 
@@ -59,6 +61,7 @@ TuningDock::TuningDock(QMainWindow *window, QCustomPlot *plain, QLayout *plotAre
     , m_tick(new QTimer(this))
 {
     m_keyView->hide();
+    m_keyView->setFrameTicker(QSharedPointer<QCPAxisTicker>(new FrameTicker));
     plotArea->addWidget(m_keyView);
     if (auto *column = qobject_cast<QBoxLayout *>(plotArea))
         column->insertWidget(0, buildBar());
@@ -69,8 +72,10 @@ TuningDock::TuningDock(QMainWindow *window, QCustomPlot *plain, QLayout *plotAre
     sideArea->addWidget(m_side);
 
     m_panel->setSettings(panelSettings(this));
+    sayStoredParameters();
     m_events->setDecision(m_decision);
     connect(m_panel, &TuningPanel::changed, this, &TuningDock::retune);
+    connect(m_panel, &TuningPanel::message, this, &TuningDock::note);
     connect(m_decision, &LiveDecision::restarted, m_keyView->lanes(), &DecisionLanes::clearSpans);
     connect(m_figures, &LiveFigures::figures, this, &TuningDock::showFigures);
     connect(m_figures, &LiveFigures::failed, this, &TuningDock::note);
@@ -81,6 +86,16 @@ TuningDock::TuningDock(QMainWindow *window, QCustomPlot *plain, QLayout *plotAre
 }
 
 TuningDock::~TuningDock() = default;
+
+// Stored parameters that were not valid values and took the module's
+// defaults, said once in the window's status line.
+void TuningDock::sayStoredParameters()
+{
+    if (m_panel->settingsNote().isEmpty())
+        return;
+    if (auto *status = m_window->findChild<QLabel *>(QStringLiteral("labelStatus")))
+        status->setText(m_panel->settingsNote());
+}
 
 // Above the plot: the view switch, and the lamps in the key view. Today's
 // controls stay as they are, and so does the window's width.
@@ -207,17 +222,22 @@ void TuningDock::addFrame(const QByteArray &frame, const QString &text, int firs
     if (firstChannel != 0 || !m_fits)
         return;
     const int count = frame::channelCount(frame);
-    const int need = m_decision->config().valuesPerFrame();
-    if (count != need) {
-        // Frames the module cannot take: no decision for this capture.
+    m_values.resize(size_t(qMax(0, count)));
+    for (int k = 0; k < count; ++k)
+        m_values[size_t(k)] = frame::value(frame, k);
+    const bool first = m_decision->frames() == 0;
+    const QString stamp = frame::lineTimeStamp(text);
+    const qint64 ms = stamp.isEmpty() ? LiveDecision::NoTime : timestamp::stampMs(stamp);
+    if (!m_decision->addFrame(m_values.data(), count, ms)) {
+        // Frames of different counts in one capture: no decision for it.
         m_fits = false;
-        note(tuning::frameFitReason(m_decision->config(), count));
+        note(QStringLiteral("帧的数值个数不一致 (%1, 之前为 %2)：不做判定").arg(count).arg(m_decision->values().channels()));
         return;
     }
-    m_values.resize(size_t(need));
-    for (int k = 0; k < need; ++k)
-        m_values[size_t(k)] = frame::value(frame, k);
-    m_decision->addFrame(m_values.data(), frame::lineTimeStamp(text));
+    // Kept even when they do not fit the panel: new parameters that fit them
+    // decide them.
+    if (first)
+        note(m_decision->fitReason());
     m_keysDirty = true;
 }
 
@@ -298,7 +318,7 @@ void TuningDock::goToFrame(qint64 frame)
 }
 
 // What the decision found since the last tick onto the lanes, the lamps and
-// the events; the key view's curves now and then while frames arrive.
+// the events; the key view's curves while frames arrive.
 void TuningDock::tick()
 {
     m_keyView->lanes()->update(*m_decision);
@@ -310,12 +330,19 @@ void TuningDock::tick()
     // While frames arrive the curves' redraw shows the new spans too; a
     // replay of the stored frames alone shows them tick by tick.
     if (m_keysDirty) {
-        if (platform::tickCount() - m_lastRedraw >= KeyRedrawMs)
+        if (followsNewest() || platform::tickCount() - m_lastRedraw >= WholeRedrawMs)
             redrawKeys();
     } else if (m_decision->decided() != m_lastDecided) {
         m_keyView->plot()->replot(QCustomPlot::rpQueuedReplot);
     }
     m_lastDecided = m_decision->decided();
+}
+
+// While capturing, a view whose frames reach the newest one shown.
+bool TuningDock::followsNewest() const
+{
+    const QCPAxisRect *rect = m_keyView->keyRect(0);
+    return m_capturing && rect && rect->axis(QCPAxis::atBottom)->range().upper >= double(m_shown) - 0.5;
 }
 
 void TuningDock::redrawKeys()
@@ -325,12 +352,14 @@ void TuningDock::redrawKeys()
         return;
     m_keysDirty = false;
     QCPAxis *x = m_keyView->keyRect(0) ? m_keyView->keyRect(0)->axis(QCPAxis::atBottom) : nullptr;
-    // While capturing, a view that shows the newest frame keeps showing it,
-    // its values fitted.
-    const bool follow = m_capturing && x && x->range().upper >= double(m_shown) - 0.5;
-    m_shown = m_decision->frames();
+    // A view that shows the newest frame keeps showing it, its values
+    // fitted, and needs only the frames it shows: a redraw costs the same
+    // an hour into a capture as at its start.
+    const bool follow = followsNewest();
+    m_shown = m_decision->fits() ? m_decision->frames() : 0;
     const double width = x ? qMax(x->range().size(), 200.0) : 0;
-    m_keyView->setData(m_decision->values(), m_shown, false);
+    const qint64 first = follow ? qMax<qint64>(0, m_shown - qint64(width) - 2) : 0;
+    m_keyView->setData(m_decision->values(), m_shown, false, first);
     if (follow) {
         m_keyView->fit(false);
         x->setRange(double(m_shown) + 0.5 - width, double(m_shown) + 0.5);
@@ -340,15 +369,21 @@ void TuningDock::redrawKeys()
 
 // New parameters: the levels at once, the lanes, events and figures as the
 // replay of the whole store goes on.
+// New parameters: the levels at once, the lanes, events and figures as the
+// replay of the whole store goes on. Parameters the stored frames do not fit
+// drop the earlier decision and say why; the note always speaks of the
+// parameters now in the panel.
 void TuningDock::retune()
 {
     const tuning::TuneConfig config = m_panel->config();
     applyConfig(config);
     QString error;
-    if (m_decision->frames() == 0 || !m_fits)
+    if (m_decision->frames() == 0 || !m_fits) {
         reset();
-    else if (!m_decision->retune(config, &error))
-        note(error);
+        return;
+    }
+    m_decision->retune(config, &error);
+    note(error);
     redrawKeys();
 }
 

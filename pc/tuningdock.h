@@ -41,10 +41,13 @@ class TuningDock : public QObject
 {
     Q_OBJECT
 public:
-    // Repaint tick of the lanes, lamps and events; the key view's curves
-    // are redrawn at most every KeyRedrawMs while frames arrive.
-    static constexpr int TickMs = 100;
-    static constexpr int KeyRedrawMs = 250;
+    // Repaint tick of the key view's curves and lanes, the lamps and the
+    // events, as often as today's view is redrawn. A key view that follows
+    // the newest frame draws only the frames it shows at each tick; one that
+    // shows older frames draws the whole store, at most every
+    // WholeRedrawMs while frames arrive.
+    static constexpr int TickMs = 33;
+    static constexpr int WholeRedrawMs = 250;
 
     // plain is today's plot in plotArea; the key view goes beside it there,
     // with the view switch and the lamps above, and the side panel at the end
@@ -86,11 +89,13 @@ private:
     QWidget *buildButtons();
     void tick();
     void redrawKeys();
+    bool followsNewest() const;
     void retune();
     void showFigures(bool whole);
     void saveReport();
     void note(const QString &text);
     void applyConfig(const tuning::TuneConfig &config);
+    void sayStoredParameters();
 
     QMainWindow *m_window;
     QCustomPlot *m_plain;
@@ -110,7 +115,7 @@ private:
     bool m_capturing = false;
     bool m_whole = false;      // the figures shown are the whole capture's
     QString m_loadingSource;
-    bool m_fits = true;        // the capture's frames fit the panel's mode and keys
+    bool m_fits = true;        // the capture's frames all hold one count of values
     bool m_keysDirty = false;  // the key view's curves lag behind the store
     qint64 m_lastRedraw = 0;   // ms of the monotonic clock
     qint64 m_shown = 0;
