@@ -24,6 +24,8 @@
 #include "windowtest.h"
 
 #include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
@@ -172,6 +174,9 @@ private slots:
     void liveThenLoaded();
     void changedDifference_data();
     void changedDifference();
+    void badStoredParameters();
+    void panelChangedAfterLoad_data();
+    void panelChangedAfterLoad();
     void keyViewLevels_data();
     void keyViewLevels();
     void liveFiguresMatchKeyModel_data();
@@ -392,6 +397,86 @@ void TestTuningWindow::changedDifference()
     compareDecision(w, applied, true);
 }
 
+// A stored parameter that is not a valid value: the module's default in
+// the panel, the status line saying which and why, once.
+void TestTuningWindow::badStoredParameters()
+{
+    {
+        QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Palvitra"), QStringLiteral("Palvitra"));
+        s.setValue(QStringLiteral("tuning/references"), QStringLiteral("abc"));
+        s.setValue(QStringLiteral("tuning/mode"), 7);
+    }
+    {
+        MainWindow w;
+        const QString status = child<QLabel>(&w, "labelStatus")->text();
+        QVERIFY2(status.contains(QStringLiteral("references=abc")) && status.contains(QStringLiteral("mode=7")),
+                 qPrintable(status));
+        const tuning::TuneConfig d = tuning::TuneConfig::moduleDefaults();
+        QCOMPARE(bench(w)->panel()->config().references[1], d.references[1]);
+        QCOMPARE(bench(w)->panel()->config().reliability, d.reliability);
+    }
+    MainWindow again;
+    QVERIFY(!child<QLabel>(&again, "labelStatus")->text().contains(QStringLiteral("references")));
+}
+
+void TestTuningWindow::panelChangedAfterLoad_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<int>("keysAtLoad");
+    QTest::addColumn<bool>("modeAtLoad");
+    QTest::addColumn<int>("keysBetween"); // then set, then the capture's own again
+    QTest::addColumn<bool>("modeBetween");
+    QTest::newRow("8 keys loaded with 4, then 8") << inTurn(8, true, 50, 10, {}) << 4 << true << 8 << true;
+    QTest::newRow("demo: 2 keys and back") << inTurn(4, true, 50, 6, {}) << 4 << true << 2 << true;
+    QTest::newRow("demo: sensitivity and back") << inTurn(4, true, 50, 6, {}) << 4 << true << 4 << false;
+}
+
+// Any change of mode or key count re-decides the loaded capture as a new
+// difference does, and the note speaks of the parameters in the panel.
+void TestTuningWindow::panelChangedAfterLoad()
+{
+    QFETCH(Script, script);
+    QFETCH(int, keysAtLoad);
+    QFETCH(bool, modeAtLoad);
+    QFETCH(int, keysBetween);
+    QFETCH(bool, modeBetween);
+    Recording r;
+    QString error;
+    QVERIFY2(simrecording::record(script, &r, &error), qPrintable(error));
+    const QString capture = dir.filePath(QStringLiteral("panel.txt"));
+    QVERIFY(tuneviewtest::writeCapture(r, capture, false));
+    const std::vector<uint8_t> expected(r.results.begin(), r.results.end());
+    MainWindow w;
+    w.show();
+    child<QCheckBox>(&w, "checkBoxKeyView")->click();
+    tuneview::TuningPanel *panel = bench(w)->panel();
+    auto *keys = child<QSpinBox>(&w, "spinTuneKeys");
+    auto *mode = child<QComboBox>(&w, "comboTuneMode");
+    auto *note = child<QLabel>(&w, "labelTuningNote");
+    const auto set = [&](int k, bool reliability) {
+        mode->setCurrentIndex(reliability ? 0 : 1);
+        keys->setValue(k);
+    };
+    tuning::TuneConfig c = configFor(script);
+    c.keys = keysAtLoad;
+    c.reliability = modeAtLoad;
+    panel->setConfig(c);
+    QVERIFY(loadFile(w, capture));
+    if (c.keys == script.keys && c.reliability == script.reliability) {
+        compareDecision(w, expected, false);
+        set(keysBetween, modeBetween);
+    }
+    QTRY_VERIFY(note->isVisible());
+    QVERIFY2(note->text().contains(QStringLiteral("needs %1").arg(panel->config().valuesPerFrame())),
+             qPrintable(note->text()));
+    QTRY_COMPARE(child<tuneview::EventList>(&w, "tableEvents")->model()->rowCount(), 0);
+    QCOMPARE(bench(w)->keyView()->plot()->axisRectCount(), panel->config().keys);
+
+    set(script.keys, script.reliability);
+    compareDecision(w, expected, false);
+    QVERIFY(!note->isVisible());
+}
+
 void TestTuningWindow::keyViewLevels_data()
 {
     QTest::addColumn<Script>("script");
@@ -450,7 +535,17 @@ void TestTuningWindow::keyViewLevels()
         const QCPRange data = g->getValueRange(ok);
         QVERIFY(ok);
         QVERIFY(y->range().contains(data.lower) && y->range().contains(data.upper));
-        QVERIFY2(y->range().size() < 1.5 * data.size() + 3, qPrintable(QString::number(y->range().size())));
+        // The levels are in sight too, and the fit is no wider than the
+        // values and levels together with room for the levels' labels.
+        const QCPRange shown(qMin(data.lower, trigger), qMax(data.upper, 0.0));
+        QVERIFY(y->range().contains(shown.lower) && y->range().contains(shown.upper));
+        QVERIFY2(y->range().size() < 2 * shown.size() + 3, qPrintable(QString::number(y->range().size())));
+        // Whole frame numbers on the frame axis, as the log numbers them,
+        // also a million frames in.
+        view->keyRect(k)->axis(QCPAxis::atBottom)->setRange(999000, 1001000);
+        view->plot()->replot();
+        for (const QString &label : view->keyRect(k)->axis(QCPAxis::atBottom)->tickVectorLabels())
+            QVERIFY2(QRegularExpression(QStringLiteral("^[0-9]+$")).match(label).hasMatch(), qPrintable(label));
     }
 }
 
