@@ -59,6 +59,7 @@ TuningDock::TuningDock(QMainWindow *window, QCustomPlot *plain, QLayout *plotAre
     , m_figures(new LiveFigures(m_decision, this))
     , m_keyView(new KeyView)
     , m_tick(new QTimer(this))
+    , m_keyTick(new QTimer(this))
 {
     m_keyView->hide();
     m_keyView->setFrameTicker(QSharedPointer<QCPAxisTicker>(new FrameTicker));
@@ -82,6 +83,8 @@ TuningDock::TuningDock(QMainWindow *window, QCustomPlot *plain, QLayout *plotAre
     connect(m_events, &EventList::frameClicked, this, &TuningDock::goToFrame);
     connect(m_tick, &QTimer::timeout, this, &TuningDock::tick);
     m_tick->start(TickMs);
+    connect(m_keyTick, &QTimer::timeout, this, &TuningDock::keyTick);
+    m_keyTick->start(KeyTickMs);
     reset();
 }
 
@@ -188,6 +191,9 @@ void TuningDock::saveReport()
 
 void TuningDock::start(const QString &source)
 {
+    // Thirty redraws a second while frames arrive: lines drawn without
+    // smoothing, as today's view draws them.
+    m_keyView->plot()->setNotAntialiasedElements(QCP::aeAll);
     m_decision->setName(source);
     m_capturing = true;
     m_figures->setCapturing(true);
@@ -195,6 +201,7 @@ void TuningDock::start(const QString &source)
 
 void TuningDock::stop()
 {
+    m_keyView->plot()->setNotAntialiasedElements(QCP::aeNone);
     m_capturing = false;
     m_lamps->setResult(0);
     m_figures->setCapturing(false);
@@ -317,14 +324,19 @@ void TuningDock::goToFrame(qint64 frame)
     m_log->selectLine(int(frame));
 }
 
-// What the decision found since the last tick onto the lanes, the lamps and
-// the events; the key view's curves while frames arrive.
+// What the decision found since the last tick onto the lamps and the
+// events.
 void TuningDock::tick()
 {
-    m_keyView->lanes()->update(*m_decision);
     m_events->refresh();
     if (m_capturing)
         m_lamps->setResult(m_decision->current());
+}
+
+// The lanes, and the key view's curves while frames arrive.
+void TuningDock::keyTick()
+{
+    m_keyView->lanes()->update(*m_decision);
     if (!keyViewShown())
         return;
     // While frames arrive the curves' redraw shows the new spans too; a

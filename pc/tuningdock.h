@@ -41,12 +41,14 @@ class TuningDock : public QObject
 {
     Q_OBJECT
 public:
-    // Repaint tick of the key view's curves and lanes, the lamps and the
-    // events, as often as today's view is redrawn. A key view that follows
-    // the newest frame draws only the frames it shows at each tick; one that
-    // shows older frames draws the whole store, at most every
+    // Repaint tick of the lamps and the events, and the key view's (its
+    // curves and lanes): over 20 redraws a second, near today's view's 30,
+    // within the GUI thread's share at the fastest line rate. A key view that
+    // follows the newest frame draws only the frames it shows at each tick;
+    // one that shows older frames draws the whole store, at most every
     // WholeRedrawMs while frames arrive.
-    static constexpr int TickMs = 33;
+    static constexpr int TickMs = 100;
+    static constexpr int KeyTickMs = 45;
     static constexpr int WholeRedrawMs = 250;
 
     // plain is today's plot in plotArea; the key view goes beside it there,
@@ -88,6 +90,7 @@ private:
     QWidget *buildSide();
     QWidget *buildButtons();
     void tick();
+    void keyTick();
     void redrawKeys();
     bool followsNewest() const;
     void retune();
@@ -111,6 +114,7 @@ private:
     QWidget *m_side = nullptr;
     QCheckBox *m_switch = nullptr;
     QTimer *m_tick;
+    QTimer *m_keyTick;
     std::vector<uint16_t> m_values;
     bool m_capturing = false;
     bool m_whole = false;      // the figures shown are the whole capture's

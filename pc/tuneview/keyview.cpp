@@ -58,6 +58,9 @@ KeyView::KeyView(QWidget *parent) : QWidget(parent), m_plot(new QCustomPlot(this
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_plot);
     m_plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    // Nothing is drawn on the overlay: one paint buffer to clear and paint at
+    // each of the live redraws instead of two.
+    m_plot->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     m_lanes = new DecisionLanes(m_plot, this);
     // The labels' sides follow the ranges and the rects' sizes.
     connect(m_plot, &QCustomPlot::beforeReplot, this, [this] {
