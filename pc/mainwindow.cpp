@@ -320,6 +320,8 @@ void MainWindow::on_pushButtonSave_clicked()
         showWarning(failure);
     else
         capturedialogs::inform(this, QStringLiteral("Save success!"));
+    if (failure.isEmpty())
+        tuning->captureSaved(name);
 }
 
 void MainWindow::showWarning(const QString &text)

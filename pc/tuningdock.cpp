@@ -18,6 +18,7 @@
 #include <qcustomplot.h>
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -175,7 +176,9 @@ QWidget *TuningDock::buildButtons()
     grid->addWidget(events, 1, 0);
     grid->addWidget(report, 1, 1);
     connect(copy, &QPushButton::clicked, this, [this] { tuningexport::copyConfig(m_panel->config()); });
-    connect(save, &QPushButton::clicked, this, [this] { note(tuningexport::saveConfig(m_window, m_panel->config())); });
+    connect(save, &QPushButton::clicked, this, [this] {
+        note(tuningexport::saveConfig(m_window, m_panel->config(), tuningexport::proposedConfigName(m_decision->name())));
+    });
     connect(events, &QPushButton::clicked, this, [this] { note(tuningexport::saveEvents(m_window, *m_events)); });
     connect(report, &QPushButton::clicked, this, &TuningDock::saveReport);
     return row;
@@ -189,12 +192,24 @@ void TuningDock::saveReport()
         note(tuningexport::saveReport(m_window, m_figures->analysis().name, m_figures->analysis()));
 }
 
+QString TuningDock::liveCaptureName(const QDateTime &start)
+{
+    return QStringLiteral("live capture ") + start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void TuningDock::captureSaved(const QString &file)
+{
+    m_decision->setName(file);
+    m_figures->setName(file);
+}
+
 void TuningDock::start(const QString &source)
 {
+    Q_UNUSED(source)
     // Thirty redraws a second while frames arrive: lines drawn without
     // smoothing, as today's view draws them.
     m_keyView->plot()->setNotAntialiasedElements(QCP::aeAll);
-    m_decision->setName(source);
+    m_decision->setName(liveCaptureName(QDateTime::currentDateTime()));
     m_capturing = true;
     m_figures->setCapturing(true);
 }

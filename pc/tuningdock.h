@@ -13,6 +13,7 @@
 #include <vector>
 
 class QCheckBox;
+class QDateTime;
 class QCustomPlot;
 class QLabel;
 class QLayout;
@@ -59,8 +60,13 @@ public:
 
     // The window's acquisition and store: Start (after its Reset), Stop,
     // Reset (also before a load), a stored frame, a load's end.
-    // source names the capture in the report picture: the port or the file.
+    // source is the port; until it is saved (captureSaved) a live capture
+    // is named in the report picture as liveCaptureName of its start, a
+    // loaded one by its file.
     void start(const QString &source);
+    void captureSaved(const QString &file);
+    // "live capture 2026-03-05 14:07:09".
+    static QString liveCaptureName(const QDateTime &start);
     void stop();
     void reset();
     void addFrame(const QByteArray &frame, const QString &text, int firstChannel);

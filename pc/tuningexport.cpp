@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace tuningexport {
@@ -36,9 +38,14 @@ void copyConfig(const tuning::TuneConfig &config)
     QApplication::clipboard()->setText(configText(config));
 }
 
-QString chooseName(QWidget *parent, const QString &title, const QString &filter, const QString &suffix)
+QString chooseName(QWidget *parent, const QString &title, const QString &filter, const QString &suffix,
+                   const QString &proposed)
 {
     QFileDialog dialog(parent, title, QString(), filter);
+    if (!proposed.isEmpty()) {
+        dialog.setDirectory(QFileInfo(proposed).absolutePath());
+        dialog.selectFile(QFileInfo(proposed).fileName());
+    }
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(suffix);
     if (dialog.exec() != QDialog::Accepted)
@@ -46,10 +53,18 @@ QString chooseName(QWidget *parent, const QString &title, const QString &filter,
     return dialog.selectedFiles().value(0);
 }
 
-QString saveConfig(QWidget *parent, const tuning::TuneConfig &config)
+QString proposedConfigName(const QString &capture)
+{
+    const QFileInfo file(capture);
+    if (capture.isEmpty() || !file.isFile())
+        return QString();
+    return file.absoluteDir().filePath(file.completeBaseName() + QStringLiteral(".h"));
+}
+
+QString saveConfig(QWidget *parent, const tuning::TuneConfig &config, const QString &proposed)
 {
     const QString name = chooseName(parent, QStringLiteral("保存配置"), QStringLiteral("C header (*.h)"),
-                                    QStringLiteral("h"));
+                                    QStringLiteral("h"), proposed);
     return name.isEmpty() ? QString() : writeText(name, configText(config).toUtf8());
 }
 

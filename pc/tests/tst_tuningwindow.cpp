@@ -24,6 +24,7 @@
 #include "windowtest.h"
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QComboBox>
 #include <QLabel>
 #include <QImage>
@@ -175,6 +176,7 @@ private slots:
     void changedDifference_data();
     void changedDifference();
     void badStoredParameters();
+    void namesTheCapture();
     void panelChangedAfterLoad_data();
     void panelChangedAfterLoad();
     void keyViewLevels_data();
@@ -395,6 +397,36 @@ void TestTuningWindow::changedDifference()
         capture, {"--dif", suggested.join(','), "--debounce", QString::number(debounce)}, &error);
     QVERIFY2(!applied.empty(), qPrintable(error));
     compareDecision(w, applied, true);
+}
+
+// A live capture is "live capture" and its start time in the report's
+// title (the port's "/dev/pts/0" was "0:"), then the file it is saved to;
+// 保存配置 offers the capture's name with .h in its folder.
+void TestTuningWindow::namesTheCapture()
+{
+    MainWindow w;
+    w.show();
+    child<QCheckBox>(&w, "checkBoxKeyView")->click();
+    TuningDock *dock = bench(w);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    dock->start(QStringLiteral("/dev/pts/0"));
+    const QString live = dock->decision()->name();
+    QVERIFY2(live.startsWith(QStringLiteral("live capture ")), qPrintable(live));
+    const QDateTime at = QDateTime::fromString(live.mid(13), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QVERIFY2(at.isValid() && at >= before && at <= QDateTime::currentDateTime(), qPrintable(live));
+    dock->stop();
+    QCOMPARE(tuningexport::proposedConfigName(live), QString());
+
+    const QString capture = dir.filePath(QStringLiteral("bench run.txt"));
+    QVERIFY(QFile(capture).open(QIODevice::WriteOnly));
+    dock->captureSaved(capture);
+    QCOMPARE(dock->decision()->name(), capture);
+    QCOMPARE(dock->figures().name, capture);
+    ModalDriver driver;
+    driver.answers = QStringList{ModalDriver::keepOffered};
+    child<QPushButton>(&w, "pushSaveConfig")->click();
+    QVERIFY(QTest::qWaitFor([&] { return driver.answers.isEmpty(); }, 10000));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("bench run.h"))));
 }
 
 // A stored parameter that is not a valid value: the module's default in

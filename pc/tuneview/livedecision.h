@@ -78,6 +78,7 @@ public:
 
     // The capture's name (its file, or the port) the whole figures carry.
     void setName(const QString &name) { m_name = name; }
+    const QString &name() const { return m_name; }
     // Frames a second assumed where the capture has no time stamps.
     void setRate(double framesPerSecond) { m_rate = framesPerSecond; }
     // Figures over the decided frames of the last seconds; the module is
