@@ -153,7 +153,8 @@ QWidget *TuningDock::buildSide()
     tabs->setTabToolTip(2, QStringLiteral("TouchResult 每次变化一行；单击跳到该帧并选中其日志行"));
     column->addWidget(tabs, 1);
     column->addWidget(buildButtons());
-    side->setFixedWidth(300);
+    // Room for the figures' nine columns without a scroll bar.
+    side->setFixedWidth(330);
     return side;
 }
 

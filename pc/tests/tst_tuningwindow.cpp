@@ -24,6 +24,9 @@
 #include "windowtest.h"
 
 #include <QClipboard>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QDateTime>
 #include <QComboBox>
 #include <QLabel>
@@ -177,6 +180,8 @@ private slots:
     void changedDifference();
     void badStoredParameters();
     void namesTheCapture();
+    void tablesReadWhole_data();
+    void tablesReadWhole();
     void panelChangedAfterLoad_data();
     void panelChangedAfterLoad();
     void keyViewLevels_data();
@@ -427,6 +432,81 @@ void TestTuningWindow::namesTheCapture()
     child<QPushButton>(&w, "pushSaveConfig")->click();
     QVERIFY(QTest::qWaitFor([&] { return driver.answers.isEmpty(); }, 10000));
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("bench run.h"))));
+}
+
+void TestTuningWindow::tablesReadWhole_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("seconds"); // from 23:59:55
+    QTest::newRow("default size, within one day") << QSize() << 4.0;
+    QTest::newRow("1024 x 600, across midnight") << QSize(1024, 600) << 12.0;
+}
+
+// Noisy shallow keys: the figures' nine columns fit the panel without a
+// scroll bar, headers whole; a marked key's tooltip keeps its reason for no
+// suggestion; events show the time alone when they lie within one day.
+void TestTuningWindow::tablesReadWhole()
+{
+    QFETCH(QSize, size);
+    QFETCH(double, seconds);
+    Script s = inTurn(4, true, 50, seconds, {"--noise", "15", "--depth", "40"});
+    Recording r;
+    QString error;
+    QVERIFY2(simrecording::record(s, &r, &error), qPrintable(error));
+    const QString capture = dir.filePath(QStringLiteral("tables.txt"));
+    QVERIFY(tuneviewtest::writeCapture(r, capture, true));
+    MainWindow w;
+    if (size.isValid())
+        w.resize(size);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    child<QCheckBox>(&w, "checkBoxKeyView")->click();
+    bench(w)->panel()->setConfig(configFor(s));
+    QVERIFY(loadFile(w, capture));
+    QTRY_VERIFY_WITH_TIMEOUT(!bench(w)->decision()->figuresRunning() && bench(w)->figures().keys.size() == 4, 60000);
+    auto *tabs = child<QTabWidget>(&w, "tabTuning");
+    auto *table = child<tuneview::FiguresTable>(&w, "tableFigures");
+    tabs->setCurrentWidget(table);
+    QTest::qWait(100);
+    const auto headersWhole = [](QHeaderView *h) {
+        for (int c = 0; c < h->count(); ++c) {
+            const QString text = h->model()->headerData(c, Qt::Horizontal).toString();
+            if (h->sectionSize(c) < h->fontMetrics().horizontalAdvance(text) + 6)
+                return text;
+        }
+        return QString();
+    };
+    shot(w, QStringLiteral("figures-%1").arg(QTest::currentDataTag()));
+    QVERIFY(!table->horizontalScrollBar()->isVisible());
+    QVERIFY2(table->horizontalHeader()->length() <= table->viewport()->width(),
+             qPrintable(QStringLiteral("%1 > %2: %3 %4 %5 %6 %7 %8 %9").arg(table->horizontalHeader()->length()).arg(table->viewport()->width()).arg(table->columnWidth(0)).arg(table->columnWidth(1)).arg(table->columnWidth(2)).arg(table->columnWidth(4)).arg(table->columnWidth(6)).arg(table->columnWidth(8)).arg(table->item(0, 8)->text())));
+    QCOMPARE(headersWhole(table->horizontalHeader()), QString());
+    int marked = 0;
+    for (int k = 0; k < 4; ++k) {
+        const tuning::KeyStats &ks = bench(w)->figures().keys[size_t(k)];
+        const QString tip = table->item(k, tuneview::FiguresTable::Suggested)->toolTip();
+        if (!ks.hasSuggestion)
+            QVERIFY2(tip.contains(ks.noSuggestion), qPrintable(tip));
+        if (table->isMarked(k))
+            QVERIFY2(tip.contains(QStringLiteral("SNR 低于 5")), qPrintable(tip));
+        marked += table->isMarked(k);
+    }
+    QVERIFY(marked > 0);
+
+    auto *events = child<tuneview::EventList>(&w, "tableEvents");
+    tabs->setCurrentWidget(events);
+    QTest::qWait(100);
+    QVERIFY(events->model()->rowCount() > 0);
+    const bool oneDay = r.ms.last() < 5000;
+    for (int row = 0; row < events->model()->rowCount(); ++row) {
+        const QString time = events->model()->index(row, 1).data().toString();
+        QCOMPARE(time.contains(QLatin1Char('-')), !oneDay);
+        QVERIFY(events->model()->index(row, 1).data(Qt::ToolTipRole).toString().contains(QLatin1Char('-')));
+    }
+    QCOMPARE(headersWhole(events->horizontalHeader()), QString());
+    shot(w, QStringLiteral("events-%1").arg(QTest::currentDataTag()));
+    tabs->setCurrentIndex(0);
+    shot(w, QStringLiteral("panel-%1").arg(QTest::currentDataTag()));
 }
 
 // A stored parameter that is not a valid value: the module's default in
