@@ -56,6 +56,7 @@ MainWindow::MainWindow(QWidget *parent)
     setStyleSheet(QStringLiteral("QMessageBox > QLabel {margin-top:10px;margin-bottom:10px;}"));
 
     setupPortControls();
+    controlwidths::fitBaudBox(ui->comboBoxPortBaudRate);
 
     // Plot set-up, first half (the rest in setupAxesAndSignals): drag, wheel
     // zoom, axis selection and the axes; no legend.

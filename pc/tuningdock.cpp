@@ -33,6 +33,36 @@ using namespace tuneview;
 
 namespace {
 
+// The dock's texts, in one place: each tooltip names its control in Chinese
+// and English on one line, then says what it does.
+namespace Text {
+const QString KeyView = QStringLiteral("按键视图");
+const QString KeyViewTip = QStringLiteral("按键视图 Key view: each key's values minus their reference on one axis, with "
+                                          "the reference and trigger levels and the frames the module reports; opens "
+                                          "the tuning panel");
+const QString Parameters = QStringLiteral("参数");
+const QString ParametersTip = QStringLiteral("参数 Parameters: the module's; a change replays the whole capture with them");
+const QString Figures = QStringLiteral("数据");
+const QString FiguresTip = QStringLiteral("数据 Figures: baseline, noise, signal, SNR and margins per key, of the last "
+                                          "10 s while capturing, of the whole capture after Stop or a load");
+const QString Events = QStringLiteral("事件");
+const QString EventsTip = QStringLiteral("事件 Events: a row per change of TouchResult; click one to go to its frame");
+const QString Copy = QStringLiteral("复制配置");
+const QString CopyTip = QStringLiteral("复制配置 Copy configuration: the module's #define lines for these parameters to "
+                                       "the clipboard");
+const QString Save = QStringLiteral("保存配置");
+const QString SaveTip = QStringLiteral("保存配置 Save configuration: the module's #define lines for these parameters as "
+                                       "a header file");
+const QString SaveEvents = QStringLiteral("保存事件");
+const QString SaveEventsTip = QStringLiteral("保存事件 Save events: the event list as CSV (frame,time,touch_result)");
+const QString Report = QStringLiteral("保存报告图");
+const QString ReportTip = QStringLiteral("保存报告图 Save report: the whole capture's tuning report as PNG or PDF, as "
+                                         "palvitra-cli report draws it (after Stop or a load)");
+const QString ReportWaits = QStringLiteral("报告图需要整段数据的结果：请先停止采集，等回放和统计完成");
+const QString MixedCounts = QStringLiteral("帧的数值个数不一致 (%1, 之前为 %2)：不做判定");
+const QString LiveCapture = QStringLiteral("live capture ");
+} // namespace Text
+
 QPushButton *button(const QString &name, const QString &text, const QString &tip)
 {
     auto *b = new QPushButton(text);
@@ -109,10 +139,9 @@ QWidget *TuningDock::buildBar()
     bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(4, 2, 4, 0);
-    m_switch = new QCheckBox(QStringLiteral("按键视图"));
+    m_switch = new QCheckBox(Text::KeyView);
     m_switch->setObjectName(QStringLiteral("checkBoxKeyView"));
-    m_switch->setToolTip(QStringLiteral("按键视图：每个按键的各频率值减去参考电平同轴显示，画出参考线、触发线和模块报告按下的区段，"
-                                        "并打开调参面板"));
+    m_switch->setToolTip(Text::KeyViewTip);
     connect(m_switch, &QCheckBox::toggled, this, &TuningDock::showKeyView);
     row->addWidget(m_switch);
     m_lamps = new KeyLamps;
@@ -143,14 +172,14 @@ QWidget *TuningDock::buildSide()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(m_panel);
-    tabs->addTab(scroll, QStringLiteral("参数"));
-    tabs->setTabToolTip(0, QStringLiteral("模块参数：改动后整段数据按新参数重新回放"));
+    tabs->addTab(scroll, Text::Parameters);
+    tabs->setTabToolTip(0, Text::ParametersTip);
     m_table = new FiguresTable;
-    tabs->addTab(m_table, QStringLiteral("数据"));
-    tabs->setTabToolTip(1, QStringLiteral("每个按键的基线、噪声、信号、信噪比和裕量：采集中为最近 10 秒，停止或加载后为整段"));
+    tabs->addTab(m_table, Text::Figures);
+    tabs->setTabToolTip(1, Text::FiguresTip);
     m_events = new EventList;
-    tabs->addTab(m_events, QStringLiteral("事件"));
-    tabs->setTabToolTip(2, QStringLiteral("TouchResult 每次变化一行；单击跳到该帧并选中其日志行"));
+    tabs->addTab(m_events, Text::Events);
+    tabs->setTabToolTip(2, Text::EventsTip);
     column->addWidget(tabs, 1);
     column->addWidget(buildButtons());
     // Room for the figures' nine columns without a scroll bar.
@@ -163,17 +192,12 @@ QWidget *TuningDock::buildButtons()
     auto *row = new QWidget;
     auto *grid = new QGridLayout(row);
     grid->setContentsMargins(0, 0, 0, 0);
-    QPushButton *copy = button(QStringLiteral("pushCopyConfig"), QStringLiteral("复制配置"),
-                               QStringLiteral("把当前参数的模块配置宏（#define 行）复制到剪贴板"));
-    QPushButton *save = button(QStringLiteral("pushSaveConfig"), QStringLiteral("保存配置"),
-                               QStringLiteral("把当前参数的模块配置宏（#define 行）保存为头文件"));
-    QPushButton *events = button(QStringLiteral("pushSaveEvents"), QStringLiteral("保存事件"),
-                                 QStringLiteral("把事件列表保存为 CSV（frame,time,touch_result）"));
+    QPushButton *copy = button(QStringLiteral("pushCopyConfig"), Text::Copy, Text::CopyTip);
+    QPushButton *save = button(QStringLiteral("pushSaveConfig"), Text::Save, Text::SaveTip);
+    QPushButton *events = button(QStringLiteral("pushSaveEvents"), Text::SaveEvents, Text::SaveEventsTip);
     grid->addWidget(copy, 0, 0);
     grid->addWidget(save, 0, 1);
-    QPushButton *report = button(QStringLiteral("pushSaveReport"), QStringLiteral("保存报告图"),
-                                 QStringLiteral("把整段数据的调参报告图保存为 PNG 或 PDF，与 palvitra-cli report 画的相同"
-                                                "（停止或加载后）"));
+    QPushButton *report = button(QStringLiteral("pushSaveReport"), Text::Report, Text::ReportTip);
     grid->addWidget(events, 1, 0);
     grid->addWidget(report, 1, 1);
     connect(copy, &QPushButton::clicked, this, [this] { tuningexport::copyConfig(m_panel->config()); });
@@ -188,14 +212,14 @@ QWidget *TuningDock::buildButtons()
 void TuningDock::saveReport()
 {
     if (!m_whole || m_capturing || m_decision->waiting() || m_decision->figuresRunning())
-        note(QStringLiteral("报告图需要整段数据的结果：请先停止采集，等回放和统计完成"));
+        note(Text::ReportWaits);
     else
         note(tuningexport::saveReport(m_window, m_figures->analysis().name, m_figures->analysis()));
 }
 
 QString TuningDock::liveCaptureName(const QDateTime &start)
 {
-    return QStringLiteral("live capture ") + start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Text::LiveCapture + start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 void TuningDock::captureSaved(const QString &file)
@@ -254,7 +278,7 @@ void TuningDock::addFrame(const QByteArray &frame, const QString &text, int firs
     if (!m_decision->addFrame(m_values.data(), count, ms)) {
         // Frames of different counts in one capture: no decision for it.
         m_fits = false;
-        note(QStringLiteral("帧的数值个数不一致 (%1, 之前为 %2)：不做判定").arg(count).arg(m_decision->values().channels()));
+        note(Text::MixedCounts.arg(count).arg(m_decision->values().channels()));
         return;
     }
     // Kept even when they do not fit the panel: new parameters that fit them
