@@ -270,6 +270,9 @@ void TuningDock::addFrame(const QByteArray &frame, const QString &text, int firs
         return;
     const int count = frame::channelCount(frame);
     m_values.resize(size_t(qMax(0, count)));
+    // A frame without values (a short or malformed one) cannot be decided,
+    // and leaving it out would number the decision's frames apart from the
+    // log's: the capture goes undecided, as one of mixed counts.
     for (int k = 0; k < count; ++k)
         m_values[size_t(k)] = frame::value(frame, k);
     const bool first = m_decision->frames() == 0;
@@ -278,7 +281,7 @@ void TuningDock::addFrame(const QByteArray &frame, const QString &text, int firs
     if (!m_decision->addFrame(m_values.data(), count, ms)) {
         // Frames of different counts in one capture: no decision for it.
         m_fits = false;
-        note(Text::MixedCounts.arg(count).arg(m_decision->values().channels()));
+        note(Text::MixedCounts.arg(qMax(0, count)).arg(m_decision->values().channels()));
         return;
     }
     // Kept even when they do not fit the panel: new parameters that fit them

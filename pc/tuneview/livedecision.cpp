@@ -67,6 +67,8 @@ bool LiveDecision::restartModule(QString *error)
 
 bool LiveDecision::addFrame(const uint16_t *values, int count, qint64 timeMs)
 {
+    if (count <= 0)
+        return false;
     if (frames() == 0 && count != m_values.channels())
         m_values.reset(count);
     if (count != m_values.channels())

@@ -44,8 +44,8 @@ public:
     bool start(const tuning::TuneConfig &config, QString *error);
     // One frame of count values with its time stamp in milliseconds
     // (timestamp::stampMs) or NoTime. The capture's first frame sets how
-    // many values its frames hold; a frame of another count is not stored
-    // (false). Frames are stored whether or not they fit config(), so new
+    // many values its frames hold; a frame of another count, or of none, is
+    // not stored (false). Frames are stored whether or not they fit config(), so new
     // parameters that fit them can replay them (see fits()).
     bool addFrame(const uint16_t *values, int count, qint64 timeMs = NoTime);
     // A frame of config().valuesPerFrame() values.

@@ -166,6 +166,7 @@ void TestLiveDecision::framesFollowTheParameters()
     QVERIFY(d.fitReason().contains(QStringLiteral("needs %1").arg(unfit.valuesPerFrame())));
     // A frame of another count than the capture's first is not stored.
     QVERIFY(!d.addFrame(r.frames[0].constData(), 8));
+    QVERIFY(!d.addFrame(r.frames[0].constData(), 0));
 
     QSignalSpy restarted(&d, &tuneview::LiveDecision::restarted);
     QSignalSpy retuned(&d, &tuneview::LiveDecision::retuned);
