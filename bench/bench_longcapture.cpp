@@ -10,6 +10,9 @@
 //                           shown window in the key view (lanes on)
 // live_gui_cpu_share_16_today_view  the same in today's view, the module
 //                           deciding unseen
+// live_keyview_redraws_per_second_16  the key view's redraws a second during
+//                           the first of those (today's view is redrawn
+//                           every 33 ms, 30 a second)
 // stop_blocked_ms_3m        longest lateness of a GUI-thread timer during Stop
 //                           after 3,000,000 frames of 16 values
 // load_blocked_ms_3m        the same during the load of that capture's file
@@ -167,7 +170,7 @@ signals:
     void datareceive(QByteArray serialData);
 };
 
-double liveGuiCpuShare(int seconds, bool keyView)
+double liveGuiCpuShare(int seconds, bool keyView, double *keyRedraws = nullptr)
 {
     MainWindow w;
     livewindow::showReset(w, keyView);
@@ -199,11 +202,13 @@ double liveGuiCpuShare(int seconds, bool keyView)
         QTimer::singleShot(ms, &loop, &QEventLoop::quit);
         loop.exec();
     };
-    int replots = 0;
+    int replots = 0, keyReplots = 0;
     QObject::connect(w.findChild<QCustomPlot *>(QStringLiteral("widgetPlot")), &QCustomPlot::afterReplot,
                      [&replots] { ++replots; });
+    QObject::connect(w.findChild<QCustomPlot *>(QStringLiteral("keyPlot")), &QCustomPlot::afterReplot,
+                     [&keyReplots] { ++keyReplots; });
     runFor(1000);
-    const int replots0 = replots;
+    const int replots0 = replots, keyReplots0 = keyReplots;
     const int frames0 = w.frameCount;
     const double cpu0 = threadCpuSeconds();
     QElapsedTimer wall;
@@ -211,8 +216,10 @@ double liveGuiCpuShare(int seconds, bool keyView)
     runFor(seconds * 1000);
     const double wallS = wall.nsecsElapsed() / 1e9;
     const double share = (threadCpuSeconds() - cpu0) / wallS;
-    std::fprintf(stderr, "# live: %.0f frames/s, %.1f replots/s\n", (w.frameCount - frames0) / wallS,
-                 (replots - replots0) / wallS);
+    std::fprintf(stderr, "# live: %.0f frames/s, %.1f replots/s, key view %.1f/s\n", (w.frameCount - frames0) / wallS,
+                 (replots - replots0) / wallS, (keyReplots - keyReplots0) / wallS);
+    if (keyRedraws)
+        *keyRedraws = (keyReplots - keyReplots0) / wallS;
     stop = true;
     thread.join();
     QCoreApplication::processEvents();
@@ -362,7 +369,9 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     }
     if (parts.contains(QLatin1String("live"))) {
-        std::printf("BENCH live_gui_cpu_share_16 %.3f x\n", liveGuiCpuShare(20, true));
+        double keyRedraws = 0;
+        std::printf("BENCH live_gui_cpu_share_16 %.3f x\n", liveGuiCpuShare(20, true, &keyRedraws));
+        std::printf("BENCH live_keyview_redraws_per_second_16 %.1f /s\n", keyRedraws);
         std::fflush(stdout);
         std::printf("BENCH live_gui_cpu_share_16_today_view %.3f x\n", liveGuiCpuShare(20, false));
         std::fflush(stdout);

@@ -85,8 +85,24 @@ void fitPortBox(QComboBox *ports)
     const int width = std::min(ports->minimumSizeHint().width(), cap);
     ports->setMinimumWidth(std::max(ports->minimumWidth(), width));
 
-    ports->setToolTip(ports->currentText());
-    QObject::connect(ports, &QComboBox::currentTextChanged, ports, &QWidget::setToolTip);
+    // Chinese and English in one line, as every control's, with the port.
+    const auto tip = [ports](const QString &name) { ports->setToolTip(QStringLiteral("串口 Port: ") + name); };
+    tip(ports->currentText());
+    QObject::connect(ports, &QComboBox::currentTextChanged, ports, tip);
+}
+
+void fitBaudBox(QComboBox *rates)
+{
+    int longest = 0;
+    for (int i = 0; i < rates->count(); ++i)
+        longest = std::max(longest, rates->fontMetrics().horizontalAdvance(rates->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(rates);
+    option.editable = rates->isEditable();
+    // A digit more than the longest: the edit field's own margins.
+    const QSize text(longest + rates->fontMetrics().horizontalAdvance(QLatin1Char('0')), rates->fontMetrics().height());
+    const int width = rates->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, rates).width();
+    rates->setMinimumWidth(std::max(rates->minimumWidth(), width));
 }
 
 } // namespace controlwidths

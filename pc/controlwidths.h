@@ -18,6 +18,10 @@ void fitClock(QLabel *clock);
 constexpr int kPortChars = 14;
 void fitPortBox(QComboBox *ports);
 
+// The baud box: room for the longest rate it offers ("2000000"), from the
+// font, as the port box.
+void fitBaudBox(QComboBox *rates);
+
 // Keeps a vertically scrolling column as wide as its content, plus the
 // scroll bar while that shows, so no label is ever cut.
 void keepColumnWidth(QScrollArea *area);

@@ -57,6 +57,7 @@ MainWindow::MainWindow(QWidget *parent)
     setStyleSheet(QStringLiteral("QMessageBox > QLabel {margin-top:10px;margin-bottom:10px;}"));
 
     setupPortControls();
+    controlwidths::fitBaudBox(ui->comboBoxPortBaudRate);
 
     // Plot set-up, first half (the rest in setupAxesAndSignals): drag, wheel
     // zoom, axis selection and the axes; no legend.
@@ -328,6 +329,8 @@ void MainWindow::on_pushButtonSave_clicked()
         showWarning(written.reason());
     else
         capturedialogs::inform(this, QStringLiteral("Save success!"));
+    if (failure.isEmpty())
+        tuning->captureSaved(name);
 }
 
 void MainWindow::showWarning(const QString &text)

@@ -1,6 +1,7 @@
 #include "tuningdock.h"
 
 #include "frame.h"
+#include "frameticker.h"
 #include "decisionlanes.h"
 #include "eventlist.h"
 #include "figurestable.h"
@@ -10,12 +11,14 @@
 #include "livefigures.h"
 #include "logpane.h"
 #include "platform.h"
+#include "stamp.h"
 #include "tuningexport.h"
 #include "tuningpanel.h"
 
 #include <qcustomplot.h>
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -29,6 +32,36 @@
 using namespace tuneview;
 
 namespace {
+
+// The dock's texts, in one place: each tooltip names its control in Chinese
+// and English on one line, then says what it does.
+namespace Text {
+const QString KeyView = QStringLiteral("按键视图");
+const QString KeyViewTip = QStringLiteral("按键视图 Key view: each key's values minus their reference on one axis, with "
+                                          "the reference and trigger levels and the frames the module reports; opens "
+                                          "the tuning panel");
+const QString Parameters = QStringLiteral("参数");
+const QString ParametersTip = QStringLiteral("参数 Parameters: the module's; a change replays the whole capture with them");
+const QString Figures = QStringLiteral("数据");
+const QString FiguresTip = QStringLiteral("数据 Figures: baseline, noise, signal, SNR and margins per key, of the last "
+                                          "10 s while capturing, of the whole capture after Stop or a load");
+const QString Events = QStringLiteral("事件");
+const QString EventsTip = QStringLiteral("事件 Events: a row per change of TouchResult; click one to go to its frame");
+const QString Copy = QStringLiteral("复制配置");
+const QString CopyTip = QStringLiteral("复制配置 Copy configuration: the module's #define lines for these parameters to "
+                                       "the clipboard");
+const QString Save = QStringLiteral("保存配置");
+const QString SaveTip = QStringLiteral("保存配置 Save configuration: the module's #define lines for these parameters as "
+                                       "a header file");
+const QString SaveEvents = QStringLiteral("保存事件");
+const QString SaveEventsTip = QStringLiteral("保存事件 Save events: the event list as CSV (frame,time,touch_result)");
+const QString Report = QStringLiteral("保存报告图");
+const QString ReportTip = QStringLiteral("保存报告图 Save report: the whole capture's tuning report as PNG or PDF, as "
+                                         "palvitra-cli report draws it (after Stop or a load)");
+const QString ReportWaits = QStringLiteral("报告图需要整段数据的结果：请先停止采集，等回放和统计完成");
+const QString MixedCounts = QStringLiteral("帧的数值个数不一致 (%1, 之前为 %2)：不做判定");
+const QString LiveCapture = QStringLiteral("live capture ");
+} // namespace Text
 
 QPushButton *button(const QString &name, const QString &text, const QString &tip)
 {
@@ -57,8 +90,10 @@ TuningDock::TuningDock(QMainWindow *window, QCustomPlot *plain, QLayout *plotAre
     , m_figures(new LiveFigures(m_decision, this))
     , m_keyView(new KeyView)
     , m_tick(new QTimer(this))
+    , m_keyTick(new QTimer(this))
 {
     m_keyView->hide();
+    m_keyView->setFrameTicker(QSharedPointer<QCPAxisTicker>(new FrameTicker));
     plotArea->addWidget(m_keyView);
     if (auto *column = qobject_cast<QBoxLayout *>(plotArea))
         column->insertWidget(0, buildBar());
@@ -69,18 +104,32 @@ TuningDock::TuningDock(QMainWindow *window, QCustomPlot *plain, QLayout *plotAre
     sideArea->addWidget(m_side);
 
     m_panel->setSettings(panelSettings(this));
+    sayStoredParameters();
     m_events->setDecision(m_decision);
     connect(m_panel, &TuningPanel::changed, this, &TuningDock::retune);
+    connect(m_panel, &TuningPanel::message, this, &TuningDock::note);
     connect(m_decision, &LiveDecision::restarted, m_keyView->lanes(), &DecisionLanes::clearSpans);
     connect(m_figures, &LiveFigures::figures, this, &TuningDock::showFigures);
     connect(m_figures, &LiveFigures::failed, this, &TuningDock::note);
     connect(m_events, &EventList::frameClicked, this, &TuningDock::goToFrame);
     connect(m_tick, &QTimer::timeout, this, &TuningDock::tick);
     m_tick->start(TickMs);
+    connect(m_keyTick, &QTimer::timeout, this, &TuningDock::keyTick);
+    m_keyTick->start(KeyTickMs);
     reset();
 }
 
 TuningDock::~TuningDock() = default;
+
+// Stored parameters that were not valid values and took the module's
+// defaults, said once in the window's status line.
+void TuningDock::sayStoredParameters()
+{
+    if (m_panel->settingsNote().isEmpty())
+        return;
+    if (auto *status = m_window->findChild<QLabel *>(QStringLiteral("labelStatus")))
+        status->setText(m_panel->settingsNote());
+}
 
 // Above the plot: the view switch, and the lamps in the key view. Today's
 // controls stay as they are, and so does the window's width.
@@ -90,10 +139,9 @@ QWidget *TuningDock::buildBar()
     bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(4, 2, 4, 0);
-    m_switch = new QCheckBox(QStringLiteral("按键视图"));
+    m_switch = new QCheckBox(Text::KeyView);
     m_switch->setObjectName(QStringLiteral("checkBoxKeyView"));
-    m_switch->setToolTip(QStringLiteral("按键视图：每个按键的各频率值减去参考电平同轴显示，画出参考线、触发线和模块报告按下的区段，"
-                                        "并打开调参面板"));
+    m_switch->setToolTip(Text::KeyViewTip);
     connect(m_switch, &QCheckBox::toggled, this, &TuningDock::showKeyView);
     row->addWidget(m_switch);
     m_lamps = new KeyLamps;
@@ -124,17 +172,18 @@ QWidget *TuningDock::buildSide()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(m_panel);
-    tabs->addTab(scroll, QStringLiteral("参数"));
-    tabs->setTabToolTip(0, QStringLiteral("模块参数：改动后整段数据按新参数重新回放"));
+    tabs->addTab(scroll, Text::Parameters);
+    tabs->setTabToolTip(0, Text::ParametersTip);
     m_table = new FiguresTable;
-    tabs->addTab(m_table, QStringLiteral("数据"));
-    tabs->setTabToolTip(1, QStringLiteral("每个按键的基线、噪声、信号、信噪比和裕量：采集中为最近 10 秒，停止或加载后为整段"));
+    tabs->addTab(m_table, Text::Figures);
+    tabs->setTabToolTip(1, Text::FiguresTip);
     m_events = new EventList;
-    tabs->addTab(m_events, QStringLiteral("事件"));
-    tabs->setTabToolTip(2, QStringLiteral("TouchResult 每次变化一行；单击跳到该帧并选中其日志行"));
+    tabs->addTab(m_events, Text::Events);
+    tabs->setTabToolTip(2, Text::EventsTip);
     column->addWidget(tabs, 1);
     column->addWidget(buildButtons());
-    side->setFixedWidth(300);
+    // Room for the figures' nine columns without a scroll bar.
+    side->setFixedWidth(330);
     return side;
 }
 
@@ -143,22 +192,19 @@ QWidget *TuningDock::buildButtons()
     auto *row = new QWidget;
     auto *grid = new QGridLayout(row);
     grid->setContentsMargins(0, 0, 0, 0);
-    QPushButton *copy = button(QStringLiteral("pushCopyConfig"), QStringLiteral("复制配置"),
-                               QStringLiteral("把当前参数的模块配置宏（#define 行）复制到剪贴板"));
-    QPushButton *save = button(QStringLiteral("pushSaveConfig"), QStringLiteral("保存配置"),
-                               QStringLiteral("把当前参数的模块配置宏（#define 行）保存为头文件"));
-    QPushButton *events = button(QStringLiteral("pushSaveEvents"), QStringLiteral("保存事件"),
-                                 QStringLiteral("把事件列表保存为 CSV（frame,time,touch_result）"));
+    QPushButton *copy = button(QStringLiteral("pushCopyConfig"), Text::Copy, Text::CopyTip);
+    QPushButton *save = button(QStringLiteral("pushSaveConfig"), Text::Save, Text::SaveTip);
+    QPushButton *events = button(QStringLiteral("pushSaveEvents"), Text::SaveEvents, Text::SaveEventsTip);
     grid->addWidget(copy, 0, 0);
     grid->addWidget(save, 0, 1);
-    QPushButton *report = button(QStringLiteral("pushSaveReport"), QStringLiteral("保存报告图"),
-                                 QStringLiteral("把整段数据的调参报告图保存为 PNG 或 PDF，与 palvitra-cli report 画的相同"
-                                                "（停止或加载后）"));
+    QPushButton *report = button(QStringLiteral("pushSaveReport"), Text::Report, Text::ReportTip);
     grid->addWidget(events, 1, 0);
     grid->addWidget(report, 1, 1);
     connect(copy, &QPushButton::clicked, this, [this] { tuningexport::copyConfig(m_panel->config()); });
-    connect(save, &QPushButton::clicked, this,
-            [this] { note(tuningexport::saveConfig(m_window, m_panel->config()).note()); });
+    connect(save, &QPushButton::clicked, this, [this] {
+        const QString proposed = tuningexport::proposedConfigName(m_decision->name());
+        note(tuningexport::saveConfig(m_window, m_panel->config(), proposed).note());
+    });
     connect(events, &QPushButton::clicked, this,
             [this] { note(tuningexport::saveEvents(m_window, *m_events).note()); });
     connect(report, &QPushButton::clicked, this, &TuningDock::saveReport);
@@ -168,20 +214,36 @@ QWidget *TuningDock::buildButtons()
 void TuningDock::saveReport()
 {
     if (!m_whole || m_capturing || m_decision->waiting() || m_decision->figuresRunning())
-        note(QStringLiteral("报告图需要整段数据的结果：请先停止采集，等回放和统计完成"));
+        note(Text::ReportWaits);
     else
         note(tuningexport::saveReport(m_window, m_figures->analysis().name, m_figures->analysis()).note());
 }
 
+QString TuningDock::liveCaptureName(const QDateTime &start)
+{
+    return Text::LiveCapture + start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void TuningDock::captureSaved(const QString &file)
+{
+    m_decision->setName(file);
+    m_figures->setName(file);
+}
+
 void TuningDock::start(const QString &source)
 {
-    m_decision->setName(source);
+    Q_UNUSED(source)
+    // Thirty redraws a second while frames arrive: lines drawn without
+    // smoothing, as today's view draws them.
+    m_keyView->plot()->setNotAntialiasedElements(QCP::aeAll);
+    m_decision->setName(liveCaptureName(QDateTime::currentDateTime()));
     m_capturing = true;
     m_figures->setCapturing(true);
 }
 
 void TuningDock::stop()
 {
+    m_keyView->plot()->setNotAntialiasedElements(QCP::aeNone);
     m_capturing = false;
     m_lamps->setResult(0);
     m_figures->setCapturing(false);
@@ -209,17 +271,25 @@ void TuningDock::addFrame(const QByteArray &frame, const QString &text, int firs
     if (firstChannel != 0 || !m_fits)
         return;
     const int count = frame::channelCount(frame);
-    const int need = m_decision->config().valuesPerFrame();
-    if (count != need) {
-        // Frames the module cannot take: no decision for this capture.
+    m_values.resize(size_t(qMax(0, count)));
+    // A frame without values (a short or malformed one) cannot be decided,
+    // and leaving it out would number the decision's frames apart from the
+    // log's: the capture goes undecided, as one of mixed counts.
+    for (int k = 0; k < count; ++k)
+        m_values[size_t(k)] = frame::value(frame, k);
+    const bool first = m_decision->frames() == 0;
+    const QString stamp = frame::lineTimeStamp(text);
+    const qint64 ms = stamp.isEmpty() ? LiveDecision::NoTime : timestamp::stampMs(stamp);
+    if (!m_decision->addFrame(m_values.data(), count, ms)) {
+        // Frames of different counts in one capture: no decision for it.
         m_fits = false;
-        note(tuning::frameFitReason(m_decision->config(), count));
+        note(Text::MixedCounts.arg(qMax(0, count)).arg(m_decision->values().channels()));
         return;
     }
-    m_values.resize(size_t(need));
-    for (int k = 0; k < need; ++k)
-        m_values[size_t(k)] = frame::value(frame, k);
-    m_decision->addFrame(m_values.data(), frame::lineTimeStamp(text));
+    // Kept even when they do not fit the panel: new parameters that fit them
+    // decide them.
+    if (first)
+        note(m_decision->fitReason());
     m_keysDirty = true;
 }
 
@@ -299,25 +369,37 @@ void TuningDock::goToFrame(qint64 frame)
     m_log->selectLine(int(frame));
 }
 
-// What the decision found since the last tick onto the lanes, the lamps and
-// the events; the key view's curves now and then while frames arrive.
+// What the decision found since the last tick onto the lamps and the
+// events.
 void TuningDock::tick()
 {
-    m_keyView->lanes()->update(*m_decision);
     m_events->refresh();
     if (m_capturing)
         m_lamps->setResult(m_decision->current());
+}
+
+// The lanes, and the key view's curves while frames arrive.
+void TuningDock::keyTick()
+{
+    m_keyView->lanes()->update(*m_decision);
     if (!keyViewShown())
         return;
     // While frames arrive the curves' redraw shows the new spans too; a
     // replay of the stored frames alone shows them tick by tick.
     if (m_keysDirty) {
-        if (platform::tickCount() - m_lastRedraw >= KeyRedrawMs)
+        if (followsNewest() || platform::tickCount() - m_lastRedraw >= WholeRedrawMs)
             redrawKeys();
     } else if (m_decision->decided() != m_lastDecided) {
         m_keyView->plot()->replot(QCustomPlot::rpQueuedReplot);
     }
     m_lastDecided = m_decision->decided();
+}
+
+// While capturing, a view whose frames reach the newest one shown.
+bool TuningDock::followsNewest() const
+{
+    const QCPAxisRect *rect = m_keyView->keyRect(0);
+    return m_capturing && rect && rect->axis(QCPAxis::atBottom)->range().upper >= double(m_shown) - 0.5;
 }
 
 void TuningDock::redrawKeys()
@@ -327,12 +409,14 @@ void TuningDock::redrawKeys()
         return;
     m_keysDirty = false;
     QCPAxis *x = m_keyView->keyRect(0) ? m_keyView->keyRect(0)->axis(QCPAxis::atBottom) : nullptr;
-    // While capturing, a view that shows the newest frame keeps showing it,
-    // its values fitted.
-    const bool follow = m_capturing && x && x->range().upper >= double(m_shown) - 0.5;
-    m_shown = m_decision->frames();
+    // A view that shows the newest frame keeps showing it, its values
+    // fitted, and needs only the frames it shows: a redraw costs the same
+    // an hour into a capture as at its start.
+    const bool follow = followsNewest();
+    m_shown = m_decision->fits() ? m_decision->frames() : 0;
     const double width = x ? qMax(x->range().size(), 200.0) : 0;
-    m_keyView->setData(m_decision->values(), m_shown, false);
+    const qint64 first = follow ? qMax<qint64>(0, m_shown - qint64(width) - 2) : 0;
+    m_keyView->setData(m_decision->values(), m_shown, false, first);
     if (follow) {
         m_keyView->fit(false);
         x->setRange(double(m_shown) + 0.5 - width, double(m_shown) + 0.5);
@@ -342,15 +426,21 @@ void TuningDock::redrawKeys()
 
 // New parameters: the levels at once, the lanes, events and figures as the
 // replay of the whole store goes on.
+// New parameters: the levels at once, the lanes, events and figures as the
+// replay of the whole store goes on. Parameters the stored frames do not fit
+// drop the earlier decision and say why; the note always speaks of the
+// parameters now in the panel.
 void TuningDock::retune()
 {
     const tuning::TuneConfig config = m_panel->config();
     applyConfig(config);
     QString error;
-    if (m_decision->frames() == 0 || !m_fits)
+    if (m_decision->frames() == 0 || !m_fits) {
         reset();
-    else if (!m_decision->retune(config, &error))
-        note(error);
+        return;
+    }
+    m_decision->retune(config, &error);
+    note(error);
     redrawKeys();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QCheckBox;
+class QDateTime;
 class QCustomPlot;
 class QLabel;
 class QLayout;
@@ -41,10 +42,15 @@ class TuningDock : public QObject
 {
     Q_OBJECT
 public:
-    // Repaint tick of the lanes, lamps and events; the key view's curves
-    // are redrawn at most every KeyRedrawMs while frames arrive.
+    // Repaint tick of the lamps and the events, and the key view's (its
+    // curves and lanes): over 20 redraws a second, near today's view's 30,
+    // within the GUI thread's share at the fastest line rate. A key view that
+    // follows the newest frame draws only the frames it shows at each tick;
+    // one that shows older frames draws the whole store, at most every
+    // WholeRedrawMs while frames arrive.
     static constexpr int TickMs = 100;
-    static constexpr int KeyRedrawMs = 250;
+    static constexpr int KeyTickMs = 45;
+    static constexpr int WholeRedrawMs = 250;
 
     // plain is today's plot in plotArea; the key view goes beside it there,
     // with the view switch and the lamps above, and the side panel at the end
@@ -54,8 +60,13 @@ public:
 
     // The window's acquisition and store: Start (after its Reset), Stop,
     // Reset (also before a load), a stored frame, a load's end.
-    // source names the capture in the report picture: the port or the file.
+    // source is the port; until it is saved (captureSaved) a live capture
+    // is named in the report picture as liveCaptureName of its start, a
+    // loaded one by its file.
     void start(const QString &source);
+    void captureSaved(const QString &file);
+    // "live capture 2026-03-05 14:07:09".
+    static QString liveCaptureName(const QDateTime &start);
     void stop();
     void reset();
     void addFrame(const QByteArray &frame, const QString &text, int firstChannel);
@@ -85,12 +96,15 @@ private:
     QWidget *buildSide();
     QWidget *buildButtons();
     void tick();
+    void keyTick();
     void redrawKeys();
+    bool followsNewest() const;
     void retune();
     void showFigures(bool whole);
     void saveReport();
     void note(const QString &text);
     void applyConfig(const tuning::TuneConfig &config);
+    void sayStoredParameters();
 
     QMainWindow *m_window;
     QCustomPlot *m_plain;
@@ -106,11 +120,12 @@ private:
     QWidget *m_side = nullptr;
     QCheckBox *m_switch = nullptr;
     QTimer *m_tick;
+    QTimer *m_keyTick;
     std::vector<uint16_t> m_values;
     bool m_capturing = false;
     bool m_whole = false;      // the figures shown are the whole capture's
     QString m_loadingSource;
-    bool m_fits = true;        // the capture's frames fit the panel's mode and keys
+    bool m_fits = true;        // the capture's frames all hold one count of values
     bool m_keysDirty = false;  // the key view's curves lag behind the store
     qint64 m_lastRedraw = 0;   // ms of the monotonic clock
     qint64 m_shown = 0;

@@ -11,6 +11,7 @@ TuningDock::TuningDock(QMainWindow *window, QCustomPlot *plain, QLayout *, QLayo
 }
 TuningDock::~TuningDock() = default;
 void TuningDock::start(const QString &) {}
+void TuningDock::captureSaved(const QString &) {}
 void TuningDock::stop() {}
 void TuningDock::reset() {}
 void TuningDock::addFrame(const QByteArray &, const QString &, int) {}

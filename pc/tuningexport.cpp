@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace tuningexport {
 
@@ -28,14 +30,27 @@ void copyConfig(const tuning::TuneConfig &config)
     QApplication::clipboard()->setText(configText(config));
 }
 
-QString chooseName(QWidget *parent, const QString &title, const QString &filter, const QString &suffix)
+QString chooseName(QWidget *parent, const QString &title, const QString &filter, const QString &suffix,
+                   const QString &proposed)
 {
     QFileDialog dialog(parent, title, QString(), filter);
+    if (!proposed.isEmpty()) {
+        dialog.setDirectory(QFileInfo(proposed).absolutePath());
+        dialog.selectFile(QFileInfo(proposed).fileName());
+    }
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(suffix);
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     return dialog.selectedFiles().value(0);
+}
+
+QString proposedConfigName(const QString &capture)
+{
+    const QFileInfo file(capture);
+    if (capture.isEmpty() || !file.isFile())
+        return QString();
+    return file.absoluteDir().filePath(file.completeBaseName() + QStringLiteral(".h"));
 }
 
 Result<QString> writeConfig(const QString &file, const tuning::TuneConfig &config)
@@ -56,10 +71,11 @@ QString SaveOutcome::note() const
     return result ? QStringLiteral("已保存 ") + file : result.reason();
 }
 
-SaveOutcome saveConfig(QWidget *parent, const tuning::TuneConfig &config)
+SaveOutcome saveConfig(QWidget *parent, const tuning::TuneConfig &config, const QString &proposed)
 {
     SaveOutcome out;
-    out.file = chooseName(parent, QStringLiteral("保存配置"), QStringLiteral("C header (*.h)"), QStringLiteral("h"));
+    out.file = chooseName(parent, QStringLiteral("保存配置"), QStringLiteral("C header (*.h)"), QStringLiteral("h"),
+                          proposed);
     if (!out.file.isEmpty())
         out.result = writeConfig(out.file, config);
     return out;

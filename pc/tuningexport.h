@@ -38,12 +38,17 @@ struct SaveOutcome {
     // nothing when cancelled.
     QString note() const;
 };
-SaveOutcome saveConfig(QWidget *parent, const tuning::TuneConfig &config);
+// proposed: the name the dialog offers (empty: none).
+SaveOutcome saveConfig(QWidget *parent, const tuning::TuneConfig &config, const QString &proposed = QString());
+// The name 保存配置 offers for a capture: its own name with .h, in its
+// folder; empty when capture is no file (a live capture not yet saved).
+QString proposedConfigName(const QString &capture);
 SaveOutcome saveEvents(QWidget *parent, const tuneview::EventList &events);
 SaveOutcome saveReport(QWidget *parent, const QString &name, const tuning::Analysis &analysis);
 
-// The save dialog over parent with filter and default suffix; empty when
-// cancelled.
-QString chooseName(QWidget *parent, const QString &title, const QString &filter, const QString &suffix);
+// The save dialog over parent with filter and default suffix, offering
+// proposed when given; empty when cancelled.
+QString chooseName(QWidget *parent, const QString &title, const QString &filter, const QString &suffix,
+                   const QString &proposed = QString());
 
 } // namespace tuningexport

@@ -30,11 +30,11 @@ qint64 bucketFor(qint64 frames, qint64 maxPoints)
 }
 
 void channelCurve(const tuning::ValueStore &values, qint64 n, int channel, int ref, qint64 bucket,
-                  QVector<double> *keys, QVector<double> *out, double *lowest, double *highest)
+                  QVector<double> *keys, QVector<double> *out, double *lowest, double *highest, qint64 first)
 {
-    keys->reserve(int(2 * n / bucket + 2));
-    out->reserve(int(2 * n / bucket + 2));
-    for (qint64 i = 0; i < n; i += bucket) {
+    keys->reserve(int(2 * (n - first) / bucket + 2));
+    out->reserve(int(2 * (n - first) / bucket + 2));
+    for (qint64 i = first; i < n; i += bucket) {
         int lo = 65535, hi = 0;
         qint64 loAt = i, hiAt = i;
         for (qint64 j = i; j < qMin(n, i + bucket); ++j) {

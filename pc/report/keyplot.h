@@ -36,9 +36,9 @@ QColor reportedShade();
 // reference level ref: every frame, or with bucket > 1 the lowest and
 // highest of each bucket in the order they came (which looks the same at
 // plot width). Keys are frame numbers from 1. lowest and highest widen to
-// take the values in.
+// take the values in. With first, only the frames from first (from 0) on.
 void channelCurve(const tuning::ValueStore &values, qint64 frames, int channel, int ref, qint64 bucket,
-                  QVector<double> *keys, QVector<double> *out, double *lowest, double *highest);
+                  QVector<double> *keys, QVector<double> *out, double *lowest, double *highest, qint64 first = 0);
 // The bucket for frames drawn as at most about maxPoints points.
 qint64 bucketFor(qint64 frames, qint64 maxPoints);
 

@@ -178,7 +178,12 @@ void TestMainWindow::sizesPoliciesAndLayouts()
     QVERIFY(ports->minimumWidth() >= 80);
     QVERIFY(ports->minimumWidth() >= ports->minimumSizeHint().width());
     QCOMPARE(ports->minimumHeight(), 0);
-    QCOMPARE(ui.get<QComboBox>("comboBoxPortBaudRate")->minimumSize(), QSize(80, 0));
+    // The baud box as the port box: at least 80, and wide enough for its
+    // longest rate in its font.
+    QComboBox *rates = ui.get<QComboBox>("comboBoxPortBaudRate");
+    QVERIFY(rates->minimumWidth() >= 80);
+    QVERIFY(rates->minimumWidth() >= rates->fontMetrics().horizontalAdvance(QStringLiteral("2000000")));
+    QCOMPARE(rates->minimumHeight(), 0);
     for (QPushButton *b : {ui.get<QPushButton>("pushButtonStart"), ui.get<QPushButton>("pushButtonStop"), ui.get<QPushButton>("pushButtonSave"), ui.get<QPushButton>("pushButtonReset")})
         QCOMPARE(b->maximumSize(), QSize(60, 16777215));
     for (QPushButton *b : {ui.get<QPushButton>("pushButtonFull"), ui.get<QPushButton>("pushButtonLoad"), ui.get<QPushButton>("pushButtonLoad2")})

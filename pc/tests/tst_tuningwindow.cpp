@@ -24,6 +24,12 @@
 #include "windowtest.h"
 
 #include <QClipboard>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QDateTime>
+#include <QComboBox>
+#include <QLabel>
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
@@ -172,6 +178,12 @@ private slots:
     void liveThenLoaded();
     void changedDifference_data();
     void changedDifference();
+    void badStoredParameters();
+    void namesTheCapture();
+    void tablesReadWhole_data();
+    void tablesReadWhole();
+    void panelChangedAfterLoad_data();
+    void panelChangedAfterLoad();
     void keyViewLevels_data();
     void keyViewLevels();
     void liveFiguresMatchKeyModel_data();
@@ -392,6 +404,191 @@ void TestTuningWindow::changedDifference()
     compareDecision(w, applied, true);
 }
 
+// A live capture is "live capture" and its start time in the report's
+// title (the port's "/dev/pts/0" was "0:"), then the file it is saved to;
+// 保存配置 offers the capture's name with .h in its folder.
+void TestTuningWindow::namesTheCapture()
+{
+    MainWindow w;
+    w.show();
+    child<QCheckBox>(&w, "checkBoxKeyView")->click();
+    TuningDock *dock = bench(w);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    dock->start(QStringLiteral("/dev/pts/0"));
+    const QString live = dock->decision()->name();
+    QVERIFY2(live.startsWith(QStringLiteral("live capture ")), qPrintable(live));
+    const QDateTime at = QDateTime::fromString(live.mid(13), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QVERIFY2(at.isValid() && at >= before && at <= QDateTime::currentDateTime(), qPrintable(live));
+    dock->stop();
+    QCOMPARE(tuningexport::proposedConfigName(live), QString());
+
+    const QString capture = dir.filePath(QStringLiteral("bench run.txt"));
+    QVERIFY(QFile(capture).open(QIODevice::WriteOnly));
+    dock->captureSaved(capture);
+    QCOMPARE(dock->decision()->name(), capture);
+    QCOMPARE(dock->figures().name, capture);
+    ModalDriver driver;
+    driver.answers = QStringList{ModalDriver::keepOffered};
+    child<QPushButton>(&w, "pushSaveConfig")->click();
+    QVERIFY(QTest::qWaitFor([&] { return driver.answers.isEmpty(); }, 10000));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("bench run.h"))));
+}
+
+void TestTuningWindow::tablesReadWhole_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("seconds"); // from 23:59:55
+    QTest::newRow("default size, within one day") << QSize() << 4.0;
+    QTest::newRow("1024 x 600, across midnight") << QSize(1024, 600) << 12.0;
+}
+
+// Noisy shallow keys: the figures' nine columns fit the panel without a
+// scroll bar, headers whole; a marked key's tooltip keeps its reason for no
+// suggestion; events show the time alone when they lie within one day.
+void TestTuningWindow::tablesReadWhole()
+{
+    QFETCH(QSize, size);
+    QFETCH(double, seconds);
+    Script s = inTurn(4, true, 50, seconds, {"--noise", "15", "--depth", "40"});
+    Recording r;
+    QString error;
+    QVERIFY2(simrecording::record(s, &r, &error), qPrintable(error));
+    const QString capture = dir.filePath(QStringLiteral("tables.txt"));
+    QVERIFY(tuneviewtest::writeCapture(r, capture, true));
+    MainWindow w;
+    if (size.isValid())
+        w.resize(size);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    child<QCheckBox>(&w, "checkBoxKeyView")->click();
+    bench(w)->panel()->setConfig(configFor(s));
+    QVERIFY(loadFile(w, capture));
+    QTRY_VERIFY_WITH_TIMEOUT(!bench(w)->decision()->figuresRunning() && bench(w)->figures().keys.size() == 4, 60000);
+    auto *tabs = child<QTabWidget>(&w, "tabTuning");
+    auto *table = child<tuneview::FiguresTable>(&w, "tableFigures");
+    tabs->setCurrentWidget(table);
+    QTest::qWait(100);
+    const auto headersWhole = [](QHeaderView *h) {
+        for (int c = 0; c < h->count(); ++c) {
+            const QString text = h->model()->headerData(c, Qt::Horizontal).toString();
+            if (h->sectionSize(c) < h->fontMetrics().horizontalAdvance(text) + 6)
+                return text;
+        }
+        return QString();
+    };
+    shot(w, QStringLiteral("figures-%1").arg(QTest::currentDataTag()));
+    QVERIFY(!table->horizontalScrollBar()->isVisible());
+    QVERIFY2(table->horizontalHeader()->length() <= table->viewport()->width(),
+             qPrintable(QStringLiteral("%1 > %2: %3 %4 %5 %6 %7 %8 %9").arg(table->horizontalHeader()->length()).arg(table->viewport()->width()).arg(table->columnWidth(0)).arg(table->columnWidth(1)).arg(table->columnWidth(2)).arg(table->columnWidth(4)).arg(table->columnWidth(6)).arg(table->columnWidth(8)).arg(table->item(0, 8)->text())));
+    QCOMPARE(headersWhole(table->horizontalHeader()), QString());
+    int marked = 0;
+    for (int k = 0; k < 4; ++k) {
+        const tuning::KeyStats &ks = bench(w)->figures().keys[size_t(k)];
+        const QString tip = table->item(k, tuneview::FiguresTable::Suggested)->toolTip();
+        if (!ks.hasSuggestion)
+            QVERIFY2(tip.contains(ks.noSuggestion), qPrintable(tip));
+        if (table->isMarked(k))
+            QVERIFY2(tip.contains(QStringLiteral("SNR 低于 5")), qPrintable(tip));
+        marked += table->isMarked(k);
+    }
+    QVERIFY(marked > 0);
+
+    auto *events = child<tuneview::EventList>(&w, "tableEvents");
+    tabs->setCurrentWidget(events);
+    QTest::qWait(100);
+    QVERIFY(events->model()->rowCount() > 0);
+    const bool oneDay = r.ms.last() < 5000;
+    for (int row = 0; row < events->model()->rowCount(); ++row) {
+        const QString time = events->model()->index(row, 1).data().toString();
+        QCOMPARE(time.contains(QLatin1Char('-')), !oneDay);
+        QVERIFY(events->model()->index(row, 1).data(Qt::ToolTipRole).toString().contains(QLatin1Char('-')));
+    }
+    QCOMPARE(headersWhole(events->horizontalHeader()), QString());
+    shot(w, QStringLiteral("events-%1").arg(QTest::currentDataTag()));
+    tabs->setCurrentIndex(0);
+    shot(w, QStringLiteral("panel-%1").arg(QTest::currentDataTag()));
+}
+
+// A stored parameter that is not a valid value: the module's default in
+// the panel, the status line saying which and why, once.
+void TestTuningWindow::badStoredParameters()
+{
+    {
+        QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Palvitra"), QStringLiteral("Palvitra"));
+        s.setValue(QStringLiteral("tuning/references"), QStringLiteral("abc"));
+        s.setValue(QStringLiteral("tuning/mode"), 7);
+    }
+    {
+        MainWindow w;
+        const QString status = child<QLabel>(&w, "labelStatus")->text();
+        QVERIFY2(status.contains(QStringLiteral("references=abc")) && status.contains(QStringLiteral("mode=7")),
+                 qPrintable(status));
+        const tuning::TuneConfig d = tuning::TuneConfig::moduleDefaults();
+        QCOMPARE(bench(w)->panel()->config().references[1], d.references[1]);
+        QCOMPARE(bench(w)->panel()->config().reliability, d.reliability);
+    }
+    MainWindow again;
+    QVERIFY(!child<QLabel>(&again, "labelStatus")->text().contains(QStringLiteral("references")));
+}
+
+void TestTuningWindow::panelChangedAfterLoad_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<int>("keysAtLoad");
+    QTest::addColumn<bool>("modeAtLoad");
+    QTest::addColumn<int>("keysBetween"); // then set, then the capture's own again
+    QTest::addColumn<bool>("modeBetween");
+    QTest::newRow("8 keys loaded with 4, then 8") << inTurn(8, true, 50, 10, {}) << 4 << true << 8 << true;
+    QTest::newRow("demo: 2 keys and back") << inTurn(4, true, 50, 6, {}) << 4 << true << 2 << true;
+    QTest::newRow("demo: sensitivity and back") << inTurn(4, true, 50, 6, {}) << 4 << true << 4 << false;
+}
+
+// Any change of mode or key count re-decides the loaded capture as a new
+// difference does, and the note speaks of the parameters in the panel.
+void TestTuningWindow::panelChangedAfterLoad()
+{
+    QFETCH(Script, script);
+    QFETCH(int, keysAtLoad);
+    QFETCH(bool, modeAtLoad);
+    QFETCH(int, keysBetween);
+    QFETCH(bool, modeBetween);
+    Recording r;
+    QString error;
+    QVERIFY2(simrecording::record(script, &r, &error), qPrintable(error));
+    const QString capture = dir.filePath(QStringLiteral("panel.txt"));
+    QVERIFY(tuneviewtest::writeCapture(r, capture, false));
+    const std::vector<uint8_t> expected(r.results.begin(), r.results.end());
+    MainWindow w;
+    w.show();
+    child<QCheckBox>(&w, "checkBoxKeyView")->click();
+    tuneview::TuningPanel *panel = bench(w)->panel();
+    auto *keys = child<QSpinBox>(&w, "spinTuneKeys");
+    auto *mode = child<QComboBox>(&w, "comboTuneMode");
+    auto *note = child<QLabel>(&w, "labelTuningNote");
+    const auto set = [&](int k, bool reliability) {
+        mode->setCurrentIndex(reliability ? 0 : 1);
+        keys->setValue(k);
+    };
+    tuning::TuneConfig c = configFor(script);
+    c.keys = keysAtLoad;
+    c.reliability = modeAtLoad;
+    panel->setConfig(c);
+    QVERIFY(loadFile(w, capture));
+    if (c.keys == script.keys && c.reliability == script.reliability) {
+        compareDecision(w, expected, false);
+        set(keysBetween, modeBetween);
+    }
+    QTRY_VERIFY(note->isVisible());
+    QVERIFY2(note->text().contains(QStringLiteral("needs %1").arg(panel->config().valuesPerFrame())),
+             qPrintable(note->text()));
+    QTRY_COMPARE(child<tuneview::EventList>(&w, "tableEvents")->model()->rowCount(), 0);
+    QCOMPARE(bench(w)->keyView()->plot()->axisRectCount(), panel->config().keys);
+
+    set(script.keys, script.reliability);
+    compareDecision(w, expected, false);
+    QVERIFY(!note->isVisible());
+}
+
 void TestTuningWindow::keyViewLevels_data()
 {
     QTest::addColumn<Script>("script");
@@ -450,7 +647,17 @@ void TestTuningWindow::keyViewLevels()
         const QCPRange data = g->getValueRange(ok);
         QVERIFY(ok);
         QVERIFY(y->range().contains(data.lower) && y->range().contains(data.upper));
-        QVERIFY2(y->range().size() < 1.5 * data.size() + 3, qPrintable(QString::number(y->range().size())));
+        // The levels are in sight too, and the fit is no wider than the
+        // values and levels together with room for the levels' labels.
+        const QCPRange shown(qMin(data.lower, trigger), qMax(data.upper, 0.0));
+        QVERIFY(y->range().contains(shown.lower) && y->range().contains(shown.upper));
+        QVERIFY2(y->range().size() < 2 * shown.size() + 3, qPrintable(QString::number(y->range().size())));
+        // Whole frame numbers on the frame axis, as the log numbers them,
+        // also a million frames in.
+        view->keyRect(k)->axis(QCPAxis::atBottom)->setRange(999000, 1001000);
+        view->plot()->replot();
+        for (const QString &label : view->keyRect(k)->axis(QCPAxis::atBottom)->tickVectorLabels())
+            QVERIFY2(QRegularExpression(QStringLiteral("^[0-9]+$")).match(label).hasMatch(), qPrintable(label));
     }
 }
 

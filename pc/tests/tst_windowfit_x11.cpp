@@ -15,6 +15,8 @@
 #include "tuningpanel.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -198,6 +200,22 @@ void TestWindowFitX11::controlsShowTheirText()
     for (const QString &name : {QStringLiteral("/dev/pts/12"), QStringLiteral("/dev/ttyUSB10")})
         QVERIFY2(field.width() >= ports->fontMetrics().horizontalAdvance(name),
                  qPrintable(QString("%1 in %2 px").arg(name).arg(field.width())));
+    // The baud box shows 2000000 whole (it showed "?000000").
+    QComboBox *rates = child<QComboBox>(&w, "comboBoxPortBaudRate");
+    rates->setCurrentText(QStringLiteral("2000000"));
+    QVERIFY2(rates->lineEdit()->width() >= rates->fontMetrics().horizontalAdvance(QStringLiteral("2000000")) + 4,
+             qPrintable(QString("2000000 in %1 px").arg(rates->lineEdit()->width())));
+    // Every button and box of the bottom row says what it is in Chinese
+    // and English on one line.
+    const QRegularExpression bilingual(QStringLiteral("^[^\\n]*\\p{Han}[^\\n]* [A-Z][a-z]+[^\\n]*$"));
+    for (const char *name : {"checkBoxUseCheckSum", "comboBoxPort", "comboBoxPortBaudRate", "pushButtonStart",
+                             "pushButtonStop", "pushButtonSave", "pushButtonFull", "pushButtonLoad", "pushButtonLoad2",
+                             "pushButtonReset", "checkBoxMesure", "checkBoxTime", "checkBoxSelectAll",
+                             "checkBoxKeyView", "pushCopyConfig", "pushSaveConfig", "pushSaveEvents", "pushSaveReport",
+                             "pushApplySuggested", "pushRestoreDefaults", "pushLoadConfig", "spinTuneKeys"}) {
+        QWidget *c = child(&w, name);
+        QVERIFY2(bilingual.match(c->toolTip()).hasMatch(), qPrintable(QString(name) + QStringLiteral(": ") + c->toolTip()));
+    }
     for (const QString &time : {QStringLiteral("00:00:00"), QStringLiteral("23:59:59")}) {
         clock->setText(time);
         QVERIFY2(clock->contentsRect().width() >= clock->fontMetrics().horizontalAdvance(time),

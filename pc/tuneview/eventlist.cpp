@@ -9,6 +9,24 @@ namespace tuneview {
 
 namespace {
 
+// The list's texts, in one place.
+namespace Text {
+const QString Headers[3] = {QStringLiteral("帧"), QStringLiteral("时间"), QStringLiteral("TouchResult")};
+const QString HeaderTips[3] = {
+    QStringLiteral("帧 Frame: the frame after which TouchResult changed, numbered as the log"),
+    QStringLiteral("时间 Time: the frame's time stamp (the date too when the events span more than one day)"),
+    QStringLiteral("TouchResult: the keys the module reports pressed after the change, one bit a key")};
+const QString ListTip = QStringLiteral("事件 Events: one row per change of TouchResult; click a row to go to its frame "
+                                       "and select its log line");
+} // namespace Text
+
+// "2026-03-05 14:07:09.081" without its date: "14:07:09.081".
+QString timeOfDay(const QString &stamp)
+{
+    const int space = stamp.indexOf(QLatin1Char(' '));
+    return space < 0 ? stamp : stamp.mid(space + 1);
+}
+
 QString hexResult(uint8_t result)
 {
     return QStringLiteral("0x") + QStringLiteral("%1").arg(result, 2, 16, QLatin1Char('0')).toUpper();
@@ -60,16 +78,29 @@ int EventModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : 3;
 }
 
+// The events' stamps all of one date (the changes come in time order).
+bool EventModel::oneDay() const
+{
+    if (m_rows == 0)
+        return true;
+    const auto date = [](const QString &stamp) { return stamp.left(stamp.indexOf(QLatin1Char(' '))); };
+    return date(m_decision->changes().front().time) == date(m_decision->changes()[size_t(m_rows - 1)].time);
+}
+
 QVariant EventModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || index.row() >= m_rows)
+    if (index.row() >= m_rows)
         return QVariant();
     const TouchChange &c = m_decision->changes()[size_t(index.row())];
+    if (role == Qt::ToolTipRole && index.column() == 1)
+        return c.time;
+    if (role != Qt::DisplayRole)
+        return QVariant();
     switch (index.column()) {
     case 0:
         return QString::number(c.frame);
     case 1:
-        return c.time;
+        return oneDay() ? timeOfDay(c.time) : c.time;
     default:
         return hexResult(c.result);
     }
@@ -77,22 +108,30 @@ QVariant EventModel::data(const QModelIndex &index, int role) const
 
 QVariant EventModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+    if (orientation != Qt::Horizontal || section < 0 || section > 2)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char *names[3] = {"帧", "时间", "TouchResult"};
-    return QString::fromUtf8(names[section % 3]);
+    if (role == Qt::ToolTipRole)
+        return Text::HeaderTips[section];
+    if (role == Qt::DisplayRole)
+        return Text::Headers[section];
+    return QAbstractTableModel::headerData(section, orientation, role);
 }
 
 EventList::EventList(QWidget *parent) : QTableView(parent), m_model(new EventModel(this))
 {
     setObjectName(QStringLiteral("tableEvents"));
-    setToolTip(QStringLiteral("TouchResult 每次变化一行：帧号（与日志相同）、时间戳、变化后的 TouchResult；单击跳到该帧"));
+    setToolTip(Text::ListTip);
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->hide();
-    horizontalHeader()->setStretchLastSection(true);
+    // Frame and TouchResult as wide as their texts, headers whole; the time
+    // takes the rest (a stamp with its date, too long for it, ends in "…",
+    // whole in its tooltip).
+    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    setTextElideMode(Qt::ElideRight);
     connect(this, &QTableView::clicked, this,
             [this](const QModelIndex &index) { emit frameClicked(m_model->frameAt(index.row())); });
 }

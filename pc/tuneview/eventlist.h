@@ -1,7 +1,8 @@
 #pragma once
 // The event list (tableEvents): one row per change of TouchResult, with the
 // frame number as the log numbers it, the time stamp when the capture has
-// one, and TouchResult after the change in hex ("0x05"). Rows are read from
+// one (without its date when all events lie within one date), and
+// TouchResult after the change in hex ("0x05"). Rows are read from
 // the decision's changes as they come, so a long capture costs no copies.
 
 #include "result.h"
@@ -29,6 +30,9 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // The events lie within one date: the time column shows the time of
+    // day alone (the whole stamp in its tooltip).
+    bool oneDay() const;
 
 private:
     const LiveDecision *m_decision = nullptr;

@@ -13,17 +13,27 @@ QString number(double v, int decimals = 1)
     return std::isfinite(v) ? QString::number(v, 'f', decimals) : QStringLiteral("-");
 }
 
-const char *const Headers[FiguresTable::Columns][2] = {
-    {"键", "按键（判定通道中最紧的一个）"},
-    {"基线", "静默帧的中位数"},
-    {"噪声 sd", "静默帧的标准差"},
-    {"噪声 p-p", "静默帧的峰峰值"},
-    {"信号", "基线减去触摸帧的中位数"},
-    {"SNR", "信号 / 噪声峰峰值；低于 5 标红"},
-    {"静默裕量", "最低静默值减触发电平（计数）"},
-    {"触摸裕量", "触发电平减触摸中的最高值（计数）"},
-    {"建议差值", "经回放检验的建议触摸差值，或无建议的原因"},
+// The table's texts, in one place. Headers are short so the nine columns
+// fit the side panel; each header's tooltip names it in full, Chinese and
+// English.
+namespace Text {
+const QString Headers[FiguresTable::Columns][2] = {
+    {QStringLiteral("键"), QStringLiteral("键 Key: the key (its tightest decision channel)")},
+    {QStringLiteral("基线"), QStringLiteral("基线 Baseline: median of the quiet frames")},
+    {QStringLiteral("sd"), QStringLiteral("噪声 sd Noise sd: standard deviation of the quiet frames")},
+    {QStringLiteral("p-p"), QStringLiteral("噪声 p-p Noise peak-to-peak of the quiet frames")},
+    {QStringLiteral("信号"), QStringLiteral("信号 Signal: baseline minus the median of the touch frames")},
+    {QStringLiteral("SNR"), QStringLiteral("SNR: signal / noise peak-to-peak; below 5 marked red")},
+    {QStringLiteral("静裕"), QStringLiteral("静默裕量 Quiet margin: lowest quiet value minus the trigger level (counts)")},
+    {QStringLiteral("触裕"), QStringLiteral("触摸裕量 Touch margin: trigger level minus the highest touch value (counts)")},
+    {QStringLiteral("建议"), QStringLiteral("建议差值 Suggested difference: checked by replay, or why there is none")},
 };
+const QString SuggestedLive = QStringLiteral("建议*");
+const QString SuggestedLiveTip = QStringLiteral("建议差值 Suggested difference: given after Stop or a load");
+const QString Marked = QStringLiteral("SNR 低于 5 或信号低于 50 计数");
+const QString TableTip = QStringLiteral("数据 Figures: noise, signal and margins per key, of the last 10 s while "
+                                        "capturing, of the whole capture after Stop or a load");
+} // namespace Text
 
 } // namespace
 
@@ -32,14 +42,31 @@ FiguresTable::FiguresTable(QWidget *parent) : QTableWidget(parent)
     setObjectName(QStringLiteral("tableFigures"));
     setColumnCount(Columns);
     for (int c = 0; c < Columns; ++c) {
-        auto *item = new QTableWidgetItem(QString::fromUtf8(Headers[c][0]));
-        item->setToolTip(QString::fromUtf8(Headers[c][1]));
+        auto *item = new QTableWidgetItem(Text::Headers[c][0]);
+        item->setToolTip(Text::Headers[c][1]);
         setHorizontalHeaderItem(c, item);
     }
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->hide();
-    horizontalHeader()->setStretchLastSection(true);
-    setToolTip(QStringLiteral("每个按键的噪声、信号与裕量：采集中为最近 10 秒，停止或加载后为整个捕获"));
+    // Each figure column as wide as its widest text, the suggestion (a
+    // number, or a reason shown whole in its tooltip) takes the rest.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    horizontalHeader()->setSectionResizeMode(Suggested, QHeaderView::Stretch);
+    horizontalHeader()->setMinimumSectionSize(8);
+    // A little smaller than the window's text, cells padded by a pixel or
+    // two: the nine columns fit the side panel's width.
+    QFont compact = font();
+    if (compact.pointSizeF() > 0)
+        compact.setPointSizeF(compact.pointSizeF() * 0.85);
+    else
+        compact.setPixelSize(qMax(8, compact.pixelSize() * 85 / 100));
+    setFont(compact);
+    horizontalHeader()->setFont(compact);
+    setStyleSheet(QStringLiteral("QHeaderView::section { padding: 0px 1px; }"));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    setToolTip(Text::TableTip);
 }
 
 tuning::KeyChannelStats FiguresTable::tightest(const tuning::KeyStats &key)
@@ -67,7 +94,8 @@ void FiguresTable::setFigures(const tuning::Analysis &a, bool whole)
     m_marked.fill(false, int(a.keys.size()));
     for (int row = 0; row < int(a.keys.size()); ++row)
         setRow(row, a.keys[size_t(row)]);
-    horizontalHeaderItem(Suggested)->setText(whole ? QStringLiteral("建议差值") : QStringLiteral("建议差值（停止后）"));
+    horizontalHeaderItem(Suggested)->setText(whole ? Text::Headers[Suggested][0] : Text::SuggestedLive);
+    horizontalHeaderItem(Suggested)->setToolTip(whole ? Text::Headers[Suggested][1] : Text::SuggestedLiveTip);
 }
 
 void FiguresTable::setRow(int row, const tuning::KeyStats &key)
@@ -76,21 +104,25 @@ void FiguresTable::setRow(int row, const tuning::KeyStats &key)
     QString suggested = key.hasSuggestion ? QString::number(key.suggested) : key.noSuggestion;
     if (!key.hasSuggestion && suggested.isEmpty())
         suggested = QStringLiteral("-");
-    const QString cells[Columns] = {QStringLiteral("K%1").arg(key.key), number(cs.baseline), number(cs.noiseSd, 2),
+    const QString cells[Columns] = {QStringLiteral("K%1").arg(key.key), number(cs.baseline, 0), number(cs.noiseSd, 1),
                                     cs.noiseP2p >= 0 ? QString::number(cs.noiseP2p) : QStringLiteral("-"),
-                                    number(cs.signal), number(cs.snr), number(cs.quietMargin, 0),
+                                    number(cs.signal, 0), number(cs.snr), number(cs.quietMargin, 0),
                                     number(cs.touchMargin, 0), suggested};
     // Only a figure that is there and too low marks the key.
     const bool marked = (std::isfinite(cs.snr) && cs.snr < MinSnr) || (std::isfinite(cs.signal) && cs.signal < MinSignal);
     m_marked[row] = marked;
     for (int c = 0; c < Columns; ++c) {
         auto *item = new QTableWidgetItem(cells[c]);
+        // The reason a key has no suggestion and the mark both belong in
+        // the tooltip, neither over the other.
+        QStringList tip;
         if (c == Suggested)
-            item->setToolTip(suggested);
+            tip << suggested;
         if (marked) {
             item->setBackground(QColor(255, 205, 205));
-            item->setToolTip(QStringLiteral("SNR 低于 5 或信号低于 50 计数"));
+            tip << Text::Marked;
         }
+        item->setToolTip(tip.join(QLatin1Char('\n')));
         setItem(row, c, item);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <qcustomplot.h>
 
+#include <QFontMetrics>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -16,8 +17,8 @@ namespace {
 const QPen ReferencePen(Qt::darkGray, 1.2, Qt::DashLine);
 const QPen TriggerPen(QColor(214, 39, 40), 1.4, Qt::DashDotLine);
 
-// The label just under its line: the reference's at the left, the
-// trigger's at the right, so close levels keep their labels apart.
+// The reference's label at the left, the trigger's at the right, so close
+// levels keep their labels apart.
 void placeLevel(const keyplot::Level &level, double at, const QString &label, bool right)
 {
     level.line->point1->setCoords(0, at);
@@ -26,6 +27,25 @@ void placeLevel(const keyplot::Level &level, double at, const QString &label, bo
     level.label->setPositionAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
     level.label->setText(label);
     level.label->setBrush(QColor(255, 255, 255, 200));
+}
+
+// Pixels a level's label needs above or below its line.
+int labelRoom(const keyplot::Level &level)
+{
+    return QFontMetrics(level.label->font()).height() + 6;
+}
+
+// The label over its line (above) or under it, outside the curves' band:
+// on its own side where the rect has room for it, else on the other.
+void turnLabel(const keyplot::Level &level, QCPAxis *y, bool above)
+{
+    const double at = y->coordToPixel(level.line->point1->coords().y());
+    const QRect r = y->axisRect()->rect();
+    const double room = above ? at - r.top() : r.bottom() - at;
+    if (room < labelRoom(level))
+        above = !above;
+    const Qt::Alignment x = level.label->positionAlignment() & Qt::AlignHorizontal_Mask;
+    level.label->setPositionAlignment(x | (above ? Qt::AlignBottom : Qt::AlignTop));
 }
 
 } // namespace
@@ -38,7 +58,15 @@ KeyView::KeyView(QWidget *parent) : QWidget(parent), m_plot(new QCustomPlot(this
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_plot);
     m_plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    // Nothing is drawn on the overlay: one paint buffer to clear and paint at
+    // each of the live redraws instead of two.
+    m_plot->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     m_lanes = new DecisionLanes(m_plot, this);
+    // The labels' sides follow the ranges and the rects' sizes.
+    connect(m_plot, &QCustomPlot::beforeReplot, this, [this] {
+        for (int k = 0; k < m_rects.size(); ++k)
+            turnLabels(k);
+    });
     m_config = tuning::TuneConfig::moduleDefaults();
     layoutKeys();
 }
@@ -67,6 +95,7 @@ void KeyView::layoutKeys()
     m_plot->clearGraphs();
     m_plot->plotLayout()->clear();
     m_rects.clear();
+    m_legends.clear();
     m_graphs.clear();
     m_references.clear();
     m_triggers.clear();
@@ -78,8 +107,9 @@ void KeyView::layoutKeys()
     m_frames = 0;
 }
 
-// The key's rect, its channels' graphs with a legend of their names, its
-// levels and its lane.
+// The key's rect, its channels' graphs with a legend of their names beside
+// the rect (inside it would cover curves wherever the data lies), its levels
+// and its lane.
 void KeyView::addKey(int key)
 {
     auto *rect = new QCPAxisRect(m_plot);
@@ -87,13 +117,25 @@ void KeyView::addKey(int key)
     rect->setRangeDrag(Qt::Horizontal | Qt::Vertical);
     rect->setRangeZoom(Qt::Horizontal);
     rect->axis(QCPAxis::atLeft)->setLabel(QStringLiteral("K%1").arg(key));
+    if (m_ticker)
+        rect->axis(QCPAxis::atBottom)->setTicker(m_ticker);
     connect(rect->axis(QCPAxis::atBottom), QOverload<const QCPRange &>::of(&QCPAxis::rangeChanged), this,
             &KeyView::syncFrames);
     auto *legend = new QCPLegend;
-    rect->insetLayout()->addElement(legend, Qt::AlignRight | Qt::AlignTop);
+    m_plot->plotLayout()->addElement(key, 1, legend);
+    m_plot->plotLayout()->setColumnStretchFactor(1, 0.001);
     legend->setLayer(QStringLiteral("legend"));
-    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
-    legend->setBrush(QColor(255, 255, 255, 200));
+    // Two rows: a key's four channels stay within a short rect's height.
+    legend->setFillOrder(QCPLayoutGrid::foRowsFirst);
+    legend->setWrap(2);
+    legend->setRowSpacing(0);
+    QFont small = legend->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    legend->setFont(small);
+    legend->setIconSize(14, 8);
+    legend->setBorderPen(Qt::NoPen);
+    legend->setMargins(QMargins(4, 2, 2, 2));
+    m_legends.append(legend);
     const std::vector<int> decision = m_config.decisionChannels(key);
     const auto decides = [&](int channel) {
         return std::find(decision.begin(), decision.end(), channel) != decision.end();
@@ -131,18 +173,50 @@ void KeyView::placeLevels()
         placeLevel(m_references[k], 0, QStringLiteral("参考 (") + refs.join(QStringLiteral(", ")) + QLatin1Char(')'),
                    false);
         placeLevel(m_triggers[k], -dif, QStringLiteral("触发 = 参考 - %1").arg(dif), true);
+        showLevels(k);
     }
 }
 
-void KeyView::setData(const tuning::ValueStore &values, qint64 frames, bool replot)
+// A range that leaves out the reference or the trigger level (a deeper
+// difference than the curves reach) widened to take it in.
+void KeyView::showLevels(int key)
+{
+    QCPAxis *y = m_rects[key]->axis(QCPAxis::atLeft);
+    const double trigger = -double(m_config.differences[key] & 0xFF);
+    const QCPRange r = y->range();
+    const double margin = qMax(1.0, 0.08 * (qMax(r.upper, 0.0) - qMin(r.lower, trigger)));
+    const double lower = trigger - margin < r.lower ? trigger - margin : r.lower;
+    const double upper = margin > r.upper ? margin : r.upper;
+    if (lower != r.lower || upper != r.upper)
+        y->setRange(lower, upper);
+}
+
+void KeyView::turnLabels(int key)
+{
+    if (key >= m_references.size() || key >= m_triggers.size())
+        return;
+    QCPAxis *y = m_rects[key]->axis(QCPAxis::atLeft);
+    turnLabel(m_references[key], y, true);
+    turnLabel(m_triggers[key], y, false);
+}
+
+void KeyView::setFrameTicker(const QSharedPointer<QCPAxisTicker> &ticker)
+{
+    m_ticker = ticker;
+    for (QCPAxisRect *rect : m_rects)
+        rect->axis(QCPAxis::atBottom)->setTicker(ticker);
+}
+
+void KeyView::setData(const tuning::ValueStore &values, qint64 frames, bool replot, qint64 first)
 {
     m_frames = qMin(frames, values.frames());
-    const qint64 bucket = keyplot::bucketFor(m_frames, MaxPoints);
+    first = qBound<qint64>(0, first, m_frames);
+    const qint64 bucket = keyplot::bucketFor(m_frames - first, MaxPoints);
     for (int c = 0; c < m_graphs.size() && c < values.channels(); ++c) {
         QVector<double> keys, out;
         double lo = 0, hi = 0;
         keyplot::channelCurve(values, m_frames, c, m_config.references[m_config.channelFrequency(c)], bucket, &keys,
-                              &out, &lo, &hi);
+                              &out, &lo, &hi, first);
         m_graphs[c]->setData(keys, out, true);
     }
     if (replot)
@@ -167,21 +241,24 @@ void KeyView::fit(bool replot)
 {
     const int perKey = m_config.reliability ? 4 : 1;
     for (int k = 0; k < m_rects.size(); ++k) {
-        QCPRange range;
-        bool found = false;
+        // The reference at 0 and the trigger level are always in sight.
+        QCPRange range(-double(m_config.differences[k] & 0xFF), 0);
         for (int j = 0; j < perKey; ++j) {
             QCPGraph *g = m_graphs[k * perKey + j];
             bool ok = false;
             const QCPRange r = g->getValueRange(ok);
             if (!g->visible() || !ok)
                 continue;
-            range = found ? QCPRange(qMin(range.lower, r.lower), qMax(range.upper, r.upper)) : r;
-            found = true;
+            range = QCPRange(qMin(range.lower, r.lower), qMax(range.upper, r.upper));
         }
-        if (found) {
-            const double margin = qMax(1.0, 0.08 * range.size());
-            m_rects[k]->axis(QCPAxis::atLeft)->setRange(range.lower - margin, range.upper + margin);
-        }
+        // Room for the reference's label over it and the trigger's under it.
+        const double margin = qMax(1.0, 0.08 * range.size());
+        const int height = m_rects[k]->height();
+        const double room = height > 3 * labelRoom(m_references[k])
+                                ? range.size() * labelRoom(m_references[k]) / (height - 2.0 * labelRoom(m_references[k]))
+                                : margin;
+        m_rects[k]->axis(QCPAxis::atLeft)->setRange(qMin(range.lower - margin, -double(m_config.differences[k] & 0xFF) - room),
+                                                    qMax(range.upper + margin, room));
         m_rects[k]->axis(QCPAxis::atBottom)->setRange(0.5, double(qMax<qint64>(m_frames, 1)) + 0.5);
     }
     if (replot)

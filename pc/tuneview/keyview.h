@@ -9,6 +9,7 @@
 #include "tuneconfig.h"
 #include "valuestore.h"
 
+#include <QSharedPointer>
 #include <QVector>
 #include <QWidget>
 
@@ -16,7 +17,10 @@ class QCustomPlot;
 class QCPAxisRect;
 class QCPGraph;
 class QCPRange;
+class QCPAxisTicker;
 class QCPItemStraightLine;
+class QCPItemText;
+class QCPLegend;
 
 namespace tuneview {
 
@@ -35,20 +39,27 @@ public:
     // count changed, else moves the levels. Replots.
     void setConfig(const tuning::TuneConfig &config);
     const tuning::TuneConfig &config() const { return m_config; }
-    // The first frames of values drawn (frames numbered from 1). Replots
-    // now unless told not to (the caller replots).
-    void setData(const tuning::ValueStore &values, qint64 frames, bool replot = true);
+    // The first frames of values drawn (frames numbered from 1), or only
+    // those from frame first (from 0) on. Replots now unless told not to
+    // (the caller replots).
+    void setData(const tuning::ValueStore &values, qint64 frames, bool replot = true, qint64 first = 0);
     // Capture channel shown or hidden (the window's check boxes).
     void setChannelVisible(int channel, bool visible);
     bool channelVisible(int channel) const;
-    // Every frame across, each key's shown values top to bottom.
+    // Every frame across; top to bottom each key's shown values, its
+    // reference and its trigger level.
     void fit(bool replot = true);
+    // The frame axes' ticker (the window's whole frame numbers).
+    void setFrameTicker(const QSharedPointer<QCPAxisTicker> &ticker);
 
     QCustomPlot *plot() const { return m_plot; }
     QCPAxisRect *keyRect(int key) const { return m_rects.value(key); }
     QCPGraph *channelGraph(int channel) const { return m_graphs.value(channel); }
     QCPItemStraightLine *referenceLine(int key) const { return m_references.value(key).line; }
     QCPItemStraightLine *triggerLine(int key) const { return m_triggers.value(key).line; }
+    QCPItemText *referenceLabel(int key) const { return m_references.value(key).label; }
+    QCPItemText *triggerLabel(int key) const { return m_triggers.value(key).label; }
+    QCPLegend *keyLegend(int key) const { return m_legends.value(key); }
     DecisionLanes *lanes() const { return m_lanes; }
 
     // "K1 3M".
@@ -58,12 +69,16 @@ private:
     void layoutKeys();
     void addKey(int key);
     void placeLevels();
+    void turnLabels(int key);
+    void showLevels(int key);
     void syncFrames(const QCPRange &range);
 
     tuning::TuneConfig m_config;
     QCustomPlot *m_plot;
     DecisionLanes *m_lanes;
     QVector<QCPAxisRect *> m_rects;
+    QVector<QCPLegend *> m_legends;
+    QSharedPointer<QCPAxisTicker> m_ticker;
     QVector<QCPGraph *> m_graphs;
     QVector<bool> m_hidden;
     QVector<keyplot::Level> m_references, m_triggers;

@@ -62,6 +62,23 @@ bool LiveDecision::restartModule(QString *error)
     return m_replayer.start(m_config, error);
 }
 
+bool LiveDecision::addFrame(const uint16_t *values, int count, qint64 timeMs)
+{
+    if (count <= 0)
+        return false;
+    if (frames() == 0 && count != m_values.channels())
+        m_values.reset(count);
+    if (count != m_values.channels())
+        return false;
+    addFrame(values, timeMs);
+    return true;
+}
+
+QString LiveDecision::fitReason() const
+{
+    return fits() ? QString() : tuning::frameFitReason(m_config, m_values.channels());
+}
+
 void LiveDecision::addFrame(const uint16_t *values, qint64 timeMs)
 {
     m_values.append(values);
@@ -71,7 +88,7 @@ void LiveDecision::addFrame(const uint16_t *values, qint64 timeMs)
         m_stamped = false;
         m_times.clear();
     }
-    if (m_worker)
+    if (m_worker || !fits())
         return;
     if (!m_turns.replayIntact()) {
         QString error;
@@ -88,14 +105,14 @@ void LiveDecision::addFrame(const uint16_t *values, const QString &time)
 
 bool LiveDecision::retune(const tuning::TuneConfig &config, QString *error)
 {
-    if (config.valuesPerFrame() != m_values.channels()) {
-        *error = tuning::frameFitReason(config, m_values.channels());
-        return false;
-    }
     m_config = config;
     m_turns.newReplay();
     if (!restartModule(error))
         return false;
+    if (!fits()) {
+        *error = fitReason();
+        return false;
+    }
     m_results.reserve(size_t(frames()));
     if (!m_worker)
         m_pieces.start();
@@ -120,6 +137,8 @@ bool LiveDecision::step(qint64 budget)
 
 void LiveDecision::decide(qint64 count)
 {
+    if (!fits())
+        return;
     const qint64 end = std::min(frames(), m_decided + count);
     uint16_t *v = m_frame.data();
     for (qint64 i = m_decided; i < end; ++i) {
@@ -145,6 +164,10 @@ tuning::AnalysisOptions LiveDecision::options(bool suggest) const
 
 bool LiveDecision::recentFigures(double seconds, tuning::Analysis *a, QString *error) const
 {
+    if (!fits()) {
+        *error = fitReason();
+        return false;
+    }
     const qint64 n = m_decided;
     qint64 first = std::max<qint64>(0, n - qint64(seconds * m_rate));
     if (stamped() && n > 0) {
@@ -174,12 +197,19 @@ void LiveDecision::takeWhole(qint64 n, tuning::Analysis *a)
 
 bool LiveDecision::wholeFigures(tuning::Analysis *a, QString *error)
 {
+    if (!fits()) {
+        *error = fitReason();
+        return false;
+    }
     takeWhole(m_decided, a);
     return tuning::Analyser::analyseStored(options(true), a, error);
 }
 
 void LiveDecision::startWholeFigures()
 {
+    // No decision, no figures: the reason is the window's note already.
+    if (!fits())
+        return;
     if (m_worker) {
         m_wholeAgain = true;
         return;

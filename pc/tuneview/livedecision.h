@@ -43,18 +43,29 @@ public:
     // Forgets every frame and starts the module from power-on with config:
     // at Start and before a load. False with a reason when it does not start.
     bool start(const tuning::TuneConfig &config, QString *error);
-    // One frame as the store gets it (config().valuesPerFrame() values) with
-    // its time stamp in milliseconds (timestamp::stampMs) or NoTime.
+    // One frame of count values with its time stamp in milliseconds
+    // (timestamp::stampMs) or NoTime. The capture's first frame sets how
+    // many values its frames hold; a frame of another count, or of none, is
+    // not stored (false). Frames are stored whether or not they fit config(), so new
+    // parameters that fit them can replay them (see fits()).
+    bool addFrame(const uint16_t *values, int count, qint64 timeMs = NoTime);
+    // A frame of config().valuesPerFrame() values.
     void addFrame(const uint16_t *values, qint64 timeMs = NoTime);
     // The same with the stamp as the window writes it ("" when none).
     void addFrame(const uint16_t *values, const QString &time);
 
     // Replays the whole stored capture with config, piece by piece from the
-    // event loop (see step); restarted() now, retuned() when done.
+    // event loop (see step); restarted() now, retuned() when done. When the
+    // stored frames do not fit config, the earlier results are dropped all
+    // the same (restarted()), nothing is decided, and false with the reason.
     bool retune(const tuning::TuneConfig &config, QString *error);
     // Replays up to budget waiting frames; true when none waits.
     bool step(qint64 budget);
-    bool waiting() const { return m_decided < frames(); }
+    bool waiting() const { return fits() && m_decided < frames(); }
+    // The stored frames hold the values config() needs (or none is stored).
+    bool fits() const { return frames() == 0 || m_values.channels() == m_config.valuesPerFrame(); }
+    // Why the stored frames do not fit config(); empty when they do.
+    QString fitReason() const;
 
     const tuning::TuneConfig &config() const { return m_config; }
     qint64 frames() const { return m_values.frames(); }
@@ -68,6 +79,7 @@ public:
 
     // The capture's name (its file, or the port) the whole figures carry.
     void setName(const QString &name) { m_name = name; }
+    const QString &name() const { return m_name; }
     // Frames a second assumed where the capture has no time stamps.
     void setRate(double framesPerSecond) { m_rate = framesPerSecond; }
     // Figures over the decided frames of the last seconds; the module is

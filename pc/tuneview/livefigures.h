@@ -27,6 +27,8 @@ public:
     // capture's, when the worker is done (after a replay in progress).
     void setCapturing(bool capturing);
     const tuning::Analysis &analysis() const { return m_analysis; }
+    // The capture was given another name (saved): the figures carry it.
+    void setName(const QString &name) { m_analysis.name = name; }
 
 signals:
     // New figures in analysis(): whole is false for the last seconds while

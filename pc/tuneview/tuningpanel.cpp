@@ -1,7 +1,12 @@
 #include "tuningpanel.h"
 
+#include "moduleheader.h"
+
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +18,41 @@
 namespace tuneview {
 
 namespace {
+
+// The panel's texts, in one place: each tooltip names its control in
+// Chinese and English on one line, then says what it does.
+namespace Text {
+const QString Mode = QStringLiteral("模式");
+const QString Reliable = QStringLiteral("可靠模式");
+const QString Sensitive = QStringLiteral("灵敏模式");
+const QString ModeTip = QStringLiteral("模式 Mode: 可靠模式 reads 1M/3M/7M/11M, four values a key; 灵敏模式 one value "
+                                       "a key at the scan frequency (TSC_RELIABILITY_MODE_EN)");
+const QString Keys = QStringLiteral("按键数");
+const QString KeysTip = QStringLiteral("按键数 Keys: how many keys the module processes (TSC_NUM)");
+const QString Reference = QStringLiteral("参考 %1");
+const QString ReferenceTip = QStringLiteral("参考 %1 Reference %1: the untouched level at %1 (TSC_THS_%1)");
+const QString Debounce = QStringLiteral("消抖");
+const QString DebounceTip = QStringLiteral("消抖 Debounce: frames a key must trigger in a row before it is reported "
+                                           "pressed (TSC_REMOVE_JITTER_TIMS)");
+const QString Frequency = QStringLiteral("扫描频率");
+const QString FrequencyTip = QStringLiteral("扫描频率 Scan frequency: the one frequency 灵敏模式 scans (TSC_TKFS_SET)");
+const QString Difference = QStringLiteral("K%1 差值");
+const QString DifferenceTip = QStringLiteral("K%1 差值 K%1 difference: the key triggers when a value falls below the "
+                                             "reference minus this (TOUCH%1_DIF)");
+const QString Apply = QStringLiteral("应用建议");
+const QString ApplyTip = QStringLiteral("应用建议 Apply suggestions: put the replay-checked suggested differences into "
+                                        "the keys (given after Stop or a load)");
+const QString Restore = QStringLiteral("恢复默认");
+const QString RestoreTip = QStringLiteral("恢复默认 Restore defaults: every parameter back to the module's own default");
+const QString Load = QStringLiteral("读取配置");
+const QString LoadTip = QStringLiteral("读取配置 Load configuration: read the parameters from a header 保存配置 wrote or "
+                                       "from the module's configuration header");
+const QString LoadFilter = QStringLiteral("C header (*.h);;All files (*)");
+const QString NotDefault = QStringLiteral("（不是模块默认值，默认 %1）");
+const QString Loaded = QStringLiteral("已读取配置 %1");
+const QString Unreadable = QStringLiteral("无法读取配置 %1：%2");
+const QString SettingReset = QStringLiteral("设置中的 %1=%2 无效，已改为模块默认值 %3");
+} // namespace Text
 
 QSpinBox *spinBox(const QString &name, int lo, int hi, const QString &tip)
 {
@@ -26,6 +66,20 @@ QSpinBox *spinBox(const QString &name, int lo, int hi, const QString &tip)
 
 const QString SettingsGroup = QStringLiteral("tuning");
 
+// Shows whether control's value is the module's default: bold with a
+// tinted field and a tooltip that names the default when it is not.
+void markDefault(QWidget *control, bool differs, const QString &defaultText)
+{
+    if (control->property("differsFromDefault").toBool() == differs && control->property("baseTip").isValid())
+        return;
+    if (!control->property("baseTip").isValid())
+        control->setProperty("baseTip", control->toolTip());
+    control->setProperty("differsFromDefault", differs);
+    const QString tip = control->property("baseTip").toString();
+    control->setToolTip(differs ? tip + Text::NotDefault.arg(defaultText) : tip);
+    control->setStyleSheet(differs ? QStringLiteral("font-weight: bold; background-color: #fff2c6;") : QString());
+}
+
 } // namespace
 
 TuningPanel::TuningPanel(QWidget *parent) : QWidget(parent)
@@ -35,12 +89,7 @@ TuningPanel::TuningPanel(QWidget *parent) : QWidget(parent)
     new QVBoxLayout(this);
     buildParameters();
     buildDifferences();
-    m_apply = new QPushButton(QStringLiteral("应用建议"));
-    m_apply->setObjectName(QStringLiteral("pushApplySuggested"));
-    m_apply->setToolTip(QStringLiteral("把经回放检验的建议触摸差值填入各按键（停止或加载后给出）"));
-    m_apply->setEnabled(false);
-    connect(m_apply, &QPushButton::clicked, this, &TuningPanel::applySuggested);
-    static_cast<QVBoxLayout *>(layout())->addWidget(m_apply);
+    buildButtons();
     static_cast<QVBoxLayout *>(layout())->addStretch();
     setConfig(tuning::TuneConfig::moduleDefaults());
 }
@@ -51,26 +100,24 @@ void TuningPanel::buildParameters()
     auto *form = new QFormLayout;
     m_mode = new QComboBox;
     m_mode->setObjectName(QStringLiteral("comboTuneMode"));
-    m_mode->addItems({QStringLiteral("可靠模式"), QStringLiteral("灵敏模式")});
-    m_mode->setToolTip(QStringLiteral("可靠模式：每键 1M/3M/7M/11M 四个值；灵敏模式：每键一个值"));
-    form->addRow(QStringLiteral("模式"), m_mode);
-    m_keys = spinBox(QStringLiteral("spinTuneKeys"), 1, 8, QStringLiteral("按键数（TSC_NUM）"));
-    form->addRow(QStringLiteral("按键数"), m_keys);
+    m_mode->addItems({Text::Reliable, Text::Sensitive});
+    m_mode->setToolTip(Text::ModeTip);
+    form->addRow(Text::Mode, m_mode);
+    m_keys = spinBox(QStringLiteral("spinTuneKeys"), 1, 8, Text::KeysTip);
+    form->addRow(Text::Keys, m_keys);
     for (int f = 0; f < 4; ++f) {
         const QString name = tuning::frequencyName(f);
-        m_refs[f] = spinBox(QStringLiteral("spinReference") + name, 0, 65535,
-                            QStringLiteral("%1 的参考电平（TSC_THS_%1）").arg(name));
-        form->addRow(QStringLiteral("参考 %1").arg(name), m_refs[f]);
+        m_refs[f] = spinBox(QStringLiteral("spinReference") + name, 0, 65535, Text::ReferenceTip.arg(name));
+        form->addRow(Text::Reference.arg(name), m_refs[f]);
     }
-    m_debounce = spinBox(QStringLiteral("spinDebounce"), 0, 255,
-                         QStringLiteral("连续触发多少帧才报告按下（TSC_REMOVE_JITTER_TIMS）"));
-    form->addRow(QStringLiteral("消抖"), m_debounce);
+    m_debounce = spinBox(QStringLiteral("spinDebounce"), 0, 255, Text::DebounceTip);
+    form->addRow(Text::Debounce, m_debounce);
     m_frequency = new QComboBox;
     m_frequency->setObjectName(QStringLiteral("comboScanFrequency"));
     for (int f = 0; f < 4; ++f)
         m_frequency->addItem(tuning::frequencyName(f));
-    m_frequency->setToolTip(QStringLiteral("灵敏模式的扫描频率（TSC_TKFS_SET）"));
-    form->addRow(QStringLiteral("扫描频率"), m_frequency);
+    m_frequency->setToolTip(Text::FrequencyTip);
+    form->addRow(Text::Frequency, m_frequency);
     static_cast<QVBoxLayout *>(layout())->addLayout(form);
 
     connect(m_mode, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &TuningPanel::userChanged);
@@ -86,12 +133,11 @@ void TuningPanel::buildDifferences()
         m_difRows[k] = new QWidget;
         auto *row = new QHBoxLayout(m_difRows[k]);
         row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(new QLabel(QStringLiteral("K%1 差值").arg(k)));
+        row->addWidget(new QLabel(Text::Difference.arg(k)));
         m_sliders[k] = new QSlider(Qt::Horizontal);
         m_sliders[k]->setObjectName(QStringLiteral("sliderDif%1").arg(k));
         m_sliders[k]->setRange(0, 255);
-        m_difs[k] = spinBox(QStringLiteral("spinDif%1").arg(k), 0, 255,
-                            QStringLiteral("K%1 的触摸差值（TOUCH%1_DIF）：值低于参考减此值即触发").arg(k));
+        m_difs[k] = spinBox(QStringLiteral("spinDif%1").arg(k), 0, 255, Text::DifferenceTip.arg(k));
         m_sliders[k]->setToolTip(m_difs[k]->toolTip());
         row->addWidget(m_sliders[k], 1);
         row->addWidget(m_difs[k]);
@@ -100,6 +146,29 @@ void TuningPanel::buildDifferences()
         connect(m_difs[k], QOverload<int>::of(&QSpinBox::valueChanged), this, &TuningPanel::userChanged);
         static_cast<QVBoxLayout *>(layout())->addWidget(m_difRows[k]);
     }
+}
+
+// 应用建议 across; 恢复默认 and 读取配置 side by side under it.
+void TuningPanel::buildButtons()
+{
+    const auto button = [](const char *name, const QString &text, const QString &tip) {
+        auto *b = new QPushButton(text);
+        b->setObjectName(QLatin1String(name));
+        b->setToolTip(tip);
+        return b;
+    };
+    m_apply = button("pushApplySuggested", Text::Apply, Text::ApplyTip);
+    m_apply->setEnabled(false);
+    m_restore = button("pushRestoreDefaults", Text::Restore, Text::RestoreTip);
+    m_load = button("pushLoadConfig", Text::Load, Text::LoadTip);
+    connect(m_apply, &QPushButton::clicked, this, &TuningPanel::applySuggested);
+    connect(m_restore, &QPushButton::clicked, this, &TuningPanel::restoreDefaults);
+    connect(m_load, &QPushButton::clicked, this, &TuningPanel::chooseConfigFile);
+    auto *grid = new QGridLayout;
+    grid->addWidget(m_apply, 0, 0, 1, 2);
+    grid->addWidget(m_restore, 1, 0);
+    grid->addWidget(m_load, 1, 1);
+    static_cast<QVBoxLayout *>(layout())->addLayout(grid);
 }
 
 tuning::TuneConfig TuningPanel::config() const
@@ -136,6 +205,25 @@ void TuningPanel::showKeys()
     for (int k = 0; k < 8; ++k)
         m_difRows[k]->setVisible(k < m_keys->value());
     m_frequency->setEnabled(m_mode->currentIndex() == 1);
+    markDefaults();
+}
+
+void TuningPanel::markDefaults()
+{
+    const tuning::TuneConfig d = tuning::TuneConfig::moduleDefaults();
+    markDefault(m_mode, m_mode->currentIndex() != (d.reliability ? 0 : 1), d.reliability ? Text::Reliable : Text::Sensitive);
+    markDefault(m_keys, m_keys->value() != d.keys, QString::number(d.keys));
+    for (int f = 0; f < 4; ++f)
+        markDefault(m_refs[f], m_refs[f]->value() != d.references[f], QString::number(d.references[f]));
+    for (int k = 0; k < 8; ++k)
+        markDefault(m_difs[k], m_difs[k]->value() != d.differences[k], QString::number(d.differences[k]));
+    markDefault(m_debounce, m_debounce->value() != d.debounce, QString::number(d.debounce));
+    markDefault(m_frequency, m_frequency->currentIndex() != d.frequency, tuning::frequencyName(d.frequency));
+}
+
+bool TuningPanel::differsFromDefault(const QWidget *control)
+{
+    return control->property("differsFromDefault").toBool();
 }
 
 void TuningPanel::userChanged()
@@ -147,23 +235,90 @@ void TuningPanel::userChanged()
     emit changed(config());
 }
 
+void TuningPanel::restoreDefaults()
+{
+    setConfig(tuning::TuneConfig::moduleDefaults());
+    userChanged();
+}
+
+void TuningPanel::chooseConfigFile()
+{
+    const QString name = QFileDialog::getOpenFileName(this, Text::Load, QString(), Text::LoadFilter);
+    if (!name.isEmpty())
+        emit message(loadConfigFile(name));
+}
+
+QString TuningPanel::loadConfigFile(const QString &path)
+{
+    QFile f(path);
+    tuning::TuneConfig c = config();
+    if (!f.open(QIODevice::ReadOnly))
+        return Text::Unreadable.arg(path, f.errorString());
+    const Result<QString> read = tuning::readModuleHeader(QString::fromUtf8(f.read(1 << 20)), &c);
+    if (!read)
+        return Text::Unreadable.arg(path, read.reason());
+    setConfig(c);
+    userChanged();
+    return Text::Loaded.arg(path);
+}
+
 void TuningPanel::setSettings(QSettings *settings)
 {
     m_settings = settings;
+    QStringList reset;
+    const tuning::TuneConfig c = readSettings(settings, &reset);
+    m_settingsNote = reset.join(QStringLiteral("；"));
+    setConfig(c);
+    // Written back repaired: the word is said once, not at every start.
+    if (!reset.isEmpty())
+        save();
+}
+
+// Each stored parameter read strictly: one that is missing takes the
+// module's default quietly, one that is there but not a valid value takes
+// it with a line in *reset saying which and what was stored.
+tuning::TuneConfig TuningPanel::readSettings(QSettings *settings, QStringList *reset)
+{
     tuning::TuneConfig c = tuning::TuneConfig::moduleDefaults();
     settings->beginGroup(SettingsGroup);
-    c.reliability = settings->value(QStringLiteral("mode"), c.reliability ? 0 : 1).toInt() == 0;
-    c.keys = qBound(1, settings->value(QStringLiteral("keys"), c.keys).toInt(), 8);
-    const QStringList refs = settings->value(QStringLiteral("references")).toStringList();
-    const QStringList difs = settings->value(QStringLiteral("differences")).toStringList();
-    for (int f = 0; f < 4 && refs.size() == 4; ++f)
-        c.references[f] = refs[f].toInt();
-    for (int k = 0; k < 8 && difs.size() == 8; ++k)
-        c.differences[k] = difs[k].toInt();
-    c.debounce = settings->value(QStringLiteral("debounce"), c.debounce).toInt();
-    c.frequency = settings->value(QStringLiteral("frequency"), c.frequency).toInt() & 3;
+    const auto number = [&](const QString &key, int lo, int hi, int fallback) {
+        if (!settings->contains(key))
+            return fallback;
+        const QString stored = settings->value(key).toString();
+        bool ok = false;
+        const int v = stored.toInt(&ok);
+        if (ok && v >= lo && v <= hi)
+            return v;
+        reset->append(Text::SettingReset.arg(key, stored, QString::number(fallback)));
+        return fallback;
+    };
+    const auto list = [&](const QString &key, int count, int lo, int hi, int *values) {
+        if (!settings->contains(key))
+            return;
+        const QStringList stored = settings->value(key).toStringList();
+        bool ok = stored.size() == count;
+        for (int i = 0; ok && i < count; ++i) {
+            const int v = stored[i].toInt(&ok);
+            ok = ok && v >= lo && v <= hi;
+        }
+        if (!ok) {
+            QStringList defaults;
+            for (int i = 0; i < count; ++i)
+                defaults << QString::number(values[i]);
+            reset->append(Text::SettingReset.arg(key, stored.join(QLatin1Char(',')), defaults.join(QLatin1Char(','))));
+            return;
+        }
+        for (int i = 0; i < count; ++i)
+            values[i] = stored[i].toInt();
+    };
+    c.reliability = number(QStringLiteral("mode"), 0, 1, c.reliability ? 0 : 1) == 0;
+    c.keys = number(QStringLiteral("keys"), 1, 8, c.keys);
+    list(QStringLiteral("references"), 4, 0, 65535, c.references);
+    list(QStringLiteral("differences"), 8, 0, 255, c.differences);
+    c.debounce = number(QStringLiteral("debounce"), 0, 255, c.debounce);
+    c.frequency = number(QStringLiteral("frequency"), 0, 3, c.frequency);
     settings->endGroup();
-    setConfig(c);
+    return c;
 }
 
 void TuningPanel::save() const

@@ -2,14 +2,18 @@
 // The tuning panel: the module's parameters the decision replays with (mode,
 // keys, the reference levels, a touch difference per key, debounce, scan
 // frequency), starting from the module's own defaults and remembered in the
-// settings. Every change by the user emits changed(); a button takes over
-// the checked suggested differences when there are any.
+// settings. A parameter that is not the module's default is marked (bold,
+// tinted, its tooltip naming the default). Every change by the user emits
+// changed(); buttons take over the checked suggested differences when there
+// are any, restore the module's defaults, or read the parameters from a
+// configuration header.
 
 #include "figures.h"
 
 #include <QWidget>
 
 class QComboBox;
+class QStringList;
 class QPushButton;
 class QSettings;
 class QSlider;
@@ -27,8 +31,17 @@ public:
     // Shows config without emitting changed().
     void setConfig(const tuning::TuneConfig &config);
     // Reads the remembered parameters from settings (the module's defaults
-    // where none are), and writes them there at every change.
+    // where none are), and writes them there at every change. A stored
+    // value that is not valid takes the module's default, and
+    // settingsNote() says which and why (empty when all were valid).
     void setSettings(QSettings *settings);
+    QString settingsNote() const { return m_settingsNote; }
+    // Reads the parameters a configuration header sets (see
+    // tuning::readModuleHeader) into the panel as a user's change; the
+    // text to show: that it was read, or one line saying why not.
+    QString loadConfigFile(const QString &path);
+    // Whether the panel marks control as not the module's default.
+    static bool differsFromDefault(const QWidget *control);
     // The suggested differences of a whole capture's figures: the button
     // applies those given, and is off when there are none.
     void setSuggestions(const tuning::Analysis &analysis);
@@ -40,15 +53,22 @@ public:
 
 signals:
     void changed(const tuning::TuneConfig &config);
+    // What the window should note: a configuration read or refused.
+    void message(const QString &text);
 
 public slots:
     void applySuggested();
+    void restoreDefaults();
 
 private:
     void buildParameters();
     void buildDifferences();
+    void buildButtons();
     void showKeys();
+    void markDefaults();
     void userChanged();
+    void chooseConfigFile();
+    static tuning::TuneConfig readSettings(QSettings *settings, QStringList *reset);
     void save() const;
 
     QComboBox *m_mode = nullptr;
@@ -60,6 +80,9 @@ private:
     QSpinBox *m_debounce = nullptr;
     QComboBox *m_frequency = nullptr;
     QPushButton *m_apply = nullptr;
+    QPushButton *m_restore = nullptr;
+    QPushButton *m_load = nullptr;
+    QString m_settingsNote;
     QSettings *m_settings = nullptr;
     int m_suggested[8] = {};
     bool m_quiet = false; // set while the program fills the controls

@@ -18,6 +18,8 @@ private slots:
     void levels_data();
     void levels();
     void fitFitsShownData();
+    void drawnWithoutClutter_data();
+    void drawnWithoutClutter();
     void lanesFollowTheDecision();
 };
 
@@ -94,8 +96,9 @@ void TestKeyView::levels()
     }
 }
 
-// Values well above the reference: the fit leaves zero out, and a hidden
-// channel far off does not widen it.
+// Values well above the reference: the fit takes in the values, the
+// reference and the trigger level and little more, and a hidden channel far
+// off does not widen it.
 void TestKeyView::fitFitsShownData()
 {
     tuneview::KeyView view;
@@ -113,12 +116,76 @@ void TestKeyView::fitFitsShownData()
     view.setChannelVisible(3, false);
     view.fit();
     const QCPRange y = view.keyRect(0)->axis(QCPAxis::atLeft)->range();
-    QVERIFY2(y.lower > 90 && y.lower <= 100 && y.upper >= 139 && y.upper < 150,
+    const double trigger = -c.differences[0], span = 139 - trigger;
+    QVERIFY2(y.lower > trigger - 0.1 * span && y.lower <= trigger && y.upper >= 139 && y.upper < 139 + 0.1 * span,
              qPrintable(QStringLiteral("%1..%2").arg(y.lower).arg(y.upper)));
     QCOMPARE(view.keyRect(0)->axis(QCPAxis::atBottom)->range(), QCPRange(0.5, 200.5));
     view.setChannelVisible(3, true);
     view.fit();
     QVERIFY(view.keyRect(0)->axis(QCPAxis::atLeft)->range().upper > 900);
+}
+
+void TestKeyView::drawnWithoutClutter_data()
+{
+    QTest::addColumn<bool>("reliability");
+    QTest::addColumn<int>("keys");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("difference"); // set after the fit
+    QTest::newRow("demo, default size, difference 80") << true << 4 << QSize(900, 640) << 80;
+    QTest::newRow("8 keys in a small window, difference 255") << true << 8 << QSize(640, 450) << 255;
+    QTest::newRow("sensitivity, difference 5") << false << 4 << QSize(900, 640) << 5;
+}
+
+// A recording's quiet band around its baseline and shallow touches: the
+// legends lie beside the rects, never over the curves; both levels' labels
+// lie whole inside their rect; the range takes in the reference and the
+// trigger level, also of a deeper difference set after the fit.
+void TestKeyView::drawnWithoutClutter()
+{
+    QFETCH(bool, reliability);
+    QFETCH(int, keys);
+    QFETCH(QSize, size);
+    QFETCH(int, difference);
+    simrecording::Script script = tuneviewtest::demo(50, 6, {"--depth", "40"});
+    script.reliability = reliability;
+    script.keys = keys;
+    simrecording::Recording r;
+    QString error;
+    QVERIFY2(simrecording::record(script, &r, &error), qPrintable(error));
+    TuneConfig c = TuneConfig::moduleDefaults();
+    c.reliability = reliability;
+    c.keys = keys;
+    tuneview::LiveDecision d;
+    QVERIFY(d.start(c, &error));
+    tuneviewtest::feed(r, 0, r.frames.size(), false, &d);
+    tuneview::KeyView view;
+    view.resize(size);
+    view.setConfig(c);
+    view.setData(d.values(), d.frames());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.fit();
+    c.differences[keys - 1] = difference;
+    view.setConfig(c);
+    view.plot()->replot();
+    for (int k = 0; k < keys; ++k) {
+        QCPAxisRect *rect = view.keyRect(k);
+        const QCPRange y = rect->axis(QCPAxis::atLeft)->range();
+        const double trigger = -double(c.differences[k] & 0xFF);
+        QVERIFY2(y.contains(0) && y.contains(trigger), qPrintable(QStringLiteral("key %1: %2..%3").arg(k).arg(y.lower).arg(y.upper)));
+        for (int j = 0; j < keys; ++j)
+            QVERIFY2(!view.keyLegend(k)->outerRect().intersects(view.keyRect(j)->rect()),
+                     qPrintable(QStringLiteral("legend %1 over key %2").arg(k).arg(j)));
+        for (QCPItemText *label : {view.referenceLabel(k), view.triggerLabel(k)}) {
+            const QRectF at(label->topLeft->pixelPosition(), label->bottomRight->pixelPosition());
+            QVERIFY2(QRectF(rect->rect()).contains(at),
+                     qPrintable(QStringLiteral("key %1: %2 at %3,%4 %5x%6").arg(k).arg(label->text())
+                                    .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())));
+        }
+    }
+    const QString folder = qEnvironmentVariable("PALVITRA_SHOTS");
+    if (!folder.isEmpty())
+        view.grab().save(folder + QStringLiteral("/keyview-%1.png").arg(QTest::currentDataTag()));
 }
 
 // A board recording through the decision, the lanes updated while frames

@@ -22,6 +22,8 @@ private slots:
     void boardRecording();
     void retuneLikeCli_data();
     void retuneLikeCli();
+    void framesFollowTheParameters_data();
+    void framesFollowTheParameters();
     void recentFiguresMatchKeyModel();
     void wholeFiguresOnWorker_data();
     void wholeFiguresOnWorker();
@@ -128,6 +130,61 @@ void TestLiveDecision::retuneLikeCli()
     QVERIFY(retuned.wait(20000));
     QCOMPARE(d.results(), cli);
     QVERIFY(d.results() != std::vector<uint8_t>(r.results.begin(), r.results.end()));
+}
+
+void TestLiveDecision::framesFollowTheParameters_data()
+{
+    QTest::addColumn<bool>("reliability");
+    QTest::addColumn<int>("keys"); // parameters the 4-key capture does not fit
+    QTest::newRow("2 keys") << true << 2;
+    QTest::newRow("8 keys") << true << 8;
+    QTest::newRow("sensitivity mode") << false << 4;
+}
+
+// A capture whose frames do not fit the parameters is kept undecided, and
+// decided as soon as parameters that fit it come; parameters it no longer
+// fits drop the earlier decision instead of leaving it standing.
+void TestLiveDecision::framesFollowTheParameters()
+{
+    QFETCH(bool, reliability);
+    QFETCH(int, keys);
+    Recording r;
+    QString error;
+    QVERIFY2(simrecording::record(tuneviewtest::demo(30, 8), &r, &error), qPrintable(error));
+    const std::vector<uint8_t> expected(r.results.begin(), r.results.end());
+    TuneConfig unfit = TuneConfig::moduleDefaults();
+    unfit.reliability = reliability;
+    unfit.keys = keys;
+    tuneview::LiveDecision d;
+    QVERIFY(d.start(unfit, &error));
+    for (const QVector<quint16> &f : r.frames)
+        QVERIFY(d.addFrame(f.constData(), f.size()));
+    QCOMPARE(d.frames(), qint64(r.frames.size()));
+    QVERIFY(!d.fits());
+    QVERIFY(!d.waiting());
+    QCOMPARE(d.decided(), qint64(0));
+    QVERIFY(d.fitReason().contains(QStringLiteral("needs %1").arg(unfit.valuesPerFrame())));
+    // A frame of another count than the capture's first is not stored.
+    QVERIFY(!d.addFrame(r.frames[0].constData(), 8));
+    QVERIFY(!d.addFrame(r.frames[0].constData(), 0));
+
+    QSignalSpy restarted(&d, &tuneview::LiveDecision::restarted);
+    QSignalSpy retuned(&d, &tuneview::LiveDecision::retuned);
+    QVERIFY2(d.retune(TuneConfig::moduleDefaults(), &error), qPrintable(error));
+    QVERIFY(retuned.wait(20000));
+    QCOMPARE(d.results(), expected);
+    QVERIFY(!d.changes().empty());
+
+    QVERIFY(!d.retune(unfit, &error));
+    QCOMPARE(error, d.fitReason());
+    QCOMPARE(restarted.count(), 2);
+    QVERIFY(d.results().empty() && d.changes().empty());
+    tuning::Analysis none;
+    QVERIFY(!d.wholeFigures(&none, &error));
+
+    QVERIFY(d.retune(TuneConfig::moduleDefaults(), &error));
+    QVERIFY(retuned.wait(20000));
+    QCOMPARE(d.results(), expected);
 }
 
 // The last ten seconds of a noisy board while it is captured: noise and

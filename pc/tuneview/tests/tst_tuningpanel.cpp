@@ -1,6 +1,7 @@
 // The tuning panel offscreen: the module's defaults, edits emitted and
 // remembered, and the suggested differences applied as the library gives
 // them (its replay with them is the library's checked one).
+#include "moduleheader.h"
 #include "tuningpanel.h"
 #include "tuneviewtest.h"
 
@@ -22,6 +23,11 @@ private slots:
     void edits_data();
     void edits();
     void applySuggested();
+    void marksWhatIsNotDefault();
+    void readsConfiguration_data();
+    void readsConfiguration();
+    void badSettings_data();
+    void badSettings();
 };
 
 namespace {
@@ -121,3 +127,139 @@ void TestTuningPanel::applySuggested()
 
 QTEST_MAIN(TestTuningPanel)
 #include "tst_tuningpanel.moc"
+
+// A parameter that is not the module's default is marked and its tooltip
+// names the default; 恢复默认 brings every parameter back, unmarked.
+void TestTuningPanel::marksWhatIsNotDefault()
+{
+    tuneview::TuningPanel panel;
+    const QList<QWidget *> controls = panel.findChildren<QWidget *>(QRegularExpression(QStringLiteral("^(spin|combo)")));
+    QVERIFY(controls.size() >= 16);
+    for (QWidget *w : controls)
+        QVERIFY2(!tuneview::TuningPanel::differsFromDefault(w), qPrintable(w->objectName()));
+    panel.findChild<QSpinBox *>(QStringLiteral("spinDif2"))->setValue(77);
+    panel.findChild<QComboBox *>(QStringLiteral("comboTuneMode"))->setCurrentIndex(1);
+    for (QWidget *w : controls) {
+        const bool changed = w->objectName() == QLatin1String("spinDif2") || w->objectName() == QLatin1String("comboTuneMode");
+        QCOMPARE(tuneview::TuningPanel::differsFromDefault(w), changed);
+        QCOMPARE(w->toolTip().contains(QStringLiteral("默认")), changed);
+    }
+    QVERIFY(panel.findChild<QSpinBox *>(QStringLiteral("spinDif2"))->toolTip().contains(
+        QString::number(TuneConfig::moduleDefaults().differences[2])));
+    QSignalSpy changed(&panel, &tuneview::TuningPanel::changed);
+    auto *restore = panel.findChild<QPushButton *>(QStringLiteral("pushRestoreDefaults"));
+    QVERIFY(restore && restore->text() == QStringLiteral("恢复默认"));
+    restore->click();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(fields(panel.config()), fields(TuneConfig::moduleDefaults()));
+    for (QWidget *w : controls)
+        QVERIFY(!tuneview::TuningPanel::differsFromDefault(w));
+}
+
+void TestTuningPanel::readsConfiguration_data()
+{
+    TuneConfig saved = TuneConfig::moduleDefaults();
+    saved.reliability = false;
+    saved.keys = 6;
+    saved.references[2] = 2150;
+    saved.differences[5] = 61;
+    saved.debounce = 9;
+    saved.frequency = 2;
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QVector<int>>("expected"); // fields() after
+    QTest::addColumn<QString>("why");           // in the refusal
+    QTest::newRow("lines 保存配置 writes")
+        << (tuning::moduleHeaderLines(saved).join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8() << true
+        << fields(saved) << QString();
+    TuneConfig guarded = TuneConfig::moduleDefaults();
+    guarded.keys = 2;
+    guarded.references[0] = 0x500;
+    QTest::newRow("module header: guards, hex, comments, other macros")
+        << QByteArray("#ifndef NW6P040_TSC_CONFIG_H\n#define NW6P040_TSC_CONFIG_H\n#ifndef NW6P040_SYS_CLK\n"
+                      "#define NW6P040_SYS_CLK 48000000U /* Hz */\n#endif\n#ifndef NW6P040_TSC_NUM\n"
+                      "#define NW6P040_TSC_NUM 2 /* keys */\n#endif\n#define NW6P040_TSC_THS_1M 0x500 /* 1280 */\n"
+                      "#endif\n")
+        << true << fields(guarded) << QString();
+    const QVector<int> unchanged = fields(TuneConfig::moduleDefaults());
+    QTest::newRow("a capture, not a header") << QByteArray("9A 10 05 78 05 78\r\n") << false << unchanged
+                                             << QStringLiteral("不是配置头文件");
+    QTest::newRow("a difference out of range")
+        << QByteArray("#define NW6P040_TSC_NUM 4\n#define NW6P040_TOUCH1_DIF 300\n") << false << unchanged
+        << QStringLiteral("第2行 NW6P040_TOUCH1_DIF");
+    QTest::newRow("both modes enabled")
+        << QByteArray("#define NW6P040_TSC_HIGH_SENSITIVITY_MODE_EN 1\n#define NW6P040_TSC_RELIABILITY_MODE_EN 1\n")
+        << false << unchanged << QStringLiteral("恰有一个");
+    QTest::newRow("no file") << QByteArray() << false << unchanged << QStringLiteral("无法读取配置");
+}
+
+// 读取配置 reads back what 保存配置 writes and the module's own header; a
+// file it cannot read is refused with one line and changes nothing.
+void TestTuningPanel::readsConfiguration()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, read);
+    QFETCH(QVector<int>, expected);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("tsc_config.h"));
+    if (text.isEmpty()) {
+        path = dir.filePath(QStringLiteral("missing.h"));
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(text) == text.size());
+    }
+    tuneview::TuningPanel panel;
+    QSignalSpy changed(&panel, &tuneview::TuningPanel::changed);
+    const QString said = panel.loadConfigFile(path);
+    QCOMPARE(fields(panel.config()), expected);
+    QCOMPARE(changed.count(), read ? 1 : 0);
+    QVERIFY2(!said.contains(QLatin1Char('\n')) && said.contains(path), qPrintable(said));
+    if (!read)
+        QVERIFY2(said.startsWith(QStringLiteral("无法读取配置")) && said.contains(why), qPrintable(said));
+}
+
+void TestTuningPanel::badSettings_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("field"); // the default it takes, in fields()
+    QTest::newRow("references=abc") << "references" << "abc" << 4;
+    QTest::newRow("mode=7") << "mode" << "7" << 0;
+    QTest::newRow("keys=0") << "keys" << "0" << 1;
+    QTest::newRow("debounce=x") << "debounce" << "x" << 2;
+    QTest::newRow("frequency=9") << "frequency" << "9" << 3;
+    QTest::newRow("differences, one too many")
+        << "differences" << "30,30,30,30,30,30,30,30,30" << 8;
+}
+
+// A stored parameter that is not a valid value takes the module's default,
+// with one word naming it and what was stored; the repaired settings say
+// nothing the next time.
+void TestTuningPanel::badSettings()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(int, field);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("palvitra.ini"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[tuning]\nkeys=3\n" + (key + QLatin1Char('=') + value).toUtf8() + "\n");
+    }
+    QSettings settings(path, QSettings::IniFormat);
+    tuneview::TuningPanel panel;
+    panel.setSettings(&settings);
+    const QString note = panel.settingsNote();
+    QVERIFY2(note.contains(key + QLatin1Char('=')) && note.contains(QStringLiteral("模块默认")), qPrintable(note));
+    QVERIFY(!note.contains(QLatin1Char('\n')));
+    const QVector<int> got = fields(panel.config());
+    QCOMPARE(got[field], fields(TuneConfig::moduleDefaults())[field]);
+    if (key != QLatin1String("keys"))
+        QCOMPARE(panel.config().keys, 3); // the valid ones are kept
+    tuneview::TuningPanel again;
+    again.setSettings(&settings);
+    QCOMPARE(again.settingsNote(), QString());
+    QCOMPARE(fields(again.config()), got);
+}
