@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstdlib>
+
 namespace tuning {
 
 QString describeConfig(const TuneConfig &config)
@@ -23,6 +25,74 @@ QString describeConfig(const TuneConfig &config)
     if (!config.reliability)
         s += QStringLiteral(" --tkfs %1").arg(config.frequency);
     return s;
+}
+
+QString rateText(const Truth &t, const QString &give)
+{
+    const double fps = 1 / t.secondsPerFrame;
+    if (t.fromStamps)
+        return QStringLiteral("%1 frames a second by the time stamps").arg(fps, 0, 'f', 1);
+    switch (t.rateFrom) {
+    case TruthOptions::Given:
+        return QStringLiteral("%1 frames a second (%2)").arg(fps, 0, 'g', 6).arg(give);
+    case TruthOptions::Measured:
+        return QStringLiteral("%1 frames a second measured while capturing").arg(fps, 0, 'f', 1);
+    case TruthOptions::Assumed:
+        break;
+    }
+    return QStringLiteral("%1 frames a second assumed (no time stamps; give the rate with %2)")
+        .arg(fps, 0, 'g', 6)
+        .arg(give);
+}
+
+QString rateFromName(const Truth &t)
+{
+    if (t.fromStamps)
+        return QStringLiteral("time stamps");
+    switch (t.rateFrom) {
+    case TruthOptions::Given:
+        return QStringLiteral("--rate");
+    case TruthOptions::Measured:
+        return QStringLiteral("measured");
+    case TruthOptions::Assumed:
+        break;
+    }
+    return QStringLiteral("assumed");
+}
+
+QString gapsText(const Analysis &a)
+{
+    constexpr size_t Listed = 5;
+    const std::vector<TimeGap> &gaps = a.truth.gaps;
+    if (gaps.empty())
+        return QString();
+    QStringList each;
+    for (size_t i = 0; i < gaps.size() && i < Listed; ++i)
+        each << QStringLiteral("frame %1 %2%3")
+                    .arg(gaps[i].frame)
+                    .arg(gaps[i].ms < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                    .arg(durationText(std::abs(gaps[i].ms) / 1000.0));
+    if (gaps.size() > Listed)
+        each << QStringLiteral("and %1 more").arg(gaps.size() - Listed);
+    return QStringLiteral("%1 %2 in the time stamps, left out of the rate: %3")
+        .arg(gaps.size())
+        .arg(gaps.size() == 1 ? QStringLiteral("jump") : QStringLiteral("jumps"))
+        .arg(each.join(QStringLiteral(", ")));
+}
+
+QString driftText(const KeyStats &ks)
+{
+    if (!std::isfinite(ks.driftPerMinute))
+        return QStringLiteral("no drift measured");
+    const QString drift = QStringLiteral("drift %1%2 counts a minute")
+                              .arg(ks.driftPerMinute > 0 ? QStringLiteral("+") : QString())
+                              .arg(ks.driftPerMinute, 0, 'f', 2);
+    if (!std::isfinite(ks.marginMinutes))
+        return drift + QStringLiteral(", away from the trigger");
+    if (ks.marginMinutes <= 0)
+        return drift + QStringLiteral(", the quiet values already reach the trigger level");
+    return drift + QStringLiteral(", the quiet values reach the trigger level in %1")
+                       .arg(durationText(ks.marginMinutes * 60));
 }
 
 namespace {
@@ -202,14 +272,13 @@ QString suggestionsTable(const Analysis &a)
 QString analysisTable(const Analysis &a)
 {
     QString out;
-    out += QStringLiteral("capture %1: %2 frames of %3 channels%4\n")
+    out += QStringLiteral("capture %1: %2 frames of %3 channels, %4\n")
                .arg(a.name)
                .arg(a.frames)
                .arg(a.channels.size())
-               .arg(a.truth.fromStamps ? QStringLiteral(", %1 frames a second by the time stamps")
-                                             .arg(1 / a.truth.secondsPerFrame, 0, 'f', 1)
-                                       : QStringLiteral(", taken as %1 frames a second (--rate)")
-                                             .arg(1 / a.truth.secondsPerFrame, 0, 'f', 0));
+               .arg(rateText(a.truth));
+    if (!a.truth.gaps.empty())
+        out += gapsText(a) + QLatin1Char('\n');
     out += QStringLiteral("replayed with %1\n\n").arg(describeConfig(a.config));
     out += QStringLiteral("Channels\n") + channelsTable(a) + QLatin1Char('\n');
     out += QStringLiteral("Touches (found from each key's decision channels, whatever --dif says)\n") + touchesTable(a)
@@ -219,6 +288,10 @@ QString analysisTable(const Analysis &a)
                .arg(a.truth.userQuiet ? QStringLiteral("as named by --quiet or --quiet-time")
                                       : QStringLiteral("away from every touch"));
     out += keysTable(a) + QLatin1Char('\n');
+    out += QStringLiteral("Drift (the rest level's trend over the quiet frames; noise is measured around it)\n");
+    for (const KeyStats &ks : a.keys)
+        out += QStringLiteral("  key %1: %2\n").arg(ks.key).arg(driftText(ks));
+    out += QLatin1Char('\n');
     out += QStringLiteral("The replay against the touches (presses outside them, touches reported more than once or "
                           "not at all, short presses, frames with two keys triggered and none reported)\n");
     out += checkTable(a.keys, false) + QLatin1Char('\n');
@@ -283,6 +356,7 @@ QJsonObject keyChannelJson(const KeyChannelStats &cs)
     c[QStringLiteral("frequency")] = frequencyName(cs.frequency);
     c[QStringLiteral("decision")] = cs.decision;
     c[QStringLiteral("baseline")] = number(cs.baseline);
+    c[QStringLiteral("drift_per_minute")] = number(cs.driftPerMinute);
     c[QStringLiteral("noise_sd")] = number(cs.noiseSd);
     c[QStringLiteral("noise_p2p")] = cs.noiseP2p >= 0 ? QJsonValue(cs.noiseP2p) : QJsonValue();
     c[QStringLiteral("signal")] = number(cs.signal);
@@ -353,6 +427,8 @@ QJsonObject keyJson(const Analysis &a, const KeyStats &ks)
     o[QStringLiteral("quiet_frames")] = double(ks.quietFrames);
     o[QStringLiteral("touched_frames")] = double(ks.touchedFrames);
     o[QStringLiteral("check")] = checkJson(ks.check);
+    o[QStringLiteral("drift_per_minute")] = number(ks.driftPerMinute);
+    o[QStringLiteral("margin_minutes")] = number(ks.marginMinutes);
     QJsonArray chs;
     for (const KeyChannelStats &cs : ks.channels)
         chs.append(keyChannelJson(cs));
@@ -376,6 +452,11 @@ QByteArray analysisJson(const Analysis &a)
     root[QStringLiteral("suggested_dif")] = sdifs;
     root[QStringLiteral("quiet_from")] = a.truth.userQuiet ? QStringLiteral("ranges") : QStringLiteral("values");
     root[QStringLiteral("seconds_per_frame")] = a.truth.secondsPerFrame;
+    root[QStringLiteral("rate_from")] = rateFromName(a.truth);
+    QJsonArray gaps;
+    for (const TimeGap &g : a.truth.gaps)
+        gaps.append(QJsonObject{{QStringLiteral("frame"), double(g.frame)}, {QStringLiteral("seconds"), g.ms / 1000.0}});
+    root[QStringLiteral("gaps")] = gaps;
     root[QStringLiteral("channels")] = channelsJson(a.channels);
     QJsonArray keys;
     for (const KeyStats &ks : a.keys)

@@ -7,11 +7,14 @@ namespace tuning {
 namespace {
 
 // The frames in which a press still belongs to a touch: from the landing to
-// the lift, the debounce and its release after it.
+// the lift (by the clock and by the values), the debounce and its release
+// after it.
 FrameRange pressWindow(const TouchSpan &s, const Truth &t, const TuneConfig &config, bool named)
 {
     const qint64 guard = named ? t.guardFrames : 0;
-    return {s.first - guard - t.guardFrames, s.last + guard + t.guardFrames + config.debounce + 1};
+    const qint64 first = std::min(s.first - guard - t.guardFrames, named ? s.first : s.awayFirst);
+    const qint64 last = std::max(s.last + guard + t.guardFrames, named ? s.last : s.awayLast);
+    return {first, last + config.debounce + 1};
 }
 
 // Whether another key is held during the span.
@@ -55,6 +58,7 @@ void checkKey(const TuneConfig &config, const std::vector<uint8_t> &results, con
         }
         if (!inside) {
             ++kc->outside;
+            kc->outsideQuiet += truth.quiet[size_t(first - 1)];
             events->push_back({first, key, CheckEvent::Outside});
         }
     }

@@ -21,6 +21,7 @@ struct KeyCheck {
     qint64 touches = 0;
     qint64 presses = 0;
     qint64 outside = 0;   // presses that meet no touch
+    qint64 outsideQuiet = 0; // of them, those starting in a quiet frame
     qint64 repeated = 0;  // touches reported more than once
     qint64 missed = 0;    // touches not reported
     // Touches not reported while another key was held too: reliability

@@ -201,13 +201,14 @@ void drawReportPlots(QCustomPlot *plot, const QString &name, const Analysis &a, 
 {
     plot->plotLayout()->clear();
     auto *title = new QCPTextElement(plot,
-                                     QStringLiteral("%1: %2 frames, %3 mode, %4 keys; shaded: frames the replay "
-                                                    "reports the key")
+                                     QStringLiteral("%1: %2 frames, %3 mode, %4 keys, %5; shaded: frames the "
+                                                    "replay reports the key")
                                          .arg(QFileInfo(name).fileName())
                                          .arg(a.frames)
                                          .arg(a.config.reliability ? QStringLiteral("reliability")
                                                                    : QStringLiteral("sensitivity"))
-                                         .arg(a.config.keys),
+                                         .arg(a.config.keys)
+                                         .arg(tuning::rateText(a.truth)),
                                      QFont(QStringLiteral("sans"), 12, QFont::Bold));
     plot->plotLayout()->addElement(0, 0, title);
     std::vector<std::vector<Level>> levels;

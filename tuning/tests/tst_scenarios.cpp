@@ -82,6 +82,7 @@ class TestScenarios : public QObject
 private slots:
     void suggestions_data();
     void suggestions();
+    void sameAtEveryRate_data();
     void sameAtEveryRate();
 };
 
@@ -156,29 +157,74 @@ void TestScenarios::suggestions()
     }
 }
 
-// The same script at 30, 320 and 1,000 frames a second: the same noise and
-// the same suggestions, since touches are found by time, not frame counts.
+// The same script at 30, 320 and 1,000 frames a second, with and without
+// time stamps: the same noise and the same suggestions, since touches are
+// found by time and their edges by the values. Without stamps the rate is
+// given or assumed (50), and a wrong one must not turn landings into noise.
+void TestScenarios::sameAtEveryRate_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<bool>("stamps");
+    QTest::addColumn<double>("given"); // frames a second told, 0 for none
+    QTest::addColumn<int>("slack");    // counts the suggestions and noise p-p may differ from 30 frames/s
+    QTest::newRow("320 frames/s") << 320.0 << true << 0.0 << 0;
+    QTest::newRow("1,000 frames/s") << 1000.0 << true << 0.0 << 0;
+    QTest::newRow("1,000 frames/s unstamped, rate given") << 1000.0 << false << 1000.0 << 2;
+    QTest::newRow("1,000 frames/s unstamped, rate assumed") << 1000.0 << false << 0.0 << 2;
+}
+
+namespace {
+
+// Per key the suggestion (-1 for none), then key 0's noise p-p.
+QVector<int> suggestedAndNoise(double rate, bool stamps, double given, QString *error)
+{
+    simrecording::Recording rec;
+    const Script s = demo(rate);
+    if (!simrecording::record(s, &rec, error))
+        return {};
+    tuning::AnalysisOptions options = optionsFor(s);
+    if (given > 0) {
+        options.truth.rate = given;
+        options.truth.rateFrom = tuning::TruthOptions::Given;
+    }
+    tuning::Analysis a;
+    if (!simrecording::analyse(rec, options, &a, error, stamps))
+        return {};
+    QVector<int> out;
+    for (const tuning::KeyStats &ks : a.keys)
+        out.append(ks.hasSuggestion ? ks.suggested : -1);
+    out.append(a.keys[0].channels[0].noiseP2p);
+    // Where the touches were found, they are the scripted ones.
+    for (const tuning::KeyTruth &kt : a.truth.keys)
+        if (kt.spans.size() != 2)
+            *error = QStringLiteral("%1 touches found on a key touched twice").arg(kt.spans.size());
+    return out;
+}
+
+} // namespace
+
 void TestScenarios::sameAtEveryRate()
 {
-    QVector<QVector<int>> suggested;
-    QVector<int> p2p;
-    for (double rate : {30.0, 320.0, 1000.0}) {
-        simrecording::Recording rec;
-        QString error;
-        const Script s = demo(rate);
-        QVERIFY2(simrecording::record(s, &rec, &error), qPrintable(error));
-        tuning::Analysis a;
-        QVERIFY2(simrecording::analyse(rec, optionsFor(s), &a, &error), qPrintable(error));
-        QVector<int> difs;
-        for (const tuning::KeyStats &ks : a.keys)
-            difs.append(ks.hasSuggestion ? ks.suggested : -1);
-        suggested.append(difs);
-        p2p.append(a.keys[0].channels[0].noiseP2p);
+    QFETCH(double, rate);
+    QFETCH(bool, stamps);
+    QFETCH(double, given);
+    QFETCH(int, slack);
+    QString error;
+    const QVector<int> reference = suggestedAndNoise(30, true, 0, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QVector<int> got = suggestedAndNoise(rate, stamps, given, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(got.size(), reference.size());
+    for (int i = 0; i < got.size(); ++i) {
+        const QByteArray where = QStringLiteral("%1: %2 against %3 at 30 frames/s")
+                                     .arg(i < got.size() - 1 ? QStringLiteral("key %1's suggestion").arg(i)
+                                                             : QStringLiteral("noise p-p"))
+                                     .arg(got[i])
+                                     .arg(reference[i])
+                                     .toLatin1();
+        QVERIFY2(got[i] >= 0 && reference[i] >= 0, where);
+        QVERIFY2(std::abs(got[i] - reference[i]) <= slack, where);
     }
-    QCOMPARE(suggested[1], suggested[0]);
-    QCOMPARE(suggested[2], suggested[0]);
-    QCOMPARE(p2p[1], p2p[0]);
-    QCOMPARE(p2p[2], p2p[0]);
 }
 
 QTEST_GUILESS_MAIN(TestScenarios)
