@@ -306,21 +306,6 @@ void keyFigures(const PressCount &presses, double holdMinutes, Analysis *a)
     }
 }
 
-// TouchResult after every stored frame, replayed with config.
-bool replayStored(const ValueStore &values, const TuneConfig &config, std::vector<uint8_t> *results, QString *error)
-{
-    Replayer replayer;
-    if (!replayer.start(config, error))
-        return false;
-    results->assign(size_t(values.frames()), 0);
-    std::vector<uint16_t> v(size_t(values.channels()));
-    for (qint64 i = 0; i < values.frames(); ++i) {
-        values.frame(i, v.data());
-        (*results)[size_t(i)] = replayer.step(v.data());
-    }
-    return true;
-}
-
 // "replay with 33: 31 presses for 7 touches (24 outside them, ...)".
 QString refusal(int d, const KeyCheck &c)
 {
@@ -353,7 +338,7 @@ bool replaySuggested(Analysis *a, QString *error)
         for (const KeyStats &ks : a->keys)
             if (ks.hasSuggestion)
                 a->suggestedConfig.differences[ks.key] = ks.suggested;
-        if (!replayStored(a->values, a->suggestedConfig, &a->suggestedResults, error))
+        if (!replayValues(a->values, a->suggestedConfig, &a->suggestedResults, error))
             return false;
         a->suggestedCheck = checkReplay(a->suggestedConfig, a->values, a->suggestedResults, a->truth);
         bool refused = false;
@@ -369,6 +354,25 @@ bool replaySuggested(Analysis *a, QString *error)
         if (!refused)
             return true;
     }
+}
+
+// The safe range of every suggestion, and the debounce table where the
+// given configuration reports presses outside the touches or repeats one.
+bool whatIf(Analysis *a, QString *error)
+{
+    std::vector<int> suggested;
+    bool chatter = false;
+    for (const KeyStats &ks : a->keys) {
+        if (ks.hasSuggestion)
+            suggested.push_back(ks.key);
+        chatter = chatter || ks.check.outside || ks.check.repeated;
+    }
+    std::vector<SafeRange> ranges;
+    if (!safeRanges(a->values, a->truth, a->suggestedConfig, suggested, &ranges, error))
+        return false;
+    for (KeyStats &ks : a->keys)
+        ks.safe = ranges[size_t(ks.key)];
+    return !chatter || debounceWhatIf(a->values, a->truth, a->config, &a->debounce, error);
 }
 
 } // namespace
@@ -470,8 +474,9 @@ bool Analyser::finish(QString *error)
     a->truth = findTruth(a->config, a->values, a->times, m_options.truth);
     a->check = checkReplay(a->config, a->values, a->results, a->truth);
     keyFigures(m_presses, m_options.holdMinutes, a);
+    a->debounce = DebounceWhatIf();
     if (m_options.suggest)
-        return replaySuggested(a, error);
+        return replaySuggested(a, error) && whatIf(a, error);
     a->suggestedConfig = a->config;
     for (KeyStats &ks : a->keys) {
         ks.hasSuggestion = false;

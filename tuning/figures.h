@@ -10,6 +10,7 @@
 #include "truth.h"
 #include "tuneconfig.h"
 #include "valuestore.h"
+#include "whatif.h"
 
 #include <QString>
 #include <QVector>
@@ -91,6 +92,8 @@ struct KeyStats {
     // the trigger measurably.
     double driftPerMinute = NAN;
     double marginMinutes = NAN;
+    // Around the suggestion, the other keys at theirs; none without one.
+    SafeRange safe;
 };
 
 // Minutes from the capture's end until the quiet values of a channel reach
@@ -112,6 +115,9 @@ struct Analysis {
     ValueStore values;
     std::vector<uint8_t> results;          // TouchResult after each frame
     std::vector<uint8_t> suggestedResults; // the same with the suggested differences
+    // The given configuration at every debounce, worked out when a key has
+    // presses outside its touches or touches reported more than once.
+    DebounceWhatIf debounce;
 };
 
 // Works out an Analysis from frames fed one at a time. The module replays

@@ -244,13 +244,38 @@ QString touchesTable(const Analysis &a)
     return out;
 }
 
+// Per debounce, each key's presses outside touches, touches reported more
+// than once and touches missed, for the keys whose presses were wrong.
+QString debounceTable(const Analysis &a)
+{
+    std::vector<int> keys;
+    for (const KeyStats &ks : a.keys)
+        if (ks.check.outside || ks.check.repeated)
+            keys.push_back(ks.key);
+    QVector<QStringList> rows;
+    QStringList head{QStringLiteral("debounce")};
+    for (int k : keys)
+        head << QStringLiteral("key %1: outside").arg(k) << QStringLiteral("repeated") << QStringLiteral("missed");
+    rows << head;
+    for (size_t d = 0; d < a.debounce.checks.size(); ++d) {
+        QStringList row{QString::number(d + 1) + (int(d + 1) == a.config.debounce ? QStringLiteral(" (given)") : QString())};
+        for (int k : keys) {
+            const KeyCheck &c = a.debounce.checks[d][size_t(k)];
+            row << QString::number(c.outside) << QString::number(c.repeated) << QString::number(c.missed + c.missedJoint);
+        }
+        rows << row;
+    }
+    return alignedTable(rows);
+}
+
 // The suggestions per key, and the --dif option that gives them all.
 QString suggestionsTable(const Analysis &a)
 {
     QVector<QStringList> rows;
     rows << QStringList{QStringLiteral("key"),          QStringLiteral("presses"),      QStringLiteral("dif"),
                         QStringLiteral("suggested"),    QStringLiteral("quiet margin"), QStringLiteral("touch margin"),
-                        QStringLiteral("then presses"), QStringLiteral("outside touches"), QString()};
+                        QStringLiteral("then presses"), QStringLiteral("outside touches"), QStringLiteral("safe"),
+                        QString()};
     QStringList difs;
     for (const KeyStats &ks : a.keys) {
         difs << QString::number(a.suggestedConfig.differences[ks.key]);
@@ -262,6 +287,7 @@ QString suggestionsTable(const Analysis &a)
                             ks.hasSuggestion ? margin(ks.suggestedTouchMargin, ks.suggestedTouchMarginSd) : QStringLiteral("-"),
                             QString::number(ks.suggestedCheck.presses),
                             QString::number(ks.suggestedCheck.outside),
+                            ks.safe.found() ? QStringLiteral("%1-%2").arg(ks.safe.lo).arg(ks.safe.hi) : QStringLiteral("-"),
                             ks.hasSuggestion ? QString() : QStringLiteral("no suggestion: ") + noSuggestionText(ks)};
     }
     return alignedTable(rows) + QStringLiteral("  --dif %1\n").arg(difs.join(QLatin1Char(',')));
@@ -299,6 +325,13 @@ QString analysisTable(const Analysis &a)
                           "highest touched value on the * channels)\n"
                           "given only where the replay with them reports every touch once and nothing else\n");
     out += suggestionsTable(a);
+    out += QStringLiteral("safe: the differences whose replay reports every touch once and nothing else, the other "
+                          "keys at their suggestions\n");
+    if (!a.debounce.checks.empty()) {
+        out += QStringLiteral("\nDebounce what-if (the given levels replayed with each debounce). The module debounces "
+                              "the press but not the release: a longer debounce cannot cure chatter at the lift.\n");
+        out += debounceTable(a);
+    }
     return out;
 }
 
@@ -435,7 +468,24 @@ QJsonObject keyJson(const Analysis &a, const KeyStats &ks)
     o[QStringLiteral("channels")] = chs;
     o[QStringLiteral("touches")] = truthJson(a, ks.key);
     o[QStringLiteral("suggested")] = suggestionJson(ks);
+    o[QStringLiteral("safe_dif")] = ks.safe.found() ? QJsonValue(QJsonArray{ks.safe.lo, ks.safe.hi}) : QJsonValue();
     return o;
+}
+
+// Per debounce each key's check with the given levels; null when not worked
+// out (no key pressed outside its touches or repeated one).
+QJsonValue debounceJson(const Analysis &a)
+{
+    if (a.debounce.checks.empty())
+        return QJsonValue();
+    QJsonArray rows;
+    for (size_t d = 0; d < a.debounce.checks.size(); ++d) {
+        QJsonArray keys;
+        for (const KeyCheck &c : a.debounce.checks[d])
+            keys.append(checkJson(c));
+        rows.append(QJsonObject{{QStringLiteral("debounce"), int(d + 1)}, {QStringLiteral("keys"), keys}});
+    }
+    return rows;
 }
 
 } // namespace
@@ -462,6 +512,7 @@ QByteArray analysisJson(const Analysis &a)
     for (const KeyStats &ks : a.keys)
         keys.append(keyJson(a, ks));
     root[QStringLiteral("keys")] = keys;
+    root[QStringLiteral("debounce_whatif")] = debounceJson(a);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

@@ -112,6 +112,29 @@ bool ReplayCheck::clean() const
     return std::all_of(keys.begin(), keys.end(), [](const KeyCheck &k) { return k.clean(); });
 }
 
+bool replayValues(const ValueStore &values, const TuneConfig &config, std::vector<uint8_t> *results, QString *error)
+{
+    Replayer replayer;
+    if (!replayer.start(config, error))
+        return false;
+    results->assign(size_t(values.frames()), 0);
+    std::vector<uint16_t> v(size_t(values.channels()));
+    for (qint64 i = 0; i < values.frames(); ++i) {
+        values.frame(i, v.data());
+        (*results)[size_t(i)] = replayer.step(v.data());
+    }
+    return true;
+}
+
+std::vector<KeyCheck> checkPresses(const TuneConfig &config, const std::vector<uint8_t> &results, const Truth &truth)
+{
+    std::vector<KeyCheck> keys(size_t(config.keys));
+    std::vector<CheckEvent> events;
+    for (int k = 0; k < config.keys; ++k)
+        checkKey(config, results, truth, k, &keys[size_t(k)], &events);
+    return keys;
+}
+
 ReplayCheck checkReplay(const TuneConfig &config, const ValueStore &values, const std::vector<uint8_t> &results,
                         const Truth &truth)
 {

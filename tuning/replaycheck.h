@@ -46,6 +46,14 @@ struct ReplayCheck {
     bool clean() const;
 };
 
+// TouchResult after every stored frame, replayed by the module with config;
+// false with a reason when the module does not start.
+bool replayValues(const ValueStore &values, const TuneConfig &config, std::vector<uint8_t> *results, QString *error);
+
+// Per key the presses against the touches alone (no joint frames): what a
+// what-if replay needs, cheaper than checkReplay.
+std::vector<KeyCheck> checkPresses(const TuneConfig &config, const std::vector<uint8_t> &results, const Truth &truth);
+
 // results: TouchResult after each frame of values, replayed with config.
 ReplayCheck checkReplay(const TuneConfig &config, const ValueStore &values, const std::vector<uint8_t> &results,
                         const Truth &truth);
