@@ -296,13 +296,30 @@ void TestTuningWindow::liveThenLoaded()
     compareDecision(w, recorded, stamps);
     shot(w, QStringLiteral("loaded-keys-%1").arg(QTest::currentDataTag()));
 
-    // An event's row takes both plots to its frame and selects its log line.
+    // An event's row takes both plots to its frame, up close (half a second
+    // either side at the figures' rate) from the whole capture's zoom, and
+    // selects its log line.
+    bench(w)->keyView()->fit();
+    plot(w)->xAxis->setRange(-double(frames) / 2, double(frames));
+    QTRY_VERIFY(bench(w)->figures().frames == frames);
+    const double half = std::max(5.0, std::ceil(0.5 / bench(w)->figures().truth.secondsPerFrame));
     auto *events = child<tuneview::EventList>(&w, "tableEvents");
     const QModelIndex second = events->model()->index(1, 0);
     const qint64 frame = second.data().toLongLong();
     QTest::mouseClick(events->viewport(), Qt::LeftButton, {}, events->visualRect(second).center());
-    QCOMPARE(bench(w)->keyView()->keyRect(0)->axis(QCPAxis::atBottom)->range().center(), double(frame));
-    QCOMPARE(plot(w)->xAxis->range().center(), double(frame));
+    for (const QCPRange &r : {bench(w)->keyView()->keyRect(0)->axis(QCPAxis::atBottom)->range(), plot(w)->xAxis->range()}) {
+        QCOMPARE(r.center(), double(frame));
+        QCOMPARE(r.size(), 2 * half);
+    }
+    shot(w, QStringLiteral("event-up-close-%1").arg(QTest::currentDataTag()));
+    // The figures tab gives verify's verdict per key and the rate's source.
+    child<QTabWidget>(&w, "tabTuning")->setCurrentIndex(1);
+    auto *verdict = child<QLabel>(&w, "labelFiguresVerdict");
+    QVERIFY2(verdict->text().startsWith(QStringLiteral("帧率：") + tuning::rateText(bench(w)->figures().truth, QStringLiteral("the 帧率 field"))),
+             qPrintable(verdict->text()));
+    for (int k = 0; k < script.keys; ++k)
+        QVERIFY(verdict->text().contains(QRegularExpression(QStringLiteral("按键 %1：(PASS|FAIL)，").arg(k))));
+    shot(w, QStringLiteral("figures-verdict-%1").arg(QTest::currentDataTag()));
     QCOMPARE(pane(w)->textCursor().selectedText(), QStringLiteral("%1: ").arg(frame) + w.frameLines.at(int(frame) - 1));
 }
 

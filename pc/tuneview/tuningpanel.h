@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QDoubleSpinBox;
 class QPushButton;
 class QSettings;
 class QSlider;
@@ -37,9 +38,18 @@ public:
     QSpinBox *differenceBox(int key) const { return m_difs[key]; }
     QSlider *differenceSlider(int key) const { return m_sliders[key]; }
     QPushButton *applySuggestedButton() const { return m_apply; }
+    // 帧率: frames a second of a capture without time stamps, 0 when not
+    // given (then the rate measured while capturing, or an assumed one).
+    double rate() const;
+    QDoubleSpinBox *rateBox() const { return m_rate; }
+    // 显示时长: seconds the live key view shows while capturing.
+    double spanSeconds() const;
+    QDoubleSpinBox *spanBox() const { return m_span; }
 
 signals:
     void changed(const tuning::TuneConfig &config);
+    // The user set 帧率 (0: not given).
+    void rateChanged(double framesPerSecond);
 
 public slots:
     void applySuggested();
@@ -47,6 +57,7 @@ public slots:
 private:
     void buildParameters();
     void buildDifferences();
+    void buildTimeFields();
     void showKeys();
     void userChanged();
     void save() const;
@@ -59,6 +70,8 @@ private:
     QWidget *m_difRows[8] = {};
     QSpinBox *m_debounce = nullptr;
     QComboBox *m_frequency = nullptr;
+    QDoubleSpinBox *m_rate = nullptr;
+    QDoubleSpinBox *m_span = nullptr;
     QPushButton *m_apply = nullptr;
     QSettings *m_settings = nullptr;
     int m_suggested[8] = {};
