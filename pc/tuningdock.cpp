@@ -373,14 +373,17 @@ void TuningDock::redrawKeys()
     m_keyView->plot()->replot(QCustomPlot::rpQueuedReplot);
 }
 
-// Frames the live key view spans: 显示时长 at the rate the frames come
-// (their stamps, else the count since Start), at least a few frames.
+// Frames the live key view spans: 显示时长 at the rate the frames come (the
+// 帧率 field where given, else the count since Start), at least a few
+// frames.
 double TuningDock::liveWidth() const
 {
     const double seconds = (platform::tickCount() - m_captureStartMs) / 1000.0;
     const qint64 counted = m_decision->frames() - m_captureStartFrame;
-    double rate = m_panel->rate() > 0 ? m_panel->rate() : 50;
-    if (seconds >= 0.2 && counted > 0)
+    double rate = 50;
+    if (m_panel->rate() > 0)
+        rate = m_panel->rate();
+    else if (seconds >= 0.2 && counted > 0)
         rate = counted / seconds;
     return std::max(MinLiveFrames, m_panel->spanSeconds() * rate);
 }

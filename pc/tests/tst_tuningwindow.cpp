@@ -174,6 +174,7 @@ private slots:
     void changedDifference();
     void keyViewLevels_data();
     void keyViewLevels();
+    void rateField();
     void liveFiguresMatchKeyModel_data();
     void liveFiguresMatchKeyModel();
 
@@ -270,8 +271,13 @@ void TestTuningWindow::liveThenLoaded()
     child<QCheckBox>(&w, "checkBoxKeyView")->click();
     bench(w)->panel()->setConfig(configFor(script));
     child<QCheckBox>(&w, "checkBoxTime")->setChecked(stamps);
+    // The live key view spans 显示时长 seconds at the rate the frames come.
+    bench(w)->panel()->rateBox()->setValue(script.rate);
+    bench(w)->panel()->spanBox()->setValue(2);
     startOn(w, board.port);
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, frames, 120000);
+    QTRY_COMPARE(bench(w)->keyView()->keyRect(0)->axis(QCPAxis::atBottom)->range().size(), 2 * script.rate);
+    QTRY_COMPARE(bench(w)->keyView()->keyRect(0)->axis(QCPAxis::atBottom)->range().upper, frames + 0.5);
     QVERIFY(board.allSent());
     Recording r;
     QString error;
@@ -469,6 +475,46 @@ void TestTuningWindow::keyViewLevels()
         QVERIFY(y->range().contains(data.lower) && y->range().contains(data.upper));
         QVERIFY2(y->range().size() < 1.5 * data.size() + 3, qPrintable(QString::number(y->range().size())));
     }
+}
+
+// A loaded capture without time stamps: the figures say the rate is
+// assumed and point at 帧率; given there, the figures follow and say so, and
+// the landings judged by the values give the same suggestions either way.
+void TestTuningWindow::rateField()
+{
+    const Script script = inTurn(4, true, 1000, 6, {});
+    Recording r;
+    QString error;
+    QVERIFY2(simrecording::record(script, &r, &error), qPrintable(error));
+    const QString capture = dir.filePath(QStringLiteral("unstamped.txt"));
+    QVERIFY(tuneviewtest::writeCapture(r, capture, false));
+    MainWindow w;
+    w.resize(1280, 800);
+    w.show();
+    child<QCheckBox>(&w, "checkBoxKeyView")->click();
+    bench(w)->panel()->setConfig(configFor(script));
+    bench(w)->panel()->rateBox()->setValue(0);
+    QVERIFY(loadFile(w, capture));
+    auto *verdict = child<QLabel>(&w, "labelFiguresVerdict");
+    QTRY_VERIFY_WITH_TIMEOUT(verdict->text().contains(QStringLiteral("按键 3：")), 60000);
+    QVERIFY2(verdict->text().startsWith(QStringLiteral(
+                 "帧率：50 frames a second assumed (no time stamps; give the rate with the 帧率 field)")),
+             qPrintable(verdict->text()));
+    std::vector<int> assumed;
+    for (const tuning::KeyStats &ks : bench(w)->figures().keys)
+        assumed.push_back(ks.hasSuggestion ? ks.suggested : -100);
+    bench(w)->panel()->rateBox()->setValue(1000);
+    QTRY_VERIFY_WITH_TIMEOUT(verdict->text().startsWith(QStringLiteral("帧率：1000 frames a second (the 帧率 field)"))
+                                 && verdict->text().contains(QStringLiteral("按键 3：")),
+                             60000);
+    const tuning::Analysis &given = bench(w)->figures();
+    for (int k = 0; k < 4; ++k) {
+        QVERIFY(given.keys[size_t(k)].hasSuggestion);
+        QVERIFY2(std::abs(assumed[size_t(k)] - given.keys[size_t(k)].suggested) <= 2,
+                 qPrintable(QStringLiteral("key %1: %2 assumed, %3 given").arg(k).arg(assumed[size_t(k)]).arg(given.keys[size_t(k)].suggested)));
+    }
+    child<QTabWidget>(&w, "tabTuning")->setCurrentIndex(1);
+    shot(w, QStringLiteral("rate-field"));
 }
 
 void TestTuningWindow::liveFiguresMatchKeyModel_data()
