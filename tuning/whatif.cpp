@@ -23,8 +23,19 @@ struct Edge {
     int good = 0; // exact
 };
 
+// Key k right in checks, and each of the keys in also.
+bool allRight(const std::vector<KeyCheck> &checks, int k, const std::vector<int> &also)
+{
+    for (int j : also)
+        if (!checks[size_t(j)].pressesRight())
+            return false;
+    return checks[size_t(k)].pressesRight();
+}
+
+// also: keys that must stay right besides the probed one; empty while all
+// keys are probed at once, when each can only answer for itself.
 bool closeEdges(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<int> &keys,
-                std::vector<Edge> *edges, QString *error)
+                const std::vector<int> &also, std::vector<Edge> *edges, QString *error)
 {
     std::vector<uint8_t> results;
     std::vector<KeyCheck> checks;
@@ -45,15 +56,15 @@ bool closeEdges(const ValueStore &values, const Truth &truth, const TuneConfig &
         for (int k : keys) {
             Edge &e = (*edges)[size_t(k)];
             if (std::abs(e.good - e.bad) > 1)
-                (checks[size_t(k)].pressesRight() ? e.good : e.bad) = probe.differences[k];
+                (allRight(checks, k, also) ? e.good : e.bad) = probe.differences[k];
         }
     }
 }
 
-// Key k's edge checked with the others as in config: good exact and bad
-// not (or outside 0-255).
-bool edgeHolds(const ValueStore &values, const Truth &truth, const TuneConfig &config, int k, const Edge &e,
-               bool *holds, QString *error)
+// Key k's edge checked with the others as in config: good exact for every
+// key in keys and bad not (or outside 0-255).
+bool edgeHolds(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<int> &keys,
+               int k, const Edge &e, bool *holds, QString *error)
 {
     std::vector<uint8_t> results;
     std::vector<KeyCheck> checks;
@@ -65,7 +76,7 @@ bool edgeHolds(const ValueStore &values, const Truth &truth, const TuneConfig &c
         probe.differences[k] = d;
         if (!exactFor(values, truth, probe, &results, &checks, error))
             return false;
-        if (checks[size_t(k)].pressesRight() != (d == e.good))
+        if (allRight(checks, k, keys) != (d == e.good))
             return true;
     }
     *holds = true;
@@ -79,16 +90,16 @@ bool findEdges(const ValueStore &values, const Truth &truth, const TuneConfig &c
     edges->assign(8, Edge());
     for (int k : keys)
         (*edges)[size_t(k)] = {down ? -1 : 256, config.differences[k]};
-    if (!closeEdges(values, truth, config, keys, edges, error))
+    if (!closeEdges(values, truth, config, keys, {}, edges, error))
         return false;
     for (int k : keys) {
         bool holds = false;
-        if (!edgeHolds(values, truth, config, k, (*edges)[size_t(k)], &holds, error))
+        if (!edgeHolds(values, truth, config, keys, k, (*edges)[size_t(k)], &holds, error))
             return false;
         if (holds)
             continue;
         (*edges)[size_t(k)] = {down ? -1 : 256, config.differences[k]};
-        if (!closeEdges(values, truth, config, {k}, edges, error))
+        if (!closeEdges(values, truth, config, {k}, keys, edges, error))
             return false;
     }
     return true;

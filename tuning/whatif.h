@@ -12,9 +12,10 @@
 
 namespace tuning {
 
-// Differences lo to hi (both in 0-255) each report every known touch of the
-// key exactly once and nothing else, with the other keys as configured;
-// lo - 1 and hi + 1 do not (or lie outside 0-255).
+// Differences lo to hi (both in 0-255), the other keys as configured, each
+// give a replay that reports every known touch exactly once and nothing
+// else, on this key and on every key exact with the configuration; lo - 1
+// and hi + 1 do not (or lie outside 0-255).
 struct SafeRange {
     int lo = -1;
     int hi = -1;

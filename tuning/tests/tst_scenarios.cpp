@@ -102,11 +102,12 @@ bool shortPress(const std::vector<uint8_t> &results, int k, int debounce)
     return false;
 }
 
-// The safe range's edges by replay against the script: key k at lo and hi
-// reports each scripted touch once and nothing else, at lo - 1 and hi + 1
-// (inside 0-255) it does not.
+// The safe range's edges by replay against the script: key k at lo and hi,
+// the others at their suggestions, and the replay reports each scripted
+// touch of k and of the suggested keys once and nothing else; at lo - 1 and
+// hi + 1 (inside 0-255) it does not.
 bool safeEdgesHold(const simrecording::Recording &rec, const tuning::TuneConfig &config, const QVector<Touch> &touches,
-                   int k, const tuning::SafeRange &safe, double rate, QString *where)
+                   int k, const std::vector<int> &suggested, const tuning::SafeRange &safe, double rate, QString *where)
 {
     if (!safe.found() || safe.lo > config.differences[k] || safe.hi < config.differences[k]) {
         *where = QStringLiteral("key %1: no safe range around its suggestion").arg(k);
@@ -122,7 +123,9 @@ bool safeEdgesHold(const simrecording::Recording &rec, const tuning::TuneConfig 
             return false;
         QString wrong;
         const bool inside = d >= safe.lo && d <= safe.hi;
-        const bool exact = exactlyScripted(touches, results, k, rate, &wrong) && !shortPress(results, k, config.debounce);
+        bool exact = true;
+        for (int j : suggested)
+            exact = exact && exactlyScripted(touches, results, j, rate, &wrong) && !shortPress(results, j, config.debounce);
         if (exact != inside) {
             *where = QStringLiteral("key %1, safe %2-%3, at %4: %5").arg(k).arg(safe.lo).arg(safe.hi).arg(d)
                          .arg(inside ? wrong : QStringLiteral("exact"));
@@ -235,6 +238,10 @@ void TestScenarios::suggestions()
 
     const QVector<Touch> touches = script.unrolled();
     QVERIFY2(debounceTableIsReplay(rec, a, &error), qPrintable(error));
+    std::vector<int> suggested;
+    for (const tuning::KeyStats &ks : a.keys)
+        if (ks.hasSuggestion)
+            suggested.push_back(ks.key);
     for (int k = 0; k < script.keys; ++k) {
         const tuning::KeyStats &ks = a.keys[size_t(k)];
         const QByteArray where = QStringLiteral("key %1: %2").arg(k).arg(ks.noSuggestion).toLatin1();
@@ -246,7 +253,8 @@ void TestScenarios::suggestions()
         if (ks.hasSuggestion) {
             QString wrong;
             QVERIFY2(exactlyScripted(touches, a.suggestedResults, k, script.rate, &wrong), qPrintable(wrong));
-            QVERIFY2(safeEdgesHold(rec, a.suggestedConfig, touches, k, ks.safe, script.rate, &wrong), qPrintable(wrong));
+            QVERIFY2(safeEdgesHold(rec, a.suggestedConfig, touches, k, suggested, ks.safe, script.rate, &wrong),
+                     qPrintable(wrong));
         } else if (expected[k] == QLatin1Char('n')) {
             QVERIFY2(ks.noSuggestion.contains(QRegularExpression(reason)), where);
         }
