@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QDate>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace cli {
 
@@ -69,9 +70,28 @@ void addRangeOptions(QCommandLineParser *parser)
                                       "from one time of day to the other."),
                        QStringLiteral("K@HH:MM:SS-HH:MM:SS")});
     parser->addOption({QStringLiteral("rate"),
-                       QStringLiteral("Frames a second of a capture without time stamps (default 50), so that "
-                                      "touches are told from noise by how long they last."),
+                       QStringLiteral("Frames a second of a capture without time stamps, so that touches are "
+                                      "told from noise by how long they last. Without it 50 is assumed, and the "
+                                      "output says so."),
                        QStringLiteral("FPS")});
+}
+
+void addHoldOption(QCommandLineParser *parser)
+{
+    parser->addOption({QStringLiteral("hold"),
+                       QStringLiteral("How long the margins must last from the capture's end at each key's measured "
+                                      "drift of the rest level, e.g. 30m or 8h (also 90s, 1h30m)."),
+                       QStringLiteral("DURATION")});
+}
+
+bool parseDuration(const QString &text, double *minutes)
+{
+    static const QRegularExpression form(QStringLiteral("^(?:(\\d+(?:\\.\\d+)?)h)?(?:(\\d+(?:\\.\\d+)?)m)?(?:(\\d+(?:\\.\\d+)?)s)?$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch() || text.trimmed().isEmpty())
+        return false;
+    *minutes = m.captured(1).toDouble() * 60 + m.captured(2).toDouble() + m.captured(3).toDouble() / 60;
+    return *minutes > 0;
 }
 
 QString rangeOptionsNote()
@@ -130,6 +150,7 @@ bool readRangeOptions(const QCommandLineParser &parser, AnalysisOptions *options
     if (parser.isSet(QStringLiteral("rate"))) {
         bool ok = false;
         truth.rate = parser.value(QStringLiteral("rate")).toDouble(&ok);
+        truth.rateFrom = tuning::TruthOptions::Given;
         if (!ok || !(truth.rate > 0 && truth.rate <= 100000)) {
             *error = QStringLiteral("--rate: expected frames a second above 0, not '%1'")
                          .arg(parser.value(QStringLiteral("rate")));
@@ -158,12 +179,17 @@ bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analy
 }
 
 int analyseArguments(const QCommandLineParser &parser, const QString &subcommand, bool suggest, Analysis *a,
-                     const std::function<void(const CaptureFrame &, uint8_t)> &onFrame)
+                     const std::function<void(const CaptureFrame &, uint8_t)> &onFrame, bool hold)
 {
     AnalysisOptions options;
     QString error;
     if (!readTuneOptions(parser, &options.config, &error) || !readRangeOptions(parser, &options, &error))
         return fail(subcommand + QStringLiteral(": ") + error, ExitUsage);
+    if (hold && parser.isSet(QStringLiteral("hold"))
+        && !parseDuration(parser.value(QStringLiteral("hold")), &options.holdMinutes))
+        return fail(QStringLiteral("%1: --hold: expected a duration such as 30m, 8h or 1h30m, not '%2'")
+                        .arg(subcommand, parser.value(QStringLiteral("hold"))),
+                    ExitUsage);
     options.suggest = suggest;
     CaptureInput input;
     if (!input.open(parser, &error))
@@ -177,12 +203,12 @@ int analyseArguments(const QCommandLineParser &parser, const QString &subcommand
 }
 
 int parseAndAnalyse(QCommandLineParser *parser, const QString &subcommand, const QStringList &args, bool suggest,
-                    Analysis *analysis)
+                    Analysis *analysis, bool hold)
 {
     const int parsed = parseCaptureArguments(parser, subcommand, args);
     if (parsed >= 0)
         return parsed;
-    return analyseArguments(*parser, subcommand, suggest, analysis);
+    return analyseArguments(*parser, subcommand, suggest, analysis, {}, hold);
 }
 
 } // namespace cli

@@ -37,6 +37,12 @@ bool readRangeOptions(const QCommandLineParser &parser, AnalysisOptions *options
 // How touches are found, for --help.
 QString rangeOptionsNote();
 
+// --hold DURATION (stats and verify): how long from the capture's end the
+// margins must last at the measured drift.
+void addHoldOption(QCommandLineParser *parser);
+// "90s", "30m", "8h", "1h30m" as minutes; false when it is none of those.
+bool parseDuration(const QString &text, double *minutes);
+
 using timestamp::stampMs;
 
 // Replays the capture and works out every figure; onFrame, when given, gets
@@ -50,13 +56,14 @@ bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analy
 // from the parsed command line, then the capture its argument names
 // analysed (with suggestions when suggest is set). Returns -1 when done,
 // otherwise the exit code after a one-line error.
+// hold: the parser has --hold.
 int analyseArguments(const QCommandLineParser &parser, const QString &subcommand, bool suggest, Analysis *analysis,
-                     const std::function<void(const CaptureFrame &, uint8_t)> &onFrame = {});
+                     const std::function<void(const CaptureFrame &, uint8_t)> &onFrame = {}, bool hold = false);
 
 // parseCaptureArguments for subcommand, then analyseArguments: -1 when
 // done, otherwise the exit code after the help or a one-line error.
 int parseAndAnalyse(QCommandLineParser *parser, const QString &subcommand, const QStringList &args, bool suggest,
-                    Analysis *analysis);
+                    Analysis *analysis, bool hold = false);
 
 // The figures in words are the tuning library's, shared with the window.
 using namespace tuning;

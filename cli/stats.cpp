@@ -28,16 +28,22 @@ int stats(const QStringList &args)
         "Then per key a suggested touch difference: the one that puts the trigger level midway between the "
         "lowest quiet value and the highest value held inside a touch (on the * channel tightest on each side), "
         "with the margins it leaves. It is given only when the replay with it reports every known touch exactly "
-        "once and nothing outside them; otherwise the reason, with the figures.\n\n")
+        "once and nothing outside them; otherwise the reason, with the figures. With --hold the levels are "
+        "taken as the drift would leave them that long after the capture's end, and where no level keeps its "
+        "margins so long there is no suggestion and the reason gives the drift and the minutes the best lasts.\n"
+        "Per key the drift of the rest level over the quiet frames, in counts a minute (negative: towards the "
+        "trigger), and the time until the quiet values reach the trigger level at that drift; noise is measured "
+        "around the drift.\n\n")
         + rangeOptionsNote() + QStringLiteral("\n\n")
         + tuneOptionsNote());
     addTuneOptions(&parser);
     addRangeOptions(&parser);
+    addHoldOption(&parser);
     parser.addOption({QStringLiteral("json"), QStringLiteral("Write the figures as JSON instead of tables.")});
     addHeaderOption(&parser, QStringLiteral("the suggested touch differences (the given one for a key without a "
                                             "suggestion) and the other parameters as given"));
     Analysis analysis;
-    const int analysed = parseAndAnalyse(&parser, QStringLiteral("stats"), args, true, &analysis);
+    const int analysed = parseAndAnalyse(&parser, QStringLiteral("stats"), args, true, &analysis, true);
     if (analysed >= 0)
         return analysed;
     const QByteArray text = parser.isSet(QStringLiteral("header")) ? headerText(analysis.suggestedConfig)

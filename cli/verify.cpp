@@ -19,14 +19,19 @@ int verify(const QStringList &args)
                        "quiet time and the presses in it, the touches, and the worst margins of the trigger levels "
                        "to the lowest quiet value and to the highest value held inside a touch (in counts and in "
                        "noise standard deviations). On FAIL one line follows per failing event: frame, time stamp "
-                       "when the capture has them, key and what happened.\n\n"
+                       "when the capture has them, key and what happened. The line ends with the frame rate and "
+                       "where it comes from, and names any jump in the time stamps.\n"
+                       "With --hold, FAIL too when a key's quiet values would reach its trigger level within that "
+                       "time of the capture's end at the drift of its rest level, naming the key, the drift and the "
+                       "time left.\n\n"
                        "Exit status: 0 PASS, 5 FAIL, 1 bad input, 2 bad command line.\n\n")
         + rangeOptionsNote() + QStringLiteral("\n\n") + tuneOptionsNote());
     addTuneOptions(&parser);
     addRangeOptions(&parser);
+    addHoldOption(&parser);
     addHeaderOption(&parser, QStringLiteral("the parameters as given; the exit status still tells PASS or FAIL"));
     Analysis a;
-    const int analysed = parseAndAnalyse(&parser, QStringLiteral("verify"), args, false, &a);
+    const int analysed = parseAndAnalyse(&parser, QStringLiteral("verify"), args, false, &a, true);
     if (analysed >= 0)
         return analysed;
     const QByteArray text = parser.isSet(QStringLiteral("header"))
@@ -34,7 +39,7 @@ int verify(const QStringList &args)
                                 : (verdictLines(a).join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit();
     if (!writeOutput(text))
         return fail(QStringLiteral("standard output: write failed"));
-    return a.check.clean() ? ExitOk : ExitFail;
+    return verdictPasses(a) ? ExitOk : ExitFail;
 }
 
 } // namespace cli

@@ -5,6 +5,7 @@
 #include "decisionlanes.h"
 #include "eventlist.h"
 #include "figurestable.h"
+#include "figuresverdict.h"
 #include "keylamps.h"
 #include "keyview.h"
 #include "livedecision.h"
@@ -24,9 +25,13 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 #include <QVBoxLayout>
 
 using namespace tuneview;
@@ -112,6 +117,7 @@ TuningDock::TuningDock(QMainWindow *window, QCustomPlot *plain, QLayout *plotAre
     connect(m_figures, &LiveFigures::figures, this, &TuningDock::showFigures);
     connect(m_figures, &LiveFigures::failed, this, &TuningDock::note);
     connect(m_events, &EventList::frameClicked, this, &TuningDock::goToFrame);
+    connect(m_panel, &TuningPanel::rateChanged, this, &TuningDock::applyRate);
     connect(m_tick, &QTimer::timeout, this, &TuningDock::tick);
     m_tick->start(TickMs);
     connect(m_keyTick, &QTimer::timeout, this, &TuningDock::keyTick);
@@ -174,8 +180,7 @@ QWidget *TuningDock::buildSide()
     scroll->setWidget(m_panel);
     tabs->addTab(scroll, Text::Parameters);
     tabs->setTabToolTip(0, Text::ParametersTip);
-    m_table = new FiguresTable;
-    tabs->addTab(m_table, Text::Figures);
+    tabs->addTab(buildFigures(), Text::Figures);
     tabs->setTabToolTip(1, Text::FiguresTip);
     m_events = new EventList;
     tabs->addTab(m_events, Text::Events);
@@ -185,6 +190,22 @@ QWidget *TuningDock::buildSide()
     // Room for the figures' nine columns without a scroll bar.
     side->setFixedWidth(330);
     return side;
+}
+
+// The verdict over the figures table, the split movable.
+QWidget *TuningDock::buildFigures()
+{
+    auto *split = new QSplitter(Qt::Vertical);
+    m_verdict = new FiguresVerdict;
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(m_verdict);
+    split->addWidget(scroll);
+    m_table = new FiguresTable;
+    split->addWidget(m_table);
+    split->setSizes({1000, 1000}); // half each to begin with
+    return split;
 }
 
 QWidget *TuningDock::buildButtons()
@@ -237,6 +258,8 @@ void TuningDock::start(const QString &source)
     // smoothing, as today's view draws them.
     m_keyView->plot()->setNotAntialiasedElements(QCP::aeAll);
     m_decision->setName(liveCaptureName(QDateTime::currentDateTime()));
+    m_captureStartMs = platform::tickCount();
+    m_captureStartFrame = m_decision->frames();
     m_capturing = true;
     m_figures->setCapturing(true);
 }
@@ -244,6 +267,10 @@ void TuningDock::start(const QString &source)
 void TuningDock::stop()
 {
     m_keyView->plot()->setNotAntialiasedElements(QCP::aeNone);
+    const double seconds = (platform::tickCount() - m_captureStartMs) / 1000.0;
+    if (m_capturing && seconds > 0)
+        m_measuredRate = (m_decision->frames() - m_captureStartFrame) / seconds;
+    applyRate();
     m_capturing = false;
     m_lamps->setResult(0);
     m_figures->setCapturing(false);
@@ -254,6 +281,7 @@ void TuningDock::stop()
 void TuningDock::reset()
 {
     QString error;
+    m_measuredRate = 0;
     applyConfig(m_panel->config());
     m_decision->start(m_panel->config(), &error);
     note(error);
@@ -295,6 +323,10 @@ void TuningDock::addFrame(const QByteArray &frame, const QString &text, int firs
 
 void TuningDock::loadBegins(const QString &source)
 {
+    // A file brings no count of its own: its rate is its stamps, the 帧率
+    // field or an assumption.
+    m_measuredRate = 0;
+    applyRate();
     // Named only once the load is done: a failed load leaves the report of
     // what is shown under its own name.
     m_loadingSource = source;
@@ -358,12 +390,15 @@ bool TuningDock::keyViewShown() const
 
 void TuningDock::goToFrame(qint64 frame)
 {
-    const double f = double(frame);
-    m_plain->xAxis->setRange(f, m_plain->xAxis->range().size(), Qt::AlignCenter);
+    // About half a second either side, whatever the zoom was, so the event
+    // is seen up close in a capture of any length.
+    const double spf = m_figures->analysis().frames > 0 ? m_figures->analysis().truth.secondsPerFrame : 0.02;
+    const double half = std::max<double>(EventZoomFrames, std::ceil(EventZoomSeconds / spf));
+    const QCPRange range(double(frame) - half, double(frame) + half);
+    m_plain->xAxis->setRange(range);
     m_plain->replot(QCustomPlot::rpQueuedReplot);
     if (QCPAxisRect *rect = m_keyView->keyRect(0)) {
-        QCPAxis *x = rect->axis(QCPAxis::atBottom);
-        x->setRange(f, x->range().size(), Qt::AlignCenter);
+        rect->axis(QCPAxis::atBottom)->setRange(range);
         m_keyView->plot()->replot(QCustomPlot::rpQueuedReplot);
     }
     m_log->selectLine(int(frame));
@@ -414,7 +449,7 @@ void TuningDock::redrawKeys()
     // an hour into a capture as at its start.
     const bool follow = followsNewest();
     m_shown = m_decision->fits() ? m_decision->frames() : 0;
-    const double width = x ? qMax(x->range().size(), 200.0) : 0;
+    const double width = x ? liveWidth() : 0;
     const qint64 first = follow ? qMax<qint64>(0, m_shown - qint64(width) - 2) : 0;
     m_keyView->setData(m_decision->values(), m_shown, false, first);
     if (follow) {
@@ -424,8 +459,21 @@ void TuningDock::redrawKeys()
     m_keyView->plot()->replot(QCustomPlot::rpQueuedReplot);
 }
 
-// New parameters: the levels at once, the lanes, events and figures as the
-// replay of the whole store goes on.
+// Frames the live key view spans: 显示时长 at the rate the frames come (the
+// 帧率 field where given, else the count since Start), at least a few
+// frames.
+double TuningDock::liveWidth() const
+{
+    const double seconds = (platform::tickCount() - m_captureStartMs) / 1000.0;
+    const qint64 counted = m_decision->frames() - m_captureStartFrame;
+    double rate = 50;
+    if (m_panel->rate() > 0)
+        rate = m_panel->rate();
+    else if (seconds >= 0.2 && counted > 0)
+        rate = counted / seconds;
+    return std::max(MinLiveFrames, m_panel->spanSeconds() * rate);
+}
+
 // New parameters: the levels at once, the lanes, events and figures as the
 // replay of the whole store goes on. Parameters the stored frames do not fit
 // drop the earlier decision and say why; the note always speaks of the
@@ -451,10 +499,25 @@ void TuningDock::applyConfig(const tuning::TuneConfig &config)
     m_keysDirty = true;
 }
 
+// The rate for frames without time stamps: the 帧率 field, else the count
+// while capturing, else 50 assumed. Whole figures shown are worked out again.
+void TuningDock::applyRate()
+{
+    if (m_panel->rate() > 0)
+        m_decision->setRate(m_panel->rate(), tuning::TruthOptions::Given);
+    else if (m_measuredRate > 0)
+        m_decision->setRate(m_measuredRate, tuning::TruthOptions::Measured);
+    else
+        m_decision->setRate(50, tuning::TruthOptions::Assumed);
+    if (m_whole && !m_capturing && m_decision->frames() > 0)
+        m_figures->setCapturing(false);
+}
+
 void TuningDock::showFigures(bool whole)
 {
     m_whole = whole;
     m_table->setFigures(m_figures->analysis(), whole);
+    m_verdict->setFigures(m_figures->analysis(), whole);
     if (whole)
         m_panel->setSuggestions(m_figures->analysis());
 }

@@ -31,6 +31,7 @@ struct TuneConfig;
 namespace tuneview {
 class EventList;
 class FiguresTable;
+class FiguresVerdict;
 class KeyLamps;
 class KeyView;
 class LiveDecision;
@@ -51,6 +52,11 @@ public:
     static constexpr int TickMs = 100;
     static constexpr int KeyTickMs = 45;
     static constexpr int WholeRedrawMs = 250;
+    // A clicked event is shown this long either side, at least this many
+    // frames.
+    static constexpr double EventZoomSeconds = 0.5;
+    static constexpr int EventZoomFrames = 5;
+    static constexpr double MinLiveFrames = 20; // the live key view spans at least these
 
     // plain is today's plot in plotArea; the key view goes beside it there,
     // with the view switch and the lamps above, and the side panel at the end
@@ -103,6 +109,9 @@ private:
     void showFigures(bool whole);
     void saveReport();
     void note(const QString &text);
+    QWidget *buildFigures();
+    void applyRate();
+    double liveWidth() const;
     void applyConfig(const tuning::TuneConfig &config);
     void sayStoredParameters();
 
@@ -115,6 +124,10 @@ private:
     tuneview::KeyLamps *m_lamps = nullptr;
     tuneview::TuningPanel *m_panel = nullptr;
     tuneview::FiguresTable *m_table = nullptr;
+    tuneview::FiguresVerdict *m_verdict = nullptr;
+    qint64 m_captureStartMs = 0;  // monotonic clock at Start
+    qint64 m_captureStartFrame = 0;
+    double m_measuredRate = 0;    // frames a second counted while capturing, 0 when not
     tuneview::EventList *m_events = nullptr;
     QLabel *m_note = nullptr;
     QWidget *m_side = nullptr;

@@ -88,6 +88,51 @@ QString marginText(const char *side, double counts, double sd)
 
 } // namespace
 
+std::vector<int> keysOutOfMargin(const Analysis &a)
+{
+    std::vector<int> keys;
+    if (a.holdMinutes > 0)
+        for (const KeyStats &ks : a.keys)
+            if (ks.marginMinutes < a.holdMinutes)
+                keys.push_back(ks.key);
+    return keys;
+}
+
+bool verdictPasses(const Analysis &a)
+{
+    return a.check.clean() && keysOutOfMargin(a).empty();
+}
+
+namespace {
+
+// "key 0: drift -1.02 counts a minute, the quiet values reach the trigger
+// level in 0:11:20, within the 0:30:00 asked".
+QStringList holdLines(const Analysis &a)
+{
+    QStringList lines;
+    for (int k : keysOutOfMargin(a))
+        lines << QStringLiteral("key %1: %2, within the %3 asked")
+                     .arg(k)
+                     .arg(driftText(a.keys[size_t(k)]))
+                     .arg(durationText(a.holdMinutes * 60));
+    return lines;
+}
+
+// The presses outside every touch: with quiet ranges named, those in them
+// and those elsewhere apart, so the count beside the quiet time is of the
+// same frames.
+QString pressesText(const Analysis &a, const KeyCheck &sum)
+{
+    if (!a.truth.userQuiet)
+        return QStringLiteral("%1 presses").arg(sum.outside);
+    QString text = QStringLiteral("%1 presses").arg(sum.outsideQuiet);
+    if (sum.outside > sum.outsideQuiet)
+        text += QStringLiteral(", %1 presses outside touches elsewhere").arg(sum.outside - sum.outsideQuiet);
+    return text;
+}
+
+} // namespace
+
 QStringList verdictLines(const Analysis &a)
 {
     KeyCheck sum;
@@ -97,27 +142,29 @@ QStringList verdictLines(const Analysis &a)
     for (const KeyCheck &c : a.check.keys) {
         sum.touches += c.touches;
         sum.outside += c.outside;
+        sum.outsideQuiet += c.outsideQuiet;
         sum.repeated += c.repeated;
         sum.missed += c.missed;
         sum.shortPresses += c.shortPresses;
         sum.jointNone += c.jointNone;
         sum.missedJoint += c.missedJoint;
     }
-    const bool pass = a.check.clean();
+    const QStringList outOfMargin = holdLines(a);
+    const bool pass = verdictPasses(a);
     double m[4];
     worstMargins(a, m);
     QString touches;
-    if (pass)
+    if (a.check.clean())
         touches = QStringLiteral("%1 touches, each reported once").arg(sum.touches);
     else
         touches = QStringLiteral("%1 touches, %2 reported more than once, %3 not reported")
                       .arg(sum.touches)
                       .arg(sum.repeated)
                       .arg(sum.missed);
-    QString line = QStringLiteral("%1 %2 quiet, %3 presses; %4")
+    QString line = QStringLiteral("%1 %2 quiet, %3; %4")
                        .arg(pass ? QStringLiteral("PASS") : QStringLiteral("FAIL"))
                        .arg(durationText(quietFrames * a.truth.secondsPerFrame))
-                       .arg(sum.outside)
+                       .arg(pressesText(a, sum))
                        .arg(touches);
     if (sum.shortPresses)
         line += QStringLiteral(", %1 presses shorter than the debounce").arg(sum.shortPresses);
@@ -125,10 +172,16 @@ QStringList verdictLines(const Analysis &a)
         line += QStringLiteral(", %1 not reported while another key was held").arg(sum.missedJoint);
     if (sum.jointNone)
         line += QStringLiteral(", %1 frames with two keys triggered and none reported").arg(sum.jointNone);
+    if (!outOfMargin.isEmpty())
+        line += QStringLiteral(", %1 keys out of margin within %2").arg(outOfMargin.size()).arg(durationText(a.holdMinutes * 60));
     line += QStringLiteral("; ") + marginText("quiet", m[0], m[1]) + QStringLiteral(", ")
         + marginText("touch", m[2], m[3]);
+    line += QStringLiteral("; ") + rateText(a.truth);
+    if (!a.truth.gaps.empty())
+        line += QStringLiteral("; ") + gapsText(a);
     QStringList lines{line};
-    if (!pass) {
+    lines << outOfMargin;
+    if (!a.check.clean()) {
         for (const CheckEvent &e : a.check.events)
             lines << eventText(a, e);
         if (a.check.eventCount > qint64(a.check.events.size()))

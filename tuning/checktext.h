@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace tuning {
 
 // "7 touches: 0 outside them, 0 reported more than once, ...".
@@ -15,8 +17,16 @@ QString keyCheckText(const KeyCheck &check);
 // "frame 1234, 22:03:11.250, key 2: press outside every touch".
 QString eventText(const Analysis &a, const CheckEvent &event);
 
-// verify's verdict on the replay with the given configuration: the PASS or
-// FAIL line, then on FAIL one line per failing event.
+// The keys whose quiet values reach the trigger level within a.holdMinutes
+// of the capture's end at their measured drift.
+std::vector<int> keysOutOfMargin(const Analysis &a);
+
+// verify's verdict: PASS when the replay with the given configuration is
+// clean and no key runs out of margin within a.holdMinutes.
+bool verdictPasses(const Analysis &a);
+
+// verify's verdict in words: the PASS or FAIL line, then on FAIL one line
+// per key out of margin and per failing event.
 QStringList verdictLines(const Analysis &a);
 
 } // namespace tuning

@@ -26,8 +26,75 @@ double median(std::vector<uint16_t> &v)
     return (lower + upper) / 2;
 }
 
-// The touched frames named with --touch: which keys they cover and, per
-// frame, the keys named there. Empty when no range is named.
+// A straight line through a channel's quiet values against time: the rest
+// level's drift.
+struct Trend {
+    double perMinute = 0; // counts a minute
+    double at0 = 0;       // the line at frame 0
+    bool measured = false; // told from noise: the capture shows it
+    double at(qint64 i, double minutesPerFrame) const { return at0 + perMinute * i * minutesPerFrame; }
+};
+
+Trend fitTrend(const Analysis &a, int channel, double minutesPerFrame)
+{
+    long double n = 0, st = 0, stt = 0, sv = 0, stv = 0, svv = 0;
+    for (qint64 i = 0; i < a.frames; ++i) {
+        if (!a.truth.quiet[size_t(i)])
+            continue;
+        const long double t = i * minutesPerFrame, v = a.values.at(i, channel);
+        n += 1;
+        st += t;
+        stt += t * t;
+        sv += v;
+        stv += t * v;
+        svv += v * v;
+    }
+    Trend tr;
+    const long double ctt = stt - st * st / std::max<long double>(n, 1);
+    if (n < 3 || ctt <= 0)
+        return tr;
+    const long double ctv = stv - st * sv / n, cvv = svv - sv * sv / n;
+    tr.perMinute = double(ctv / ctt);
+    tr.at0 = double((sv - ctv / ctt * st) / n);
+    // The slope stands out of its own uncertainty, and moves the level by
+    // more than a count and more than the noise over the quiet time.
+    const double residual = double(std::sqrt(std::max<long double>((cvv - ctv * ctv / ctt) / n, 0)));
+    const double slopeSd = residual / double(std::sqrt(ctt));
+    const double span = double(std::sqrt(12 * ctt / n)); // minutes the quiet frames spread over
+    tr.measured = std::abs(tr.perMinute) > 3 * slopeSd && std::abs(tr.perMinute) * span >= std::max(1.0, residual);
+    return tr;
+}
+
+// Noise around a measured trend: sd, peak-to-peak and the lowest quiet and
+// highest touched values less the trend, with the trend at the end.
+void noiseAroundTrend(const Analysis &a, int k, const Trend &tr, double minutesPerFrame, KeyChannelStats *cs)
+{
+    long double n = 0, s = 0, sq = 0;
+    double lo = INFINITY, hi = -INFINITY, touchedHi = -INFINITY;
+    for (qint64 i = 0; i < a.frames; ++i) {
+        const bool quiet = a.truth.quiet[size_t(i)], touched = a.truth.touched[size_t(i)] & (1u << k);
+        if (!quiet && !touched)
+            continue;
+        const double r = a.values.at(i, cs->channel) - tr.at(i, minutesPerFrame);
+        if (touched) {
+            touchedHi = std::max(touchedHi, r);
+            continue;
+        }
+        n += 1;
+        s += r;
+        sq += (long double)r * r;
+        lo = std::min(lo, r);
+        hi = std::max(hi, r);
+    }
+    const long double m = n > 0 ? s / n : 0;
+    cs->driftPerMinute = tr.perMinute;
+    cs->restAtEnd = tr.at(a.frames - 1, minutesPerFrame);
+    cs->quietBelow = lo;
+    cs->touchedAbove = std::isfinite(touchedHi) ? touchedHi : NAN;
+    cs->noiseSd = double(std::sqrt(std::max<long double>(sq / std::max<long double>(n, 1) - m * m, 0)));
+    cs->noiseP2p = int(std::lround(hi - lo));
+}
+
 // Noise, baseline, touch depth and margins of one channel of key k over its
 // quiet and touched frames. The two vectors are scratch space, kept by the
 // caller so that their memory is reused.
@@ -64,6 +131,10 @@ KeyChannelStats keyChannelStats(const Analysis &a, int k, int channel, const std
         cs.quietMin = *mm.first;
         cs.noiseP2p = *mm.second - *mm.first;
         cs.baseline = median(quietValues);
+        const double minutesPerFrame = a.truth.secondsPerFrame / 60;
+        const Trend trend = fitTrend(a, cs.channel, minutesPerFrame);
+        if (trend.measured)
+            noiseAroundTrend(a, k, trend, minutesPerFrame, &cs);
         cs.quietMargin = cs.quietMin - cs.trigger;
         cs.quietMarginSd = cs.noiseSd > 0 ? cs.quietMargin / cs.noiseSd : NAN;
     }
@@ -98,39 +169,85 @@ void suggestedMargins(const TuneConfig &config, int d, KeyStats *ks)
     }
 }
 
+// How far below the reference a channel's quiet values reach and its
+// touched values stay, now or, at its drift, holdMinutes after the end.
+void reachAndRise(const KeyChannelStats &cs, int ref, double holdMinutes, double *reach, double *rise)
+{
+    *reach = ref - cs.quietMin;
+    *rise = ref - cs.touchedMax;
+    if (holdMinutes <= 0 || !std::isfinite(cs.driftPerMinute))
+        return;
+    const double later = cs.restAtEnd + cs.driftPerMinute * holdMinutes;
+    *reach = std::max(*reach, ref - (later + cs.quietBelow));
+    if (std::isfinite(cs.touchedAbove))
+        *rise = std::min(*rise, ref - (later + cs.touchedAbove));
+}
+
+// The worst reach of the quiet values and rise of the touched values below
+// the references over the key's decision channels, holdMinutes after the
+// end; false when no channel has both.
+bool keyReachAndRise(const TuneConfig &config, const KeyStats &ks, double holdMinutes, double *reach, double *rise)
+{
+    *reach = -INFINITY;
+    *rise = INFINITY;
+    for (const KeyChannelStats &cs : ks.channels) {
+        if (!cs.decision || cs.quietMin < 0 || cs.touchedMax < 0)
+            continue;
+        double r = 0, t = 0;
+        reachAndRise(cs, config.references[cs.frequency], holdMinutes, &r, &t);
+        *reach = std::max(*reach, r);
+        *rise = std::min(*rise, t);
+    }
+    return std::isfinite(*reach);
+}
+
+// Why no level holds for holdMinutes: the drift and how long some level
+// still keeps MinMargin on both sides.
+QString driftReason(const TuneConfig &config, const KeyStats &ks, double holdMinutes)
+{
+    double lo = 0, hi = holdMinutes, reach = 0, rise = 0;
+    for (int i = 0; i < 30; ++i) {
+        const double mid = (lo + hi) / 2;
+        keyReachAndRise(config, ks, mid, &reach, &rise);
+        (rise - reach >= 2 * MinMargin ? lo : hi) = mid;
+    }
+    return QStringLiteral("at the measured drift of %1 counts a minute no level keeps %2 counts on both sides for "
+                          "%3 minutes: the best lasts %4 minutes")
+        .arg(ks.driftPerMinute, 0, 'f', 2)
+        .arg(MinMargin)
+        .arg(holdMinutes, 0, 'f', 0)
+        .arg(lo, 0, 'f', 0);
+}
+
 // The difference with the widest margin on both sides of the worst cases:
 // the trigger level midway between the lowest quiet value and the highest
 // value held inside a touch, both below the reference, on the decision
-// channel tightest on each side. Where no level leaves MinMargin on both
-// sides, the reason with the figures.
-void suggestDifference(const TuneConfig &config, const KeyTruth &truth, KeyStats *ks)
+// channel tightest on each side; with holdMinutes, those values as the
+// drift takes them by then. Where no level leaves MinMargin on both sides,
+// the reason with the figures.
+void suggestDifference(const TuneConfig &config, const KeyTruth &truth, double holdMinutes, KeyStats *ks)
 {
-    // How far below the reference the quiet values reach and the touched
-    // values stay, on the tightest channel.
-    int quietReach = INT_MIN, touchRise = INT_MAX;
-    for (const KeyChannelStats &cs : ks->channels) {
-        if (!cs.decision || cs.quietMin < 0 || cs.touchedMax < 0)
-            continue;
-        const int ref = config.references[cs.frequency];
-        quietReach = std::max(quietReach, ref - cs.quietMin);
-        touchRise = std::min(touchRise, ref - cs.touchedMax);
-    }
+    double quietReach = 0, touchRise = 0, nowReach = 0, nowRise = 0;
+    const bool figures = keyReachAndRise(config, *ks, holdMinutes, &quietReach, &touchRise);
+    keyReachAndRise(config, *ks, 0, &nowReach, &nowRise);
     if (ks->quietFrames == 0) {
         ks->noSuggestion = QStringLiteral("no quiet frames");
     } else if (ks->touchedFrames == 0) {
         ks->noSuggestion = truth.split ? QStringLiteral("no touched frames")
                                        : QStringLiteral("no touches found, ") + truth.noSplit;
         ks->wantsTouchRanges = true;
-    } else if (quietReach == INT_MIN) {
+    } else if (!figures) {
         ks->noSuggestion = QStringLiteral("no figures");
-    } else if (touchRise - quietReach < 2 * MinMargin) {
+    } else if (nowRise - nowReach < 2 * MinMargin) {
         ks->noSuggestion = QStringLiteral("quiet values reach %1, touched values rise to %2: no level between them "
                                           "leaves %3 counts on both sides")
-                               .arg(-quietReach)
-                               .arg(-touchRise)
+                               .arg(-nowReach)
+                               .arg(-nowRise)
                                .arg(MinMargin);
+    } else if (touchRise - quietReach < 2 * MinMargin) {
+        ks->noSuggestion = driftReason(config, *ks, holdMinutes);
     } else {
-        const int d = (quietReach + touchRise) / 2;
+        const int d = int(std::floor((quietReach + touchRise) / 2));
         if (d < 1 || d > 255) {
             ks->noSuggestion = d < 1 ? QStringLiteral("the trigger level would be above the reference")
                                      : QStringLiteral("more than the module's 255");
@@ -142,8 +259,27 @@ void suggestDifference(const TuneConfig &config, const KeyTruth &truth, KeyStats
     }
 }
 
+// The decision channel whose margin runs out first at its drift; else the
+// steepest drift measured, towards the trigger or away.
+void keyDrift(KeyStats *ks)
+{
+    for (const KeyChannelStats &cs : ks->channels) {
+        if (!cs.decision || !std::isfinite(cs.driftPerMinute))
+            continue;
+        const double minutes = minutesToTrigger(cs, cs.trigger);
+        if (std::isfinite(minutes)) {
+            if (!(minutes >= ks->marginMinutes)) {
+                ks->marginMinutes = minutes;
+                ks->driftPerMinute = cs.driftPerMinute;
+            }
+        } else if (!std::isfinite(ks->marginMinutes) && !(std::abs(cs.driftPerMinute) <= std::abs(ks->driftPerMinute))) {
+            ks->driftPerMinute = cs.driftPerMinute;
+        }
+    }
+}
+
 // Per key: its channels' figures and its suggested difference.
-void keyFigures(const PressCount &presses, Analysis *a)
+void keyFigures(const PressCount &presses, double holdMinutes, Analysis *a)
 {
     const TuneConfig &config = a->config;
     a->keys.clear();
@@ -164,24 +300,10 @@ void keyFigures(const PressCount &presses, Analysis *a)
             ks.touchedFrames = cs.touchedFrames;
             ks.channels.push_back(cs);
         }
-        suggestDifference(config, a->truth.keys[size_t(k)], &ks);
+        keyDrift(&ks);
+        suggestDifference(config, a->truth.keys[size_t(k)], holdMinutes, &ks);
         a->keys.push_back(ks);
     }
-}
-
-// TouchResult after every stored frame, replayed with config.
-bool replayStored(const ValueStore &values, const TuneConfig &config, std::vector<uint8_t> *results, QString *error)
-{
-    Replayer replayer;
-    if (!replayer.start(config, error))
-        return false;
-    results->assign(size_t(values.frames()), 0);
-    std::vector<uint16_t> v(size_t(values.channels()));
-    for (qint64 i = 0; i < values.frames(); ++i) {
-        values.frame(i, v.data());
-        (*results)[size_t(i)] = replayer.step(v.data());
-    }
-    return true;
 }
 
 // "replay with 33: 31 presses for 7 touches (24 outside them, ...)".
@@ -216,7 +338,7 @@ bool replaySuggested(Analysis *a, QString *error)
         for (const KeyStats &ks : a->keys)
             if (ks.hasSuggestion)
                 a->suggestedConfig.differences[ks.key] = ks.suggested;
-        if (!replayStored(a->values, a->suggestedConfig, &a->suggestedResults, error))
+        if (!replayValues(a->values, a->suggestedConfig, &a->suggestedResults, error))
             return false;
         a->suggestedCheck = checkReplay(a->suggestedConfig, a->values, a->suggestedResults, a->truth);
         bool refused = false;
@@ -234,7 +356,34 @@ bool replaySuggested(Analysis *a, QString *error)
     }
 }
 
+// The safe range of every suggestion, and the debounce table where the
+// given configuration reports presses outside the touches or repeats one.
+bool whatIf(Analysis *a, QString *error)
+{
+    std::vector<int> suggested;
+    bool chatter = false;
+    for (const KeyStats &ks : a->keys) {
+        if (ks.hasSuggestion)
+            suggested.push_back(ks.key);
+        chatter = chatter || ks.check.outside || ks.check.repeated;
+    }
+    std::vector<SafeRange> ranges;
+    if (!safeRanges(a->values, a->truth, a->suggestedConfig, suggested, &ranges, error))
+        return false;
+    for (KeyStats &ks : a->keys)
+        ks.safe = ranges[size_t(ks.key)];
+    return !chatter || debounceWhatIf(a->values, a->truth, a->config, &a->debounce, error);
+}
+
 } // namespace
+
+double minutesToTrigger(const KeyChannelStats &cs, int trigger)
+{
+    if (!(cs.driftPerMinute < 0))
+        return NAN;
+    const double margin = cs.restAtEnd + cs.quietBelow - trigger;
+    return std::max(0.0, margin) / -cs.driftPerMinute;
+}
 
 bool Analyser::start(const AnalysisOptions &options, Analysis *a, QString *error)
 {
@@ -306,6 +455,7 @@ bool Analyser::finish(QString *error)
     const qint64 n = a->values.frames();
     const int channels = int(m_sum.size());
     a->frames = n;
+    a->holdMinutes = m_options.holdMinutes;
     a->channels.assign(size_t(channels), ChannelSummary());
     for (int c = 0; c < channels; ++c) {
         ChannelSummary &s = a->channels[size_t(c)];
@@ -323,9 +473,10 @@ bool Analyser::finish(QString *error)
         a->times.clear();
     a->truth = findTruth(a->config, a->values, a->times, m_options.truth);
     a->check = checkReplay(a->config, a->values, a->results, a->truth);
-    keyFigures(m_presses, a);
+    keyFigures(m_presses, m_options.holdMinutes, a);
+    a->debounce = DebounceWhatIf();
     if (m_options.suggest)
-        return replaySuggested(a, error);
+        return replaySuggested(a, error) && whatIf(a, error);
     a->suggestedConfig = a->config;
     for (KeyStats &ks : a->keys) {
         ks.hasSuggestion = false;

@@ -10,6 +10,7 @@
 #include "truth.h"
 #include "tuneconfig.h"
 #include "valuestore.h"
+#include "whatif.h"
 
 #include <QString>
 #include <QVector>
@@ -23,6 +24,9 @@ struct AnalysisOptions {
     TuneConfig config;
     TruthOptions truth; // what the user says is quiet or touched
     bool suggest = true; // work out and check suggested differences
+    // Minutes from the capture's end a suggestion must keep its margins at
+    // the measured drift; 0 for the capture alone.
+    double holdMinutes = 0;
 };
 
 struct ChannelSummary {
@@ -47,6 +51,13 @@ struct KeyChannelStats {
     int touchedMax = -1;   // highest value held inside a touch
     double signal = NAN;   // baseline - touched median
     double snr = NAN;      // signal / noise peak-to-peak
+    // The rest level's trend over the quiet frames, counts a minute (negative
+    // = down, towards the trigger); NAN when the capture cannot tell it from
+    // noise. Noise is measured around it.
+    double driftPerMinute = NAN;
+    double restAtEnd = NAN;  // the trend at the capture's last frame
+    double quietBelow = NAN; // lowest quiet value less the trend there
+    double touchedAbove = NAN; // highest touched value less the trend there
     int trigger = 0;       // reference - difference
     double quietMargin = NAN; // lowest quiet value - trigger level
     double quietMarginSd = NAN;
@@ -75,13 +86,26 @@ struct KeyStats {
     double suggestedTouchMarginSd = NAN;
     // Replay with the suggested differences (the given one where none).
     KeyCheck suggestedCheck;
+    // The decision channel whose quiet values reach the trigger level first
+    // at its drift: that drift, and the minutes from the capture's end until
+    // they do (0 when they already have); NAN when no channel drifts towards
+    // the trigger measurably.
+    double driftPerMinute = NAN;
+    double marginMinutes = NAN;
+    // Around the suggestion, the other keys at theirs; none without one.
+    SafeRange safe;
 };
+
+// Minutes from the capture's end until the quiet values of a channel reach
+// trigger at its drift; NAN when it does not drift towards it.
+double minutesToTrigger(const KeyChannelStats &cs, int trigger);
 
 struct Analysis {
     QString name;
     TuneConfig config;
     TuneConfig suggestedConfig;
     qint64 frames = 0;
+    double holdMinutes = 0; // as asked in the options
     Truth truth;
     std::vector<qint64> times; // each frame's time stamp in ms, empty without stamps
     ReplayCheck check;          // the replay with the given configuration
@@ -91,6 +115,9 @@ struct Analysis {
     ValueStore values;
     std::vector<uint8_t> results;          // TouchResult after each frame
     std::vector<uint8_t> suggestedResults; // the same with the suggested differences
+    // The given configuration at every debounce, worked out when a key has
+    // presses outside its touches or touches reported more than once.
+    DebounceWhatIf debounce;
 };
 
 // Works out an Analysis from frames fed one at a time. The module replays

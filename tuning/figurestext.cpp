@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstdlib>
+
 namespace tuning {
 
 QString describeConfig(const TuneConfig &config)
@@ -23,6 +25,74 @@ QString describeConfig(const TuneConfig &config)
     if (!config.reliability)
         s += QStringLiteral(" --tkfs %1").arg(config.frequency);
     return s;
+}
+
+QString rateText(const Truth &t, const QString &give)
+{
+    const double fps = 1 / t.secondsPerFrame;
+    if (t.fromStamps)
+        return QStringLiteral("%1 frames a second by the time stamps").arg(fps, 0, 'f', 1);
+    switch (t.rateFrom) {
+    case TruthOptions::Given:
+        return QStringLiteral("%1 frames a second (%2)").arg(fps, 0, 'g', 6).arg(give);
+    case TruthOptions::Measured:
+        return QStringLiteral("%1 frames a second measured while capturing").arg(fps, 0, 'f', 1);
+    case TruthOptions::Assumed:
+        break;
+    }
+    return QStringLiteral("%1 frames a second assumed (no time stamps; give the rate with %2)")
+        .arg(fps, 0, 'g', 6)
+        .arg(give);
+}
+
+QString rateFromName(const Truth &t)
+{
+    if (t.fromStamps)
+        return QStringLiteral("time stamps");
+    switch (t.rateFrom) {
+    case TruthOptions::Given:
+        return QStringLiteral("--rate");
+    case TruthOptions::Measured:
+        return QStringLiteral("measured");
+    case TruthOptions::Assumed:
+        break;
+    }
+    return QStringLiteral("assumed");
+}
+
+QString gapsText(const Analysis &a)
+{
+    constexpr size_t Listed = 5;
+    const std::vector<TimeGap> &gaps = a.truth.gaps;
+    if (gaps.empty())
+        return QString();
+    QStringList each;
+    for (size_t i = 0; i < gaps.size() && i < Listed; ++i)
+        each << QStringLiteral("frame %1 %2%3")
+                    .arg(gaps[i].frame)
+                    .arg(gaps[i].ms < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                    .arg(durationText(std::abs(gaps[i].ms) / 1000.0));
+    if (gaps.size() > Listed)
+        each << QStringLiteral("and %1 more").arg(gaps.size() - Listed);
+    return QStringLiteral("%1 %2 in the time stamps, left out of the rate: %3")
+        .arg(gaps.size())
+        .arg(gaps.size() == 1 ? QStringLiteral("jump") : QStringLiteral("jumps"))
+        .arg(each.join(QStringLiteral(", ")));
+}
+
+QString driftText(const KeyStats &ks)
+{
+    if (!std::isfinite(ks.driftPerMinute))
+        return QStringLiteral("no drift measured");
+    const QString drift = QStringLiteral("drift %1%2 counts a minute")
+                              .arg(ks.driftPerMinute > 0 ? QStringLiteral("+") : QString())
+                              .arg(ks.driftPerMinute, 0, 'f', 2);
+    if (!std::isfinite(ks.marginMinutes))
+        return drift + QStringLiteral(", away from the trigger");
+    if (ks.marginMinutes <= 0)
+        return drift + QStringLiteral(", the quiet values already reach the trigger level");
+    return drift + QStringLiteral(", the quiet values reach the trigger level in %1")
+                       .arg(durationText(ks.marginMinutes * 60));
 }
 
 namespace {
@@ -174,13 +244,38 @@ QString touchesTable(const Analysis &a)
     return out;
 }
 
+// Per debounce, each key's presses outside touches, touches reported more
+// than once and touches missed, for the keys whose presses were wrong.
+QString debounceTable(const Analysis &a)
+{
+    std::vector<int> keys;
+    for (const KeyStats &ks : a.keys)
+        if (ks.check.outside || ks.check.repeated)
+            keys.push_back(ks.key);
+    QVector<QStringList> rows;
+    QStringList head{QStringLiteral("debounce")};
+    for (int k : keys)
+        head << QStringLiteral("key %1: outside").arg(k) << QStringLiteral("repeated") << QStringLiteral("missed");
+    rows << head;
+    for (size_t d = 0; d < a.debounce.checks.size(); ++d) {
+        QStringList row{QString::number(d + 1) + (int(d + 1) == a.config.debounce ? QStringLiteral(" (given)") : QString())};
+        for (int k : keys) {
+            const KeyCheck &c = a.debounce.checks[d][size_t(k)];
+            row << QString::number(c.outside) << QString::number(c.repeated) << QString::number(c.missed + c.missedJoint);
+        }
+        rows << row;
+    }
+    return alignedTable(rows);
+}
+
 // The suggestions per key, and the --dif option that gives them all.
 QString suggestionsTable(const Analysis &a)
 {
     QVector<QStringList> rows;
     rows << QStringList{QStringLiteral("key"),          QStringLiteral("presses"),      QStringLiteral("dif"),
                         QStringLiteral("suggested"),    QStringLiteral("quiet margin"), QStringLiteral("touch margin"),
-                        QStringLiteral("then presses"), QStringLiteral("outside touches"), QString()};
+                        QStringLiteral("then presses"), QStringLiteral("outside touches"), QStringLiteral("safe"),
+                        QString()};
     QStringList difs;
     for (const KeyStats &ks : a.keys) {
         difs << QString::number(a.suggestedConfig.differences[ks.key]);
@@ -192,6 +287,7 @@ QString suggestionsTable(const Analysis &a)
                             ks.hasSuggestion ? margin(ks.suggestedTouchMargin, ks.suggestedTouchMarginSd) : QStringLiteral("-"),
                             QString::number(ks.suggestedCheck.presses),
                             QString::number(ks.suggestedCheck.outside),
+                            ks.safe.found() ? QStringLiteral("%1-%2").arg(ks.safe.lo).arg(ks.safe.hi) : QStringLiteral("-"),
                             ks.hasSuggestion ? QString() : QStringLiteral("no suggestion: ") + noSuggestionText(ks)};
     }
     return alignedTable(rows) + QStringLiteral("  --dif %1\n").arg(difs.join(QLatin1Char(',')));
@@ -202,14 +298,13 @@ QString suggestionsTable(const Analysis &a)
 QString analysisTable(const Analysis &a)
 {
     QString out;
-    out += QStringLiteral("capture %1: %2 frames of %3 channels%4\n")
+    out += QStringLiteral("capture %1: %2 frames of %3 channels, %4\n")
                .arg(a.name)
                .arg(a.frames)
                .arg(a.channels.size())
-               .arg(a.truth.fromStamps ? QStringLiteral(", %1 frames a second by the time stamps")
-                                             .arg(1 / a.truth.secondsPerFrame, 0, 'f', 1)
-                                       : QStringLiteral(", taken as %1 frames a second (--rate)")
-                                             .arg(1 / a.truth.secondsPerFrame, 0, 'f', 0));
+               .arg(rateText(a.truth));
+    if (!a.truth.gaps.empty())
+        out += gapsText(a) + QLatin1Char('\n');
     out += QStringLiteral("replayed with %1\n\n").arg(describeConfig(a.config));
     out += QStringLiteral("Channels\n") + channelsTable(a) + QLatin1Char('\n');
     out += QStringLiteral("Touches (found from each key's decision channels, whatever --dif says)\n") + touchesTable(a)
@@ -219,6 +314,10 @@ QString analysisTable(const Analysis &a)
                .arg(a.truth.userQuiet ? QStringLiteral("as named by --quiet or --quiet-time")
                                       : QStringLiteral("away from every touch"));
     out += keysTable(a) + QLatin1Char('\n');
+    out += QStringLiteral("Drift (the rest level's trend over the quiet frames; noise is measured around it)\n");
+    for (const KeyStats &ks : a.keys)
+        out += QStringLiteral("  key %1: %2\n").arg(ks.key).arg(driftText(ks));
+    out += QLatin1Char('\n');
     out += QStringLiteral("The replay against the touches (presses outside them, touches reported more than once or "
                           "not at all, short presses, frames with two keys triggered and none reported)\n");
     out += checkTable(a.keys, false) + QLatin1Char('\n');
@@ -226,6 +325,13 @@ QString analysisTable(const Analysis &a)
                           "highest touched value on the * channels)\n"
                           "given only where the replay with them reports every touch once and nothing else\n");
     out += suggestionsTable(a);
+    out += QStringLiteral("safe: the differences whose replay reports every touch once and nothing else, the other "
+                          "keys at their suggestions\n");
+    if (!a.debounce.checks.empty()) {
+        out += QStringLiteral("\nDebounce what-if (the given levels replayed with each debounce). The module debounces "
+                              "the press but not the release: a longer debounce cannot cure chatter at the lift.\n");
+        out += debounceTable(a);
+    }
     return out;
 }
 
@@ -283,6 +389,7 @@ QJsonObject keyChannelJson(const KeyChannelStats &cs)
     c[QStringLiteral("frequency")] = frequencyName(cs.frequency);
     c[QStringLiteral("decision")] = cs.decision;
     c[QStringLiteral("baseline")] = number(cs.baseline);
+    c[QStringLiteral("drift_per_minute")] = number(cs.driftPerMinute);
     c[QStringLiteral("noise_sd")] = number(cs.noiseSd);
     c[QStringLiteral("noise_p2p")] = cs.noiseP2p >= 0 ? QJsonValue(cs.noiseP2p) : QJsonValue();
     c[QStringLiteral("signal")] = number(cs.signal);
@@ -353,13 +460,32 @@ QJsonObject keyJson(const Analysis &a, const KeyStats &ks)
     o[QStringLiteral("quiet_frames")] = double(ks.quietFrames);
     o[QStringLiteral("touched_frames")] = double(ks.touchedFrames);
     o[QStringLiteral("check")] = checkJson(ks.check);
+    o[QStringLiteral("drift_per_minute")] = number(ks.driftPerMinute);
+    o[QStringLiteral("margin_minutes")] = number(ks.marginMinutes);
     QJsonArray chs;
     for (const KeyChannelStats &cs : ks.channels)
         chs.append(keyChannelJson(cs));
     o[QStringLiteral("channels")] = chs;
     o[QStringLiteral("touches")] = truthJson(a, ks.key);
     o[QStringLiteral("suggested")] = suggestionJson(ks);
+    o[QStringLiteral("safe_dif")] = ks.safe.found() ? QJsonValue(QJsonArray{ks.safe.lo, ks.safe.hi}) : QJsonValue();
     return o;
+}
+
+// Per debounce each key's check with the given levels; null when not worked
+// out (no key pressed outside its touches or repeated one).
+QJsonValue debounceJson(const Analysis &a)
+{
+    if (a.debounce.checks.empty())
+        return QJsonValue();
+    QJsonArray rows;
+    for (size_t d = 0; d < a.debounce.checks.size(); ++d) {
+        QJsonArray keys;
+        for (const KeyCheck &c : a.debounce.checks[d])
+            keys.append(checkJson(c));
+        rows.append(QJsonObject{{QStringLiteral("debounce"), int(d + 1)}, {QStringLiteral("keys"), keys}});
+    }
+    return rows;
 }
 
 } // namespace
@@ -376,11 +502,17 @@ QByteArray analysisJson(const Analysis &a)
     root[QStringLiteral("suggested_dif")] = sdifs;
     root[QStringLiteral("quiet_from")] = a.truth.userQuiet ? QStringLiteral("ranges") : QStringLiteral("values");
     root[QStringLiteral("seconds_per_frame")] = a.truth.secondsPerFrame;
+    root[QStringLiteral("rate_from")] = rateFromName(a.truth);
+    QJsonArray gaps;
+    for (const TimeGap &g : a.truth.gaps)
+        gaps.append(QJsonObject{{QStringLiteral("frame"), double(g.frame)}, {QStringLiteral("seconds"), g.ms / 1000.0}});
+    root[QStringLiteral("gaps")] = gaps;
     root[QStringLiteral("channels")] = channelsJson(a.channels);
     QJsonArray keys;
     for (const KeyStats &ks : a.keys)
         keys.append(keyJson(a, ks));
     root[QStringLiteral("keys")] = keys;
+    root[QStringLiteral("debounce_whatif")] = debounceJson(a);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

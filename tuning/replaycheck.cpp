@@ -7,11 +7,14 @@ namespace tuning {
 namespace {
 
 // The frames in which a press still belongs to a touch: from the landing to
-// the lift, the debounce and its release after it.
+// the lift (by the clock and by the values), the debounce and its release
+// after it.
 FrameRange pressWindow(const TouchSpan &s, const Truth &t, const TuneConfig &config, bool named)
 {
     const qint64 guard = named ? t.guardFrames : 0;
-    return {s.first - guard - t.guardFrames, s.last + guard + t.guardFrames + config.debounce + 1};
+    const qint64 first = std::min(s.first - guard - t.guardFrames, named ? s.first : s.awayFirst);
+    const qint64 last = std::max(s.last + guard + t.guardFrames, named ? s.last : s.awayLast);
+    return {first, last + config.debounce + 1};
 }
 
 // Whether another key is held during the span.
@@ -55,6 +58,7 @@ void checkKey(const TuneConfig &config, const std::vector<uint8_t> &results, con
         }
         if (!inside) {
             ++kc->outside;
+            kc->outsideQuiet += truth.quiet[size_t(first - 1)];
             events->push_back({first, key, CheckEvent::Outside});
         }
     }
@@ -106,6 +110,29 @@ void checkJoint(const TuneConfig &config, const ValueStore &values, const std::v
 bool ReplayCheck::clean() const
 {
     return std::all_of(keys.begin(), keys.end(), [](const KeyCheck &k) { return k.clean(); });
+}
+
+bool replayValues(const ValueStore &values, const TuneConfig &config, std::vector<uint8_t> *results, QString *error)
+{
+    Replayer replayer;
+    if (!replayer.start(config, error))
+        return false;
+    results->assign(size_t(values.frames()), 0);
+    std::vector<uint16_t> v(size_t(values.channels()));
+    for (qint64 i = 0; i < values.frames(); ++i) {
+        values.frame(i, v.data());
+        (*results)[size_t(i)] = replayer.step(v.data());
+    }
+    return true;
+}
+
+std::vector<KeyCheck> checkPresses(const TuneConfig &config, const std::vector<uint8_t> &results, const Truth &truth)
+{
+    std::vector<KeyCheck> keys(size_t(config.keys));
+    std::vector<CheckEvent> events;
+    for (int k = 0; k < config.keys; ++k)
+        checkKey(config, results, truth, k, &keys[size_t(k)], &events);
+    return keys;
 }
 
 ReplayCheck checkReplay(const TuneConfig &config, const ValueStore &values, const std::vector<uint8_t> &results,

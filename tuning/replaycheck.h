@@ -21,6 +21,7 @@ struct KeyCheck {
     qint64 touches = 0;
     qint64 presses = 0;
     qint64 outside = 0;   // presses that meet no touch
+    qint64 outsideQuiet = 0; // of them, those starting in a quiet frame
     qint64 repeated = 0;  // touches reported more than once
     qint64 missed = 0;    // touches not reported
     // Touches not reported while another key was held too: reliability
@@ -44,6 +45,14 @@ struct ReplayCheck {
     qint64 eventCount = 0;
     bool clean() const;
 };
+
+// TouchResult after every stored frame, replayed by the module with config;
+// false with a reason when the module does not start.
+bool replayValues(const ValueStore &values, const TuneConfig &config, std::vector<uint8_t> *results, QString *error);
+
+// Per key the presses against the touches alone (no joint frames): what a
+// what-if replay needs, cheaper than checkReplay.
+std::vector<KeyCheck> checkPresses(const TuneConfig &config, const std::vector<uint8_t> &results, const Truth &truth);
 
 // results: TouchResult after each frame of values, replayed with config.
 ReplayCheck checkReplay(const TuneConfig &config, const ValueStore &values, const std::vector<uint8_t> &results,

@@ -148,15 +148,38 @@ std::vector<TouchSpan> spansBelow(const std::vector<int> &y, double enter, doubl
     return spans;
 }
 
-// The held frames of each span and their depth below the quiet level.
+// The edges of a touch judged by its values, so that they hold at any rate
+// the capture is taken to have: a frame still above the touched band is the
+// finger landing or lifting, not held; one below the quiet band is not quiet.
+struct Bands {
+    double quietBelow = 0;   // values under this have left the quiet group
+    double touchedAbove = 0; // values over this are not yet (or no longer) held
+};
+
+// The held frames of each span and their depth below the quiet level: the
+// span less the guard and less the frames at either end above the touched
+// band; and the frames about it that lie below the quiet band.
 void holdSpans(const std::vector<int> &y, double quietLevel, double channels, bool named, const Truth &t,
-               std::vector<TouchSpan> *spans)
+               const Bands &bands, std::vector<TouchSpan> *spans)
 {
     std::vector<int> held;
+    const qint64 n = qint64(y.size());
     for (TouchSpan &s : *spans) {
         const qint64 guard = named ? 0 : t.guardFrames;
         s.heldFirst = s.first + guard;
         s.heldLast = s.last - guard;
+        s.awayFirst = s.first;
+        s.awayLast = s.last;
+        if (!named) {
+            while (s.heldFirst <= s.heldLast && y[size_t(s.heldFirst - 1)] > bands.touchedAbove)
+                ++s.heldFirst;
+            while (s.heldLast >= s.heldFirst && y[size_t(s.heldLast - 1)] > bands.touchedAbove)
+                --s.heldLast;
+            while (s.awayFirst > 1 && y[size_t(s.awayFirst - 2)] < bands.quietBelow)
+                --s.awayFirst;
+            while (s.awayLast < n && y[size_t(s.awayLast)] < bands.quietBelow)
+                ++s.awayLast;
+        }
         held.clear();
         for (qint64 f = s.heldFirst; f <= s.heldLast; ++f)
             held.push_back(y[size_t(f - 1)]);
@@ -175,7 +198,9 @@ KeyTruth findKeyTouches(std::vector<int> y, double channels, const Truth &t)
         kt.noSplit = QStringLiteral("no frames");
         return kt;
     }
-    subtractRest(&y, t.frames(TruthTimes::BaselineBlock));
+    // Blocks of many frames too, so that a rate taken too low still gives
+    // each block more quiet frames than touched ones.
+    subtractRest(&y, std::max<qint64>(t.frames(TruthTimes::BaselineBlock), 4096));
     const Histogram h(y);
     const int cut = h.split();
     double qMedian = 0, qSd = 0, tMedian = 0, tSd = 0;
@@ -200,18 +225,68 @@ KeyTruth findKeyTouches(std::vector<int> y, double channels, const Truth &t)
         kt.noSplit = QStringLiteral("no dip of the values lasts %1 s").arg(TruthTimes::MinTouch);
         return kt;
     }
-    holdSpans(y, qMedian, channels, false, t, &kt.spans);
+    // A landing or lift lies beyond a spread of the noise from either
+    // level; a frame of noise alone rarely does for long, so the edges stop
+    // a frame or two past the finger.
+    Bands bands;
+    const double spread = std::min(std::max(qSd, 1.0), depth / 4);
+    bands.quietBelow = qMedian - spread;
+    bands.touchedAbove = tMedian + spread;
+    holdSpans(y, qMedian, channels, false, t, bands, &kt.spans);
     return kt;
 }
 
-double secondsPerFrame(const std::vector<qint64> &times, double rate, bool *fromStamps)
+// An interval longer than this, or time running back, is a jump: at least a
+// second, and far beyond the capture's usual interval.
+qint64 gapLimitMs(const std::vector<qint64> &times)
 {
-    *fromStamps = false;
-    if (times.size() >= 2 && times.back() - times.front() >= 1000) {
-        *fromStamps = true;
-        return (times.back() - times.front()) / 1000.0 / double(times.size() - 1);
+    std::vector<qint64> steps;
+    const size_t stride = std::max<size_t>(1, times.size() / 4096);
+    for (size_t i = stride; i < times.size(); i += stride)
+        steps.push_back(times[i] - times[i - 1]);
+    if (steps.empty())
+        return 1000;
+    // Stamps taken when a batch of frames arrives repeat and then leap, so
+    // the usual interval is the median of the intervals that move at all.
+    steps.erase(std::remove_if(steps.begin(), steps.end(), [](qint64 d) { return d <= 0; }), steps.end());
+    if (steps.empty())
+        return 1000;
+    std::nth_element(steps.begin(), steps.begin() + long(steps.size() / 2), steps.end());
+    return std::max<qint64>(1000, 50 * steps[steps.size() / 2]);
+}
+
+// Seconds a frame from every interval of the stamps but the jumps, which
+// are listed in *gaps.
+double stampedSecondsPerFrame(const std::vector<qint64> &times, std::vector<TimeGap> *gaps)
+{
+    const qint64 limit = gapLimitMs(times);
+    qint64 total = 0, steps = 0;
+    for (size_t i = 1; i < times.size(); ++i) {
+        const qint64 d = times[i] - times[i - 1];
+        if (d < 0 || d > limit) {
+            gaps->push_back({qint64(i) + 1, d});
+            continue;
+        }
+        total += d;
+        ++steps;
     }
-    return 1.0 / (rate > 0 ? rate : 50);
+    return steps && total > 0 ? total / 1000.0 / double(steps) : 0;
+}
+
+// From the stamps when they span a second or more, else the given rate.
+double secondsPerFrame(const std::vector<qint64> &times, const TruthOptions &options, Truth *t)
+{
+    t->fromStamps = false;
+    t->rateFrom = options.rate > 0 ? options.rateFrom : TruthOptions::Assumed;
+    if (times.size() >= 2) {
+        const double s = stampedSecondsPerFrame(times, &t->gaps);
+        if (s > 0 && s * double(times.size() - 1) >= 1) {
+            t->fromStamps = true;
+            return s;
+        }
+        t->gaps.clear();
+    }
+    return 1.0 / (options.rate > 0 ? options.rate : 50);
 }
 
 // Frames (bit per key, or bit 0 for quiet) the user names by number or
@@ -320,7 +395,7 @@ Truth findTruth(const TuneConfig &config, const ValueStore &values, const std::v
 {
     Truth t;
     const qint64 n = values.frames();
-    t.secondsPerFrame = secondsPerFrame(times, options.rate, &t.fromStamps);
+    t.secondsPerFrame = secondsPerFrame(times, options, &t);
     t.guardFrames = t.frames(TruthTimes::Guard);
 
     uint8_t namedKeys = 0;
@@ -354,7 +429,8 @@ Truth findTruth(const TuneConfig &config, const ValueStore &values, const std::v
             for (qint64 f = s.heldFirst; f <= s.heldLast; ++f)
                 t.touched[size_t(f - 1)] |= uint8_t(1u << k);
             const qint64 guard = kt.named ? 0 : t.guardFrames;
-            for (qint64 f = std::max<qint64>(1, s.first - guard); f <= std::min(n, s.last + guard); ++f)
+            const qint64 from = std::min(s.first - guard, s.awayFirst), to = std::max(s.last + guard, s.awayLast);
+            for (qint64 f = std::max<qint64>(1, from); f <= std::min(n, to); ++f)
                 nearTouch[size_t(f - 1)] = 1;
         }
     }

@@ -49,7 +49,19 @@ struct TruthOptions {
     QVector<KeyRange> touch;           // only these frames touch the key
     QVector<ClockRange> quietClock;    // the same by time stamp
     QVector<KeyClockRange> touchClock;
-    double rate = 50; // frames a second when the capture has no time stamps
+    // Frames a second when the capture has no time stamps, and where that
+    // figure comes from: the user (--rate, the 帧率 field), the window's own
+    // count while capturing, or nobody (then 50 is assumed).
+    enum RateFrom { Given, Measured, Assumed };
+    double rate = 50;
+    RateFrom rateFrom = Assumed;
+};
+
+// A jump in the time stamps: a pause, or a stamp far from its neighbours.
+// It is named, never folded into the rate.
+struct TimeGap {
+    qint64 frame = 0; // from 1: the first frame after the jump
+    qint64 ms = 0;    // its stamp less the one before, negative when time runs back
 };
 
 // Lengths that tell a touch from noise, in seconds.
@@ -65,6 +77,10 @@ struct TouchSpan {
     qint64 last = 0;
     qint64 heldFirst = 0; // the frames that count as touched, landing and lift left out
     qint64 heldLast = -1;
+    // The frames around the span whose values have left the quiet band: the
+    // landing and the lift, never quiet whatever the clock says.
+    qint64 awayFirst = 0;
+    qint64 awayLast = -1;
     double depth = 0; // quiet level minus the held values' median, counts
 };
 
@@ -79,6 +95,8 @@ struct KeyTruth {
 struct Truth {
     double secondsPerFrame = 0.02;
     bool fromStamps = false; // secondsPerFrame from the time stamps
+    TruthOptions::RateFrom rateFrom = TruthOptions::Assumed; // where a rate not from the stamps comes from
+    std::vector<TimeGap> gaps; // jumps in the stamps, left out of the rate
     bool userQuiet = false;
     qint64 guardFrames = 1;
     std::vector<KeyTruth> keys;

@@ -129,6 +129,43 @@ void drawVerdict(QCustomPlot *plot, QCPAxisRect *rect, const KeyStats &ks)
     text->setPadding(QMargins(4, 2, 4, 2));
 }
 
+// The safe range of differences as a band at the right edge, beside the
+// trigger line, with its extent and the key's drift under the verdict.
+void drawSafeBand(QCustomPlot *plot, QCPAxisRect *rect, const KeyStats &ks)
+{
+    QCPAxis *x = rect->axis(QCPAxis::atBottom);
+    QCPAxis *y = rect->axis(QCPAxis::atLeft);
+    if (ks.safe.found()) {
+        auto *band = new QCPItemRect(plot);
+        band->setClipAxisRect(rect);
+        for (QCPItemPosition *p : {band->topLeft, band->bottomRight}) {
+            p->setAxes(x, y);
+            p->setAxisRect(rect);
+            p->setTypeX(QCPItemPosition::ptAxisRectRatio);
+            p->setTypeY(QCPItemPosition::ptPlotCoords);
+        }
+        band->topLeft->setCoords(0.975, -double(ks.safe.lo));
+        band->bottomRight->setCoords(1.0, -double(ks.safe.hi));
+        band->setPen(QPen(QColor(0, 120, 60), 1.0));
+        band->setBrush(QColor(0, 160, 80, 70));
+    }
+    auto *text = new QCPItemText(plot);
+    text->setClipAxisRect(rect);
+    text->position->setAxisRect(rect);
+    text->position->setType(QCPItemPosition::ptAxisRectRatio);
+    text->position->setCoords(0.97, 0.14);
+    text->setPositionAlignment(Qt::AlignRight | Qt::AlignTop);
+    QFont font = plot->font();
+    font.setPixelSize(12);
+    text->setFont(font);
+    QString words = tuning::driftText(ks);
+    if (ks.safe.found())
+        words += QStringLiteral("\nsafe trigger (band at the right): %1 to %2").arg(relative(-ks.safe.lo), relative(-ks.safe.hi));
+    text->setText(words);
+    text->setBrush(QColor(255, 255, 255, 220));
+    text->setPadding(QMargins(4, 2, 4, 2));
+}
+
 // One key's channels relative to their reference levels, so the four
 // frequencies share one axis and one trigger line. Returns its levels,
 // labelled once the layout is known.
@@ -163,6 +200,11 @@ std::vector<Level> drawKey(QCustomPlot *plot, QCPAxisRect *rect, const Analysis 
         highest = std::max(highest, level.at);
     }
     drawVerdict(plot, rect, ks);
+    drawSafeBand(plot, rect, ks);
+    if (ks.safe.found()) {
+        lowest = std::min(lowest, -double(ks.safe.hi));
+        highest = std::max(highest, -double(ks.safe.lo));
+    }
     const double span = qMax(1.0, highest - lowest);
     y->setRange(lowest - 0.12 * span, highest + 0.12 * span);
     x->setRange(0.5, double(qMax<qint64>(n, 1)) + 0.5);
@@ -201,13 +243,14 @@ void drawReportPlots(QCustomPlot *plot, const QString &name, const Analysis &a, 
 {
     plot->plotLayout()->clear();
     auto *title = new QCPTextElement(plot,
-                                     QStringLiteral("%1: %2 frames, %3 mode, %4 keys; shaded: frames the replay "
-                                                    "reports the key")
+                                     QStringLiteral("%1: %2 frames, %3 mode, %4 keys, %5; shaded: frames the "
+                                                    "replay reports the key")
                                          .arg(QFileInfo(name).fileName())
                                          .arg(a.frames)
                                          .arg(a.config.reliability ? QStringLiteral("reliability")
                                                                    : QStringLiteral("sensitivity"))
-                                         .arg(a.config.keys),
+                                         .arg(a.config.keys)
+                                         .arg(tuning::rateText(a.truth)),
                                      QFont(QStringLiteral("sans"), 12, QFont::Bold));
     plot->plotLayout()->addElement(0, 0, title);
     std::vector<std::vector<Level>> levels;

@@ -186,6 +186,7 @@ private slots:
     void panelChangedAfterLoad();
     void keyViewLevels_data();
     void keyViewLevels();
+    void rateField();
     void liveFiguresMatchKeyModel_data();
     void liveFiguresMatchKeyModel();
 
@@ -282,8 +283,13 @@ void TestTuningWindow::liveThenLoaded()
     child<QCheckBox>(&w, "checkBoxKeyView")->click();
     bench(w)->panel()->setConfig(configFor(script));
     child<QCheckBox>(&w, "checkBoxTime")->setChecked(stamps);
+    // The live key view spans 显示时长 seconds at the rate the frames come.
+    bench(w)->panel()->rateBox()->setValue(script.rate);
+    bench(w)->panel()->spanBox()->setValue(2);
     startOn(w, board.port);
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, frames, 120000);
+    QTRY_COMPARE(bench(w)->keyView()->keyRect(0)->axis(QCPAxis::atBottom)->range().size(), 2 * script.rate);
+    QTRY_COMPARE(bench(w)->keyView()->keyRect(0)->axis(QCPAxis::atBottom)->range().upper, frames + 0.5);
     QVERIFY(board.allSent());
     Recording r;
     QString error;
@@ -308,13 +314,30 @@ void TestTuningWindow::liveThenLoaded()
     compareDecision(w, recorded, stamps);
     shot(w, QStringLiteral("loaded-keys-%1").arg(QTest::currentDataTag()));
 
-    // An event's row takes both plots to its frame and selects its log line.
+    // An event's row takes both plots to its frame, up close (half a second
+    // either side at the figures' rate) from the whole capture's zoom, and
+    // selects its log line.
+    bench(w)->keyView()->fit();
+    plot(w)->xAxis->setRange(-double(frames) / 2, double(frames));
+    QTRY_VERIFY(bench(w)->figures().frames == frames);
+    const double half = std::max(5.0, std::ceil(0.5 / bench(w)->figures().truth.secondsPerFrame));
     auto *events = child<tuneview::EventList>(&w, "tableEvents");
     const QModelIndex second = events->model()->index(1, 0);
     const qint64 frame = second.data().toLongLong();
     QTest::mouseClick(events->viewport(), Qt::LeftButton, {}, events->visualRect(second).center());
-    QCOMPARE(bench(w)->keyView()->keyRect(0)->axis(QCPAxis::atBottom)->range().center(), double(frame));
-    QCOMPARE(plot(w)->xAxis->range().center(), double(frame));
+    for (const QCPRange &r : {bench(w)->keyView()->keyRect(0)->axis(QCPAxis::atBottom)->range(), plot(w)->xAxis->range()}) {
+        QCOMPARE(r.center(), double(frame));
+        QCOMPARE(r.size(), 2 * half);
+    }
+    shot(w, QStringLiteral("event-up-close-%1").arg(QTest::currentDataTag()));
+    // The figures tab gives verify's verdict per key and the rate's source.
+    child<QTabWidget>(&w, "tabTuning")->setCurrentIndex(1);
+    auto *verdict = child<QLabel>(&w, "labelFiguresVerdict");
+    QVERIFY2(verdict->text().startsWith(QStringLiteral("帧率：") + tuning::rateText(bench(w)->figures().truth, QStringLiteral("the 帧率 field"))),
+             qPrintable(verdict->text()));
+    for (int k = 0; k < script.keys; ++k)
+        QVERIFY(verdict->text().contains(QRegularExpression(QStringLiteral("按键 %1：(PASS|FAIL)，").arg(k))));
+    shot(w, QStringLiteral("figures-verdict-%1").arg(QTest::currentDataTag()));
     QCOMPARE(pane(w)->textCursor().selectedText(), QStringLiteral("%1: ").arg(frame) + w.frameLines.at(int(frame) - 1));
 }
 
@@ -659,6 +682,46 @@ void TestTuningWindow::keyViewLevels()
         for (const QString &label : view->keyRect(k)->axis(QCPAxis::atBottom)->tickVectorLabels())
             QVERIFY2(QRegularExpression(QStringLiteral("^[0-9]+$")).match(label).hasMatch(), qPrintable(label));
     }
+}
+
+// A loaded capture without time stamps: the figures say the rate is
+// assumed and point at 帧率; given there, the figures follow and say so, and
+// the landings judged by the values give the same suggestions either way.
+void TestTuningWindow::rateField()
+{
+    const Script script = inTurn(4, true, 1000, 6, {});
+    Recording r;
+    QString error;
+    QVERIFY2(simrecording::record(script, &r, &error), qPrintable(error));
+    const QString capture = dir.filePath(QStringLiteral("unstamped.txt"));
+    QVERIFY(tuneviewtest::writeCapture(r, capture, false));
+    MainWindow w;
+    w.resize(1280, 800);
+    w.show();
+    child<QCheckBox>(&w, "checkBoxKeyView")->click();
+    bench(w)->panel()->setConfig(configFor(script));
+    bench(w)->panel()->rateBox()->setValue(0);
+    QVERIFY(loadFile(w, capture));
+    auto *verdict = child<QLabel>(&w, "labelFiguresVerdict");
+    QTRY_VERIFY_WITH_TIMEOUT(verdict->text().contains(QStringLiteral("按键 3：")), 60000);
+    QVERIFY2(verdict->text().startsWith(QStringLiteral(
+                 "帧率：50 frames a second assumed (no time stamps; give the rate with the 帧率 field)")),
+             qPrintable(verdict->text()));
+    std::vector<int> assumed;
+    for (const tuning::KeyStats &ks : bench(w)->figures().keys)
+        assumed.push_back(ks.hasSuggestion ? ks.suggested : -100);
+    bench(w)->panel()->rateBox()->setValue(1000);
+    QTRY_VERIFY_WITH_TIMEOUT(verdict->text().startsWith(QStringLiteral("帧率：1000 frames a second (the 帧率 field)"))
+                                 && verdict->text().contains(QStringLiteral("按键 3：")),
+                             60000);
+    const tuning::Analysis &given = bench(w)->figures();
+    for (int k = 0; k < 4; ++k) {
+        QVERIFY(given.keys[size_t(k)].hasSuggestion);
+        QVERIFY2(std::abs(assumed[size_t(k)] - given.keys[size_t(k)].suggested) <= 2,
+                 qPrintable(QStringLiteral("key %1: %2 assumed, %3 given").arg(k).arg(assumed[size_t(k)]).arg(given.keys[size_t(k)].suggested)));
+    }
+    child<QTabWidget>(&w, "tabTuning")->setCurrentIndex(1);
+    shot(w, QStringLiteral("rate-field"));
 }
 
 void TestTuningWindow::liveFiguresMatchKeyModel_data()

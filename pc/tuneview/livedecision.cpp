@@ -158,6 +158,7 @@ tuning::AnalysisOptions LiveDecision::options(bool suggest) const
     tuning::AnalysisOptions o;
     o.config = m_config;
     o.truth.rate = m_rate;
+    o.truth.rateFrom = m_rateFrom;
     o.suggest = suggest;
     return o;
 }

@@ -80,8 +80,14 @@ public:
     // The capture's name (its file, or the port) the whole figures carry.
     void setName(const QString &name) { m_name = name; }
     const QString &name() const { return m_name; }
-    // Frames a second assumed where the capture has no time stamps.
-    void setRate(double framesPerSecond) { m_rate = framesPerSecond; }
+    // Frames a second where the capture has no time stamps, and where that
+    // comes from (the 帧率 field, the count while capturing); the figures
+    // say so.
+    void setRate(double framesPerSecond, tuning::TruthOptions::RateFrom from)
+    {
+        m_rate = framesPerSecond;
+        m_rateFrom = from;
+    }
     // Figures over the decided frames of the last seconds; the module is
     // left alone, so this may run while capturing. No suggestion.
     bool recentFigures(double seconds, tuning::Analysis *a, QString *error) const;
@@ -127,6 +133,7 @@ private:
     qint64 m_decided = 0;
     uint8_t m_last = 0;
     double m_rate = 50;
+    tuning::TruthOptions::RateFrom m_rateFrom = tuning::TruthOptions::Assumed;
     QString m_name;
     QTimer m_pieces;
     QThread *m_worker = nullptr;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -89,9 +90,48 @@ TuningPanel::TuningPanel(QWidget *parent) : QWidget(parent)
     new QVBoxLayout(this);
     buildParameters();
     buildDifferences();
+    buildTimeFields();
     buildButtons();
     static_cast<QVBoxLayout *>(layout())->addStretch();
     setConfig(tuning::TuneConfig::moduleDefaults());
+}
+
+// 帧率 and 显示时长: not module parameters but time: how the analysis turns
+// frames into seconds for a capture without time stamps, and how long the
+// live key view spans.
+void TuningPanel::buildTimeFields()
+{
+    auto *form = new QFormLayout;
+    m_rate = new QDoubleSpinBox;
+    m_rate->setObjectName(QStringLiteral("spinFrameRate"));
+    m_rate->setRange(0, 100000);
+    m_rate->setDecimals(1);
+    m_rate->setSuffix(QStringLiteral(" 帧/秒"));
+    m_rate->setSpecialValueText(QStringLiteral("自动"));
+    m_rate->setKeyboardTracking(false);
+    m_rate->setToolTip(QStringLiteral("无时间戳数据的帧率（帧/秒）。自动：用采集时测得的帧率，否则按 50 帧/秒估计；"
+                                      "有时间戳时以时间戳为准"));
+    form->addRow(QStringLiteral("帧率"), m_rate);
+    m_span = new QDoubleSpinBox;
+    m_span->setObjectName(QStringLiteral("spinLiveSpan"));
+    m_span->setRange(0.5, 600);
+    m_span->setDecimals(1);
+    m_span->setValue(5);
+    m_span->setSuffix(QStringLiteral(" 秒"));
+    m_span->setToolTip(QStringLiteral("采集时按键视图显示最近多少秒，与扫描帧率无关，一次触摸完整可见"));
+    form->addRow(QStringLiteral("显示时长"), m_span);
+    static_cast<QVBoxLayout *>(layout())->addLayout(form);
+    connect(m_rate, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &TuningPanel::rateChanged);
+}
+
+double TuningPanel::spanSeconds() const
+{
+    return m_span->value();
+}
+
+double TuningPanel::rate() const
+{
+    return m_rate->value();
 }
 
 // Mode, keys, reference levels, debounce, scan frequency.

@@ -14,6 +14,7 @@
 
 class QComboBox;
 class QStringList;
+class QDoubleSpinBox;
 class QPushButton;
 class QSettings;
 class QSlider;
@@ -50,11 +51,20 @@ public:
     QSpinBox *differenceBox(int key) const { return m_difs[key]; }
     QSlider *differenceSlider(int key) const { return m_sliders[key]; }
     QPushButton *applySuggestedButton() const { return m_apply; }
+    // 帧率: frames a second of a capture without time stamps, 0 when not
+    // given (then the rate measured while capturing, or an assumed one).
+    double rate() const;
+    QDoubleSpinBox *rateBox() const { return m_rate; }
+    // 显示时长: seconds the live key view shows while capturing.
+    double spanSeconds() const;
+    QDoubleSpinBox *spanBox() const { return m_span; }
 
 signals:
     void changed(const tuning::TuneConfig &config);
     // What the window should note: a configuration read or refused.
     void message(const QString &text);
+    // The user set 帧率 (0: not given).
+    void rateChanged(double framesPerSecond);
 
 public slots:
     void applySuggested();
@@ -64,6 +74,7 @@ private:
     void buildParameters();
     void buildDifferences();
     void buildButtons();
+    void buildTimeFields();
     void showKeys();
     void markDefaults();
     void userChanged();
@@ -79,6 +90,8 @@ private:
     QWidget *m_difRows[8] = {};
     QSpinBox *m_debounce = nullptr;
     QComboBox *m_frequency = nullptr;
+    QDoubleSpinBox *m_rate = nullptr;
+    QDoubleSpinBox *m_span = nullptr;
     QPushButton *m_apply = nullptr;
     QPushButton *m_restore = nullptr;
     QPushButton *m_load = nullptr;

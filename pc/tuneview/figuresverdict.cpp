@@ -1,0 +1,61 @@
+#include "figuresverdict.h"
+
+#include "checktext.h"
+
+namespace tuneview {
+
+namespace {
+
+// "按键 1：FAIL，5 touches: 2 presses outside them, ..." and the key's
+// drift, safe range and failing events.
+QStringList keyLines(const tuning::Analysis &a, const tuning::KeyStats &ks)
+{
+    const bool outOfMargin = ks.marginMinutes < a.holdMinutes;
+    const bool pass = ks.check.clean() && !outOfMargin;
+    QStringList lines;
+    lines << QStringLiteral("按键 %1：%2，%3")
+                 .arg(ks.key)
+                 .arg(pass ? QStringLiteral("PASS") : QStringLiteral("FAIL"))
+                 .arg(tuning::keyCheckText(ks.check));
+    lines << QStringLiteral("    ") + tuning::driftText(ks);
+    if (ks.safe.found())
+        lines << QStringLiteral("    安全差值 %1-%2").arg(ks.safe.lo).arg(ks.safe.hi);
+    int shown = 0;
+    for (const tuning::CheckEvent &e : a.check.events)
+        if (e.key == ks.key && shown++ < FiguresVerdict::EventsShown)
+            lines << QStringLiteral("    ") + tuning::eventText(a, e);
+    return lines;
+}
+
+} // namespace
+
+FiguresVerdict::FiguresVerdict(QWidget *parent) : QLabel(parent)
+{
+    setObjectName(QStringLiteral("labelFiguresVerdict"));
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setToolTip(QStringLiteral("与 palvitra-cli verify 相同的判定：每个按键 PASS 或 FAIL 及其原因、漂移和裕量可维持的时间、"
+                              "安全差值范围和失败事件；帧率及其来源"));
+}
+
+QStringList FiguresVerdict::lines(const tuning::Analysis &a, bool whole)
+{
+    QStringList lines;
+    lines << QStringLiteral("帧率：") + tuning::rateText(a.truth, QStringLiteral("the 帧率 field"));
+    if (!a.truth.gaps.empty())
+        lines << tuning::gapsText(a);
+    if (!whole)
+        return lines;
+    for (const tuning::KeyStats &ks : a.keys)
+        lines << keyLines(a, ks);
+    return lines;
+}
+
+void FiguresVerdict::setFigures(const tuning::Analysis &a, bool whole)
+{
+    setText(lines(a, whole).join(QLatin1Char('\n')));
+}
+
+} // namespace tuneview
