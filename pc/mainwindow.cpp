@@ -325,12 +325,12 @@ void MainWindow::on_pushButtonSave_clicked()
     const QString name = capturedialogs::chooseSaveFile(this);
     if (name.isEmpty())
         return;
-    if (const auto written = capturedialogs::writeLines(name, frameLines); !written)
+    if (const auto written = capturedialogs::writeLines(name, frameLines); !written) {
         showWarning(written.reason());
-    else
+    } else {
         capturedialogs::inform(this, QStringLiteral("Save success!"));
-    if (failure.isEmpty())
         tuning->captureSaved(name);
+    }
 }
 
 void MainWindow::showWarning(const QString &text)
