@@ -88,6 +88,11 @@ QSize openingSize(QSize wanted, QSize minimum, QSize frame, QSize available)
 
 void fitWindow(QWidget *window, QBoxLayout *column, QHBoxLayout *row, QWidget *firstMoved, QSplitter *splitter)
 {
+    // Drawn into memory, the window has no screen anyone sees: the offscreen
+    // platform's fixed 800 x 600 stands for none, and the window keeps the
+    // size and rows it is made with.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
     const QSize available = screenOf(window)->availableGeometry().size();
     if (window->minimumSizeHint().width() > available.width()) {
         wrapRow(column, row, firstMoved);

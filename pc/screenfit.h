@@ -32,7 +32,8 @@ constexpr int kNarrowFirstPaneShare = 6; // one sixth
 // window's minimum width is wider than that area, wraps `row` before
 // `firstMoved` and starts `splitter`'s first pane narrower; bounds the
 // window's size to the area, and once shown with its decorations moves and
-// shrinks it back inside if they overflow.
+// shrinks it back inside if they overflow. On the offscreen platform, whose
+// screen is a placeholder, leaves the window as it is.
 void fitWindow(QWidget *window, QBoxLayout *column, QHBoxLayout *row, QWidget *firstMoved, QSplitter *splitter);
 
 } // namespace screenfit
