@@ -15,6 +15,7 @@
 #include "loadprogress.h"
 #include "logpane.h"
 #include "platform.h"
+#include "screenfit.h"
 #include "statusline.h"
 #include "tuningdock.h"
 
@@ -75,6 +76,10 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowTitle(QStringLiteral("Palvitra1.3"));
 
     setupMeasureOverlay();
+    // A small screen: the window within its available area, the bottom row
+    // in two rows when one is too wide (the second from 适应窗口 on), the
+    // text log narrower to leave the plots their room.
+    screenfit::fitWindow(this, ui->verticalLayout_3, ui->horizontalLayoutBottom, ui->pushButtonFull, ui->splitter);
 }
 
 void MainWindow::setupPortControls()

@@ -81,9 +81,11 @@ bool showsWholeText(const QLabel *label)
 {
     const int margin = label->margin();
     const QRect room = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+    // Measured from the top: centred in so tall a rectangle, the rows'
+    // height is rounded a pixel up.
     const QRect needed = label->fontMetrics().boundingRect(
         QRect(room.topLeft(), QSize(room.width(), QWIDGETSIZE_MAX)),
-        int(label->alignment()) | Qt::TextWordWrap, label->text());
+        int(label->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextWordWrap, label->text());
     return needed.width() <= room.width() && needed.height() <= room.height();
 }
 

@@ -1,7 +1,8 @@
-// The window at its default size on a 1280 x 800 screen (its own Xvfb, see
-// CMakeLists.txt): the longest texts the status line shows never make the
-// window wider, before or after Stop, and stay readable; the clock and the
-// port box show their whole text.
+// The window at its default size on a 1280 x 800 screen and on a small
+// 1024 x 600 one (its own Xvfb each, see CMakeLists.txt): it opens within the
+// screen's available area, the longest texts the status line shows never make
+// the window wider, before or after Stop, and stay readable; every control
+// shows its whole text and the channel column stays, in both views.
 
 #include "cserialportthread.h"
 #include "debugframes.h"
@@ -14,6 +15,8 @@
 #include "tuningdock.h"
 #include "tuningpanel.h"
 
+#include <QAbstractScrollArea>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -54,6 +57,8 @@ private slots:
     void controlsShowTheirText();
     void keyViewFits_data();
     void keyViewFits();
+    void textsWhole_data();
+    void textsWhole();
 
 private:
     QTemporaryDir dir;
@@ -66,7 +71,8 @@ void TestWindowFitX11::initTestCase()
 {
     if (QGuiApplication::platformName() != "xcb")
         QSKIP("needs an X display (run through xvfb-run)");
-    QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(1280, 800));
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    QVERIFY2(screen == QSize(1280, 800) || screen == QSize(1024, 600), qPrintable(QString::number(screen.width())));
     prepareAcquisitionTests();
     QVERIFY(dir.isValid());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
@@ -74,7 +80,7 @@ void TestWindowFitX11::initTestCase()
 
 bool TestWindowFitX11::fitsScreen(const MainWindow &w)
 {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     bool inside = screen.contains(w.frameGeometry());
     for (const char *name : {"checkBoxSelectAll", "scrollAreaChannels", "pushButtonStop", "labelStatus"}) {
         QWidget *c = child(const_cast<MainWindow *>(&w), name);
@@ -189,7 +195,10 @@ void TestWindowFitX11::controlsShowTheirText()
     MainWindow w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QCOMPARE(w.size(), QSize(1212, 746));
+    // The default size where the screen has room for it.
+    if (QGuiApplication::primaryScreen()->availableGeometry().width() >= 1212)
+        QCOMPARE(w.size(), QSize(1212, 746));
+    QVERIFY(fitsScreen(w));
 
     QLabel *clock = child<QLabel>(&w, "labelTime");
     QComboBox *ports = child<QComboBox>(&w, "comboBoxPort");
@@ -255,6 +264,87 @@ void TestWindowFitX11::keyViewFits()
         QVERIFY2(c->isVisible() && screen.contains(QRect(c->mapToGlobal(QPoint(0, 0)), c->size())), name);
     }
     QVERIFY(child(&w, "keyPlot")->width() >= 400);
+}
+
+namespace {
+
+// The room a button or check box has for its text: its contents without the
+// indicator and the frame the style draws.
+int textRoom(QAbstractButton *b)
+{
+    QStyleOptionButton option;
+    option.initFrom(b);
+    option.text = b->text();
+    const bool box = qobject_cast<QCheckBox *>(b);
+    return b->style()->subElementRect(box ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &option, b)
+        .width();
+}
+
+// The first control whose text is cut, with its room; empty when all show
+// whole. Controls inside a scrolling area scroll rather than cut.
+QString firstCutText(QWidget *w)
+{
+    for (QWidget *c : w->findChildren<QWidget *>()) {
+        if (!c->isVisible() || c->objectName() == QLatin1String("labelStatus"))
+            continue;
+        bool scrolls = false;
+        for (QWidget *p = c->parentWidget(); p && p != w; p = p->parentWidget())
+            scrolls = scrolls || qobject_cast<QAbstractScrollArea *>(p);
+        if (scrolls)
+            continue;
+        QString text;
+        int room = 0;
+        if (auto *b = qobject_cast<QAbstractButton *>(c)) {
+            text = b->text().remove(QLatin1Char('&'));
+            room = textRoom(b);
+        } else if (auto *l = qobject_cast<QLabel *>(c); l && !l->wordWrap() && !l->text().contains(QLatin1Char('<'))) {
+            text = l->text();
+            room = l->contentsRect().width() - 2 * l->margin() - 2 * qMax(0, l->indent());
+        }
+        if (!text.isEmpty() && c->fontMetrics().horizontalAdvance(text) > room)
+            return QString("%1 \"%2\" needs %3 px, has %4").arg(c->objectName(), text)
+                .arg(c->fontMetrics().horizontalAdvance(text)).arg(room);
+    }
+    return QString();
+}
+
+} // namespace
+
+void TestWindowFitX11::textsWhole_data()
+{
+    QTest::addColumn<bool>("keyView");
+    QTest::newRow("today's view") << false;
+    QTest::newRow("key view") << true;
+}
+
+// On whatever screen it opens, the window stays within the available area,
+// every control shows its whole text and the channel column shows its boxes.
+void TestWindowFitX11::textsWhole()
+{
+    QFETCH(bool, keyView);
+    MainWindow w;
+    w.setupChannels(16, false);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (keyView)
+        child<QCheckBox>(&w, "checkBoxKeyView")->click();
+    QTest::qWait(100);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(screen.contains(w.frameGeometry()),
+             qPrintable(QString("%1 x %2 on %3 x %4").arg(w.frameGeometry().width()).arg(w.frameGeometry().height())
+                            .arg(screen.width()).arg(screen.height())));
+    QVERIFY(fitsScreen(w));
+    const QString cut = firstCutText(&w);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    QWidget *column = child(&w, "scrollAreaChannels");
+    QVERIFY(column->isVisible());
+    QVERIFY2(column->width() >= w.channelBoxes.first()->sizeHint().width(), qPrintable(QString::number(column->width())));
+    // The key view keeps a readable width beside its panel.
+    if (keyView)
+        QVERIFY(child(&w, "keyPlot")->width() >= 400);
+    const QString shot = qEnvironmentVariable("PALVITRA_WINDOWFIT_SHOT");
+    if (!shot.isEmpty())
+        w.grab().save(QString("%1-%2.png").arg(shot, keyView ? "key" : "today"));
 }
 
 QTEST_MAIN(TestWindowFitX11)
