@@ -1,8 +1,8 @@
 #include "tuningdock.h"
 
+#include "decisionlanes.h"
 #include "frame.h"
 #include "frameticker.h"
-#include "decisionlanes.h"
 #include "eventlist.h"
 #include "figurestable.h"
 #include "figuresverdict.h"
@@ -29,10 +29,10 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
-#include <QVBoxLayout>
 
 using namespace tuneview;
 
