@@ -438,6 +438,17 @@ void TestTuningWindow::changedDifference()
     for (int k = 0; k < 4; ++k)
         QCOMPARE(bench(w)->keyView()->triggerLine(k)->point1->coords().y(), double(-differences[k]));
     failingEventsAsVerify(w, capture, {"--dif", difs.join(','), "--debounce", QString::number(debounce)});
+    // The key view's safe bands are the figures' safe ranges.
+    for (int k = 0; k < 4; ++k) {
+        const tuning::SafeRange safe = bench(w)->figures().keys[size_t(k)].safe;
+        QCPItemRect *band = bench(w)->keyView()->safeBand(k);
+        QCOMPARE(band != nullptr, safe.found());
+        if (band) {
+            QCOMPARE(band->topLeft->coords().y(), -double(safe.lo));
+            QCOMPARE(band->bottomRight->coords().y(), -double(safe.hi));
+        }
+    }
+    shot(*bench(w)->keyView(), QStringLiteral("key-view-bands-%1").arg(QTest::currentDataTag()));
 
     // The report picture of what is loaded, with the panel's parameters: the
     // one palvitra-cli report draws.
