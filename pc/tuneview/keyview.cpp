@@ -268,7 +268,8 @@ void KeyView::fit(bool replot)
 {
     const int perKey = m_config.reliability ? 4 : 1;
     for (int k = 0; k < m_rects.size(); ++k) {
-        // The reference at 0 and the trigger level are always in sight.
+        // The reference at 0 and the trigger level are always in sight (and
+        // a safe band).
         QCPRange range(-double(m_config.differences[k] & 0xFF), 0);
         for (int j = 0; j < perKey; ++j) {
             QCPGraph *g = m_graphs[k * perKey + j];
@@ -278,6 +279,8 @@ void KeyView::fit(bool replot)
                 continue;
             range = QCPRange(qMin(range.lower, r.lower), qMax(range.upper, r.upper));
         }
+        if (m_bands.value(k)) // the safe band whole, too
+            range.expand(-double(m_safe[size_t(k)].hi));
         // Room for the reference's label over it and the trigger's under it.
         const double margin = qMax(1.0, 0.08 * range.size());
         const int height = m_rects[k]->height();

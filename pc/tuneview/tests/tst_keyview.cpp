@@ -281,6 +281,11 @@ void TestKeyView::safeBands()
         QVERIFY(band->topLeft->pixelPosition().x() > rect->left() + 0.9 * rect->width());
     }
     QCOMPARE(view.plot()->itemCount(), items + bands);
+    // A fit keeps each band in sight.
+    view.fit();
+    for (int k = 0; k < keys; ++k)
+        if (view.safeBand(k))
+            QVERIFY(view.keyRect(k)->axis(QCPAxis::atLeft)->range().contains(-safe[size_t(k)].hi));
     view.setSafeRanges({});
     QCOMPARE(view.plot()->itemCount(), items);
     for (int k = 0; k < keys; ++k)
