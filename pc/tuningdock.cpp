@@ -518,8 +518,17 @@ void TuningDock::showFigures(bool whole)
     m_whole = whole;
     m_table->setFigures(m_figures->analysis(), whole);
     m_verdict->setFigures(m_figures->analysis(), whole);
-    if (whole)
+    if (whole) {
         m_panel->setSuggestions(m_figures->analysis());
+        m_events->events()->setFailures(m_figures->analysis());
+        std::vector<tuning::SafeRange> safe;
+        for (const tuning::KeyStats &ks : m_figures->analysis().keys)
+            safe.push_back(ks.safe);
+        m_keyView->setSafeRanges(safe);
+    } else {
+        m_events->events()->clearFailures();
+        m_keyView->setSafeRanges({});
+    }
 }
 
 const tuning::Analysis &TuningDock::figures() const

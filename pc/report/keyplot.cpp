@@ -132,4 +132,21 @@ Level drawLevel(QCustomPlot *plot, QCPAxisRect *rect, double at, const QPen &pen
     return {line, text};
 }
 
+QCPItemRect *drawSafeBand(QCustomPlot *plot, QCPAxisRect *rect, int lo, int hi)
+{
+    auto *band = new QCPItemRect(plot);
+    band->setClipAxisRect(rect);
+    for (QCPItemPosition *p : {band->topLeft, band->bottomRight}) {
+        p->setAxes(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
+        p->setAxisRect(rect);
+        p->setTypeX(QCPItemPosition::ptAxisRectRatio);
+        p->setTypeY(QCPItemPosition::ptPlotCoords);
+    }
+    band->topLeft->setCoords(0.975, -double(lo));
+    band->bottomRight->setCoords(1.0, -double(hi));
+    band->setPen(QPen(QColor(0, 120, 60), 1.0));
+    band->setBrush(QColor(0, 160, 80, 70));
+    return band;
+}
+
 } // namespace keyplot

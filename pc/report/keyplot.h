@@ -2,7 +2,7 @@
 // Drawing a key on a plot, shared by the window's key view and lanes and by
 // the companion's report: the frequencies' colours, a channel relative to
 // its reference level, the frames the module reports a key shaded, and
-// level lines with their labels.
+// level lines with their labels, the safe range of differences as a band.
 
 #include "valuestore.h"
 
@@ -62,5 +62,10 @@ struct Level {
 QCPItemStraightLine *drawLevelLine(QCustomPlot *plot, QCPAxisRect *rect, double at, const QPen &pen);
 // A level across the whole rect at value at, labelled at its left end.
 Level drawLevel(QCustomPlot *plot, QCPAxisRect *rect, double at, const QPen &pen, const QString &label);
+
+// A key's safe range of differences lo..hi as a band at the rect's right
+// edge, beside its trigger line: from -lo to -hi on a plot of values less
+// the reference.
+QCPItemRect *drawSafeBand(QCustomPlot *plot, QCPAxisRect *rect, int lo, int hi);
 
 } // namespace keyplot

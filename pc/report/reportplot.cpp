@@ -133,22 +133,8 @@ void drawVerdict(QCustomPlot *plot, QCPAxisRect *rect, const KeyStats &ks)
 // trigger line, with its extent and the key's drift under the verdict.
 void drawSafeBand(QCustomPlot *plot, QCPAxisRect *rect, const KeyStats &ks)
 {
-    QCPAxis *x = rect->axis(QCPAxis::atBottom);
-    QCPAxis *y = rect->axis(QCPAxis::atLeft);
-    if (ks.safe.found()) {
-        auto *band = new QCPItemRect(plot);
-        band->setClipAxisRect(rect);
-        for (QCPItemPosition *p : {band->topLeft, band->bottomRight}) {
-            p->setAxes(x, y);
-            p->setAxisRect(rect);
-            p->setTypeX(QCPItemPosition::ptAxisRectRatio);
-            p->setTypeY(QCPItemPosition::ptPlotCoords);
-        }
-        band->topLeft->setCoords(0.975, -double(ks.safe.lo));
-        band->bottomRight->setCoords(1.0, -double(ks.safe.hi));
-        band->setPen(QPen(QColor(0, 120, 60), 1.0));
-        band->setBrush(QColor(0, 160, 80, 70));
-    }
+    if (ks.safe.found())
+        keyplot::drawSafeBand(plot, rect, ks.safe.lo, ks.safe.hi);
     auto *text = new QCPItemText(plot);
     text->setClipAxisRect(rect);
     text->position->setAxisRect(rect);

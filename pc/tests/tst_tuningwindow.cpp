@@ -127,20 +127,29 @@ void compareDecision(MainWindow &w, const std::vector<uint8_t> &expected, bool s
     QTRY_COMPARE_WITH_TIMEOUT(b->decision()->decided(), qint64(expected.size()), 60000);
     QCOMPARE(b->decision()->results(), expected);
     auto *events = child<tuneview::EventList>(&w, "tableEvents");
-    QAbstractItemModel *m = events->model();
-    int row = 0;
+    tuneview::EventModel *m = events->events();
+    QVector<size_t> changes;
     uint8_t last = 0;
-    for (size_t i = 0; i < expected.size(); ++i) {
-        if (expected[i] == last)
-            continue;
-        last = expected[i];
-        QTRY_VERIFY(m->rowCount() > row);
-        QCOMPARE(m->index(row, 0).data().toLongLong(), qint64(i) + 1);
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (expected[i] != last)
+            changes << i, last = expected[i];
+    // The rows of changes, the failing events among them left aside.
+    const auto changeRows = [m] {
+        QVector<int> rows;
+        for (int row = 0; row < m->rowCount(); ++row)
+            if (!m->isFailure(row))
+                rows << row;
+        return rows;
+    };
+    QTRY_COMPARE(changeRows().size(), changes.size());
+    const QVector<int> rows = changeRows();
+    for (int n = 0; n < changes.size(); ++n) {
+        const int row = rows[n];
+        const uint8_t result = expected[changes[n]];
+        QCOMPARE(m->index(row, 0).data().toLongLong(), qint64(changes[n]) + 1);
         QCOMPARE(m->index(row, 1).data().toString().isEmpty(), !stamped);
-        QCOMPARE(m->index(row, 2).data().toString(), QStringLiteral("0x%1").arg(last, 2, 16, QLatin1Char('0')));
-        ++row;
+        QCOMPARE(m->index(row, 2).data().toString(), QStringLiteral("0x%1").arg(result, 2, 16, QLatin1Char('0')));
     }
-    QCOMPARE(m->rowCount(), row);
     for (int k = 0; k < b->decision()->config().keys; ++k)
         QTRY_COMPARE(b->keyView()->lanes()->spans(k), runsOf(expected, k));
 }
@@ -162,6 +171,47 @@ bool loadFile(MainWindow &w, const QString &path)
     driver.answers = QStringList{path};
     QTimer::singleShot(0, child<QPushButton>(&w, "pushButtonLoad"), &QPushButton::click);
     return QTest::qWaitFor([&] { return driver.answers.isEmpty() && !w.loadingWidget && w.frameCount > 0; }, 60000);
+}
+
+// The 事件 tab's failing events, once the whole capture's figures exist:
+// verify's event lines for the capture with options, in the same order, each
+// row in frame order among the changes; a click on one goes to its frame.
+void failingEventsAsVerify(MainWindow &w, const QString &capture, const QStringList &options)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!bench(w)->decision()->figuresRunning(), 60000);
+    QProcess p;
+    p.start(QStringLiteral(PALVITRA_CLI_PATH), QStringList{"verify"} + options + QStringList{capture});
+    QVERIFY(p.waitForFinished(120000));
+    QStringList named;
+    for (const QString &line : QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("frame ")))
+            named << line;
+    QCOMPARE(p.exitCode() == 0, named.isEmpty());
+    auto *events = child<tuneview::EventList>(&w, "tableEvents");
+    tuneview::EventModel *m = events->events();
+    QStringList listed;
+    int first = -1;
+    qint64 previous = 0;
+    for (int row = 0; row < m->rowCount(); ++row) {
+        QVERIFY(m->frameAt(row) >= previous);
+        previous = m->frameAt(row);
+        if (!m->isFailure(row))
+            continue;
+        listed << m->index(row, 3).data(Qt::ToolTipRole).toString();
+        QVERIFY(listed.last().endsWith(m->index(row, 3).data().toString()));
+        QVERIFY(m->index(row, 0).data(Qt::BackgroundRole).value<QColor>().isValid());
+        first = first < 0 ? row : first;
+    }
+    QCOMPARE(listed, named);
+    if (first < 0)
+        return;
+    child<QTabWidget>(&w, "tabTuning")->setCurrentIndex(2);
+    events->scrollTo(m->index(first, 3));
+    shot(w, QStringLiteral("events-failing-%1").arg(QTest::currentDataTag()));
+    const qint64 frame = m->frameAt(first);
+    QTest::mouseClick(events->viewport(), Qt::LeftButton, {}, events->visualRect(m->index(first, 3)).center());
+    QCOMPARE(bench(w)->keyView()->keyRect(0)->axis(QCPAxis::atBottom)->range().center(), double(frame));
+    QCOMPARE(pane(w)->textCursor().selectedText(), QStringLiteral("%1: ").arg(frame) + w.frameLines.at(int(frame) - 1));
 }
 
 } // namespace
@@ -387,6 +437,18 @@ void TestTuningWindow::changedDifference()
     compareDecision(w, cli, true);
     for (int k = 0; k < 4; ++k)
         QCOMPARE(bench(w)->keyView()->triggerLine(k)->point1->coords().y(), double(-differences[k]));
+    failingEventsAsVerify(w, capture, {"--dif", difs.join(','), "--debounce", QString::number(debounce)});
+    // The key view's safe bands are the figures' safe ranges.
+    for (int k = 0; k < 4; ++k) {
+        const tuning::SafeRange safe = bench(w)->figures().keys[size_t(k)].safe;
+        QCPItemRect *band = bench(w)->keyView()->safeBand(k);
+        QCOMPARE(band != nullptr, safe.found());
+        if (band) {
+            QCOMPARE(band->topLeft->coords().y(), -double(safe.lo));
+            QCOMPARE(band->bottomRight->coords().y(), -double(safe.hi));
+        }
+    }
+    shot(*bench(w)->keyView(), QStringLiteral("key-view-bands-%1").arg(QTest::currentDataTag()));
 
     // The report picture of what is loaded, with the panel's parameters: the
     // one palvitra-cli report draws.
@@ -493,6 +555,8 @@ void TestTuningWindow::tablesReadWhole()
     QTest::qWait(100);
     const auto headersWhole = [](QHeaderView *h) {
         for (int c = 0; c < h->count(); ++c) {
+            if (h->isSectionHidden(c))
+                continue;
             const QString text = h->model()->headerData(c, Qt::Horizontal).toString();
             if (h->sectionSize(c) < h->fontMetrics().horizontalAdvance(text) + 6)
                 return text;

@@ -1,8 +1,11 @@
 #include "eventlist.h"
 
+#include "checktext.h"
 #include "livedecision.h"
 #include "savefile.h"
+#include "stamp.h"
 
+#include <QColor>
 #include <QHeaderView>
 
 namespace tuneview {
@@ -11,13 +14,19 @@ namespace {
 
 // The list's texts, in one place.
 namespace Text {
-const QString Headers[3] = {QStringLiteral("帧"), QStringLiteral("时间"), QStringLiteral("TouchResult")};
-const QString HeaderTips[3] = {
+constexpr int Columns = 4;
+const QString Headers[Columns] = {QStringLiteral("帧"), QStringLiteral("时间"), QStringLiteral("TouchResult"),
+                                  QStringLiteral("校验")};
+const QString HeaderTips[Columns] = {
     QStringLiteral("帧 Frame: the frame after which TouchResult changed, numbered as the log"),
     QStringLiteral("时间 Time: the frame's time stamp (the date too when the events span more than one day)"),
-    QStringLiteral("TouchResult: the keys the module reports pressed after the change, one bit a key")};
-const QString ListTip = QStringLiteral("事件 Events: one row per change of TouchResult; click a row to go to its frame "
+    QStringLiteral("TouchResult: the keys the module reports pressed after the change, one bit a key"),
+    QStringLiteral("校验 Check: on a tinted row, what palvitra-cli verify finds wrong at that frame (whole-capture "
+                   "figures, after Stop or a load)")};
+const QString ListTip = QStringLiteral("事件 Events: one row per change of TouchResult, and once the whole capture's "
+                                       "figures exist its failing events, tinted; click a row to go to its frame "
                                        "and select its log line");
+const QColor FailureTint(255, 221, 221);
 } // namespace Text
 
 // "2026-03-05 14:07:09.081" without its date: "14:07:09.081".
@@ -49,6 +58,11 @@ void EventModel::update()
     if (rows < m_rows) {
         restart();
         update();
+    } else if (rows > m_rows && !m_failures.empty()) {
+        beginResetModel();
+        m_rows = rows;
+        merge();
+        endResetModel();
     } else if (rows > m_rows) {
         beginInsertRows(QModelIndex(), m_rows, rows - 1);
         m_rows = rows;
@@ -60,22 +74,80 @@ void EventModel::restart()
 {
     beginResetModel();
     m_rows = 0;
+    m_failures.clear();
+    m_order.clear();
     endResetModel();
+}
+
+void EventModel::setFailures(const tuning::Analysis &a)
+{
+    beginResetModel();
+    m_failures.clear();
+    for (const tuning::CheckEvent &e : a.check.events) {
+        Failure f;
+        f.frame = e.frame;
+        f.time = a.times.empty() ? QString() : timestamp::stampText(a.times[size_t(e.frame - 1)]);
+        f.text = tuning::eventText(a, e);
+        f.what = f.text.mid(f.text.indexOf(QStringLiteral("key ")));
+        m_failures.push_back(f);
+    }
+    merge();
+    endResetModel();
+}
+
+void EventModel::clearFailures()
+{
+    if (m_failures.empty())
+        return;
+    beginResetModel();
+    m_failures.clear();
+    m_order.clear();
+    endResetModel();
+}
+
+// Changes and failures in frame order; a change before a failure of its
+// frame (the press before what is wrong with it).
+void EventModel::merge()
+{
+    m_order.clear();
+    if (m_failures.empty())
+        return;
+    m_order.reserve(size_t(m_rows) + m_failures.size());
+    int c = 0;
+    size_t f = 0;
+    while (c < m_rows || f < m_failures.size()) {
+        const bool change = f == m_failures.size()
+            || (c < m_rows && m_decision->changes()[size_t(c)].frame <= m_failures[f].frame);
+        m_order.push_back(change ? Slot{-1, c++} : Slot{int(f++), 0});
+    }
+}
+
+EventModel::Slot EventModel::slotAt(int row) const
+{
+    return m_order.empty() ? Slot{-1, row} : m_order[size_t(row)];
+}
+
+bool EventModel::isFailure(int row) const
+{
+    return row >= 0 && row < rowCount() && slotAt(row).failure >= 0;
 }
 
 qint64 EventModel::frameAt(int row) const
 {
-    return row >= 0 && row < m_rows ? m_decision->changes()[size_t(row)].frame : 0;
+    if (row < 0 || row >= rowCount())
+        return 0;
+    const Slot s = slotAt(row);
+    return s.failure >= 0 ? m_failures[size_t(s.failure)].frame : m_decision->changes()[size_t(s.change)].frame;
 }
 
 int EventModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_rows;
+    return parent.isValid() ? 0 : m_rows + int(m_failures.size());
 }
 
 int EventModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : 3;
+    return parent.isValid() ? 0 : Text::Columns;
 }
 
 // The events' stamps all of one date (the changes come in time order).
@@ -89,9 +161,12 @@ bool EventModel::oneDay() const
 
 QVariant EventModel::data(const QModelIndex &index, int role) const
 {
-    if (index.row() >= m_rows)
+    if (index.row() >= rowCount())
         return QVariant();
-    const TouchChange &c = m_decision->changes()[size_t(index.row())];
+    const Slot s = slotAt(index.row());
+    if (s.failure >= 0)
+        return failureData(m_failures[size_t(s.failure)], index.column(), role);
+    const TouchChange &c = m_decision->changes()[size_t(s.change)];
     if (role == Qt::ToolTipRole && index.column() == 1)
         return c.time;
     if (role != Qt::DisplayRole)
@@ -101,14 +176,38 @@ QVariant EventModel::data(const QModelIndex &index, int role) const
         return QString::number(c.frame);
     case 1:
         return oneDay() ? timeOfDay(c.time) : c.time;
-    default:
+    case 2:
         return hexResult(c.result);
+    default:
+        return QVariant();
+    }
+}
+
+// A failing event: its frame, time and what failed, tinted; verify's whole
+// line as its tooltip.
+QVariant EventModel::failureData(const Failure &f, int column, int role) const
+{
+    if (role == Qt::BackgroundRole)
+        return Text::FailureTint;
+    if (role == Qt::ToolTipRole)
+        return column == 1 ? f.time : f.text;
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    switch (column) {
+    case 0:
+        return QString::number(f.frame);
+    case 1:
+        return oneDay() ? timeOfDay(f.time) : f.time;
+    case 3:
+        return f.what;
+    default:
+        return QVariant();
     }
 }
 
 QVariant EventModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section > 2)
+    if (orientation != Qt::Horizontal || section < 0 || section >= Text::Columns)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::ToolTipRole)
         return Text::HeaderTips[section];
@@ -127,11 +226,15 @@ EventList::EventList(QWidget *parent) : QTableView(parent), m_model(new EventMod
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->hide();
     // Frame and TouchResult as wide as their texts, headers whole; the time
-    // takes the rest (a stamp with its date, too long for it, ends in "…",
-    // whole in its tooltip).
+    // and the check share the rest (a stamp with its date or a long check,
+    // too long for it, ends in "…", whole in its tooltip). The check's
+    // column only while there are failing events.
     horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     setTextElideMode(Qt::ElideRight);
+    setColumnHidden(3, true);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { setColumnHidden(3, !m_model->hasFailures()); });
     connect(this, &QTableView::clicked, this,
             [this](const QModelIndex &index) { emit frameClicked(m_model->frameAt(index.row())); });
 }

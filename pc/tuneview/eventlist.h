@@ -4,7 +4,12 @@
 // one (without its date when all events lie within one date), and
 // TouchResult after the change in hex ("0x05"). Rows are read from
 // the decision's changes as they come, so a long capture costs no copies.
+// Once whole-capture figures exist, the failing events of their replay
+// check (what palvitra-cli verify names) join the rows in frame order,
+// tinted, with what failed in the 校验 column; they are not changes, so the
+// CSV leaves them out.
 
+#include "figures.h"
 #include "result.h"
 
 #include <QAbstractTableModel>
@@ -25,6 +30,13 @@ public:
     // Every row gone: call on LiveDecision::restarted.
     void restart();
     qint64 frameAt(int row) const;
+    // The failing events of a's replay check shown among the changes, or
+    // none (on new parameters or a restart, until the next figures).
+    void setFailures(const tuning::Analysis &a);
+    void clearFailures();
+    bool hasFailures() const { return !m_failures.empty(); }
+    // The row is a failing event, not a change.
+    bool isFailure(int row) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -35,8 +47,25 @@ public:
     bool oneDay() const;
 
 private:
+    struct Failure {
+        qint64 frame = 0;
+        QString time; // the whole stamp, empty without stamps
+        QString what; // "key 2: press outside every touch"
+        QString text; // verify's whole line
+    };
+    // Row to (failure index, or -1) and change index; empty without failures.
+    struct Slot {
+        int failure = -1;
+        int change = 0;
+    };
+    void merge();
+    Slot slotAt(int row) const;
+    QVariant failureData(const Failure &f, int column, int role) const;
+
     const LiveDecision *m_decision = nullptr;
-    int m_rows = 0;
+    int m_rows = 0; // changes shown
+    std::vector<Failure> m_failures;
+    std::vector<Slot> m_order;
 };
 
 class EventList : public QTableView

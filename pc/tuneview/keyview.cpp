@@ -99,12 +99,36 @@ void KeyView::layoutKeys()
     m_graphs.clear();
     m_references.clear();
     m_triggers.clear();
+    m_bands.clear();
     m_hidden.resize(m_config.valuesPerFrame());
     m_graphs.resize(m_config.valuesPerFrame());
     for (int k = 0; k < m_config.keys; ++k)
         addKey(k);
+    placeBands();
     placeLevels();
     m_frames = 0;
+}
+
+void KeyView::setSafeRanges(const std::vector<tuning::SafeRange> &ranges)
+{
+    if (ranges.empty() && m_safe.empty())
+        return; // the live figures' every few seconds: nothing to redraw
+    m_safe = ranges;
+    placeBands();
+    for (int k = 0; k < m_rects.size(); ++k)
+        showLevels(k);
+    m_plot->replot();
+}
+
+void KeyView::placeBands()
+{
+    for (QCPItemRect *band : m_bands)
+        if (band)
+            m_plot->removeItem(band);
+    m_bands.fill(nullptr, m_rects.size());
+    for (int k = 0; k < m_rects.size() && k < int(m_safe.size()); ++k)
+        if (m_safe[size_t(k)].found())
+            m_bands[k] = keyplot::drawSafeBand(m_plot, m_rects[k], m_safe[size_t(k)].lo, m_safe[size_t(k)].hi);
 }
 
 // The key's rect, its channels' graphs with a legend of their names beside
@@ -182,7 +206,10 @@ void KeyView::placeLevels()
 void KeyView::showLevels(int key)
 {
     QCPAxis *y = m_rects[key]->axis(QCPAxis::atLeft);
-    const double trigger = -double(m_config.differences[key] & 0xFF);
+    // The deepest of the trigger level and the safe band's far edge.
+    double trigger = -double(m_config.differences[key] & 0xFF);
+    if (m_bands.value(key))
+        trigger = qMin(trigger, -double(m_safe[size_t(key)].hi));
     const QCPRange r = y->range();
     const double margin = qMax(1.0, 0.08 * (qMax(r.upper, 0.0) - qMin(r.lower, trigger)));
     const double lower = trigger - margin < r.lower ? trigger - margin : r.lower;
@@ -241,7 +268,8 @@ void KeyView::fit(bool replot)
 {
     const int perKey = m_config.reliability ? 4 : 1;
     for (int k = 0; k < m_rects.size(); ++k) {
-        // The reference at 0 and the trigger level are always in sight.
+        // The reference at 0 and the trigger level are always in sight (and
+        // a safe band).
         QCPRange range(-double(m_config.differences[k] & 0xFF), 0);
         for (int j = 0; j < perKey; ++j) {
             QCPGraph *g = m_graphs[k * perKey + j];
@@ -251,6 +279,8 @@ void KeyView::fit(bool replot)
                 continue;
             range = QCPRange(qMin(range.lower, r.lower), qMax(range.upper, r.upper));
         }
+        if (m_bands.value(k)) // the safe band whole, too
+            range.expand(-double(m_safe[size_t(k)].hi));
         // Room for the reference's label over it and the trigger's under it.
         const double margin = qMax(1.0, 0.08 * range.size());
         const int height = m_rects[k]->height();

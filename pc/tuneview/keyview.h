@@ -4,10 +4,13 @@
 // axis, with the reference and the trigger level (reference minus the key's
 // touch difference) as lines, the decision channels drawn on top and starred (the others paler),
 // channels named "K1 3M", and the key's decision lane behind the curves.
+// Once whole-capture figures give a key a safe range of differences, a band
+// at its rect's right edge spans the trigger levels for those differences.
 
 #include "keyplot.h"
 #include "tuneconfig.h"
 #include "valuestore.h"
+#include "whatif.h"
 
 #include <QSharedPointer>
 #include <QVector>
@@ -18,6 +21,7 @@ class QCPAxisRect;
 class QCPGraph;
 class QCPRange;
 class QCPAxisTicker;
+class QCPItemRect;
 class QCPItemStraightLine;
 class QCPItemText;
 class QCPLegend;
@@ -49,6 +53,11 @@ public:
     // Every frame across; top to bottom each key's shown values, its
     // reference and its trigger level.
     void fit(bool replot = true);
+    // Each key's safe range of differences (by key; none where not found or
+    // beyond the list), drawn as a band. Replots.
+    void setSafeRanges(const std::vector<tuning::SafeRange> &ranges);
+    // The key's band, nullptr without a safe range.
+    QCPItemRect *safeBand(int key) const { return m_bands.value(key); }
     // The frame axes' ticker (the window's whole frame numbers).
     void setFrameTicker(const QSharedPointer<QCPAxisTicker> &ticker);
 
@@ -72,6 +81,7 @@ private:
     void turnLabels(int key);
     void showLevels(int key);
     void syncFrames(const QCPRange &range);
+    void placeBands();
 
     tuning::TuneConfig m_config;
     QCustomPlot *m_plot;
@@ -82,6 +92,8 @@ private:
     QVector<QCPGraph *> m_graphs;
     QVector<bool> m_hidden;
     QVector<keyplot::Level> m_references, m_triggers;
+    std::vector<tuning::SafeRange> m_safe;
+    QVector<QCPItemRect *> m_bands;
     qint64 m_frames = 0;
 };
 

@@ -1,5 +1,6 @@
 // The event list on a board recording: its rows, a click, and its CSV equal
 // to the changes palvitra-cli replay --changes finds in the same capture.
+#include "checktext.h"
 #include "eventlist.h"
 #include "fulldisk.h"
 #include "tuneviewtest.h"
@@ -103,6 +104,40 @@ void TestEventList::csvAndRows()
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(third).center());
     QCOMPARE(clicked.count(), 1);
     QCOMPARE(clicked[0][0].toLongLong(), expected.split('\n')[3].split(',')[0].toLongLong());
+
+    // Failing events from the figures join the rows in frame order, tinted,
+    // with verify's words; the CSV stays the changes alone.
+    const int changes = list.model()->rowCount();
+    tuning::Analysis a;
+    if (stamps)
+        for (size_t i = 0; i < r.frames.size(); ++i)
+            a.times.push_back(qint64(i) * 33);
+    const qint64 between = list.events()->frameAt(1) + 1;
+    a.check.events = {{1, 0, tuning::CheckEvent::Outside}, {list.events()->frameAt(1), 1, tuning::CheckEvent::Repeated},
+                      {between, 2, tuning::CheckEvent::Missed}};
+    list.events()->setFailures(a);
+    QCOMPARE(list.model()->rowCount(), changes + 3);
+    const QVector<int> failureRows{0, 3, 4}; // before the first change, after the second, then the next
+    for (int i = 0; i < 3; ++i) {
+        const int row = failureRows[i];
+        QVERIFY2(list.events()->isFailure(row), qPrintable(QString::number(row)));
+        QCOMPARE(list.events()->frameAt(row), a.check.events[size_t(i)].frame);
+        QCOMPARE(list.model()->index(row, 3).data(Qt::ToolTipRole).toString(), tuning::eventText(a, a.check.events[size_t(i)]));
+        QCOMPARE(list.model()->index(row, 1).data().toString().isEmpty(), !stamps);
+        QVERIFY(list.model()->index(row, 0).data(Qt::BackgroundRole).isValid());
+        QVERIFY(!list.model()->index(row, 2).data().isValid());
+    }
+    QCOMPARE(list.model()->index(3, 3).data().toString(), QStringLiteral("key 1: touch reported more than once"));
+    QVERIFY(!list.events()->isFailure(1) && !list.events()->isFailure(2));
+    QCOMPARE(list.model()->index(0, 3).data().toString(), QStringLiteral("key 0: press outside every touch"));
+    QVERIFY(list.saveCsv(path).ok());
+    QFile again(path);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), expected);
+    clicked.clear();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(4, 3)).center());
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked[0][0].toLongLong(), between);
 
     // New parameters empty the list until the replay finds changes again.
     tuning::TuneConfig c = d.config();

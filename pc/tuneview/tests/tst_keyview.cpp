@@ -21,6 +21,8 @@ private slots:
     void drawnWithoutClutter_data();
     void drawnWithoutClutter();
     void lanesFollowTheDecision();
+    void safeBands_data();
+    void safeBands();
 };
 
 namespace {
@@ -226,6 +228,68 @@ void TestKeyView::lanesFollowTheDecision()
     const QString png = QDir::temp().filePath(QStringLiteral("tuneview_keyview.png"));
     QVERIFY(view.grab().save(png));
     qInfo("key view with lanes: %s", qPrintable(png));
+}
+
+void TestKeyView::safeBands_data()
+{
+    QTest::addColumn<bool>("reliability");
+    QTest::addColumn<int>("keys");
+    QTest::addColumn<QVector<int>>("ranges"); // lo, hi per key given; -1 for none
+    QTest::newRow("reliability, one key without, the last not given")
+        << true << 4 << QVector<int>{20, 40, -1, -1, 5, 9};
+    QTest::newRow("sensitivity, a band deeper than the trigger and the curves")
+        << false << 8 << QVector<int>{200, 230, 30, 30};
+}
+
+// Each key with a safe range has a band at its rect's right edge spanning
+// the trigger levels of its differences, in view; a key without has none,
+// and no ranges clear them all.
+void TestKeyView::safeBands()
+{
+    QFETCH(bool, reliability);
+    QFETCH(int, keys);
+    QFETCH(QVector<int>, ranges);
+    tuneview::KeyView view;
+    view.resize(900, 700);
+    TuneConfig c = TuneConfig::moduleDefaults();
+    c.reliability = reliability;
+    c.keys = keys;
+    view.setConfig(c);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    std::vector<tuning::SafeRange> safe;
+    for (int i = 0; i + 1 < ranges.size(); i += 2)
+        safe.push_back({ranges[i], ranges[i + 1]});
+    const int items = view.plot()->itemCount();
+    view.setSafeRanges(safe);
+    int bands = 0;
+    for (int k = 0; k < keys; ++k) {
+        QCPItemRect *band = view.safeBand(k);
+        const bool has = k < int(safe.size()) && safe[size_t(k)].found();
+        QCOMPARE(band != nullptr, has);
+        if (!has)
+            continue;
+        ++bands;
+        QCPAxisRect *rect = view.keyRect(k);
+        QCPAxis *y = rect->axis(QCPAxis::atLeft);
+        QVERIFY2(y->range().contains(-safe[size_t(k)].hi) && y->range().contains(-safe[size_t(k)].lo),
+                 qPrintable(QStringLiteral("key %1: %2 to %3").arg(k).arg(y->range().lower).arg(y->range().upper)));
+        view.plot()->replot();
+        QCOMPARE(band->topLeft->pixelPosition().y(), y->coordToPixel(-safe[size_t(k)].lo));
+        QCOMPARE(band->bottomRight->pixelPosition().y(), y->coordToPixel(-safe[size_t(k)].hi));
+        QCOMPARE(qRound(band->bottomRight->pixelPosition().x()), rect->left() + rect->width());
+        QVERIFY(band->topLeft->pixelPosition().x() > rect->left() + 0.9 * rect->width());
+    }
+    QCOMPARE(view.plot()->itemCount(), items + bands);
+    // A fit keeps each band in sight.
+    view.fit();
+    for (int k = 0; k < keys; ++k)
+        if (view.safeBand(k))
+            QVERIFY(view.keyRect(k)->axis(QCPAxis::atLeft)->range().contains(-safe[size_t(k)].hi));
+    view.setSafeRanges({});
+    QCOMPARE(view.plot()->itemCount(), items);
+    for (int k = 0; k < keys; ++k)
+        QVERIFY(!view.safeBand(k));
 }
 
 QTEST_MAIN(TestKeyView)
