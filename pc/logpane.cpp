@@ -138,6 +138,11 @@ void LogPane::selectLine(int n)
 
 void LogPane::showPage(int first)
 {
+    // A log changed behind the pane's back is not cut by a stale index.
+    if (log->size() != index.textSize()) {
+        leavePages();
+        return;
+    }
     top = qBound(0, first, qMax(0, index.lineCount() - kPageLines));
     paging = true;
     pane->setPlainText(index.lines(*log, top, kPageLines));

@@ -5,19 +5,18 @@ void LineIndex::build(const QString &text)
     starts.clear();
     starts.append(0);
     const QChar *data = text.constData();
-    const int size = text.size();
+    size = text.size();
     for (int i = 0; i < size; ++i) {
         if (data[i] == QLatin1Char('\n'))
             starts.append(i + 1);
     }
     starts.squeeze();
-    textSize = size;
 }
 
 void LineIndex::clear()
 {
     starts = QVector<int>();
-    textSize = 0;
+    size = 0;
 }
 
 QString LineIndex::lines(const QString &text, int first, int count) const
@@ -28,6 +27,6 @@ QString LineIndex::lines(const QString &text, int first, int count) const
         return QString();
     const int from = start(first);
     // Up to the line feed that ends the run's last line, when it has one.
-    const int to = end < lineCount() ? start(end) - 1 : textSize;
+    const int to = end < lineCount() ? start(end) - 1 : size;
     return text.mid(from, to - from);
 }

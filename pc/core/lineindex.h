@@ -15,14 +15,16 @@ public:
     void clear();
     // At least 1 once built.
     int lineCount() const { return starts.size(); }
+    // Characters of the text indexed.
+    int textSize() const { return size; }
     // Position of the first character of line (from 0), lineCount() giving
     // the end of the text.
-    int start(int line) const { return line < starts.size() ? starts.at(line) : textSize; }
+    int start(int line) const { return line < starts.size() ? starts.at(line) : size; }
     // Lines first … first + count - 1 of text (the one indexed), without the
     // last one's line feed; count is clipped to the lines there are.
     QString lines(const QString &text, int first, int count) const;
 
 private:
     QVector<int> starts;
-    int textSize = 0;
+    int size = 0;
 };
