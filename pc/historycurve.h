@@ -1,0 +1,83 @@
+#pragma once
+// One channel's long history drawn from a few points instead of all of them:
+// a plot shows at most one line per pixel column, so per column the lowest
+// and the highest sample are what the line needs. Zoomed in far enough, the
+// samples themselves. Outside the shown keys a coarse envelope of the whole
+// series keeps its full key span and its true extremes in the graph, so
+// whatever rescales the axes from the graph still sees the whole history.
+
+#include <QList>
+#include <QVector>
+
+#include <qcustomplot.h>
+
+class HistoryCurve
+{
+public:
+    // Buckets of the envelope over the whole series.
+    static constexpr int kEnvelopeBuckets = 4096;
+
+    // series: read in place, never copied; it must stay alive and unchanged
+    // for as long as this object is used. Its block summaries are computed
+    // here, once (a pass over the series).
+    explicit HistoryCurve(const QList<quint16> &series);
+
+    int size() const { return series->size(); }
+
+    // The points, keys ascending, a graph needs to draw keys lower … upper on
+    // pixels columns:
+    // - a key span of up to 2 × pixels in view: every sample in view and one
+    //   beyond each side;
+    // - else per column's keys (and one column beyond each side) the lowest
+    //   and the highest sample, at their own keys, in their order;
+    // - outside that, the envelope; the first and the last sample always.
+    // Empty for an empty series.
+    QVector<QCPGraphData> points(double lower, double upper, int pixels) const;
+
+private:
+    // Lowest and highest value of a run of samples and where each first
+    // occurs (absolute index).
+    struct Extremes
+    {
+        quint16 min = 0xFFFF;
+        quint16 max = 0;
+        int minAt = -1;
+        int maxAt = -1;
+        void take(quint16 value, int at);
+        void take(const Extremes &other);
+    };
+    // A block's extremes, their places as offsets from its first sample.
+    struct Block
+    {
+        quint16 min;
+        quint16 max;
+        quint8 minAt;
+        quint8 maxAt;
+    };
+    static constexpr int kFineShift = 4;    // blocks of 16 samples
+    static constexpr int kCoarseShift = 8;  // blocks of 256 samples
+
+    // Samples from to to - 1; cost about (to - from) / 256 + 60.
+    Extremes extremes(int from, int to) const;
+    Extremes blockExtremes(const QVector<Block> &level, int shift, int index) const;
+    // Samples from to to - 1 in buckets equal to within one sample; each
+    // bucket's extremes are appended in their order.
+    void appendBuckets(int from, int to, int buckets, QVector<QCPGraphData> *out) const;
+    // The minimum and the maximum, in the order they occur.
+    void appendExtremes(const Extremes &e, QVector<QCPGraphData> *out) const;
+    void appendSamples(int from, int to, QVector<QCPGraphData> *out) const;
+    // The envelope's buckets that lie wholly before from, then the rest of
+    // the samples before from.
+    void appendEnvelopeBefore(int from, QVector<QCPGraphData> *out) const;
+    // The rest of the envelope's bucket holding from, then the buckets after.
+    void appendEnvelopeFrom(int from, QVector<QCPGraphData> *out) const;
+    // Appends (at, series[at]) unless the last point is already there.
+    void appendPoint(int at, QVector<QCPGraphData> *out) const;
+
+    const QList<quint16> *series;
+    QVector<Block> fine;
+    QVector<Block> coarse;
+    // Samples per envelope bucket, and each bucket's extremes.
+    int envelopeStep = 1;
+    QVector<Extremes> envelope;
+};
