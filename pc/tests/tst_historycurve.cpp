@@ -5,6 +5,7 @@
 // are.
 
 #include "historycurve.h"
+#include "noisykey.h"
 
 #include <QtTest>
 
@@ -13,34 +14,10 @@
 namespace {
 
 constexpr int kMillion = 1000000;
-constexpr int kSpikeAt = 654321;
-constexpr quint16 kSpike = 60000;
-constexpr int kDipAt = 123457;
-constexpr quint16 kDip = 3;
-
-// A noisy key (baseline about 2000, noise of ±30) pressed shallowly (40
-// counts) for 3,000 frames every 20,000.
-QList<quint16> noisyKey(int n)
-{
-    QList<quint16> out;
-    out.reserve(n);
-    quint32 state = 12345;
-    for (int j = 0; j < n; ++j) {
-        state = state * 1664525u + 1013904223u;
-        const int noise = int((state >> 16) % 61) - 30;
-        const int touch = (j % 20000) >= 17000 ? 40 : 0;
-        out.append(quint16(2000 - touch + noise));
-    }
-    return out;
-}
-
-QList<quint16> noisyKeyWithSpikes()
-{
-    QList<quint16> out = noisyKey(kMillion);
-    out[kSpikeAt] = kSpike;
-    out[kDipAt] = kDip;
-    return out;
-}
+using noisykey::kDip;
+using noisykey::kDipAt;
+using noisykey::kSpike;
+using noisykey::kSpikeAt;
 
 bool hasPoint(const QVector<QCPGraphData> &points, int key, quint16 value)
 {
@@ -90,7 +67,7 @@ void TestHistoryCurve::wholeSeriesAtAnyZoom()
     QFETCH(double, lower);
     QFETCH(double, upper);
     QFETCH(int, pixels);
-    static const QList<quint16> series = noisyKeyWithSpikes();
+    static const QList<quint16> series = noisykey::withSpikes(kMillion);
     const HistoryCurve curve(series);
     const QVector<QCPGraphData> points = curve.points(lower, upper, pixels);
 
@@ -126,7 +103,7 @@ void TestHistoryCurve::samplesWhenZoomedIn()
     QFETCH(double, lower);
     QFETCH(double, upper);
     QFETCH(int, pixels);
-    static const QList<quint16> series = noisyKeyWithSpikes();
+    static const QList<quint16> series = noisykey::withSpikes(kMillion);
     const QVector<QCPGraphData> points = HistoryCurve(series).points(lower, upper, pixels);
 
     const int first = qMax(0, int(std::floor(lower)) - 1);
@@ -163,7 +140,7 @@ void TestHistoryCurve::columnsKeepTheirExtremes()
     QFETCH(double, perColumn);
     const int pixels = 400;
     const double upper = lower + perColumn * pixels;
-    const QList<quint16> series = noisyKey(int(upper) + 5000);
+    const QList<quint16> series = noisykey::series(int(upper) + 5000);
     const QVector<QCPGraphData> points = HistoryCurve(series).points(lower, upper, pixels);
 
     for (int j = int(std::ceil(lower)); j <= int(upper); ++j) {
@@ -192,7 +169,7 @@ void TestHistoryCurve::shortSeries_data()
 void TestHistoryCurve::shortSeries()
 {
     QFETCH(int, n);
-    const QList<quint16> series = noisyKey(n);
+    const QList<quint16> series = noisykey::series(n);
     for (const auto &[lower, upper] : {std::pair{0.0, 1e6}, std::pair{-3.0, 2.0}}) {
         const QVector<QCPGraphData> points = HistoryCurve(series).points(lower, upper, 2);
         QCOMPARE(points.isEmpty(), n == 0);
