@@ -108,13 +108,22 @@ void HistoryCurve::appendSamples(int from, int to, QVector<QCPGraphData> *out) c
         appendPoint(j, out);
 }
 
-void HistoryCurve::appendBuckets(int from, int to, int buckets, QVector<QCPGraphData> *out) const
+void HistoryCurve::appendColumns(int first, int end, double lower, double upper, int pixels,
+                                 QVector<QCPGraphData> *out) const
 {
-    const qint64 length = to - from;
-    for (int b = 0; b < buckets; ++b) {
-        const int start = from + int(length * b / buckets);
-        const int end = from + int(length * (b + 1) / buckets);
-        appendExtremes(extremes(start, end), out);
+    // A sample's column and a column's end key as the plot computes its
+    // pixels, so each column here is one the plot draws.
+    const double span = upper - lower;
+    for (int j = first; j < end;) {
+        const int column = int((j - lower) / span * pixels);
+        const double columnEnd = double(column + 1) / pixels * span + lower;
+        const int stop = qBound(j + 1, int(std::ceil(columnEnd)), end);
+        const Extremes e = extremes(j, stop);
+        appendPoint(j, out);
+        appendPoint(qMin(e.minAt, e.maxAt), out);
+        appendPoint(qMax(e.minAt, e.maxAt), out);
+        appendPoint(stop - 1, out);
+        j = stop;
     }
 }
 
@@ -144,24 +153,25 @@ QVector<QCPGraphData> HistoryCurve::points(double lower, double upper, int pixel
     const auto clampIndex = [n](double key) {
         if (!(key > 0)) // also NaN
             return 0;
-        return key >= double(n - 1) ? n - 1 : int(key);
+        return key >= double(n) ? n : int(key);
     };
-    const int first = clampIndex(std::floor(lower));
-    const int last = clampIndex(std::ceil(upper));
-    const double perColumn = (upper - lower) / pixels;
-    const bool exact = !(perColumn > 2); // also NaN
-    // One column's samples beyond each side, so the line runs to the edges.
-    const int margin = exact ? 1 : int(qMin(std::ceil(perColumn), double(n)));
-    const int from = qMax(0, first - margin);
-    const int to = int(qMin<qint64>(n, qint64(last) + 1 + margin));
-    const int buckets = exact ? 0 : qMax(1, int(std::ceil((to - from) / perColumn)));
-    out.reserve(2 * kEnvelopeBuckets + (exact ? to - from : 2 * buckets) + 8);
+    // The samples in view, first to end - 1, and one beyond each side.
+    const int first = clampIndex(std::ceil(lower));
+    const int end = clampIndex(std::floor(upper) + 1);
+    const int from = qMax(0, first - 1);
+    const int to = qMin(n, end + 1);
+    const bool exact = !((upper - lower) / pixels > 2); // also NaN
+    out.reserve(2 * kEnvelopeBuckets + (exact ? to - from : 4 * pixels) + 8);
     appendPoint(0, &out);
     appendEnvelopeBefore(from, &out);
-    if (exact)
+    appendPoint(from, &out);
+    if (exact) {
         appendSamples(from, to, &out);
-    else
-        appendBuckets(from, to, buckets, &out);
+    } else {
+        appendColumns(first, end, lower, upper, pixels, &out);
+        if (end < n)
+            appendPoint(end, &out);
+    }
     appendEnvelopeFrom(to, &out);
     appendPoint(n - 1, &out);
     return out;

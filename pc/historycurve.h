@@ -24,12 +24,13 @@ public:
 
     int size() const { return series->size(); }
 
-    // The points, keys ascending, a graph needs to draw keys lower … upper on
-    // pixels columns:
-    // - a key span of up to 2 × pixels in view: every sample in view and one
-    //   beyond each side;
-    // - else per column's keys (and one column beyond each side) the lowest
-    //   and the highest sample, at their own keys, in their order;
+    // The points, keys ascending, a graph needs to draw keys lower … upper
+    // across pixels columns (the key axis' range and its width in pixels):
+    // - up to 2 keys a column: every sample in view;
+    // - more: in each column the first and the last sample and the lowest and
+    //   the highest one, at their own keys and in their order, so the plot
+    //   draws each column from its true extremes as it does from every point;
+    // - the sample just beyond each side, so the line runs to the edges;
     // - outside that, the envelope; the first and the last sample always.
     // Empty for an empty series.
     QVector<QCPGraphData> points(double lower, double upper, int pixels) const;
@@ -60,9 +61,10 @@ private:
     // Samples from to to - 1; cost about (to - from) / 256 + 60.
     Extremes extremes(int from, int to) const;
     Extremes blockExtremes(const QVector<Block> &level, int shift, int index) const;
-    // Samples from to to - 1 in buckets equal to within one sample; each
-    // bucket's extremes are appended in their order.
-    void appendBuckets(int from, int to, int buckets, QVector<QCPGraphData> *out) const;
+    // Samples first to end - 1 of the view lower … upper on pixels columns,
+    // column by column.
+    void appendColumns(int first, int end, double lower, double upper, int pixels,
+                       QVector<QCPGraphData> *out) const;
     // The minimum and the maximum, in the order they occur.
     void appendExtremes(const Extremes &e, QVector<QCPGraphData> *out) const;
     void appendSamples(int from, int to, QVector<QCPGraphData> *out) const;

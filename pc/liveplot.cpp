@@ -62,10 +62,10 @@ LivePlot::LivePlot(QCustomPlot *plot, const QMap<int, QList<quint16>> *windows, 
     plot->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new FrameTicker));
     // Live curves are refilled from their windows once per replot, not once
     // per frame.
-    connect(plot, &QCustomPlot::beforeReplot, this, [this] {
-        rebuild();
-        refillHistory();
-    });
+    connect(plot, &QCustomPlot::beforeReplot, this, &LivePlot::rebuild);
+    // Long histories are refilled once the plot's layout, and with it the
+    // key axis' width in pixels, is known, before anything is drawn.
+    connect(plot, &QCustomPlot::afterLayout, this, &LivePlot::refillHistory);
     connect(plot, &QCustomPlot::afterReplot, this, [this] { lastReplotTick = platform::tickCount(); });
     replotTimer.setSingleShot(true);
     connect(&replotTimer, &QTimer::timeout, this, [this] { this->plot->replot(QCustomPlot::rpQueuedReplot); });
@@ -184,7 +184,7 @@ void LivePlot::showHistory(const QMap<int, QList<quint16>> &series, int channelC
 void LivePlot::refillHistory()
 {
     const QCPRange keys = plot->xAxis->range();
-    const int pixels = qMax(1, plot->viewport().width());
+    const int pixels = qMax(1, plot->xAxis->axisRect()->width());
     if (history.empty() || (keys == historyKeys && pixels == historyPixels))
         return;
     historyKeys = keys;

@@ -76,7 +76,8 @@ public:
 private:
     void requestReplot();
     // The long histories' graphs refilled for the key range in view, if it
-    // or the plot's width changed since the last fill (before every replot).
+    // or the key axis' width changed since the last fill (after the layout
+    // step of every replot, before the drawing).
     void refillHistory();
 
     QCustomPlot *plot;

@@ -97,7 +97,7 @@ void TestHistoryCurve::samplesWhenZoomedIn_data()
 }
 
 // Zoomed in to a span of up to 2 keys a pixel, the graph holds the series
-// itself over the span and one key beyond each side.
+// itself over the span and the sample just beyond each side.
 void TestHistoryCurve::samplesWhenZoomedIn()
 {
     QFETCH(double, lower);
@@ -106,8 +106,8 @@ void TestHistoryCurve::samplesWhenZoomedIn()
     static const QList<quint16> series = noisykey::withSpikes(kMillion);
     const QVector<QCPGraphData> points = HistoryCurve(series).points(lower, upper, pixels);
 
-    const int first = qMax(0, int(std::floor(lower)) - 1);
-    const int last = qMin(kMillion - 1, int(std::ceil(upper)) + 1);
+    const int first = qMax(0, int(std::ceil(lower)) - 1);
+    const int last = qMin(kMillion - 1, int(std::floor(upper)) + 1);
     QVector<QCPGraphData> inSpan;
     for (const QCPGraphData &p : points) {
         if (p.key >= first && p.key <= last)
@@ -124,16 +124,19 @@ void TestHistoryCurve::columnsKeepTheirExtremes_data()
 {
     QTest::addColumn<double>("lower");
     QTest::addColumn<double>("perColumn");
-    QTest::newRow("3 samples a column") << 12345.5 << 3.0;
+    QTest::newRow("2.1 samples a column") << 12345.5 << 2.1;
+    QTest::newRow("3") << 12345.5 << 3.0;
     QTest::newRow("17, blocks of 16") << 1001.0 << 17.0;
     QTest::newRow("40, blocks of 16 unaligned") << 77777.7 << 40.0;
     QTest::newRow("300, blocks of 256") << 3.0 << 300.0;
     QTest::newRow("1000") << 0.0 << 1000.0;
+    QTest::newRow("left edge beyond the series") << -20000.25 << 123.4;
 }
 
-// Each sample in view has, within one column of its key, a point at or below
-// it and one at or above it: each column's lowest and highest are drawn where
-// they are, whichever blocks the summary took them from.
+// Each pixel column, as the plot divides the keys, holds its first, last,
+// lowest and highest sample, and only samples of its own, and the sample just
+// beyond each side is there: the plot draws each column from the same
+// extremes as from every point.
 void TestHistoryCurve::columnsKeepTheirExtremes()
 {
     QFETCH(double, lower);
@@ -143,16 +146,26 @@ void TestHistoryCurve::columnsKeepTheirExtremes()
     const QList<quint16> series = noisykey::series(int(upper) + 5000);
     const QVector<QCPGraphData> points = HistoryCurve(series).points(lower, upper, pixels);
 
-    for (int j = int(std::ceil(lower)); j <= int(upper); ++j) {
-        auto it = std::lower_bound(points.begin(), points.end(), j - perColumn,
-                                   [](const QCPGraphData &p, double k) { return p.key <= k; });
-        bool below = false;
-        bool above = false;
-        for (; it != points.end() && it->key < j + perColumn; ++it) {
-            below = below || it->value <= series.at(j);
-            above = above || it->value >= series.at(j);
-        }
-        QVERIFY2(below && above, qPrintable(QStringLiteral("sample %1 (%2)").arg(j).arg(series.at(j))));
+    const auto at = [&](double key) {
+        return std::lower_bound(points.begin(), points.end(), key,
+                                [](const QCPGraphData &p, double k) { return p.key < k; });
+    };
+    const int firstInView = qMax(0, int(std::ceil(lower)));
+    QVERIFY(firstInView == 0 || hasPoint(points, firstInView - 1, series.at(firstInView - 1)));
+    QVERIFY(hasPoint(points, int(std::floor(upper)) + 1, series.at(int(std::floor(upper)) + 1)));
+    for (int c = 0; c < pixels; ++c) {
+        const int begin = qMax(0, int(std::ceil(double(c) / pixels * (upper - lower) + lower)));
+        const int end = qMax(0, int(std::ceil(double(c + 1) / pixels * (upper - lower) + lower)));
+        if (begin >= end)
+            continue;
+        const auto low = std::min_element(series.begin() + begin, series.begin() + end);
+        const auto high = std::max_element(series.begin() + begin, series.begin() + end);
+        const QString where = QStringLiteral("column %1, samples %2 to %3").arg(c).arg(begin).arg(end - 1);
+        QVERIFY2(at(begin)->key == begin && at(end - 1)->key == end - 1, qPrintable(where));
+        QVERIFY2(hasPoint(points, int(low - series.begin()), *low), qPrintable(where));
+        QVERIFY2(hasPoint(points, int(high - series.begin()), *high), qPrintable(where));
+        for (auto it = at(begin); it != at(end); ++it)
+            QVERIFY2(it->value >= *low && it->value <= *high, qPrintable(where));
     }
 }
 

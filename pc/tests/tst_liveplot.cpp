@@ -29,6 +29,8 @@ private slots:
     void liveFrameEndsHistory();
     void overlayAddsHistories();
     void clearForgetsHistories();
+    void drawnAsFromEveryPoint_data();
+    void drawnAsFromEveryPoint();
     void farPixelsClamp();
 };
 
@@ -91,12 +93,12 @@ struct LongFixture : Fixture
         return true;
     }
 
-    // With the view's span up to 2 keys a pixel: every sample in view and one
-    // beyond each side.
+    // With the view's span up to 2 keys a pixel: every sample in view and the
+    // one just beyond each side.
     bool holdsView(int graph) const
     {
         const QCPRange keys = plot.xAxis->range();
-        return holdsSamples(graph, int(std::floor(keys.lower)) - 1, int(std::ceil(keys.upper)) + 1);
+        return holdsSamples(graph, int(std::ceil(keys.lower)) - 1, int(std::floor(keys.upper)) + 1);
     }
 
     bool holdsPoint(int graph, int key, quint16 value) const
@@ -216,7 +218,7 @@ void TestLivePlot::longHistoryFollowsTheView()
     if (zoom)
         f.view(lower, upper);
     const QCPRange keys = f.plot.xAxis->range();
-    const int pixels = f.plot.viewport().width();
+    const int pixels = f.plot.axisRect()->width();
 
     for (int graph : {0, 1}) {
         QVERIFY2(f.plot.graph(graph)->dataCount() <= 2 * HistoryCurve::kEnvelopeBuckets + 4 * (pixels + 4),
@@ -240,7 +242,8 @@ void TestLivePlot::dragWheelAndWidthRefill()
 {
     LongFixture f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.plot));
-    f.view(500000, 500900); // 2.25 keys a pixel: columns' extremes
+    const double span = 2.25 * f.plot.axisRect()->width(); // columns' extremes
+    f.view(500000, 500000 + span);
     QVERIFY(!f.holdsView(0));
 
     const QPointF mid = f.plot.axisRect()->center();
@@ -248,7 +251,7 @@ void TestLivePlot::dragWheelAndWidthRefill()
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&f.plot, &wheel);
     QCoreApplication::processEvents();
-    QVERIFY(f.plot.xAxis->range().size() < 900);
+    QVERIFY(f.plot.xAxis->range().size() < span);
     QVERIFY(f.holdsView(0));
     QVERIFY(f.holdsView(1));
 
@@ -326,6 +329,60 @@ void TestLivePlot::clearForgetsHistories()
     f.view(0, 100);
     QCOMPARE(f.plot.graph(0)->dataCount(), 0);
     QCOMPARE(f.plot.graph(1)->dataCount(), 0);
+}
+
+void TestLivePlot::drawnAsFromEveryPoint_data()
+{
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    QTest::addColumn<double>("bottom");
+    QTest::addColumn<double>("top");
+    QTest::newRow("whole, spikes in view") << 0.0 << 300000.0 << 0.0 << 52000.0;
+    QTest::newRow("whole, the noise") << -3.0 << 300003.0 << 1900.0 << 2200.0;
+    QTest::newRow("30,000 keys, a touch") << 240000.0 << 270000.0 << 1900.0 << 2200.0;
+    QTest::newRow("3,000 keys round a spike") << 249000.5 << 252000.5 << 1900.0 << 2200.0;
+    QTest::newRow("1,200 keys") << 249500.0 << 250700.0 << 1900.0 << 2200.0;
+}
+
+// A 300,000-value capture drawn from HistoryCurve's points looks as it does
+// from every point: the same pixels, bar a few where rounding puts a sample
+// on the other side of a column's edge.
+void TestLivePlot::drawnAsFromEveryPoint()
+{
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    QFETCH(double, bottom);
+    QFETCH(double, top);
+    const int n = 300000;
+    Fixture every;
+    LongFixture drawn(n);
+    drawn.channelSeries[0][250000] = 50000;
+    drawn.live.showHistory(drawn.channelSeries, 2, [](int) {});
+    every.plot.resize(drawn.plot.size());
+    every.plot.show();
+    for (int c : {0, 1}) {
+        QVector<QCPGraphData> points;
+        for (int j = 0; j < n; ++j)
+            points.append(QCPGraphData(j, drawn.channelSeries[c].at(j)));
+        every.plot.graph(c)->data()->set(points, true);
+    }
+    QVERIFY(drawn.plot.graph(0)->dataCount() < n / 10);
+
+    QImage images[2];
+    int i = 0;
+    for (QCustomPlot *plot : {&every.plot, &drawn.plot}) {
+        plot->xAxis->setRange(lower, upper);
+        plot->yAxis->setRange(bottom, top);
+        plot->replot();
+        images[i++] = plot->toPixmap().toImage();
+    }
+    int differing = 0;
+    for (int y = 0; y < images[0].height(); ++y) {
+        for (int x = 0; x < images[0].width(); ++x)
+            differing += images[0].pixel(x, y) != images[1].pixel(x, y);
+    }
+    QVERIFY2(differing <= images[0].width() * images[0].height() / 500,
+             qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
 }
 
 void TestLivePlot::farPixelsClamp()
