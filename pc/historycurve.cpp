@@ -2,27 +2,6 @@
 
 #include <cmath>
 
-void HistoryCurve::Extremes::take(quint16 value, int at)
-{
-    // Strict comparisons: the first of equal values is kept.
-    if (minAt < 0 || value < min) {
-        min = value;
-        minAt = at;
-    }
-    if (maxAt < 0 || value > max) {
-        max = value;
-        maxAt = at;
-    }
-}
-
-void HistoryCurve::Extremes::take(const Extremes &other)
-{
-    if (other.minAt >= 0)
-        take(other.min, other.minAt);
-    if (other.maxAt >= 0)
-        take(other.max, other.maxAt);
-}
-
 HistoryCurve::HistoryCurve(const QList<quint16> &series)
     : series(&series)
 {
@@ -30,13 +9,23 @@ HistoryCurve::HistoryCurve(const QList<quint16> &series)
     const auto toBlock = [](const Extremes &e, int first) {
         return Block{e.min, e.max, quint8(e.minAt - first), quint8(e.maxAt - first)};
     };
-    fine.reserve(n >> kFineShift);
-    for (int b = 0; b < (n >> kFineShift); ++b) {
-        Extremes e;
+    fine.resize(n >> kFineShift);
+    for (int b = 0; b < fine.size(); ++b) {
+        // The one pass over every sample: kept to plain comparisons.
         const int first = b << kFineShift;
-        for (int j = first; j < first + (1 << kFineShift); ++j)
-            e.take(series.at(j), j);
-        fine.append(toBlock(e, first));
+        Block &block = fine[b];
+        block = Block{series.at(first), series.at(first), 0, 0};
+        for (int k = 1; k < (1 << kFineShift); ++k) {
+            const quint16 value = series.at(first + k);
+            if (value < block.min) {
+                block.min = value;
+                block.minAt = quint8(k);
+            }
+            if (value > block.max) {
+                block.max = value;
+                block.maxAt = quint8(k);
+            }
+        }
     }
     const int perCoarse = 1 << (kCoarseShift - kFineShift);
     coarse.reserve(n >> kCoarseShift);
@@ -68,48 +57,83 @@ HistoryCurve::Extremes HistoryCurve::extremes(int from, int to) const
 {
     // Single samples up to a block's start, then the largest whole blocks
     // that fit, then single samples again.
-    const int coarseSize = 1 << kCoarseShift;
     const int fineSize = 1 << kFineShift;
+    const int coarseSize = 1 << kCoarseShift;
     Extremes e;
     int i = from;
-    while (i < to) {
-        if ((i & (coarseSize - 1)) == 0 && to - i >= coarseSize) {
-            e.take(blockExtremes(coarse, kCoarseShift, i >> kCoarseShift));
-            i += coarseSize;
-        } else if ((i & (fineSize - 1)) == 0 && to - i >= fineSize) {
-            e.take(blockExtremes(fine, kFineShift, i >> kFineShift));
-            i += fineSize;
-        } else {
-            e.take(series->at(i), i);
-            ++i;
-        }
-    }
+    for (; i < to && (i & (fineSize - 1)) != 0; ++i)
+        e.take(series->at(i), i);
+    for (; to - i >= fineSize && (i & (coarseSize - 1)) != 0; i += fineSize)
+        e.take(blockExtremes(fine, kFineShift, i >> kFineShift));
+    for (; to - i >= coarseSize; i += coarseSize)
+        e.take(blockExtremes(coarse, kCoarseShift, i >> kCoarseShift));
+    for (; to - i >= fineSize; i += fineSize)
+        e.take(blockExtremes(fine, kFineShift, i >> kFineShift));
+    for (; i < to; ++i)
+        e.take(series->at(i), i);
     return e;
 }
 
-void HistoryCurve::appendPoint(int at, QVector<QCPGraphData> *out) const
+class HistoryCurve::Writer
 {
-    if (!out->isEmpty() && out->constLast().key >= double(at))
-        return;
-    out->append(QCPGraphData(double(at), double(series->at(at))));
-}
+public:
+    Writer(QVector<QCPGraphData> *out, int room)
+        : out(out)
+    {
+        out->resize(qMax(1, room));
+        begin = next = out->data();
+        end = begin + out->size();
+    }
 
-void HistoryCurve::appendExtremes(const Extremes &e, QVector<QCPGraphData> *out) const
+    void point(int key, quint16 value)
+    {
+        if (next != begin && next[-1].key >= double(key))
+            return;
+        if (next == end)
+            grow();
+        next->key = double(key);
+        next->value = double(value);
+        ++next;
+    }
+
+    void finish() { out->resize(int(next - begin)); }
+
+private:
+    void grow()
+    {
+        const int written = int(next - begin);
+        out->resize(2 * out->size());
+        begin = out->data();
+        next = begin + written;
+        end = begin + out->size();
+    }
+
+    QVector<QCPGraphData> *out;
+    QCPGraphData *begin;
+    QCPGraphData *next;
+    QCPGraphData *end;
+};
+
+void HistoryCurve::writeExtremes(const Extremes &e, Writer &out)
 {
     if (e.minAt < 0)
         return;
-    appendPoint(qMin(e.minAt, e.maxAt), out);
-    appendPoint(qMax(e.minAt, e.maxAt), out);
+    if (e.minAt <= e.maxAt) {
+        out.point(e.minAt, e.min);
+        out.point(e.maxAt, e.max);
+    } else {
+        out.point(e.maxAt, e.max);
+        out.point(e.minAt, e.min);
+    }
 }
 
-void HistoryCurve::appendSamples(int from, int to, QVector<QCPGraphData> *out) const
+void HistoryCurve::writeSamples(int from, int to, Writer &out) const
 {
     for (int j = from; j < to; ++j)
-        appendPoint(j, out);
+        out.point(j, series->at(j));
 }
 
-void HistoryCurve::appendColumns(int first, int end, double lower, double upper, int pixels,
-                                 QVector<QCPGraphData> *out) const
+void HistoryCurve::writeColumns(int first, int end, double lower, double upper, int pixels, Writer &out) const
 {
     // A sample's column and a column's end key as the plot computes its
     // pixels, so each column here is one the plot draws.
@@ -118,37 +142,35 @@ void HistoryCurve::appendColumns(int first, int end, double lower, double upper,
         const int column = int((j - lower) / span * pixels);
         const double columnEnd = double(column + 1) / pixels * span + lower;
         const int stop = qBound(j + 1, int(std::ceil(columnEnd)), end);
-        const Extremes e = extremes(j, stop);
-        appendPoint(j, out);
-        appendPoint(qMin(e.minAt, e.maxAt), out);
-        appendPoint(qMax(e.minAt, e.maxAt), out);
-        appendPoint(stop - 1, out);
+        out.point(j, series->at(j));
+        writeExtremes(extremes(j, stop), out);
+        out.point(stop - 1, series->at(stop - 1));
         j = stop;
     }
 }
 
-void HistoryCurve::appendEnvelopeBefore(int from, QVector<QCPGraphData> *out) const
+void HistoryCurve::writeEnvelopeBefore(int from, Writer &out) const
 {
     const int whole = from / envelopeStep;
     for (int b = 0; b < whole; ++b)
-        appendExtremes(envelope.at(b), out);
-    appendExtremes(extremes(whole * envelopeStep, from), out);
+        writeExtremes(envelope.at(b), out);
+    writeExtremes(extremes(whole * envelopeStep, from), out);
 }
 
-void HistoryCurve::appendEnvelopeFrom(int from, QVector<QCPGraphData> *out) const
+void HistoryCurve::writeEnvelopeFrom(int from, Writer &out) const
 {
     const int next = int((qint64(from) + envelopeStep - 1) / envelopeStep);
-    appendExtremes(extremes(from, int(qMin<qint64>(size(), qint64(next) * envelopeStep))), out);
+    writeExtremes(extremes(from, int(qMin<qint64>(size(), qint64(next) * envelopeStep))), out);
     for (int b = next; b < envelope.size(); ++b)
-        appendExtremes(envelope.at(b), out);
+        writeExtremes(envelope.at(b), out);
 }
 
 QVector<QCPGraphData> HistoryCurve::points(double lower, double upper, int pixels) const
 {
-    QVector<QCPGraphData> out;
+    QVector<QCPGraphData> points;
     const int n = size();
     if (n == 0)
-        return out;
+        return points;
     pixels = qMax(1, pixels);
     const auto clampIndex = [n](double key) {
         if (!(key > 0)) // also NaN
@@ -161,18 +183,19 @@ QVector<QCPGraphData> HistoryCurve::points(double lower, double upper, int pixel
     const int from = qMax(0, first - 1);
     const int to = qMin(n, end + 1);
     const bool exact = !((upper - lower) / pixels > 2); // also NaN
-    out.reserve(2 * kEnvelopeBuckets + (exact ? to - from : 4 * pixels) + 8);
-    appendPoint(0, &out);
-    appendEnvelopeBefore(from, &out);
-    appendPoint(from, &out);
+    Writer out(&points, 2 * envelope.size() + (exact ? to - from : 4 * pixels) + 16);
+    out.point(0, series->at(0));
+    writeEnvelopeBefore(from, out);
+    out.point(from, series->at(from));
     if (exact) {
-        appendSamples(from, to, &out);
+        writeSamples(from, to, out);
     } else {
-        appendColumns(first, end, lower, upper, pixels, &out);
+        writeColumns(first, end, lower, upper, pixels, out);
         if (end < n)
-            appendPoint(end, &out);
+            out.point(end, series->at(end));
     }
-    appendEnvelopeFrom(to, &out);
-    appendPoint(n - 1, &out);
-    return out;
+    writeEnvelopeFrom(to, out);
+    out.point(n - 1, series->at(n - 1));
+    out.finish();
+    return points;
 }

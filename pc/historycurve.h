@@ -44,8 +44,25 @@ private:
         quint16 max = 0;
         int minAt = -1;
         int maxAt = -1;
-        void take(quint16 value, int at);
-        void take(const Extremes &other);
+        void take(quint16 value, int at)
+        {
+            // Strict comparisons: the first of equal values is kept.
+            if (minAt < 0 || value < min) {
+                min = value;
+                minAt = at;
+            }
+            if (maxAt < 0 || value > max) {
+                max = value;
+                maxAt = at;
+            }
+        }
+        void take(const Extremes &other)
+        {
+            if (other.minAt >= 0)
+                take(other.min, other.minAt);
+            if (other.maxAt >= 0)
+                take(other.max, other.maxAt);
+        }
     };
     // A block's extremes, their places as offsets from its first sample.
     struct Block
@@ -58,23 +75,24 @@ private:
     static constexpr int kFineShift = 4;    // blocks of 16 samples
     static constexpr int kCoarseShift = 8;  // blocks of 256 samples
 
+    // Points written in key order into room made beforehand, growing it
+    // when short; a point at or before the last one's key is left out.
+    class Writer;
+
     // Samples from to to - 1; cost about (to - from) / 256 + 60.
     Extremes extremes(int from, int to) const;
     Extremes blockExtremes(const QVector<Block> &level, int shift, int index) const;
     // Samples first to end - 1 of the view lower … upper on pixels columns,
     // column by column.
-    void appendColumns(int first, int end, double lower, double upper, int pixels,
-                       QVector<QCPGraphData> *out) const;
+    void writeColumns(int first, int end, double lower, double upper, int pixels, Writer &out) const;
     // The minimum and the maximum, in the order they occur.
-    void appendExtremes(const Extremes &e, QVector<QCPGraphData> *out) const;
-    void appendSamples(int from, int to, QVector<QCPGraphData> *out) const;
+    static void writeExtremes(const Extremes &e, Writer &out);
+    void writeSamples(int from, int to, Writer &out) const;
     // The envelope's buckets that lie wholly before from, then the rest of
     // the samples before from.
-    void appendEnvelopeBefore(int from, QVector<QCPGraphData> *out) const;
+    void writeEnvelopeBefore(int from, Writer &out) const;
     // The rest of the envelope's bucket holding from, then the buckets after.
-    void appendEnvelopeFrom(int from, QVector<QCPGraphData> *out) const;
-    // Appends (at, series[at]) unless the last point is already there.
-    void appendPoint(int at, QVector<QCPGraphData> *out) const;
+    void writeEnvelopeFrom(int from, Writer &out) const;
 
     const QList<quint16> *series;
     QVector<Block> fine;
