@@ -31,6 +31,23 @@ int truncateToInt(double v)
     return int(v);
 }
 
+// Every point (j, values[j]) of a history, copied in slices with the
+// window's events processed in between (step(share done), which returns false
+// to stop); the graph takes them in one piece at the end.
+QVector<QCPGraphData> everyPoint(const QList<quint16> &values, const std::function<bool(double)> &step)
+{
+    // Reserved, not initialised: the memory is first touched slice by slice,
+    // between the window's events.
+    QVector<QCPGraphData> points;
+    points.reserve(values.size());
+    for (int j = 0; j < values.size(); ++j) {
+        points.append(QCPGraphData(double(j), double(values.at(j))));
+        if ((j & 0xFFFF) == 0xFFFF && !step(double(j) / values.size()))
+            break;
+    }
+    return points;
+}
+
 } // namespace
 
 LivePlot::LivePlot(QCustomPlot *plot, const QMap<int, QList<quint16>> *windows, QObject *parent)
@@ -46,6 +63,9 @@ LivePlot::LivePlot(QCustomPlot *plot, const QMap<int, QList<quint16>> *windows, 
     // Live curves are refilled from their windows once per replot, not once
     // per frame.
     connect(plot, &QCustomPlot::beforeReplot, this, &LivePlot::rebuild);
+    // Long histories are refilled once the plot's layout, and with it the
+    // key axis' width in pixels, is known, before anything is drawn.
+    connect(plot, &QCustomPlot::afterLayout, this, &LivePlot::refillHistory);
     connect(plot, &QCustomPlot::afterReplot, this, [this] { lastReplotTick = platform::tickCount(); });
     replotTimer.setSingleShot(true);
     connect(&replotTimer, &QTimer::timeout, this, [this] { this->plot->replot(QCustomPlot::rpQueuedReplot); });
@@ -110,6 +130,8 @@ void LivePlot::rebuild()
         QCPGraph *graph = key < plot->graphCount() ? plot->graph(key) : nullptr;
         if (!graph)
             return;
+        // The channel is live again: its series may grow from here.
+        history.erase(key);
         graph->data()->removeBefore(kRemoveAllKeys);
         const QList<quint16> window = windows->value(key);
         for (int j = 0; j < window.size(); ++j)
@@ -120,26 +142,33 @@ void LivePlot::rebuild()
 void LivePlot::showHistory(const QMap<int, QList<quint16>> &series, int channelCount,
                            const std::function<void(int)> &progress)
 {
-    // A long history is copied in slices with the window's events processed
-    // in between; the graph takes its points in one piece at the end.
     liveCurves.clearDirty();
+    history.clear();
+    const quint64 clearsBefore = clears;
     QElapsedTimer sinceEvents;
     sinceEvents.start();
-    for (int i = 0; i < channelCount && i < plot->graphCount(); ++i) {
-        const QList<quint16> values = series.value(i);
-        // Reserved, not initialised: the memory is first touched slice by
-        // slice, between the window's events.
-        QVector<QCPGraphData> points;
-        points.reserve(values.size());
-        for (int j = 0; j < values.size(); ++j) {
-            points.append(QCPGraphData(double(j), double(values.at(j))));
-            if ((j & 0xFFFF) == 0xFFFF && sinceEvents.elapsed() >= eventstep::kMs) {
-                progress(900 + int((qint64(i) * values.size() + j) * 100 / (qint64(channelCount) * values.size())));
-                sinceEvents.restart();
-            }
+    // Progress after share of channel i; false once the display was reset
+    // meanwhile, and the series with it.
+    const auto step = [&](int i, double share) {
+        if (sinceEvents.elapsed() >= eventstep::kMs) {
+            progress(900 + int((i + share) * 100 / channelCount));
+            sinceEvents.restart();
         }
-        if (i >= plot->graphCount())
-            break; // the display was reset meanwhile
+        return clears == clearsBefore;
+    };
+    for (int i = 0; i < channelCount && i < plot->graphCount(); ++i) {
+        const auto found = series.constFind(i);
+        if (found != series.constEnd() && found->size() > kHistoryPoints) {
+            // Only the block summaries are computed here; the points follow
+            // at the replot.
+            history.emplace(i, HistoryCurve(*found));
+            if (!step(i, 1))
+                return;
+            continue;
+        }
+        const QVector<QCPGraphData> points = everyPoint(series.value(i), [&](double share) { return step(i, share); });
+        if (clears != clearsBefore)
+            return;
         QCPGraph *graph = plot->graph(i);
         graph->data()->removeBefore(kRemoveAllKeys);
         graph->data()->add(points, true);
@@ -148,11 +177,28 @@ void LivePlot::showHistory(const QMap<int, QList<quint16>> &series, int channelC
         const int n = series.value(0).size();
         plot->xAxis->setRange(qMax(0, n - kShownKeys), n);
     }
+    historyPixels = 0;
     plot->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+void LivePlot::refillHistory()
+{
+    const QCPRange keys = plot->xAxis->range();
+    const int pixels = qMax(1, plot->xAxis->axisRect()->width());
+    if (history.empty() || (keys == historyKeys && pixels == historyPixels))
+        return;
+    historyKeys = keys;
+    historyPixels = pixels;
+    for (const auto &[index, curve] : history) {
+        if (index < plot->graphCount())
+            plot->graph(index)->data()->set(curve.points(keys.lower, keys.upper, pixels), true);
+    }
 }
 
 void LivePlot::clear()
 {
+    ++clears;
+    history.clear();
     plot->clearGraphs();
     liveCurves.clear();
     plot->xAxis->setRange(-5, 5);

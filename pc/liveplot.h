@@ -1,10 +1,12 @@
 #pragma once
 // The plot's side of the channel store: one graph per channel, the live
 // curves redrawn from the channels' windows at most every kReplotMs however
-// fast frames come, the full histories put on screen in slices, the
+// fast frames come, the full histories put on screen in slices (a long one
+// as the few points its shown keys need, refilled when they change), the
 // conversions between the plot's pixels and its keys and values, and what the
 // mouse over the plot reads from them.
 
+#include "historycurve.h"
 #include "livecurves.h"
 
 #include <QList>
@@ -14,6 +16,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 
 class QCustomPlot;
 
@@ -25,6 +28,9 @@ public:
     static constexpr quint32 kReplotMs = 33;
     // The whole capture is shown on its last this many keys.
     static constexpr int kShownKeys = 200;
+    // A history of more values than this is drawn from the points its shown
+    // keys need (HistoryCurve); a shorter one has every point in its graph.
+    static constexpr int kHistoryPoints = 100000;
 
     // windows: the channels' live windows, owned by the caller and read when
     // a replot is due. The plot is dragged and wheel-zoomed, its axes
@@ -46,10 +52,12 @@ public:
     void rebuild();
     // The full series of channels below channelCount replace the live
     // curves; between slices of a long history progress(900 … 1000) is called,
-    // which may process events.
+    // which may process events. A series longer than kHistoryPoints is read in
+    // place until clear(), a new showHistory or a live frame of its channel:
+    // it must stay alive and unchanged until then.
     void showHistory(const QMap<int, QList<quint16>> &series, int channelCount,
                      const std::function<void(int)> &progress);
-    // No graphs, axes at -5 … 5.
+    // No graphs, axes at -5 … 5; no series is read any more.
     void clear();
     // Every curve below channelCount in view.
     void fitAll(int channelCount);
@@ -67,6 +75,10 @@ public:
 
 private:
     void requestReplot();
+    // The long histories' graphs refilled for the key range in view, if it
+    // or the key axis' width changed since the last fill (after the layout
+    // step of every replot, before the drawing).
+    void refillHistory();
 
     QCustomPlot *plot;
     const QMap<int, QList<quint16>> *windows;
@@ -75,4 +87,12 @@ private:
     // the state after the last frame.
     QTimer replotTimer;
     quint32 lastReplotTick = 0;
+    // The long histories on screen by graph index, and the key range and
+    // width they were last filled for.
+    std::map<int, HistoryCurve> history;
+    QCPRange historyKeys;
+    int historyPixels = 0;
+    // Counts clear()s: a long step that processed events finds out whether
+    // the series it reads are still there.
+    quint64 clears = 0;
 };
