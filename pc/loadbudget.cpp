@@ -6,13 +6,14 @@ namespace loadbudget {
 
 namespace {
 
-// Measured with 1,000,000 frames of 16 channels: per character of a line,
-// its entry in the lines, the log and the pane (two bytes each); per line,
-// the string and block headers and the log's number; per value, the series
-// entry, the curve's point and the decision's copy.
-constexpr qint64 kBytesPerChar = 6;
-constexpr qint64 kBytesPerLine = 200;
-constexpr qint64 kBytesPerValue = 26;
+// Measured with 1,000,000 frames of 16 channels (692 bytes a frame): per
+// character of a line, its entry in the lines and the log (two bytes each);
+// per line, the string headers, the log's number and the pane's line index
+// (the pane itself holds a page of a long log); per value, the series entry,
+// the decision's copy and the curves' summaries. A tenth over, to be safe.
+constexpr qint64 kBytesPerChar = 4;
+constexpr qint64 kBytesPerLine = 100;
+constexpr qint64 kBytesPerValue = 11;
 // The pieces of the file under way and what the load itself allocates.
 constexpr qint64 kBytesAtLoad = 64LL << 20;
 
