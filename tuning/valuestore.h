@@ -6,6 +6,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -33,6 +34,15 @@ public:
         return m_blocks[size_t(frame / BlockFrames)][size_t(channel) * BlockFrames + size_t(frame % BlockFrames)];
     }
     void frame(qint64 frame, uint16_t *values) const;
+    // Channel's values from frame (below frames()) on as they lie in memory:
+    // a pointer to frame's, and in *count how many frames follow in a row
+    // (at least 1), so a long pass reads runs instead of one value a call.
+    const uint16_t *run(qint64 frame, int channel, qint64 *count) const
+    {
+        const qint64 in = frame % BlockFrames;
+        *count = std::min<qint64>(BlockFrames - in, m_frames - frame);
+        return &m_blocks[size_t(frame / BlockFrames)][size_t(channel) * BlockFrames + size_t(in)];
+    }
     // The first frames (at most frames()) as a store of their own, for a
     // reader on another thread while this one grows or is reset: the blocks
     // they fill are shared, only the last, part-filled one is copied.

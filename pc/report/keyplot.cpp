@@ -29,36 +29,75 @@ qint64 bucketFor(qint64 frames, qint64 maxPoints)
     return frames > maxPoints ? (2 * frames + maxPoints - 1) / maxPoints : 1;
 }
 
-void channelCurve(const tuning::ValueStore &values, qint64 n, int channel, int ref, qint64 bucket,
-                  QVector<double> *keys, QVector<double> *out, double *lowest, double *highest, qint64 first)
+namespace {
+
+// The points of channelCurve, handed to put(key, value) in order.
+template <typename Put>
+void bucketPoints(const tuning::ValueStore &values, qint64 n, int channel, int ref, qint64 bucket, qint64 first,
+                  double *lowest, double *highest, Put put)
 {
-    keys->reserve(int(2 * (n - first) / bucket + 2));
-    out->reserve(int(2 * (n - first) / bucket + 2));
     for (qint64 i = first; i < n; i += bucket) {
+        const qint64 end = qMin(n, i + bucket);
         int lo = 65535, hi = 0;
         qint64 loAt = i, hiAt = i;
-        for (qint64 j = i; j < qMin(n, i + bucket); ++j) {
-            const int v = values.at(j, channel);
-            if (v < lo) {
-                lo = v;
-                loAt = j;
+        // A bucket read as runs of the store, not a value a call: the key
+        // view rebuilds its curves many times a second.
+        for (qint64 j = i; j < end;) {
+            qint64 count = 0;
+            const uint16_t *run = values.run(j, channel, &count);
+            count = qMin(count, end - j);
+            for (qint64 t = 0; t < count; ++t) {
+                const int v = run[t];
+                if (v < lo) {
+                    lo = v;
+                    loAt = j + t;
+                }
+                if (v > hi) {
+                    hi = v;
+                    hiAt = j + t;
+                }
             }
-            if (v > hi) {
-                hi = v;
-                hiAt = j;
-            }
+            j += count;
         }
-        const qint64 first = qMin(loAt, hiAt), second = qMax(loAt, hiAt);
-        const int firstV = first == loAt ? lo : hi, secondV = first == loAt ? hi : lo;
-        *keys << double(first + 1);
-        *out << double(firstV - ref);
-        if (second != first) {
-            *keys << double(second + 1);
-            *out << double(secondV - ref);
-        }
+        const qint64 at = qMin(loAt, hiAt), then = qMax(loAt, hiAt);
+        const int atV = at == loAt ? lo : hi, thenV = at == loAt ? hi : lo;
+        put(double(at + 1), double(atV - ref));
+        if (then != at)
+            put(double(then + 1), double(thenV - ref));
         *lowest = qMin(*lowest, double(lo - ref));
         *highest = qMax(*highest, double(hi - ref));
     }
+}
+
+int pointRoom(qint64 n, qint64 first, qint64 bucket)
+{
+    return int(2 * (qMax<qint64>(0, n - first)) / bucket + 2);
+}
+
+} // namespace
+
+void channelCurve(const tuning::ValueStore &values, qint64 n, int channel, int ref, qint64 bucket,
+                  QVector<double> *keys, QVector<double> *out, double *lowest, double *highest, qint64 first)
+{
+    keys->reserve(pointRoom(n, first, bucket));
+    out->reserve(pointRoom(n, first, bucket));
+    bucketPoints(values, n, channel, ref, bucket, first, lowest, highest, [&](double key, double value) {
+        keys->append(key);
+        out->append(value);
+    });
+}
+
+void channelPoints(const tuning::ValueStore &values, qint64 n, int channel, int ref, qint64 bucket,
+                   QVector<QCPGraphData> *points, double *lowest, double *highest, qint64 first)
+{
+    points->resize(pointRoom(n, first, bucket));
+    QCPGraphData *at = points->data();
+    bucketPoints(values, n, channel, ref, bucket, first, lowest, highest, [&at](double key, double value) {
+        at->key = key;
+        at->value = value;
+        ++at;
+    });
+    points->resize(int(at - points->constData()));
 }
 
 QCPItemRect *shadeFrames(QCustomPlot *plot, QCPAxisRect *rect, qint64 first, qint64 last, double top, double bottom)

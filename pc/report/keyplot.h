@@ -16,6 +16,7 @@
 
 class QCustomPlot;
 class QCPAxisRect;
+class QCPGraphData;
 class QCPItemRect;
 class QCPItemStraightLine;
 class QCPItemText;
@@ -39,6 +40,9 @@ QColor reportedShade();
 // take the values in. With first, only the frames from first (from 0) on.
 void channelCurve(const tuning::ValueStore &values, qint64 frames, int channel, int ref, qint64 bucket,
                   QVector<double> *keys, QVector<double> *out, double *lowest, double *highest, qint64 first = 0);
+// The same as a graph's points, ready for its data container.
+void channelPoints(const tuning::ValueStore &values, qint64 frames, int channel, int ref, qint64 bucket,
+                   QVector<QCPGraphData> *points, double *lowest, double *highest, qint64 first = 0);
 // The bucket for frames drawn as at most about maxPoints points.
 qint64 bucketFor(qint64 frames, qint64 maxPoints);
 

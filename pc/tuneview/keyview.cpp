@@ -240,11 +240,11 @@ void KeyView::setData(const tuning::ValueStore &values, qint64 frames, bool repl
     first = qBound<qint64>(0, first, m_frames);
     const qint64 bucket = keyplot::bucketFor(m_frames - first, MaxPoints);
     for (int c = 0; c < m_graphs.size() && c < values.channels(); ++c) {
-        QVector<double> keys, out;
+        QVector<QCPGraphData> points;
         double lo = 0, hi = 0;
-        keyplot::channelCurve(values, m_frames, c, m_config.references[m_config.channelFrequency(c)], bucket, &keys,
-                              &out, &lo, &hi, first);
-        m_graphs[c]->setData(keys, out, true);
+        keyplot::channelPoints(values, m_frames, c, m_config.references[m_config.channelFrequency(c)], bucket,
+                               &points, &lo, &hi, first);
+        m_graphs[c]->data()->set(points, true);
     }
     if (replot)
         m_plot->replot();

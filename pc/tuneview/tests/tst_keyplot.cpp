@@ -1,6 +1,7 @@
 // The shared key plot pieces the key view and the companion's report draw
 // with: reported frames shaded run by run, or merged where the curves drawn
-// with a bucket cannot tell the runs apart, and the channel pens.
+// with a bucket cannot tell the runs apart, the channel pens, and a
+// channel's curve read across the store's blocks.
 #include "keyplot.h"
 
 #include <qcustomplot.h>
@@ -17,6 +18,8 @@ private slots:
     void shadedRuns_data();
     void shadedRuns();
     void channelPens();
+    void curveAcrossBlocks_data();
+    void curveAcrossBlocks();
 };
 
 void TestKeyPlot::shadedRuns_data()
@@ -66,6 +69,70 @@ void TestKeyPlot::channelPens()
         QCOMPARE(other.color().rgb(), decision.color().rgb());
         QVERIFY(other.color().alpha() < decision.color().alpha());
     }
+}
+
+void TestKeyPlot::curveAcrossBlocks_data()
+{
+    QTest::addColumn<qint64>("bucket");
+    QTest::addColumn<qint64>("first");
+    const qint64 block = tuning::ValueStore::BlockFrames;
+    QTest::newRow("every frame") << qint64(1) << qint64(0);
+    QTest::newRow("buckets across a block's end") << qint64(7) << block - 20;
+    QTest::newRow("a bucket longer than a block") << block + 3 << qint64(0);
+    QTest::newRow("from the second block") << qint64(13) << block + 1;
+}
+
+// The lowest and highest of each bucket, in the order they came, whatever
+// blocks of the store the bucket spans; the graph's points are the same.
+void TestKeyPlot::curveAcrossBlocks()
+{
+    QFETCH(qint64, bucket);
+    QFETCH(qint64, first);
+    tuning::ValueStore values;
+    values.reset(3);
+    const qint64 frames = 2 * tuning::ValueStore::BlockFrames + 500;
+    for (qint64 i = 0; i < frames; ++i) {
+        // A noisy level with a one-frame spike and dip at each block's end.
+        const bool edge = (i + 1) % tuning::ValueStore::BlockFrames == 0;
+        const uint16_t v = edge ? 3000 : uint16_t(1000 + (i * 7919) % 23);
+        const uint16_t w[3] = {uint16_t(v + 1), v, uint16_t(edge ? 10 : 900)};
+        values.append(w);
+    }
+    const int channel = 1, ref = 1000;
+
+    QVector<double> keys, out, wantKeys, wantOut;
+    double lo = 0, hi = 0;
+    keyplot::channelCurve(values, frames, channel, ref, bucket, &keys, &out, &lo, &hi, first);
+    for (qint64 i = first; i < frames; i += bucket) {
+        qint64 loAt = i, hiAt = i;
+        for (qint64 j = i; j < qMin(frames, i + bucket); ++j) {
+            if (values.at(j, channel) < values.at(loAt, channel))
+                loAt = j;
+            if (values.at(j, channel) > values.at(hiAt, channel))
+                hiAt = j;
+        }
+        QVector<qint64> at{qMin(loAt, hiAt)};
+        if (loAt != hiAt)
+            at << qMax(loAt, hiAt);
+        for (qint64 a : at) {
+            wantKeys << double(a + 1);
+            wantOut << double(values.at(a, channel) - ref);
+        }
+    }
+    QCOMPARE(keys, wantKeys);
+    QCOMPARE(out, wantOut);
+    QCOMPARE(hi, 2000.0);
+
+    QVector<QCPGraphData> points;
+    double lo2 = 0, hi2 = 0;
+    keyplot::channelPoints(values, frames, channel, ref, bucket, &points, &lo2, &hi2, first);
+    QCOMPARE(points.size(), keys.size());
+    for (int p = 0; p < points.size(); ++p) {
+        QCOMPARE(points[p].key, keys[p]);
+        QCOMPARE(points[p].value, out[p]);
+    }
+    QCOMPARE(lo2, lo);
+    QCOMPARE(hi2, hi);
 }
 
 QTEST_MAIN(TestKeyPlot)
