@@ -90,14 +90,11 @@ void channelCurve(const tuning::ValueStore &values, qint64 n, int channel, int r
 void channelPoints(const tuning::ValueStore &values, qint64 n, int channel, int ref, qint64 bucket,
                    QVector<QCPGraphData> *points, double *lowest, double *highest, qint64 first)
 {
-    points->resize(pointRoom(n, first, bucket));
-    QCPGraphData *at = points->data();
-    bucketPoints(values, n, channel, ref, bucket, first, lowest, highest, [&at](double key, double value) {
-        at->key = key;
-        at->value = value;
-        ++at;
-    });
-    points->resize(int(at - points->constData()));
+    // Appended, not resized and overwritten: each point is built once.
+    points->clear();
+    points->reserve(pointRoom(n, first, bucket));
+    bucketPoints(values, n, channel, ref, bucket, first, lowest, highest,
+                 [points](double key, double value) { points->append(QCPGraphData(key, value)); });
 }
 
 QCPItemRect *shadeFrames(QCustomPlot *plot, QCPAxisRect *rect, qint64 first, qint64 last, double top, double bottom)

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace tuneview {
 
@@ -102,6 +103,7 @@ void KeyView::layoutKeys()
     m_bands.clear();
     m_hidden.resize(m_config.valuesPerFrame());
     m_graphs.resize(m_config.valuesPerFrame());
+    m_spans.fill(Span(), m_config.valuesPerFrame());
     for (int k = 0; k < m_config.keys; ++k)
         addKey(k);
     placeBands();
@@ -241,10 +243,11 @@ void KeyView::setData(const tuning::ValueStore &values, qint64 frames, bool repl
     const qint64 bucket = keyplot::bucketFor(m_frames - first, MaxPoints);
     for (int c = 0; c < m_graphs.size() && c < values.channels(); ++c) {
         QVector<QCPGraphData> points;
-        double lo = 0, hi = 0;
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
         keyplot::channelPoints(values, m_frames, c, m_config.references[m_config.channelFrequency(c)], bucket,
                                &points, &lo, &hi, first);
         m_graphs[c]->data()->set(points, true);
+        m_spans[c] = {lo, hi, !points.isEmpty()};
     }
     if (replot)
         m_plot->replot();
@@ -272,9 +275,11 @@ void KeyView::fit(bool replot)
         // a safe band).
         QCPRange range(-double(m_config.differences[k] & 0xFF), 0);
         for (int j = 0; j < perKey; ++j) {
-            QCPGraph *g = m_graphs[k * perKey + j];
-            bool ok = false;
-            const QCPRange r = g->getValueRange(ok);
+            const int c = k * perKey + j;
+            QCPGraph *g = m_graphs[c];
+            const Span span = m_spans.value(c);
+            bool ok = span.known;
+            const QCPRange r = ok ? QCPRange(span.lowest, span.highest) : g->getValueRange(ok);
             if (!g->visible() || !ok)
                 continue;
             range = QCPRange(qMin(range.lower, r.lower), qMax(range.upper, r.upper));

@@ -90,6 +90,13 @@ private:
     QVector<QCPLegend *> m_legends;
     QSharedPointer<QCPAxisTicker> m_ticker;
     QVector<QCPGraph *> m_graphs;
+    // Each graph's lowest and highest point as setData left them (none when
+    // it has no points): the fit need not search the points again.
+    struct Span {
+        double lowest = 0, highest = 0;
+        bool known = false;
+    };
+    QVector<Span> m_spans;
     QVector<bool> m_hidden;
     QVector<keyplot::Level> m_references, m_triggers;
     std::vector<tuning::SafeRange> m_safe;
