@@ -72,7 +72,23 @@ void LogPane::showWhole(const QString &logText, const std::function<void(int)> &
         holdsLog = true;
         return;
     }
-    index.build(logText);
+    {
+        // Shared, so a Reset meanwhile cannot free what is being read.
+        const QString reading = logText;
+        QElapsedTimer sinceEvents;
+        sinceEvents.start();
+        index.build(reading, [&](int done) {
+            if (sinceEvents.elapsed() >= eventstep::kMs) {
+                progress(int(qint64(done) * 900 / reading.size()));
+                sinceEvents.restart();
+            }
+        });
+        if (!logText.isSharedWith(reading)) {
+            // The log was replaced while it was read: it is shown anew.
+            index.clear();
+            return;
+        }
+    }
     if (index.lineCount() - 1 > kWholeLines) {
         log = &logText;
         pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

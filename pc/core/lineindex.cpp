@@ -1,14 +1,19 @@
 #include "lineindex.h"
 
-void LineIndex::build(const QString &text)
+void LineIndex::build(const QString &text, const std::function<void(int)> &between)
 {
+    // Line feeds found by the string's own search, many characters a step.
+    constexpr int kStretch = 1 << 22;
     starts.clear();
     starts.append(0);
-    const QChar *data = text.constData();
     size = text.size();
-    for (int i = 0; i < size; ++i) {
-        if (data[i] == QLatin1Char('\n'))
-            starts.append(i + 1);
+    int stretchEnd = kStretch;
+    for (int at = text.indexOf(QLatin1Char('\n')); at >= 0; at = text.indexOf(QLatin1Char('\n'), at + 1)) {
+        starts.append(at + 1);
+        if (at >= stretchEnd && between) {
+            between(at);
+            stretchEnd = at + kStretch;
+        }
     }
     starts.squeeze();
 }

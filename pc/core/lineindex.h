@@ -7,11 +7,15 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 class LineIndex
 {
 public:
-    // The lines of text; nothing is kept of the text itself.
-    void build(const QString &text);
+    // The lines of text; nothing is kept of the text itself. A long text is
+    // read in stretches, between(characters read so far) called after each
+    // (it may process events: text must stay alive and unchanged meanwhile).
+    void build(const QString &text, const std::function<void(int)> &between = nullptr);
     void clear();
     // At least 1 once built.
     int lineCount() const { return starts.size(); }
