@@ -1,7 +1,7 @@
 // Big captures loaded into the window:
 //   load_peak_bytes_per_frame_16   growth of the resident memory's peak during
 //                                  the load of 1,000,000 frames of 16
-//                                  channels / frames
+//                                  channels, its figures included / frames
 //   load_whole_3m_vs_stats_ratio   processor time of the window's load of
 //                                  3,000,000 such frames (file chosen ->
 //                                  window idle with curves, lanes and
@@ -13,6 +13,7 @@
 // BENCH_BIGLOAD_PEAK_ONLY=1 measures the first alone.
 
 #include "childrun.h"
+#include "livefigures.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
 #include "referencecapture.h"
@@ -20,9 +21,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <ctime>
@@ -72,7 +75,8 @@ bool writeFrames(const QString &path, int millions)
 }
 
 // Loads path into window as the operator does; the processor and wall time
-// from the file chosen until the window is idle.
+// from the file chosen until the window is idle with the whole capture's
+// figures (computed on a worker once the frames are in).
 bool load(MainWindow &window, const QString &path, qint64 *cpuNs, qint64 *wallNs)
 {
     QElapsedTimer clock;
@@ -83,11 +87,24 @@ bool load(MainWindow &window, const QString &path, qint64 *cpuNs, qint64 *wallNs
         clock.start();
         cpu = processCpuNs();
     };
+    auto *figures = window.findChild<tuneview::LiveFigures *>();
+    QEventLoop figured;
+    bool whole = false;
+    QObject::connect(figures, &tuneview::LiveFigures::figures, &figured, [&](bool isWhole) {
+        whole = whole || isWhole;
+        if (isWhole)
+            figured.quit();
+    });
+    QObject::connect(figures, &tuneview::LiveFigures::failed, &figured, &QEventLoop::quit);
     window.on_pushButtonLoad_clicked();
+    if (!whole) {
+        QTimer::singleShot(600000, &figured, &QEventLoop::quit);
+        figured.exec();
+    }
     QCoreApplication::processEvents();
     *wallNs = clock.nsecsElapsed();
     *cpuNs = processCpuNs() - cpu;
-    return op.boxes.isEmpty();
+    return op.boxes.isEmpty() && whole;
 }
 
 } // namespace
