@@ -4,24 +4,38 @@ void LineIndex::build(const QString &text, const std::function<void(int)> &betwe
 {
     // Line feeds found by the string's own search, many characters a step.
     constexpr int kStretch = 1 << 22;
-    starts.clear();
-    starts.append(0);
+    marks.clear();
+    marks.append(0);
+    total = 1;
     size = text.size();
     int stretchEnd = kStretch;
     for (int at = text.indexOf(QLatin1Char('\n')); at >= 0; at = text.indexOf(QLatin1Char('\n'), at + 1)) {
-        starts.append(at + 1);
+        if (total % kEvery == 0)
+            marks.append(at + 1);
+        ++total;
         if (at >= stretchEnd && between) {
             between(at);
             stretchEnd = at + kStretch;
         }
     }
-    starts.squeeze();
+    marks.squeeze();
 }
 
 void LineIndex::clear()
 {
-    starts = QVector<int>();
+    marks = QVector<int>();
+    total = 0;
     size = 0;
+}
+
+int LineIndex::start(const QString &text, int line) const
+{
+    if (line >= total)
+        return size;
+    int at = marks.at(line / kEvery);
+    for (int k = line % kEvery; k > 0; --k)
+        at = text.indexOf(QLatin1Char('\n'), at) + 1;
+    return at;
 }
 
 QString LineIndex::lines(const QString &text, int first, int count) const
@@ -30,8 +44,8 @@ QString LineIndex::lines(const QString &text, int first, int count) const
     const int end = qBound(first, first + qMax(0, count), lineCount());
     if (end == first)
         return QString();
-    const int from = start(first);
+    const int from = start(text, first);
     // Up to the line feed that ends the run's last line, when it has one.
-    const int to = end < lineCount() ? start(end) - 1 : size;
+    const int to = end < lineCount() ? start(text, end) - 1 : size;
     return text.mid(from, to - from);
 }

@@ -55,7 +55,11 @@ void TestLineIndex::longTextInStretches()
     for (int i = 1; i < calls.size(); ++i)
         QVERIFY(calls[i] > calls[i - 1] && calls[i] < text.size());
     QCOMPARE(index.lineCount(), 300001);
-    QCOMPARE(index.lines(text, 199999, 2), QStringLiteral("200000: AA 55 10 00 64 00 C8\n200001: AA 55 10 00 64 00 C8"));
+    // Lines on either side of the kept starts, and the end.
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const int every = LineIndex::kEvery;
+    for (int first : {0, every - 1, every, every + 1, 2 * every - 1, 199999, 299998, 300000})
+        QCOMPARE(index.lines(text, first, 3), lines.mid(first, 3).join(QLatin1Char('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestLineIndex)
