@@ -72,14 +72,14 @@ private:
         quint8 minAt;
         quint8 maxAt;
     };
-    static constexpr int kFineShift = 4;    // blocks of 16 samples
+    static constexpr int kFineShift = 6;    // blocks of 64 samples
     static constexpr int kCoarseShift = 8;  // blocks of 256 samples
 
     // Points written in key order into room made beforehand, growing it
     // when short; a point at or before the last one's key is left out.
     class Writer;
 
-    // Samples from to to - 1; cost about (to - from) / 256 + 60.
+    // Samples from to to - 1; cost about (to - from) / 256 + 130.
     Extremes extremes(int from, int to) const;
     Extremes blockExtremes(const QVector<Block> &level, int shift, int index) const;
     // Samples first to end - 1 of the view lower … upper on pixels columns,
