@@ -39,8 +39,6 @@ LogPane::LogPane(QPlainTextEdit *pane, const QList<QString> *recentLines, QObjec
     connect(pane->verticalScrollBar(), &QScrollBar::valueChanged, this, &LogPane::paneScrolled);
 }
 
-LogPane::~LogPane() = default;
-
 void LogPane::lineAdded()
 {
     holdsLog = false;

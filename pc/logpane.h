@@ -33,7 +33,6 @@ public:
     // recentLines: owned by the caller, read at every refresh. The whole
     // log's scroll bar goes beside the pane in its parent's layout.
     LogPane(QPlainTextEdit *pane, const QList<QString> *recentLines, QObject *parent);
-    ~LogPane() override;
 
     // A line was added to the log and the recent lines.
     void lineAdded();
