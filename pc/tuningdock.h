@@ -44,13 +44,13 @@ class TuningDock : public QObject
     Q_OBJECT
 public:
     // Repaint tick of the lamps and the events, and the key view's (its
-    // curves and lanes): over 20 redraws a second, near today's view's 30,
-    // within the GUI thread's share at the fastest line rate. A key view that
-    // follows the newest frame draws only the frames it shows at each tick;
+    // curves and lanes): as often as today's view, within the GUI thread's
+    // share at the fastest line rate. A key view that follows the newest
+    // frame adds only the frames that came since the last tick;
     // one that shows older frames draws the whole store, at most every
     // WholeRedrawMs while frames arrive.
     static constexpr int TickMs = 100;
-    static constexpr int KeyTickMs = 45;
+    static constexpr int KeyTickMs = 33;
     static constexpr int WholeRedrawMs = 250;
     // A clicked event is shown this long either side, at least this many
     // frames.

@@ -1,11 +1,19 @@
 #include "valuestore.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace tuning {
 
+quint64 ValueStore::nextLineage()
+{
+    static std::atomic<quint64> last {0};
+    return ++last;
+}
+
 void ValueStore::reset(int channels)
 {
+    m_lineage = nextLineage();
     m_channels = channels;
     m_frames = 0;
     m_blocks.clear();
@@ -32,7 +40,7 @@ void ValueStore::frame(qint64 frame, uint16_t *values) const
 
 ValueStore ValueStore::snapshot(qint64 frames) const
 {
-    ValueStore s;
+    ValueStore s; // a lineage of its own
     s.m_channels = m_channels;
     s.m_frames = std::min(frames, m_frames);
     const size_t blockValues = size_t(m_channels) * BlockFrames;

@@ -47,8 +47,15 @@ public:
     // reader on another thread while this one grows or is reset: the blocks
     // they fill are shared, only the last, part-filled one is copied.
     ValueStore snapshot(qint64 frames) const;
+    // Frames stored under one lineage never change, and a reset or a
+    // snapshot starts a new one: a reader that drew some frames may keep
+    // what it drew while the lineage is the same.
+    quint64 lineage() const { return m_lineage; }
 
 private:
+    static quint64 nextLineage();
+
+    quint64 m_lineage = nextLineage();
     int m_channels = 0;
     qint64 m_frames = 0;
     std::vector<std::shared_ptr<uint16_t[]>> m_blocks;

@@ -94,6 +94,7 @@ void KeyView::layoutKeys()
     m_lanes->clearLanes();
     m_plot->clearItems();
     m_plot->clearGraphs();
+    m_followed = Followed();
     m_plot->plotLayout()->clear();
     m_rects.clear();
     m_legends.clear();
@@ -238,6 +239,7 @@ void KeyView::setFrameTicker(const QSharedPointer<QCPAxisTicker> &ticker)
 
 void KeyView::setData(const tuning::ValueStore &values, qint64 frames, bool replot, qint64 first)
 {
+    m_followed = Followed();
     m_frames = qMin(frames, values.frames());
     first = qBound<qint64>(0, first, m_frames);
     const qint64 bucket = keyplot::bucketFor(m_frames - first, MaxPoints);
@@ -251,6 +253,50 @@ void KeyView::setData(const tuning::ValueStore &values, qint64 frames, bool repl
     }
     if (replot)
         m_plot->replot();
+}
+
+QVector<int> KeyView::channelRefs(int channels) const
+{
+    QVector<int> refs;
+    for (int c = 0; c < m_graphs.size() && c < channels; ++c)
+        refs.append(m_config.references[m_config.channelFrequency(c)]);
+    return refs;
+}
+
+void KeyView::follow(const tuning::ValueStore &values, qint64 frames, qint64 first)
+{
+    frames = qMin(frames, values.frames());
+    first = qBound<qint64>(0, first, frames);
+    const qint64 bucket = keyplot::bucketFor(frames - first, MaxPoints);
+    const QVector<int> refs = channelRefs(values.channels());
+    Followed &f = m_followed;
+    if (f.lineage != values.lineage() || f.bucket != bucket || f.refs != refs || frames < f.done || first < f.first
+        || first > f.done) {
+        setData(values, frames, false, first);
+        m_followed = {values.lineage(), bucket, first, first + (frames - first) / bucket * bucket, refs};
+        return;
+    }
+    m_frames = frames;
+    QVector<QCPGraphData> points;
+    for (int c = 0; c < refs.size(); ++c) {
+        QSharedPointer<QCPGraphDataContainer> data = m_graphs[c]->data();
+        // Keys are frame numbers from 1: the whole buckets' points end at
+        // done, the part-filled one's lie beyond it.
+        data->removeAfter(double(f.done) + 0.5);
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        keyplot::channelPoints(values, frames, c, refs[c], bucket, &points, &lo, &hi, f.done);
+        data->add(points, true);
+        data->removeBefore(double(first) + 0.5);
+        lo = std::numeric_limits<double>::infinity();
+        hi = -lo;
+        for (const QCPGraphData &p : *data) {
+            lo = qMin(lo, p.value);
+            hi = qMax(hi, p.value);
+        }
+        m_spans[c] = {lo, hi, !data->isEmpty()};
+    }
+    f.first = first;
+    f.done += (frames - f.done) / bucket * bucket;
 }
 
 void KeyView::setChannelVisible(int channel, bool visible)

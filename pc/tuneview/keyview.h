@@ -47,6 +47,11 @@ public:
     // those from frame first (from 0) on. Replots now unless told not to
     // (the caller replots).
     void setData(const tuning::ValueStore &values, qint64 frames, bool replot = true, qint64 first = 0);
+    // The live view's setData (not replotted): the curves keep the buckets
+    // they drew and take only those filled since, dropping the frames before
+    // first. Anything else changed since (the store's lineage, the bucket,
+    // a reference, fewer frames, first moved back) draws them whole.
+    void follow(const tuning::ValueStore &values, qint64 frames, qint64 first);
     // Capture channel shown or hidden (the window's check boxes).
     void setChannelVisible(int channel, bool visible);
     bool channelVisible(int channel) const;
@@ -82,6 +87,7 @@ private:
     void showLevels(int key);
     void syncFrames(const QCPRange &range);
     void placeBands();
+    QVector<int> channelRefs(int channels) const;
 
     tuning::TuneConfig m_config;
     QCustomPlot *m_plot;
@@ -102,6 +108,13 @@ private:
     std::vector<tuning::SafeRange> m_safe;
     QVector<QCPItemRect *> m_bands;
     qint64 m_frames = 0;
+    // What follow last drew: done is the end of its last whole bucket (a
+    // part-filled one after it is drawn again with the next frames).
+    struct Followed {
+        quint64 lineage = 0;
+        qint64 bucket = 0, first = 0, done = 0;
+        QVector<int> refs;
+    } m_followed;
 };
 
 } // namespace tuneview

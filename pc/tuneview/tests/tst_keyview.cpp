@@ -18,6 +18,8 @@ private slots:
     void levels_data();
     void levels();
     void fitFitsShownData();
+    void followGrowsAsAWholeDraw_data();
+    void followGrowsAsAWholeDraw();
     void drawnWithoutClutter_data();
     void drawnWithoutClutter();
     void lanesFollowTheDecision();
@@ -40,6 +42,18 @@ QVector<QPair<qint64, qint64>> runs(const std::vector<uint8_t> &results, int key
             out.last().second = qint64(i + 1);
     }
     return out;
+}
+
+// Noisy values about 100 over the reference with a press every 1,000
+// frames, channel c shifted by shift.
+void appendNoisy(tuning::ValueStore *values, const TuneConfig &c, qint64 frames, int shift)
+{
+    for (qint64 i = values->frames(); i < frames; ++i) {
+        uint16_t v[4];
+        for (int ch = 0; ch < 4; ++ch)
+            v[ch] = uint16_t(c.references[ch] + 100 + shift + int((i * 7919 + ch * 31) % 97) - (i % 1000 < 60 ? 90 : 0));
+        values->append(v);
+    }
 }
 
 } // namespace
@@ -125,6 +139,80 @@ void TestKeyView::fitFitsShownData()
     view.setChannelVisible(3, true);
     view.fit();
     QVERIFY(view.keyRect(0)->axis(QCPAxis::atLeft)->range().upper > 900);
+}
+
+// The live view grows its curves by the buckets filled since the last
+// redraw: after each step they equal a whole draw from where the curves were
+// last drawn whole, less the frames before first. A store reset, another
+// store or another reference draws them whole again from that step's first.
+void TestKeyView::followGrowsAsAWholeDraw_data()
+{
+    QTest::addColumn<QVector<qint64>>("steps"); // frames, first, frames, first, ...
+    QTest::addColumn<QString>("change");        // before the last step
+    const QVector<qint64> steps {10000, 0, 10003, 3, 10012, 1012, 10501, 1500, 12001, 2500, 12002, 2502};
+    QTest::newRow("frames arrive") << steps << QString();
+    QTest::newRow("the store reset") << steps << QStringLiteral("reset");
+    QTest::newRow("another store") << steps << QStringLiteral("store");
+    QTest::newRow("another reference") << steps << QStringLiteral("reference");
+    QTest::newRow("another bucket") << (steps + QVector<qint64> {40000, 2502}) << QString();
+}
+
+void TestKeyView::followGrowsAsAWholeDraw()
+{
+    QFETCH(QVector<qint64>, steps);
+    QFETCH(QString, change);
+    tuneview::KeyView view;
+    TuneConfig c = TuneConfig::moduleDefaults();
+    c.keys = 1;
+    view.setConfig(c);
+    tuning::ValueStore stores[2];
+    for (tuning::ValueStore &v : stores) {
+        v.reset(4);
+        appendNoisy(&v, c, 40000, &v == &stores[0] ? 0 : 40);
+    }
+    tuning::ValueStore *values = &stores[0];
+    qint64 anchor = 0, bucket = 0;
+    for (int s = 0; s < steps.size(); s += 2) {
+        const qint64 frames = steps[s], first = steps[s + 1];
+        const qint64 stepBucket = keyplot::bucketFor(frames - first, tuneview::KeyView::MaxPoints);
+        const bool last = s + 2 == steps.size();
+        if (last && change == QLatin1String("reset")) {
+            values->reset(4);
+            appendNoisy(values, c, 40000, 20);
+        } else if (last && change == QLatin1String("store")) {
+            values = &stores[1];
+        } else if (last && change == QLatin1String("reference")) {
+            c.references[0] += 30;
+            view.setConfig(c);
+        }
+        if (s == 0 || (last && !change.isEmpty()) || stepBucket != bucket) {
+            anchor = first;
+            bucket = stepBucket;
+        }
+        view.follow(*values, frames, first);
+        view.fit(false);
+        const QCPRange y = view.keyRect(0)->axis(QCPAxis::atLeft)->range();
+        for (int ch = 0; ch < 4; ++ch) {
+            QVector<QCPGraphData> whole;
+            double lo = 1e9, hi = -1e9;
+            keyplot::channelPoints(*values, frames, ch, c.references[ch], bucket, &whole, &lo, &hi, anchor);
+            QVector<QCPGraphData> expected;
+            for (const QCPGraphData &p : whole) {
+                if (p.key >= double(first) + 1)
+                    expected.append(p);
+            }
+            const QSharedPointer<QCPGraphDataContainer> data = view.channelGraph(ch)->data();
+            const QString where = QStringLiteral("step %1, channel %2").arg(s / 2).arg(ch);
+            QCOMPARE(data->size(), expected.size());
+            for (int i = 0; i < expected.size(); ++i) {
+                const QCPGraphData &p = *(data->constBegin() + i);
+                QVERIFY2(p.key == expected[i].key && p.value == expected[i].value,
+                         qPrintable(QStringLiteral("%1, point %2: %3 %4, expected %5 %6")
+                                        .arg(where).arg(i).arg(p.key).arg(p.value).arg(expected[i].key).arg(expected[i].value)));
+                QVERIFY2(y.contains(p.value), qPrintable(where));
+            }
+        }
+    }
 }
 
 void TestKeyView::drawnWithoutClutter_data()
