@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace tuneview {
@@ -68,6 +69,7 @@ KeyView::KeyView(QWidget *parent) : QWidget(parent), m_plot(new QCustomPlot(this
         for (int k = 0; k < m_rects.size(); ++k)
             turnLabels(k);
     });
+    connect(m_plot, &QCustomPlot::afterLayout, this, &KeyView::spaceFrameTicks);
     m_config = tuning::TuneConfig::moduleDefaults();
     layoutKeys();
 }
@@ -161,6 +163,9 @@ void KeyView::addKey(int key)
     legend->setFont(small);
     legend->setIconSize(14, 8);
     legend->setBorderPen(Qt::NoPen);
+    // Unfilled: the frame axis's last label, centred on the rect's right
+    // edge, reaches into the legend's column and stays readable.
+    legend->setBrush(Qt::NoBrush);
     legend->setMargins(QMargins(4, 2, 2, 2));
     m_legends.append(legend);
     const std::vector<int> decision = m_config.decisionChannels(key);
@@ -228,6 +233,31 @@ void KeyView::turnLabels(int key)
     QCPAxis *y = m_rects[key]->axis(QCPAxis::atLeft);
     turnLabel(m_references[key], y, true);
     turnLabel(m_triggers[key], y, false);
+}
+
+// As many frame ticks as the rects' width holds with a label's width of
+// room between labels: a key's rect is narrower than today's plot, and long
+// frame numbers at its tick count would run into each other. The ticks of
+// this replot are laid out already, so a new count replots once more.
+void KeyView::spaceFrameTicks()
+{
+    if (m_rects.isEmpty())
+        return;
+    QCPAxis *x = m_rects[0]->axis(QCPAxis::atBottom);
+    const double widest = qMax(qAbs(x->range().lower), qAbs(x->range().upper));
+    const QString label(QString::number(std::llround(qMin(widest, 1e15))).size() + 1, QLatin1Char('0'));
+    const int room = 2 * QFontMetrics(x->tickLabelFont()).horizontalAdvance(label);
+    const int count = qBound(2, m_rects[0]->width() / qMax(1, room), 5);
+    bool changed = false;
+    for (QCPAxisRect *rect : m_rects) {
+        const QSharedPointer<QCPAxisTicker> ticker = rect->axis(QCPAxis::atBottom)->ticker();
+        if (ticker->tickCount() != count) {
+            ticker->setTickCount(count);
+            changed = true;
+        }
+    }
+    if (changed)
+        m_plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void KeyView::setFrameTicker(const QSharedPointer<QCPAxisTicker> &ticker)

@@ -86,6 +86,7 @@ private:
     void turnLabels(int key);
     void showLevels(int key);
     void syncFrames(const QCPRange &range);
+    void spaceFrameTicks();
     void placeBands();
     QVector<int> channelRefs(int channels) const;
 

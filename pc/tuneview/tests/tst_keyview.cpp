@@ -44,6 +44,13 @@ QVector<QPair<qint64, qint64>> runs(const std::vector<uint8_t> &results, int key
     return out;
 }
 
+// Whole frame numbers, as the window labels them.
+class WholeTicker : public QCPAxisTicker
+{
+protected:
+    QString getTickLabel(double tick, const QLocale &, QChar, int) override { return QString::number(qint64(tick)); }
+};
+
 // Noisy values about 100 over the reference with a press every 1,000
 // frames, channel c shifted by shift.
 void appendNoisy(tuning::ValueStore *values, const TuneConfig &c, qint64 frames, int shift)
@@ -222,6 +229,7 @@ void TestKeyView::drawnWithoutClutter_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("difference"); // set after the fit
     QTest::newRow("demo, default size, difference 80") << true << 4 << QSize(900, 640) << 80;
+    QTest::newRow("demo, as wide as in the window") << true << 4 << QSize(590, 680) << 30;
     QTest::newRow("8 keys in a small window, difference 255") << true << 8 << QSize(640, 450) << 255;
     QTest::newRow("sensitivity, difference 5") << false << 4 << QSize(900, 640) << 5;
 }
@@ -271,6 +279,43 @@ void TestKeyView::drawnWithoutClutter()
             QVERIFY2(QRectF(rect->rect()).contains(at),
                      qPrintable(QStringLiteral("key %1: %2 at %3,%4 %5x%6").arg(k).arg(label->text())
                                     .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())));
+        }
+    }
+    // A long capture's frame numbers: labels apart by at least a digit, the
+    // last one (on the rects' right edge) whole and not under a legend.
+    view.setFrameTicker(QSharedPointer<QCPAxisTicker>(new WholeTicker));
+    for (const double frames : {300000.0, 2000000.0}) {
+        for (int k = 0; k < keys; ++k)
+            view.keyRect(k)->axis(QCPAxis::atBottom)->setRange(0.5, frames + 0.5);
+        view.plot()->replot();
+        QCoreApplication::processEvents();
+        const QImage image = view.plot()->toPixmap().toImage();
+        for (int k = 0; k < keys; ++k) {
+            QCPAxisRect *rect = view.keyRect(k);
+            QCPAxis *x = rect->axis(QCPAxis::atBottom);
+            const QFontMetrics fm(x->tickLabelFont());
+            double right = -1e9;
+            QString last;
+            double lastEnd = 0;
+            for (int i = 0; i < x->tickVector().size(); ++i) {
+                if (!x->range().contains(x->tickVector()[i]))
+                    continue;
+                const double at = x->coordToPixel(x->tickVector()[i]);
+                const double half = fm.horizontalAdvance(x->tickVectorLabels()[i]) / 2.0;
+                const QString where = QStringLiteral("key %1, %2 frames: label %3").arg(k).arg(frames).arg(x->tickVectorLabels()[i]);
+                QVERIFY2(at - half >= right + fm.horizontalAdvance(QLatin1Char('0')), qPrintable(where + " runs into the one before"));
+                QVERIFY2(at + half <= view.plot()->width(), qPrintable(where + " cut by the edge"));
+                right = at + half;
+                last = x->tickVectorLabels()[i];
+                lastEnd = right;
+            }
+            QCOMPARE(last, QString::number(qint64(frames)));
+            int ink = 0;
+            for (int px = int(lastEnd) - fm.horizontalAdvance(QLatin1Char('0')); px < int(lastEnd); ++px) {
+                for (int py = rect->bottom() + 2; py < rect->bottom() + 8 + fm.height() && py < image.height(); ++py)
+                    ink += qGray(image.pixel(px, py)) < 128;
+            }
+            QVERIFY2(ink > 0, qPrintable(QStringLiteral("key %1: the last label's last digit is hidden").arg(k)));
         }
     }
     const QString folder = qEnvironmentVariable("PALVITRA_SHOTS");
