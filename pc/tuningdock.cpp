@@ -451,11 +451,10 @@ void TuningDock::redrawKeys()
     m_shown = m_decision->fits() ? m_decision->frames() : 0;
     const double width = x ? liveWidth() : 0;
     const qint64 first = follow ? qMax<qint64>(0, m_shown - qint64(width) - 2) : 0;
-    if (follow)
-        m_keyView->follow(m_decision->values(), m_shown, first);
-    else
+    if (!follow) {
         m_keyView->setData(m_decision->values(), m_shown, false, first);
-    if (follow) {
+    } else {
+        m_keyView->follow(m_decision->values(), m_shown, first);
         m_keyView->fit(false);
         x->setRange(double(m_shown) + 0.5 - width, double(m_shown) + 0.5);
     }
