@@ -114,7 +114,7 @@ bool CaptureLoader::scan(QIODevice *file, const QString &name, capturefile::Capt
 bool CaptureLoader::appendLines(QIODevice *file, const capturefile::CaptureScan &scan)
 {
     skippedLines = capturefile::SkippedLines();
-    capturefile::CapturePieces pieces(file);
+    capturefile::CapturePieces pieces(file, kPieceBytes);
     QString piece;
     while (pieces.next(&piece)) {
         if (!appendPiece(piece, pieces.atLast(), scan))
