@@ -44,7 +44,10 @@ void turnLabel(const keyplot::Level &level, QCPAxis *y, bool above)
     const double at = y->coordToPixel(level.line->point1->coords().y());
     const QRect r = y->axisRect()->rect();
     const double room = above ? at - r.top() : r.bottom() - at;
-    if (room < labelRoom(level))
+    // The fit leaves labelRoom to the pixel, which the rects' rounding and
+    // a later layout can take a pixel or two off: the label (its font's
+    // height, labelRoom less 6) still fits there.
+    if (room < labelRoom(level) - 3)
         above = !above;
     const Qt::Alignment x = level.label->positionAlignment() & Qt::AlignHorizontal_Mask;
     level.label->setPositionAlignment(x | (above ? Qt::AlignBottom : Qt::AlignTop));
@@ -64,12 +67,13 @@ KeyView::KeyView(QWidget *parent) : QWidget(parent), m_plot(new QCustomPlot(this
     // each of the live redraws instead of two.
     m_plot->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     m_lanes = new DecisionLanes(m_plot, this);
-    // The labels' sides follow the ranges and the rects' sizes.
-    connect(m_plot, &QCustomPlot::beforeReplot, this, [this] {
+    // The labels' sides follow the ranges and the rects' sizes as this
+    // replot lays them out.
+    connect(m_plot, &QCustomPlot::afterLayout, this, [this] {
         for (int k = 0; k < m_rects.size(); ++k)
             turnLabels(k);
+        spaceFrameTicks();
     });
-    connect(m_plot, &QCustomPlot::afterLayout, this, &KeyView::spaceFrameTicks);
     m_config = tuning::TuneConfig::moduleDefaults();
     layoutKeys();
 }

@@ -228,10 +228,12 @@ void TestKeyView::drawnWithoutClutter_data()
     QTest::addColumn<int>("keys");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("difference"); // set after the fit
-    QTest::newRow("demo, default size, difference 80") << true << 4 << QSize(900, 640) << 80;
-    QTest::newRow("demo, as wide as in the window") << true << 4 << QSize(590, 680) << 30;
-    QTest::newRow("8 keys in a small window, difference 255") << true << 8 << QSize(640, 450) << 255;
-    QTest::newRow("sensitivity, difference 5") << false << 4 << QSize(900, 640) << 5;
+    QTest::addColumn<int>("depth");      // of the touches
+    QTest::newRow("demo, default size, difference 80") << true << 4 << QSize(900, 640) << 80 << 40;
+    QTest::newRow("demo, as wide as in the window") << true << 4 << QSize(590, 680) << 30 << 40;
+    QTest::newRow("touches short of the trigger") << true << 4 << QSize(590, 680) << 30 << 20;
+    QTest::newRow("8 keys in a small window, difference 255") << true << 8 << QSize(640, 450) << 255 << 40;
+    QTest::newRow("sensitivity, difference 5") << false << 4 << QSize(900, 640) << 5 << 40;
 }
 
 // A recording's quiet band around its baseline and shallow touches: the
@@ -244,7 +246,8 @@ void TestKeyView::drawnWithoutClutter()
     QFETCH(int, keys);
     QFETCH(QSize, size);
     QFETCH(int, difference);
-    simrecording::Script script = tuneviewtest::demo(50, 6, {"--depth", "40"});
+    QFETCH(int, depth);
+    simrecording::Script script = tuneviewtest::demo(50, 6, {"--depth", QString::number(depth)});
     script.reliability = reliability;
     script.keys = keys;
     simrecording::Recording r;
@@ -262,7 +265,24 @@ void TestKeyView::drawnWithoutClutter()
     view.setData(d.values(), d.frames());
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    view.fit();
+    // Fitted, each level's label lies on its own side of its line, off the
+    // quiet band: the reference's over it, the trigger's under it (where the
+    // rect is tall enough for both), at any height of the view.
+    for (int height = size.height() - 60; height <= size.height(); ++height) {
+      view.resize(size.width(), height);
+      view.fit();
+      for (int k = 0; k < keys; ++k) {
+        QCPItemText *ref = view.referenceLabel(k), *trigger = view.triggerLabel(k);
+        if (view.keyRect(k)->height() <= 3 * (QFontMetrics(ref->font()).height() + 6))
+            continue;
+        const double refAt = view.referenceLine(k)->point1->pixelPosition().y();
+        const double triggerAt = view.triggerLine(k)->point1->pixelPosition().y();
+        QVERIFY2(ref->bottomRight->pixelPosition().y() <= refAt + 0.5,
+                 qPrintable(QStringLiteral("key %1, %2 px high: the reference's label under its line (line at %3, rect %4..%5, range %6..%7)").arg(k).arg(height).arg(refAt).arg(view.keyRect(k)->top()).arg(view.keyRect(k)->bottom()).arg(view.keyRect(k)->axis(QCPAxis::atLeft)->range().lower).arg(view.keyRect(k)->axis(QCPAxis::atLeft)->range().upper)));
+        QVERIFY2(trigger->topLeft->pixelPosition().y() >= triggerAt - 0.5,
+                 qPrintable(QStringLiteral("key %1, %2 px high: the trigger's label over its line").arg(k).arg(height)));
+      }
+    }
     c.differences[keys - 1] = difference;
     view.setConfig(c);
     view.plot()->replot();
