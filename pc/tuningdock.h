@@ -44,13 +44,15 @@ class TuningDock : public QObject
     Q_OBJECT
 public:
     // Repaint tick of the lamps and the events, and the key view's (its
-    // curves and lanes): as often as today's view, within the GUI thread's
-    // share at the fastest line rate. A key view that follows the newest
-    // frame adds only the frames that came since the last tick;
+    // curves and lanes): 25 redraws a second, as many as today's view
+    // manages at the fastest line rate (its 33 ms tick gives 25 to 29 there),
+    // within the GUI thread's share on a busy machine. A key view that
+    // follows the newest frame adds only the frames that came since the
+    // last tick;
     // one that shows older frames draws the whole store, at most every
     // WholeRedrawMs while frames arrive.
     static constexpr int TickMs = 100;
-    static constexpr int KeyTickMs = 33;
+    static constexpr int KeyTickMs = 40;
     static constexpr int WholeRedrawMs = 250;
     // A clicked event is shown this long either side, at least this many
     // frames.

@@ -276,7 +276,14 @@ void KeyView::setData(const tuning::ValueStore &values, qint64 frames, bool repl
     m_followed = Followed();
     m_frames = qMin(frames, values.frames());
     first = qBound<qint64>(0, first, m_frames);
-    const qint64 bucket = keyplot::bucketFor(m_frames - first, MaxPoints);
+    drawCurves(values, first, keyplot::bucketFor(m_frames - first, MaxPoints));
+    if (replot)
+        m_plot->replot();
+}
+
+// The curves of m_frames frames of values from first on, whole.
+void KeyView::drawCurves(const tuning::ValueStore &values, qint64 first, qint64 bucket)
+{
     for (int c = 0; c < m_graphs.size() && c < values.channels(); ++c) {
         QVector<QCPGraphData> points;
         double lo = std::numeric_limits<double>::infinity(), hi = -lo;
@@ -285,8 +292,6 @@ void KeyView::setData(const tuning::ValueStore &values, qint64 frames, bool repl
         m_graphs[c]->data()->set(points, true);
         m_spans[c] = {lo, hi, !points.isEmpty()};
     }
-    if (replot)
-        m_plot->replot();
 }
 
 QVector<int> KeyView::channelRefs(int channels) const
@@ -297,16 +302,23 @@ QVector<int> KeyView::channelRefs(int channels) const
     return refs;
 }
 
+qint64 KeyView::followedPoints() const
+{
+    const int width = m_rects.isEmpty() ? 0 : m_rects[0]->width();
+    return qBound<qint64>(1000, 4 * qint64(width), MaxPoints);
+}
+
 void KeyView::follow(const tuning::ValueStore &values, qint64 frames, qint64 first)
 {
     frames = qMin(frames, values.frames());
     first = qBound<qint64>(0, first, frames);
-    const qint64 bucket = keyplot::bucketFor(frames - first, MaxPoints);
+    const qint64 bucket = keyplot::bucketFor(frames - first, followedPoints());
     const QVector<int> refs = channelRefs(values.channels());
     Followed &f = m_followed;
     if (f.lineage != values.lineage() || f.bucket != bucket || f.refs != refs || frames < f.done || first < f.first
         || first > f.done) {
-        setData(values, frames, false, first);
+        m_frames = frames;
+        drawCurves(values, first, bucket);
         m_followed = {values.lineage(), bucket, first, first + (frames - first) / bucket * bucket, refs};
         return;
     }

@@ -52,6 +52,10 @@ public:
     // first. Anything else changed since (the store's lineage, the bucket,
     // a reference, fewer frames, first moved back) draws them whole.
     void follow(const tuning::ValueStore &values, qint64 frames, qint64 first);
+    // The points a followed curve is drawn with at most: four a pixel column
+    // of the rects (a bucket's lowest and highest, two buckets a column),
+    // which look the same as more and cost the live redraw less to draw.
+    qint64 followedPoints() const;
     // Capture channel shown or hidden (the window's check boxes).
     void setChannelVisible(int channel, bool visible);
     bool channelVisible(int channel) const;
@@ -89,6 +93,7 @@ private:
     void spaceFrameTicks();
     void placeBands();
     QVector<int> channelRefs(int channels) const;
+    void drawCurves(const tuning::ValueStore &values, qint64 first, qint64 bucket);
 
     tuning::TuneConfig m_config;
     QCustomPlot *m_plot;

@@ -181,7 +181,7 @@ void TestKeyView::followGrowsAsAWholeDraw()
     qint64 anchor = 0, bucket = 0;
     for (int s = 0; s < steps.size(); s += 2) {
         const qint64 frames = steps[s], first = steps[s + 1];
-        const qint64 stepBucket = keyplot::bucketFor(frames - first, tuneview::KeyView::MaxPoints);
+        const qint64 stepBucket = keyplot::bucketFor(frames - first, view.followedPoints());
         const bool last = s + 2 == steps.size();
         if (last && change == QLatin1String("reset")) {
             values->reset(4);
