@@ -315,21 +315,20 @@ void KeyView::follow(const tuning::ValueStore &values, qint64 frames, qint64 fir
     const qint64 bucket = keyplot::bucketFor(frames - first, followedPoints());
     const QVector<int> refs = channelRefs(values.channels());
     Followed &f = m_followed;
+    m_frames = frames;
     if (f.lineage != values.lineage() || f.bucket != bucket || f.refs != refs || frames < f.done || first < f.first
         || first > f.done) {
-        m_frames = frames;
         drawCurves(values, first, bucket);
         m_followed = {values.lineage(), bucket, first, first + (frames - first) / bucket * bucket, refs};
         return;
     }
-    m_frames = frames;
     QVector<QCPGraphData> points;
     for (int c = 0; c < refs.size(); ++c) {
         QSharedPointer<QCPGraphDataContainer> data = m_graphs[c]->data();
         // Keys are frame numbers from 1: the whole buckets' points end at
         // done, the part-filled one's lie beyond it.
         data->removeAfter(double(f.done) + 0.5);
-        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        double lo = 0, hi = 0; // of the new points only: the span is taken below
         keyplot::channelPoints(values, frames, c, refs[c], bucket, &points, &lo, &hi, f.done);
         data->add(points, true);
         data->removeBefore(double(first) + 0.5);

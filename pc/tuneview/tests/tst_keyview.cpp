@@ -269,19 +269,20 @@ void TestKeyView::drawnWithoutClutter()
     // quiet band: the reference's over it, the trigger's under it (where the
     // rect is tall enough for both), at any height of the view.
     for (int height = size.height() - 60; height <= size.height(); ++height) {
-      view.resize(size.width(), height);
-      view.fit();
-      for (int k = 0; k < keys; ++k) {
-        QCPItemText *ref = view.referenceLabel(k), *trigger = view.triggerLabel(k);
-        if (view.keyRect(k)->height() <= 3 * (QFontMetrics(ref->font()).height() + 6))
-            continue;
-        const double refAt = view.referenceLine(k)->point1->pixelPosition().y();
-        const double triggerAt = view.triggerLine(k)->point1->pixelPosition().y();
-        QVERIFY2(ref->bottomRight->pixelPosition().y() <= refAt + 0.5,
-                 qPrintable(QStringLiteral("key %1, %2 px high: the reference's label under its line (line at %3, rect %4..%5, range %6..%7)").arg(k).arg(height).arg(refAt).arg(view.keyRect(k)->top()).arg(view.keyRect(k)->bottom()).arg(view.keyRect(k)->axis(QCPAxis::atLeft)->range().lower).arg(view.keyRect(k)->axis(QCPAxis::atLeft)->range().upper)));
-        QVERIFY2(trigger->topLeft->pixelPosition().y() >= triggerAt - 0.5,
-                 qPrintable(QStringLiteral("key %1, %2 px high: the trigger's label over its line").arg(k).arg(height)));
-      }
+        view.resize(size.width(), height);
+        view.fit();
+        for (int k = 0; k < keys; ++k) {
+            QCPItemText *ref = view.referenceLabel(k), *trigger = view.triggerLabel(k);
+            if (view.keyRect(k)->height() <= 3 * (QFontMetrics(ref->font()).height() + 6))
+                continue;
+            const QString where = QStringLiteral("key %1, %2 px high").arg(k).arg(height);
+            const double refAt = view.referenceLine(k)->point1->pixelPosition().y();
+            const double triggerAt = view.triggerLine(k)->point1->pixelPosition().y();
+            QVERIFY2(ref->bottomRight->pixelPosition().y() <= refAt + 0.5,
+                     qPrintable(where + ": the reference's label under its line"));
+            QVERIFY2(trigger->topLeft->pixelPosition().y() >= triggerAt - 0.5,
+                     qPrintable(where + ": the trigger's label over its line"));
+        }
     }
     c.differences[keys - 1] = difference;
     view.setConfig(c);
@@ -314,9 +315,8 @@ void TestKeyView::drawnWithoutClutter()
             QCPAxisRect *rect = view.keyRect(k);
             QCPAxis *x = rect->axis(QCPAxis::atBottom);
             const QFontMetrics fm(x->tickLabelFont());
-            double right = -1e9;
+            double right = -1e9; // the last label's right end so far
             QString last;
-            double lastEnd = 0;
             for (int i = 0; i < x->tickVector().size(); ++i) {
                 if (!x->range().contains(x->tickVector()[i]))
                     continue;
@@ -327,11 +327,10 @@ void TestKeyView::drawnWithoutClutter()
                 QVERIFY2(at + half <= view.plot()->width(), qPrintable(where + " cut by the edge"));
                 right = at + half;
                 last = x->tickVectorLabels()[i];
-                lastEnd = right;
             }
             QCOMPARE(last, QString::number(qint64(frames)));
             int ink = 0;
-            for (int px = int(lastEnd) - fm.horizontalAdvance(QLatin1Char('0')); px < int(lastEnd); ++px) {
+            for (int px = int(right) - fm.horizontalAdvance(QLatin1Char('0')); px < int(right); ++px) {
                 for (int py = rect->bottom() + 2; py < rect->bottom() + 8 + fm.height() && py < image.height(); ++py)
                     ink += qGray(image.pixel(px, py)) < 128;
             }
