@@ -13,7 +13,7 @@
 // BENCH_BIGLOAD_PEAK_ONLY=1 measures the first alone.
 
 #include "childrun.h"
-#include "livefigures.h"
+#include "tuneview/livefigures.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
 #include "referencecapture.h"

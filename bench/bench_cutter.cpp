@@ -5,7 +5,7 @@
 // checked; the figure is the slower of the two, in multiples of the line.
 
 #include "debugframes.h"
-#include "framecutter.h"
+#include "core/framecutter.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -11,7 +11,7 @@
 //                                     with every point in its graphs, as
 //                                     before; both run side by side here
 
-#include "liveplot.h"
+#include "display/liveplot.h"
 #include "noisykey.h"
 #include "storemembers.h"
 

@@ -21,7 +21,7 @@
 // parts, BENCH_LONGCAPTURE_FRAMES uses fewer frames for the last two (the
 // names then say so).
 
-#include "capturefile.h"
+#include "core/capturefile.h"
 #include "livewindow.h"
 #include "ptypair.h"
 

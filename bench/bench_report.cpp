@@ -6,8 +6,8 @@
 // swing up and down within every pixel column and a shade per press.
 
 #include "childrun.h"
-#include "framecutter.h"
-#include "hextext.h"
+#include "core/framecutter.h"
+#include "core/hextext.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -13,12 +13,12 @@
 // the wall-clock figures are printed on standard error beside them.
 
 #include "debugframes.h"
-#include "hextext.h"
-#include "keymodel.h"
-#include "livedecision.h"
+#include "core/hextext.h"
+#include "sim/keymodel.h"
+#include "tuneview/livedecision.h"
 #include "mainwindow.h"
 #include "tuningdock.h"
-#include "tuningpanel.h"
+#include "tuneview/tuningpanel.h"
 
 #include <QApplication>
 #include <QCheckBox>

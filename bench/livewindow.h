@@ -5,7 +5,7 @@
 #include "debugframes.h"
 #include "mainwindow.h"
 #include "tuningdock.h"
-#include "tuningpanel.h"
+#include "tuneview/tuningpanel.h"
 
 #include <QByteArray>
 #include <QCheckBox>

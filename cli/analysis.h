@@ -2,9 +2,9 @@
 // The tuning figures of a capture file: the ranges named on the command
 // line, the file fed to the tuning library, the figures as tables or JSON.
 
-#include "figures.h"
-#include "figurestext.h"
-#include "stamp.h"
+#include "tuning/figures.h"
+#include "tuning/figurestext.h"
+#include "core/stamp.h"
 #include "tune.h"
 
 #include <QByteArray>

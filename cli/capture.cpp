@@ -14,9 +14,9 @@
 #include "capturestatus.h"
 #include "capturewriter.h"
 
-#include "capturefile.h"
-#include "hextext.h"
-#include "inputfile.h"
+#include "core/capturefile.h"
+#include "core/hextext.h"
+#include "core/inputfile.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 // SerialPortEx::DropLostPort, then one SerialPortEx::ReopenPort every
 // SerialPortEx::kReopenMs. The reader's counts go on over every port opened.
 
-#include "serialportex.h"
+#include "core/serialportex.h"
 
 #include <QElapsedTimer>
 #include <QString>

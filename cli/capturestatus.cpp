@@ -1,6 +1,6 @@
 #include "capturestatus.h"
 
-#include "statusfigures.h"
+#include "core/statusfigures.h"
 
 namespace cli {
 

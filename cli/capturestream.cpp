@@ -1,9 +1,9 @@
 #include "capturestream.h"
 
-#include "checksum.h"
-#include "framecutter.h"
-#include "hextext.h"
-#include "stamp.h"
+#include "core/checksum.h"
+#include "core/framecutter.h"
+#include "core/hextext.h"
+#include "core/stamp.h"
 
 #include <algorithm>
 #include <cstring>

@@ -14,8 +14,8 @@
 // piece of the file is held at a time, so a capture of any length streams
 // through in constant memory.
 
-#include "capturebytes.h"
-#include "capturefile.h"
+#include "core/capturebytes.h"
+#include "core/capturefile.h"
 
 #include <QByteArray>
 #include <QIODevice>

@@ -8,7 +8,7 @@
 // capture ends well: the capture goes into a file beside it
 // (savefile::SaveFile) that replaces it at the end.
 
-#include "savefile.h"
+#include "core/savefile.h"
 
 #include <QByteArray>
 #include <QString>

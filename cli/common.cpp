@@ -1,7 +1,7 @@
 #include "common.h"
 
 #include "capturestream.h"
-#include "inputfile.h"
+#include "core/inputfile.h"
 
 #include <QCommandLineParser>
 #include <QFile>

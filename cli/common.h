@@ -2,7 +2,7 @@
 // What every subcommand shares: one-line errors, reading a file or standard
 // input, writing standard output.
 
-#include "savefile.h"
+#include "core/savefile.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "capturestream.h"
 #include "commands.h"
 #include "common.h"
-#include "inputfile.h"
+#include "core/inputfile.h"
 
 #include <QCommandLineParser>
 #include <QFile>

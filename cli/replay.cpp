@@ -1,6 +1,6 @@
 #include "analysis.h"
 #include "capturestream.h"
-#include "checktext.h"
+#include "tuning/checktext.h"
 #include "commands.h"
 #include "common.h"
 

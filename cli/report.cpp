@@ -2,8 +2,8 @@
 #include "capturestream.h"
 #include "commands.h"
 #include "common.h"
-#include "inputfile.h"
-#include "reportpage.h"
+#include "core/inputfile.h"
+#include "report/reportpage.h"
 
 #include <QCommandLineParser>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "tune.h"
 
 #include "capturestream.h"
-#include "moduleheader.h"
+#include "tuning/moduleheader.h"
 
 #include <QCommandLineParser>
 

@@ -2,7 +2,7 @@
 // The tuning library as the subcommands use it: its configuration read from
 // the command line, and captures fed to it frame by frame from a file.
 
-#include "tuneconfig.h"
+#include "tuning/tuneconfig.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,5 +1,5 @@
 #include "analysis.h"
-#include "checktext.h"
+#include "tuning/checktext.h"
 #include "commands.h"
 #include "common.h"
 

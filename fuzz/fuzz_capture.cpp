@@ -2,7 +2,7 @@
 // bytes, checked against the plain Qt reference on the same input, plus the
 // token parser alone on UTF-16 input and the save/reload round trip.
 
-#include "capturefile.h"
+#include "core/capturefile.h"
 #include "tests/capturereference.h"
 
 #include <QString>

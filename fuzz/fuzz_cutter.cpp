@@ -9,8 +9,8 @@
 //  - the frames do not depend on how the stream was split into reads;
 //  - frames and pass counts equal those of a plain step-by-step cutter.
 
-#include "checksum.h"
-#include "framecutter.h"
+#include "core/checksum.h"
+#include "core/framecutter.h"
 
 #include <QByteArray>
 #include <QVector>

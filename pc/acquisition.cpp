@@ -1,9 +1,9 @@
 #include "acquisition.h"
 
 #include "controlwidths.h"
-#include "cserialportthread.h"
-#include "hextext.h"
-#include "platform.h"
+#include "core/cserialportthread.h"
+#include "core/hextext.h"
+#include "core/platform.h"
 #include "portlist.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "capturedialogs.h"
 
-#include "capturefile.h"
+#include "core/capturefile.h"
 #include "capturefolder.h"
-#include "savefile.h"
+#include "core/savefile.h"
 
 #include <QDateTime>
 #include <QFileDialog>

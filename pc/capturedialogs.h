@@ -3,7 +3,7 @@
 // name to save under (the folder remembered for the next load), writing the
 // frame lines, and the message boxes that report the outcome.
 
-#include "result.h"
+#include "common/result.h"
 
 #include <QString>
 #include <QVector>

@@ -1,6 +1,6 @@
 #include "capturefolder.h"
 
-#include "platform.h"
+#include "core/platform.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "captureloader.h"
 
-#include "capturepieces.h"
-#include "eventstep.h"
+#include "core/capturepieces.h"
+#include "display/eventstep.h"
 #include "loadbudget.h"
-#include "platform.h"
+#include "core/platform.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -9,8 +9,8 @@
 // processes the window's events itself between pieces and every so many
 // lines, so the window keeps repainting and the load can be cancelled.
 
-#include "capturefile.h"
-#include "capturescan.h"
+#include "core/capturefile.h"
+#include "core/capturescan.h"
 
 #include <QByteArray>
 #include <QObject>

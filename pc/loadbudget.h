@@ -6,7 +6,7 @@
 // is refused with one message naming its size, the memory it needs and
 // palvitra-cli, which analyses captures of any size.
 
-#include "result.h"
+#include "common/result.h"
 
 #include <QByteArray>
 #include <QString>

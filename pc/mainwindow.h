@@ -10,7 +10,7 @@
 #include <QString>
 #include <QVector>
 
-#include "framestore.h"
+#include "display/framestore.h"
 #include "progresswindow.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
 #include "statusline.h"
 
-#include "capturefile.h"
-#include "cserialportthread.h"
-#include "serialportex.h"
-#include "statusfigures.h"
+#include "core/capturefile.h"
+#include "core/cserialportthread.h"
+#include "core/serialportex.h"
+#include "core/statusfigures.h"
 
 #include <QDateTime>
 #include <QEvent>

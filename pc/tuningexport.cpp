@@ -1,9 +1,9 @@
 #include "tuningexport.h"
 
-#include "eventlist.h"
-#include "moduleheader.h"
-#include "reportpage.h"
-#include "savefile.h"
+#include "tuneview/eventlist.h"
+#include "tuning/moduleheader.h"
+#include "report/reportpage.h"
+#include "core/savefile.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -5,8 +5,8 @@
 // picture of the whole capture (PNG or PDF, as palvitra-cli report draws it). Each save asks
 // for a name first.
 
-#include "figures.h"
-#include "result.h"
+#include "tuning/figures.h"
+#include "common/result.h"
 
 #include <QString>
 

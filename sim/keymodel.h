@@ -3,7 +3,7 @@
 // per call, in the layout the TSC streams into the frame buffer.
 
 #include "faults.h"
-#include "scanframe.h"
+#include "host/scanframe.h"
 #include "touchscript.h"
 
 #include <cstdint>

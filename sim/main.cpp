@@ -1,7 +1,7 @@
 // Simulated touch board: the touch module, built for the PC, runs against
 // the simulated board and TSC; a key model supplies its scan frames and its
 // debug link goes to a serial port that Palvitra can open.
-#include "board.h"
+#include "host/board.h"
 #include "keymodel.h"
 #include "output.h"
 #include "pacer.h"

@@ -4,7 +4,7 @@
 // touch differences, ready to paste into the firmware's build (each one is
 // #ifndef-guarded there, so these lines, seen first, take its place).
 
-#include "result.h"
+#include "common/result.h"
 #include "tuneconfig.h"
 
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "tuneconfig.h"
 
-#include "board.h"
-#include "scanframe.h"
+#include "host/board.h"
+#include "host/scanframe.h"
 
 extern "C" {
 #include "NW6P040_tsc_config.h"

@@ -3,13 +3,13 @@
 // subcommands' units run on them in-process, the real programs run as
 // processes.
 
-#include "analysis.h"
-#include "capturestream.h"
+#include "cli/analysis.h"
+#include "cli/capturestream.h"
 #include "debugframes.h"
-#include "framecutter.h"
-#include "hextext.h"
-#include "keymodel.h"
-#include "tune.h"
+#include "core/framecutter.h"
+#include "core/hextext.h"
+#include "sim/keymodel.h"
+#include "cli/tune.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>

@@ -2,8 +2,8 @@
 // test plays the board on the master side and reads the file the program
 // writes.
 
-#include "capturefile.h"
-#include "hextext.h"
+#include "core/capturefile.h"
+#include "core/hextext.h"
 #include "debugframes.h"
 #include "fulldisk.h"
 #include "ptypair.h"

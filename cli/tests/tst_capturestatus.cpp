@@ -2,7 +2,7 @@
 // a given history of bytes and frames, at the edges of its rules (quiet for
 // 2 s, bytes without a frame for 5 s, a port being waited for).
 
-#include "capturestatus.h"
+#include "cli/capturestatus.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The real palvitra-cli: help, errors, standard input, and each
 // subcommand's output on a capture recorded from the simulator.
 
-#include "checksum.h"
+#include "core/checksum.h"
 #include "clitest.h"
 #include "fulldisk.h"
 

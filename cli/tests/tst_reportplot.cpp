@@ -2,8 +2,8 @@
 // the levels lie, and each key's verdict is drawn.
 
 #include "clitest.h"
-#include "levellabels.h"
-#include "reportplot.h"
+#include "report/levellabels.h"
+#include "report/reportplot.h"
 
 #include <qcustomplot.h>
 

@@ -7,7 +7,7 @@
 // read (empty when the text ends with CR LF).
 
 #include "capturebytes.h"
-#include "result.h"
+#include "common/result.h"
 
 #include <QByteArray>
 #include <QIODevice>

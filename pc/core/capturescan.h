@@ -10,7 +10,7 @@
 
 #include "capturefile.h"
 
-#include "result.h"
+#include "common/result.h"
 
 #include <QIODevice>
 #include <QString>

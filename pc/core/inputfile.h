@@ -4,7 +4,7 @@
 // opening until something writes to it, a device never ends, a folder is no
 // capture), and an output must never be one of the inputs it is made from.
 
-#include "result.h"
+#include "common/result.h"
 
 #include <QString>
 #include <QStringList>

@@ -16,7 +16,7 @@
 //
 // Every failure is "NAME: reason", with the system's reason where it gave one.
 
-#include "result.h"
+#include "common/result.h"
 
 #include <QByteArray>
 #include <QFile>

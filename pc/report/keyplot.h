@@ -4,7 +4,7 @@
 // its reference level, the frames the module reports a key shaded, and
 // level lines with their labels, the safe range of differences as a band.
 
-#include "valuestore.h"
+#include "tuning/valuestore.h"
 
 #include <QColor>
 #include <QPen>

@@ -1,7 +1,7 @@
 #include "reportpage.h"
 
 #include "reportplot.h"
-#include "savefile.h"
+#include "core/savefile.h"
 
 #include <qcustomplot.h>
 

@@ -4,8 +4,8 @@
 // a PDF page of the same size. palvitra-cli report and the window's report
 // button write it with this one code.
 
-#include "figurestext.h"
-#include "result.h"
+#include "tuning/figurestext.h"
+#include "common/result.h"
 
 #include <QString>
 

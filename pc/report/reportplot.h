@@ -4,7 +4,7 @@
 // the worst-case quiet and touched values as lines whose labels never cover
 // one another, and the key's verdict.
 
-#include "figurestext.h"
+#include "tuning/figurestext.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 // the test writes the board's side on the master.
 
 #include "mainwindow.h"
-#include "platform.h"
+#include "core/platform.h"
 #include "portlist.h"
 #include "ptypair.h"
 #include "windowtest.h"

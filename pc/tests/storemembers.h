@@ -2,7 +2,7 @@
 // The channel store's containers as the window declares them, with the
 // store's rules over them, for tests that drive the units below the window.
 
-#include "framestore.h"
+#include "display/framestore.h"
 
 struct StoreMembers
 {

@@ -10,11 +10,11 @@
 #include <QPushButton>
 #include <qcustomplot.h>
 
-#include "cserialportthread.h"
+#include "core/cserialportthread.h"
 #include "debugframes.h"
-#include "hextext.h"
+#include "core/hextext.h"
 #include "mainwindow.h"
-#include "platform.h"
+#include "core/platform.h"
 #include "ptywindow.h"
 #include "windowtest.h"
 

@@ -1,6 +1,6 @@
 // The capture text model and the saved bytes, without any window.
 
-#include "capturefile.h"
+#include "core/capturefile.h"
 #include "capturereference.h"
 #include "debugframes.h"
 

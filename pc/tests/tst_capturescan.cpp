@@ -6,8 +6,8 @@
 // cannot fit, read with 64-bit sizes and positions when they are scanned.
 
 #include "captureloader.h"
-#include "capturepieces.h"
-#include "capturescan.h"
+#include "core/capturepieces.h"
+#include "core/capturescan.h"
 
 #include <QBuffer>
 #include <QtTest>

@@ -4,11 +4,11 @@
 // program's tick and move it themselves, so nothing here depends on the
 // machine's speed.
 
-#include "cserialportthread.h"
+#include "core/cserialportthread.h"
 #include "debugframes.h"
-#include "hextext.h"
+#include "core/hextext.h"
 #include "mainwindow.h"
-#include "platform.h"
+#include "core/platform.h"
 #include "ptywindow.h"
 #include "windowtest.h"
 

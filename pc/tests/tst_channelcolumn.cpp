@@ -2,7 +2,7 @@
 // window's minimum height, every box can be brought into view whole, and the
 // controls below stay inside the window.
 
-#include "channelpalette.h"
+#include "display/channelpalette.h"
 #include "debugframes.h"
 #include "mainwindow.h"
 #include "modaldriver.h"

@@ -1,8 +1,8 @@
 // The frame cutter and the checksum routine, fed bytes directly.
 
-#include "checksum.h"
+#include "core/checksum.h"
 #include "debugframes.h"
-#include "framecutter.h"
+#include "core/framecutter.h"
 
 #include <QtTest>
 

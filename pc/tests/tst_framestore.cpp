@@ -3,7 +3,7 @@
 // from short frames, the stored reception time.
 
 #include "debugframes.h"
-#include "livecurves.h"
+#include "display/livecurves.h"
 #include "storemembers.h"
 
 #include <QtTest>

@@ -4,7 +4,7 @@
 // each column's lowest and highest sample within one column of where they
 // are.
 
-#include "historycurve.h"
+#include "display/historycurve.h"
 #include "noisykey.h"
 
 #include <QtTest>

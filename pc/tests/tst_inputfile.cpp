@@ -1,7 +1,7 @@
 // What a path names, before anything opens it: only regular files are read,
 // and an output that is one of the inputs, however spelt, is caught.
 
-#include "inputfile.h"
+#include "core/inputfile.h"
 
 #include <QDir>
 #include <QTemporaryDir>

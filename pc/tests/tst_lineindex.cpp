@@ -2,7 +2,7 @@
 // document splits them, and a long text read in stretches with the window's
 // events let through in between.
 
-#include "lineindex.h"
+#include "core/lineindex.h"
 
 #include <QtTest>
 

@@ -11,12 +11,12 @@
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
-#include "channelpalette.h"
+#include "display/channelpalette.h"
 #include "debugframes.h"
-#include "hextext.h"
+#include "core/hextext.h"
 #include "mainwindow.h"
-#include "panerefresh.h"
-#include "platform.h"
+#include "display/panerefresh.h"
+#include "core/platform.h"
 #include "portlist.h"
 #include "windowtest.h"
 

@@ -3,9 +3,9 @@
 // history put on its last keys, a long history following the view, and
 // pixel-to-value conversion far off.
 
-#include "liveplot.h"
+#include "display/liveplot.h"
 #include "noisykey.h"
-#include "platform.h"
+#include "core/platform.h"
 #include "storemembers.h"
 
 #include <qcustomplot.h>

@@ -3,7 +3,7 @@
 // a pane that holds the log is not laid out again; a log too long to lay
 // out whole is shown a page at a time under a scroll bar over all of it.
 
-#include "logpane.h"
+#include "display/logpane.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -2,9 +2,9 @@
 // the pane in pieces, and a large file is read in pieces, with the result
 // exactly what the one-go way gives.
 
-#include "capturefile.h"
+#include "core/capturefile.h"
 #include "debugframes.h"
-#include "hextext.h"
+#include "core/hextext.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
 #include "windowtest.h"

@@ -14,7 +14,7 @@
 #include "layerwidget.h"
 #include "mainwindow.h"
 #include "portlist.h"
-#include "serialportex.h"
+#include "core/serialportex.h"
 #include "windowtest.h"
 
 #include <memory>

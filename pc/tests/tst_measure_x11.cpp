@@ -3,7 +3,7 @@
 // without a compositing manager. Runs under its own Xvfb (see CMakeLists.txt),
 // which starts without one.
 
-#include "channelpalette.h"
+#include "display/channelpalette.h"
 #include "debugframes.h"
 #include "layerwidget.h"
 #include "mainwindow.h"

@@ -6,7 +6,7 @@
 #include <QLabel>
 
 #include "mainwindow.h"
-#include "platform.h"
+#include "core/platform.h"
 #include "ptywindow.h"
 #include "windowtest.h"
 

@@ -3,9 +3,9 @@
 // polled, and when a port comes back under the same name the capture goes on
 // in the same log and curves until Stop.
 
-#include "cserialportthread.h"
+#include "core/cserialportthread.h"
 #include "debugframes.h"
-#include "hextext.h"
+#include "core/hextext.h"
 #include "linkedport.h"
 #include "mainwindow.h"
 #include "ptywindow.h"

@@ -5,7 +5,7 @@
 
 #include "capturedialogs.h"
 #include "fulldisk.h"
-#include "savefile.h"
+#include "core/savefile.h"
 #include "tuningexport.h"
 
 #include <QFileInfo>

@@ -1,13 +1,13 @@
 // Saving and loading captures through the real window, its real file dialogs
 // and message boxes, with real files.
 
-#include "capturefile.h"
+#include "core/capturefile.h"
 #include "debugframes.h"
 #include "fulldisk.h"
 #include "loadingwidget.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
-#include "platform.h"
+#include "core/platform.h"
 #include "windowtest.h"
 
 #include <QCheckBox>

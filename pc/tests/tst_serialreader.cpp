@@ -1,10 +1,10 @@
 // The serial reader on a real port: a pseudo-terminal whose slave the worker
 // opens by path, with the test writing the firmware's side on the master.
 
-#include "cserialportthread.h"
+#include "core/cserialportthread.h"
 #include "debugframes.h"
 #include "ptypair.h"
-#include "serialportex.h"
+#include "core/serialportex.h"
 
 #include <QElapsedTimer>
 #include <QSerialPort>

@@ -2,8 +2,8 @@
 // "no data" rule the command-line capture shares, the rate over about a
 // second, the port's comings and goings, all on a tick the test moves.
 
-#include "serialportex.h"
-#include "statusfigures.h"
+#include "core/serialportex.h"
+#include "core/statusfigures.h"
 #include "statusline.h"
 
 #include <QtTest>

@@ -4,14 +4,14 @@
 // against palvitra-cli replay; the key view's levels; the live figures
 // against the board's key model.
 #include "capturedialogs.h"
-#include "decisionlanes.h"
-#include "eventlist.h"
-#include "figurestable.h"
-#include "figurestext.h"
-#include "keylamps.h"
-#include "keyview.h"
-#include "livedecision.h"
-#include "moduleheader.h"
+#include "tuneview/decisionlanes.h"
+#include "tuneview/eventlist.h"
+#include "tuneview/figurestable.h"
+#include "tuning/figurestext.h"
+#include "tuneview/keylamps.h"
+#include "tuneview/keyview.h"
+#include "tuneview/livedecision.h"
+#include "tuning/moduleheader.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
 #include "portlist.h"
@@ -20,7 +20,7 @@
 #include "tuneviewtest.h"
 #include "tuningdock.h"
 #include "tuningexport.h"
-#include "tuningpanel.h"
+#include "tuneview/tuningpanel.h"
 #include "windowtest.h"
 
 #include <QClipboard>

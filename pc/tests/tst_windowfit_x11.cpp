@@ -4,7 +4,7 @@
 // the window wider, before or after Stop, and stay readable; every control
 // shows its whole text and the channel column stays, in both views.
 
-#include "cserialportthread.h"
+#include "core/cserialportthread.h"
 #include "debugframes.h"
 #include "linkedport.h"
 #include "mainwindow.h"
@@ -13,7 +13,7 @@
 #include "statusline.h"
 #include "windowtest.h"
 #include "tuningdock.h"
-#include "tuningpanel.h"
+#include "tuneview/tuningpanel.h"
 
 #include <QAbstractScrollArea>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "decisionlanes.h"
 
-#include "keyplot.h"
+#include "report/keyplot.h"
 #include "livedecision.h"
 
 #include <qcustomplot.h>

@@ -1,9 +1,9 @@
 #include "eventlist.h"
 
-#include "checktext.h"
+#include "tuning/checktext.h"
 #include "livedecision.h"
-#include "savefile.h"
-#include "stamp.h"
+#include "core/savefile.h"
+#include "core/stamp.h"
 
 #include <QColor>
 #include <QHeaderView>

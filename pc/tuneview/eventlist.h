@@ -9,8 +9,8 @@
 // tinted, with what failed in the 校验 column; they are not changes, so the
 // CSV leaves them out.
 
-#include "figures.h"
-#include "result.h"
+#include "tuning/figures.h"
+#include "common/result.h"
 
 #include <QAbstractTableModel>
 #include <QTableView>

@@ -5,7 +5,7 @@
 // suggested touch difference or why there is none. Rows of a key whose SNR
 // is below 5 or whose signal is below 50 counts are marked.
 
-#include "figures.h"
+#include "tuning/figures.h"
 
 #include <QTableWidget>
 

@@ -1,6 +1,6 @@
 #include "figuresverdict.h"
 
-#include "checktext.h"
+#include "tuning/checktext.h"
 
 namespace tuneview {
 

@@ -4,7 +4,7 @@
 // FAIL with its reasons), the drift with the time the margin lasts, the safe
 // range of differences and the failing events.
 
-#include "figures.h"
+#include "tuning/figures.h"
 
 #include <QLabel>
 

@@ -1,6 +1,6 @@
 #include "keylamps.h"
 
-#include "keyplot.h"
+#include "report/keyplot.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "keyview.h"
 
 #include "decisionlanes.h"
-#include "keyplot.h"
+#include "report/keyplot.h"
 
 #include <qcustomplot.h>
 

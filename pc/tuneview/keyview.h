@@ -7,10 +7,10 @@
 // Once whole-capture figures give a key a safe range of differences, a band
 // at its rect's right edge spans the trigger levels for those differences.
 
-#include "keyplot.h"
-#include "tuneconfig.h"
-#include "valuestore.h"
-#include "whatif.h"
+#include "report/keyplot.h"
+#include "tuning/tuneconfig.h"
+#include "tuning/valuestore.h"
+#include "tuning/whatif.h"
 
 #include <QSharedPointer>
 #include <QVector>

@@ -1,6 +1,6 @@
 #include "livedecision.h"
 
-#include "stamp.h"
+#include "core/stamp.h"
 
 #include <QThread>
 

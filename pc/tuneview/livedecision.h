@@ -6,7 +6,7 @@
 // meanwhile; frames that arrive during it wait their turn. Figures come from
 // the tuning library over the last seconds or over everything stored.
 
-#include "figures.h"
+#include "tuning/figures.h"
 #include "moduleturns.h"
 
 #include <QObject>

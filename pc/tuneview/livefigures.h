@@ -5,7 +5,7 @@
 // the checked suggestion, when the decision has caught up, on a worker
 // thread so the window repaints meanwhile.
 
-#include "figures.h"
+#include "tuning/figures.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "tuningpanel.h"
 
-#include "moduleheader.h"
+#include "tuning/moduleheader.h"
 
 #include <QComboBox>
 #include <QFile>

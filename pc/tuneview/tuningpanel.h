@@ -8,7 +8,7 @@
 // are any, restore the module's defaults, or read the parameters from a
 // configuration header.
 
-#include "figures.h"
+#include "tuning/figures.h"
 
 #include <QWidget>
 

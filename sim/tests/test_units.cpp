@@ -1,10 +1,10 @@
 // The simulator's own parts: touch script, key model, pacing, command line,
 // and the touch module running on the simulated board behind them.
-#include "board.h"
-#include "keymodel.h"
-#include "pacer.h"
-#include "simoptions.h"
-#include "touchscript.h"
+#include "host/board.h"
+#include "sim/keymodel.h"
+#include "sim/pacer.h"
+#include "sim/simoptions.h"
+#include "sim/touchscript.h"
 
 #include <gtest/gtest.h>
 

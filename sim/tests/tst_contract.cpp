@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include "cserialportthread.h"
+#include "core/cserialportthread.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
 #include "portlist.h"

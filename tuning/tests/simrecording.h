@@ -2,7 +2,7 @@
 // A touch script played on the real simulated board, and what it recorded:
 // every frame's values and board time, fed to the tuning library.
 
-#include "figures.h"
+#include "tuning/figures.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,6 +1,6 @@
 // The store's snapshot, which the window hands to a worker thread while the
 // store itself goes on growing or is started again.
-#include "valuestore.h"
+#include "tuning/valuestore.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Lanes as strips of one shared axis rect (the plain view, frames from 0 on
 // its key axis), and the lamps, on a board recording fed as it arrives.
-#include "decisionlanes.h"
-#include "keylamps.h"
+#include "tuneview/decisionlanes.h"
+#include "tuneview/keylamps.h"
 #include "tuneviewtest.h"
 
 #include <qcustomplot.h>

@@ -1,7 +1,7 @@
 // The event list on a board recording: its rows, a click, and its CSV equal
 // to the changes palvitra-cli replay --changes finds in the same capture.
-#include "checktext.h"
-#include "eventlist.h"
+#include "tuning/checktext.h"
+#include "tuneview/eventlist.h"
 #include "fulldisk.h"
 #include "tuneviewtest.h"
 

@@ -1,6 +1,6 @@
 // The figures table on a board whose keys differ: a shallow key and a noisy
 // one are marked, a sound one is not and shows its checked suggestion.
-#include "figurestable.h"
+#include "tuneview/figurestable.h"
 #include "tuneviewtest.h"
 
 #include <QtTest>

@@ -2,7 +2,7 @@
 // with: reported frames shaded run by run, or merged where the curves drawn
 // with a bucket cannot tell the runs apart, the channel pens, and a
 // channel's curve read across the store's blocks.
-#include "keyplot.h"
+#include "report/keyplot.h"
 
 #include <qcustomplot.h>
 

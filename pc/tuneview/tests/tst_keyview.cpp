@@ -1,8 +1,8 @@
 // The key view with its lanes on the real plot, offscreen: levels where the
 // parameters put them, the decision channels drawn on top, a fit that fits
 // the shown data, and lanes equal to what the module reported.
-#include "decisionlanes.h"
-#include "keyview.h"
+#include "tuneview/decisionlanes.h"
+#include "tuneview/keyview.h"
 #include "tuneviewtest.h"
 
 #include <qcustomplot.h>

@@ -1,7 +1,7 @@
 // The figures while capturing and after Stop, on a board recording: the
 // last ten seconds without a suggestion, then the whole capture with one,
 // and again after new parameters.
-#include "livefigures.h"
+#include "tuneview/livefigures.h"
 #include "tuneviewtest.h"
 
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 // The tuning panel offscreen: the module's defaults, edits emitted and
 // remembered, and the suggested differences applied as the library gives
 // them (its replay with them is the library's checked one).
-#include "moduleheader.h"
-#include "tuningpanel.h"
+#include "tuning/moduleheader.h"
+#include "tuneview/tuningpanel.h"
 #include "tuneviewtest.h"
 
 #include <QComboBox>

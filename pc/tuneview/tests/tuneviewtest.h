@@ -3,10 +3,10 @@
 // window's store gets them, written as a capture file for palvitra-cli.
 
 #include "debugframes.h"
-#include "hextext.h"
-#include "livedecision.h"
+#include "core/hextext.h"
+#include "tuneview/livedecision.h"
 #include "simrecording.h"
-#include "stamp.h"
+#include "core/stamp.h"
 
 #include <QDate>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "framestore.h"
 
-#include "capturefile.h"
+#include "core/capturefile.h"
 #include "livecurves.h"
 
 #include <QStringList>

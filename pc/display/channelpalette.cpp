@@ -1,6 +1,6 @@
 #include "channelpalette.h"
 
-#include "framecutter.h"
+#include "core/framecutter.h"
 
 #include <iterator>
 

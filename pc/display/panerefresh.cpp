@@ -1,6 +1,6 @@
 #include "panerefresh.h"
 
-#include "platform.h"
+#include "core/platform.h"
 
 #include <QPlainTextEdit>
 

@@ -3,7 +3,7 @@
 #include "channelpalette.h"
 #include "eventstep.h"
 #include "frameticker.h"
-#include "platform.h"
+#include "core/platform.h"
 
 #include <qcustomplot.h>
 

@@ -5,7 +5,7 @@
 // very long one a page at a time), and the line of a frame picked on the
 // plot.
 
-#include "lineindex.h"
+#include "core/lineindex.h"
 
 #include <QList>
 #include <QObject>
