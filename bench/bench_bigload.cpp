@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Big captures loaded into the window:
 //   load_peak_bytes_per_frame_16   growth of the resident memory's peak during
 //                                  the load of 1,000,000 frames of 16

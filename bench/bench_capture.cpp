@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading and saving a capture of 1,000,000 frames of 16 channels, each timed
 // against a plain reference on the same file in the same run:
 //   load_1m_vs_parse_ratio  load through the window (file chosen -> whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frame-cutter throughput against the fastest line the reader is offered
 // (2,000,000 baud, 10 bits per byte: 200,000 bytes/s). Streams of valid
 // frames of 36 bytes (four keys at four frequencies, the default) and of

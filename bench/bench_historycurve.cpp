@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long histories on the plot, 16 channels of 1,000,000 values each:
 //   history_show_16x1m_ms             processor time of LivePlot::showHistory
 //                                     (block summaries and the first fill)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How fast the window takes live frames, and what a stored frame costs.
 //
 // live_fps_ratio_16 / live_fps_ratio_32: frames are posted to the shown

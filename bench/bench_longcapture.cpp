@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long and unattended captures.
 //
 // capture_fps_ratio         frames per second that palvitra-cli capture takes

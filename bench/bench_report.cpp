@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report against the stats it draws, through the real palvitra-cli, on
 // a capture of 481,000 frames from the simulator (4 keys in reliability
 // mode at 50 frames a second, every key touched once a second):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tuning from a capture of 1,000,000 frames of 16 channels (4 keys in
 // reliability mode), through the real palvitra-cli, against the plain parse
 // of the same file that load_1m_vs_parse_ratio uses:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // New parameters in the window, against palvitra-cli replay on the same
 // capture of 1,000,000 frames (4 keys in reliability mode, the demo's
 // touches from the simulator's key model at 100 frames a second):

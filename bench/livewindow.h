@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the live benchmarks share: the frames they feed, a window in its
 // state after Reset with the key view on, and resident memory read from /proc.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The capture that the load and tuning benchmarks share: 1,000,000 frames of
 // 16 channels as Save writes them, and the plain way to read it back that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tuning figures of a capture file: the ranges named on the command
 // line, the file fed to the tuning library, the figures as tables or JSON.

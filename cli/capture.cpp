@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // palvitra-cli capture: reads a serial port with the window's own reader and
 // writes every accepted frame as one capture-file line the moment it is cut,
 // so an unattended run of any length needs constant memory and a crash loses

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // palvitra-cli capture's command line: what a run is asked to do, and the
 // usage text that says so.

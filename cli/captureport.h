@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The serial port of palvitra-cli capture, read with the window's own reader
 // and, when its device goes, dropped and tried again by the window's rule:

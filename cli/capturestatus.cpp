@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "capturestatus.h"
 
 #include "core/statusfigures.h"

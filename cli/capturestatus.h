@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The status line palvitra-cli capture prints once a second: its figures
 // kept as the capture runs, and its text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A capture file read piece by piece for analysis, stricter than the
 // window's loader: the bytes come through the loader's own loop

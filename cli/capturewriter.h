@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The output of palvitra-cli capture, owned by a thread of its own so a slow
 // disk (or its once-a-second sync) never holds up reading the port. Only

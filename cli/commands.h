@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The subcommands of palvitra-cli. Each takes its own arguments (without the
 // program and subcommand names) and returns the process's exit code; usage

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every subcommand shares: one-line errors, reading a file or standard
 // input, writing standard output.

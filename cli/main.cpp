@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // palvitra-cli: tuning touch keys from captures, CSV, headless capture.
 
 #include "commands.h"

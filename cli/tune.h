@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tuning library as the subcommands use it: its configuration read from
 // the command line, and captures fed to it frame by frame from a file.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # libFuzzer targets need clang; they live in their own CMake project under
 # fuzz/ so the main build keeps its compiler. Each fuzz/fuzz_<name>.cpp gets a
 # ctest entry that runs it for a bounded time on its seed corpus.

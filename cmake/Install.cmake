@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts where (README, "Install"), the man pages made
 # from the programs' own --help at build time, and the Debian package CPack
 # makes of it all (./package).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every operation of the PC side that can fail returns: success, or a
 // reason in words fit to show the user. One shape for the window, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Capture file text model: file bytes -> text -> lines -> tokens -> frame
 // bytes, checked against the plain Qt reference on the same input, plus the
 // token parser alone on UTF-16 input and the save/reload round trip.

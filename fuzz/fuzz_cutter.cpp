@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary byte streams to the frame cutter in arbitrary reads.
 //
 // Input: byte 0 holds options (bit 0: checksum on), byte 1 seeds the read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's side of an acquisition: the worker made, wired and started,
 // asked to end and waited for; the controls of a running or an idle

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's dialogs around capture files: choosing a file to load or a
 // name to save under (the folder remembered for the next load), writing the

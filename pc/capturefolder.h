@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The folder the load dialog opens in: the one of the last file loaded or
 // saved, kept in the per-user settings as "Directory"; before there is one,

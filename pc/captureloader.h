@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Loading a capture file into the display in two passes over the file, so
 // no copy of the whole file is ever held: a scan (capturescan.h) that checks

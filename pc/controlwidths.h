@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Widths of the bottom row's controls from the font they are drawn in, so
 // their text shows whole whatever the font and the window's size: the layout

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether a capture fits in the window before it is loaded: the memory its
 // lines, series, pane, curves and decision take (from the file's size and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small frameless progress window shown while a capture file is read,
 // with a 取消 (Cancel) button, and Escape, when the work can be cancelled.

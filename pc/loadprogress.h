@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the operator sees of a load while it runs, following a CaptureLoader:
 // the progress window naming each pass (reading the file, deciding its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The progress window of long work on the GUI thread (a load, a long capture
 // put on screen): opened empty over a range, moved on by steps that let the

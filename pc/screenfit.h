@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window on a small screen: it opens no larger than the screen's
 // available area, and where the bottom row of controls is wider than that

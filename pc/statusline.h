@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's status line: a label across the whole window that wraps a long
 // text onto more rows instead of widening the window, and the texts it shows

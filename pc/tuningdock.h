@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tuning in the window: the touch module's own decision on the frames the
 // window stores, live and after a load, with the key view, the lamps, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window without the module's host build: today's view alone, every
 // tuning call a no-op.
 #include "tuningdock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Taking tuning results out of the window: the module's configuration lines
 // for the panel's parameters (as palvitra-cli stats --header prints them) to

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starting the simulated touch board; sourced by ./run and by the test that
 # starts it over and over. Works under set -euo pipefail.
 

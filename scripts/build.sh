@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds everything in build/ (Release, all cores).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

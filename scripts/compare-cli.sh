@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # compare-cli.sh BEFORE_CLI AFTER_CLI SIM [WORKDIR]
 #
 # Runs two builds of palvitra-cli on the same captures and command lines and

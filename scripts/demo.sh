@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The scenario ./run gives the simulated board; sourced by ./run and by the
 # test that runs the board with it. Works under set -euo pipefail.
 

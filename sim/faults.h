@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What real boards add to the values besides white noise: a rest level that
 // drifts, periodic interference, and short bursts of large noise.

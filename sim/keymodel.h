@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The keys and the TSC's scanning, as the module sees them: one scan frame
 // per call, in the layout the TSC streams into the frame buffer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Simulated touch board: the touch module, built for the PC, runs against
 // the simulated board and TSC; a key model supplies its scan frames and its
 // debug link goes to a serial port that Palvitra can open.

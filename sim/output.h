@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the debug link's bytes go: a new pseudo-terminal, or an existing
 // serial device or file. POSIX.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Board time: when each scan frame completes and when its debug frame has
 // left UART1. Pure arithmetic; the program sleeps to these times unless it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A replay checked against the known touches, in words: the per-key line of
 // the replay summary, each failing event, and verify's one-line verdict.

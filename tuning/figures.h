@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tuning figures of a capture: per channel the plain statistics, per key the
 // baseline, noise, touch depth and margins against the module's trigger

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tuning figures in words, shared by palvitra-cli (stats, replay, verify,
 // report) and the window's report picture: the aligned tables, JSON, and the

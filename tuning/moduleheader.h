@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A configuration as the touch module's own configuration header spells it:
 // the macros that set its mode, key count, debounce, reference levels and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A replay held against the touches known from the values: per key the
 // presses outside every touch, touches reported more than once or not at

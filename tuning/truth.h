@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which frames are quiet and which hold a touch, found from the values of
 // each key's decision channels alone, never from the thresholds under test:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The touch module's configuration as tuning takes it, and the module itself
 // replaying frames: every frame turned back into the scan frame the TSC

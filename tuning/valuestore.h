@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The values of a capture, two bytes each, in blocks of frames, each block
 // channel after channel: a channel's run of values reads straight through,

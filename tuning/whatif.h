@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What other levels and debounces would give, each answered by replaying the
 // module on the stored frames and holding it against the known touches: the

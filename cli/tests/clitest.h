@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared by the palvitra-cli tests: captures built from values, the
 // subcommands' units run on them in-process, the real programs run as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The touch module as a firmware build with pasted configuration lines has
 // it: tst_header compiles this with those lines in front of every source
 // of the module and its simulated board. Replays the capture on standard

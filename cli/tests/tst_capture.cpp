@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // palvitra-cli capture, run as the real program on real pseudo-terminals: the
 // test plays the board on the master side and reads the file the program
 // writes.

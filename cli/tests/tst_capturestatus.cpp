@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // palvitra-cli capture's status line from its clock: what a line says after
 // a given history of bytes and frames, at the edges of its rules (quiet for
 // 2 s, bytes without a frame for 5 s, a port being waited for).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Captures read piece by piece give exactly the frames the window's loader
 // takes from the whole text, also with LF line ends, fail on the same
 // first-line faults, and refuse the lines the window would skip or misread,

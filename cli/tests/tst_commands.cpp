@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real palvitra-cli: help, errors, standard input, and each
 // subcommand's output on a capture recorded from the simulator.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration lines of stats --header and verify --header, pasted in
 // front of the touch module's sources and compiled: the module so built,
 // its configuration record filled by those macros alone, replays the

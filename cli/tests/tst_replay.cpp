@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replay: the module's own decision and debounce on captured frames, checked
 // against crafted frames for each decision branch and against the
 // simulator's own recordings of what the module reported.

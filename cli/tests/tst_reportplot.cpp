@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report's plots: level labels never cover one another, however close
 // the levels lie, and each key's verdict is drawn.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stats on captures from the simulator's key model, whose noise, rest level
 // and touch depth are known: the figures come out within a count of the
 // truth, and the suggested differences make the module report exactly the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // verify on captures of the real simulator whose script is known, stamped
 // across midnight: PASS on the clean run with the right quiet window, FAIL
 // naming the frame of one false press put into it; replay --changes with

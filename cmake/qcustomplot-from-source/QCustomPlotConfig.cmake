@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # QCustomPlot built from its release sources, for systems without a packaged
 # QCustomPlot (Windows): point QCustomPlot_DIR at this directory and
 # QCUSTOMPLOT_SOURCE_DIR at the unpacked release, the directory that holds

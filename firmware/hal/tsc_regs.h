@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef TSC_REGS_H
 #define TSC_REGS_H
 

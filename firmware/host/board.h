@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The touch module running on the simulated board: set up once like the
 // firmware does, then one scan frame in, one poll of the module, and the

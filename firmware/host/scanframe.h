@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The TSC's scan frame, as the module's DMA takes it in (tsc_device.h): 3
 // leading bytes (here a running sequence number, then the key count and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef NW6P040_TSC_CONFIG_H
 #define NW6P040_TSC_CONFIG_H
 

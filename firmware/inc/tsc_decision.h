@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef TSC_DECISION_H
 #define TSC_DECISION_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef TSC_DEVICE_H
 #define TSC_DEVICE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef TSC_STEP_H
 #define TSC_STEP_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /*
  * Firmware side of the touch module's configuration: copies the build-time
  * macros into TSC_INIT. Runs before Tsc_Init.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /*
  * Touch-sensing module nw6p040_tsc_config: start-up of the TSC (Tsc_Init),
  * its scan frames into the frame buffer by DMA, and the poll of the

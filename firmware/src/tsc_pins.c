@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /*
  * Pin fields of the GPIO ports, as the module sets up the TSC link's pins
  * and the debug transmit pin: read-modify-write of one pin's field.

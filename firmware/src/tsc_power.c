@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /*
  * The low-power modes: the TSC put to sleep with a wake-up source armed,
  * and scanning again after it (TSC_ENABLE_SCAN); the TSC stopped, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /*
  * Records of the touch module, shared by the register-driving part and the
  * pure part (decision, debounce, debug frame).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /*
  * The TSC's set-up over the register protocol: the link-rate and clock
  * change, the channels, the filters, frequency hopping, time slots,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /*
  * The pure part of one poll of the touch module: decision dispatch, debug
  * frame and debounce, on the module records only.

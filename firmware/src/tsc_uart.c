@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /*
  * The module's two serial links. UART2 to the TSC: its set-up and the
  * 5-byte register protocol (write, read, calibration start), polled in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The busy wait the set-up, the link-rate change and the low-power steps
  * pause with: a file of its own, so that the start-up and the register
  * set-up that both wait do not call into each other. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared set-up for the module's host tests: a fresh simulated board and
 // module records, and readable views of the TSC request log.
 #pragma once

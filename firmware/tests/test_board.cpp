@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module on the simulated board from start to touch: defaults, scan
 // frames of four keys through the DMA, debounced result and debug frames.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Touch decision: scan frames in the frame buffer -> trigger word and kept
 // state. The records are set directly and the handlers called; no board
 // simulation is involved.

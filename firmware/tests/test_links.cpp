@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UART links: the TSC register protocol against the TSC model, the UART
 // set-ups, and the debug frame on UART1.
 #include <gtest/gtest.h>

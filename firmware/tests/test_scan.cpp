@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TSC set-up and scanning, debounce, sleep and stop, against the TSC model.
 #include <gtest/gtest.h>
 

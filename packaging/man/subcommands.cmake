@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes a help2man include file with a SUBCOMMANDS section: each
 # subcommand of palvitra-cli with its own --help, so the man page carries
 # every option and never drifts from the program.

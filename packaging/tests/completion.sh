@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # palvitra-cli's completion in a bash of its own, as bash-completion loads it:
 # `st` gives stats, each subcommand offers every option its --help names,
 # option values where they are few, and file names where a file is expected.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The desktop entry and the metainfo pass their validators, and they, the
 # icon files and the installed window agree on names.
 #   data.sh PACKAGING_DIR

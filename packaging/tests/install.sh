@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cmake --install` with the prefix /usr into a temporary DESTDIR puts exactly
 # the expected files there, and the installed programs answer --version with
 # the package's version, the window without a display.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The man pages made at build time render without a warning, carry their
 # hand-written sections, and every option the programs' --help names (each
 # palvitra-cli subcommand's too): they are made from it, so a page that

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # palvitra-cli capture, run as an account in no group that may open the port,
 # names the port's group and the cure in one line and ends with status 1.
 # The port is a pseudo-terminal of the simulated board, handed to group

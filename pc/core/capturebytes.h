@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one loop that reads a capture file's bytes, for the window's loader
 // (its scan and its pieces of whole lines, capturescan.h and

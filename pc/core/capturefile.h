@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Capture files as text: reading one back into frame lines and frame bytes,
 // and building the bytes of a saved one. No widgets here; the main window

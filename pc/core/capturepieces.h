@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's second pass over a capture: its text in pieces of whole
 // lines, each small enough to decode on its own, so no copy of the whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's first pass over a capture: its bytes looked at once, neither
 // decoded nor kept, for what the load must know before anything on screen

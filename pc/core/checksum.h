@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Checksum of a debug frame: the last byte is the low 8 bits of the sum of
 // all bytes before it.

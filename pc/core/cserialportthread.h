@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The worker thread of an acquisition: opens the port, polls it, relays every
 // accepted frame and reports its start and end. A port that goes away while

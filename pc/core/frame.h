@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef FRAME_H
 #define FRAME_H
 // Decoding one frame and its capture line: what the live path and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Cuts the received byte stream into debug frames: AA 55, a count N (at most
 // 32), N big-endian 16-bit values and an additive checksum, 2N + 4 bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a file given to be read or written is, before it is opened: only a
 // regular file is a capture to load or analyse (a FIFO would hold the

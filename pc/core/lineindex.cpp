@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "lineindex.h"
 
 void LineIndex::build(const QString &text, const std::function<void(int)> &between)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the lines of a long text start, so that any run of its lines can be
 // cut out without scanning it again: the start of every kEvery-th line is

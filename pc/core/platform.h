@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The only place where the program touches the operating system directly:
 // the millisecond tick, a millisecond sleep, the per-user settings store and

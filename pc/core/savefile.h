@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Saving a file so that a failed save never reads as success and never costs
 // the file that was there. The bytes go into a new file beside the name;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A frame's time stamp as the window and the capture write it
 // (kTimeStampFormat in hextext.h), and as the tuning figures take it: milliseconds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Rules the status lines of a running capture share, in the window and in
 // the command-line capture, whatever their wording.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The channel column: one check box per channel, labelled by load and
 // channel ("loadCount-n"), tinted with the channel's colour, showing and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The channel store's rules: how a frame becomes a numbered log line, the
 // recent lines the pane shows, and one value per channel in its full series

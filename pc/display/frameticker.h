@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Ticks of the plot's key axis, which counts frames: whole frame numbers
 // only, labelled as the log numbers them (1046600, never 1.0466·10⁶).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One channel's long history drawn from a few points instead of all of them:
 // a plot shows at most one line per pixel column, so per column the lowest

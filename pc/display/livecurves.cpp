@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "livecurves.h"
 
 void WindowExtremes::push(quint16 value)

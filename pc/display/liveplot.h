@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The plot's side of the channel store: one graph per channel, the live
 // curves redrawn from the channels' windows at most every kReplotMs however

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The log pane: the recent lines while frames arrive (refreshed through
 // PaneRefresh), the whole log once a capture ends or a load finishes (a long

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The log pane while frames arrive: rebuilt from the recent lines at most
 // once per period of the program's tick, with the frame that finds the period

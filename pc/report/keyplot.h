@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Drawing a key on a plot, shared by the window's key view and lanes and by
 // the companion's report: the frequencies' colours, a channel relative to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the labels of levels drawn across a plot go so that none covers
 // another: each as near its level as the others leave room for.

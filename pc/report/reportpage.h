@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The report picture of a capture's figures: the plots of every key
 // (reportplot.h) above the figures' tables, as a PNG picture and, when asked,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The report's plots: per key its channels relative to their reference
 // levels, the frames the replay reports it shaded, the trigger levels and

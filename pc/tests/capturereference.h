@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The capture text model written the plain way, with Qt's string splitting and
 // QString::toInt: what the fast reader in capturefile must agree with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Debug frames for tests and benchmarks: AA 55, count N, N big-endian 16-bit
 // values, then the low 8 bits of the sum of all preceding bytes.
 #pragma once

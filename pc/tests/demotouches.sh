@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The scenario ./run gives the simulated board: without options it is the
 # demo as it always was; with options that press no key themselves, the
 # module reports every key the board scans pressed within one round.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A disk that a test fills to the last byte: a small tmpfs mounted on a
 // temporary folder of its own. Where nothing can be mounted (not root, no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A serial port that goes away and comes back under the same name, as a USB
 // adapter unplugged and plugged in again: a symbolic link to a pseudo-terminal,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Answers the program's modal file dialogs and message boxes from a timer,
 // the way an operator would: choose a file (or cancel), read the message,

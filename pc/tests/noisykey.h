@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A long history of one key as users bring them: noisy and shallow, with a
 // one-sample spike and a one-sample dip that a drawing must not lose.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A pseudo-terminal pair for tests that need a real serial port: the program
 // under test opens the slave by its path (QSerialPort accepts it like any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A main window capturing from a pseudo-terminal, for the tests that run a
 // real acquisition: the window opens the slave by path from its port box,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # ./run builds every program README and the guides under docs/ tell the user
 # to run: each build/ path they name that is a program, and each program a
 # command line in them starts with, is one of the files ./run's build makes.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The part of ./run that starts the simulated board and finds its port, run
 # many times in a row under ./run's shell options: a start that depends on
 # timing fails within a few rounds.

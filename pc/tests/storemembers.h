@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The channel store's containers as the window declares them, with the
 // store's rules over them, for tests that drive the units below the window.

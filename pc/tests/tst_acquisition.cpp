@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start and Stop running a real acquisition through a pseudo-terminal, and
 // the ways an acquisition ends.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture text model and the saved bytes, without any window.
 
 #include "core/capturefile.h"

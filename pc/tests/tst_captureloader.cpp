@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture loader on real files: what it signals for files it refuses,
 // the frames it hands on and the lines it skips, a refusal at the first
 // frame, and progress on a long file.

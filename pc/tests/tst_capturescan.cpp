@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's two passes over a capture against the reader of the whole
 // text: the scan's verdict, lines and size, and the pieces' lines, for
 // awkward texts cut anywhere; and captures larger than any one string,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line of an acquisition over a real pseudo-terminal: a port that
 // cannot be opened, a reader that gives up on noise, the counts of a capture
 // with bad frames and junk, and a link that goes quiet. The tests hold the

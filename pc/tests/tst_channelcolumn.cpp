@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The channel column with many channels: it scrolls instead of raising the
 // window's minimum height, every box can be brought into view whole, and the
 // controls below stay inside the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame cutter and the checksum routine, fed bytes directly.
 
 #include "core/checksum.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The channel store's rules on containers of the test's own: numbering,
 // the recent lines and live windows that keep their newest entries, values
 // from short frames, the stored reception time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The points a long history is drawn from: every one a true sample, keys
 // ascending over the whole series with its true extremes, a one-sample spike
 // kept at its key at any zoom, the samples themselves when zoomed in, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a path names, before anything opens it: only regular files are read,
 // and an output that is one of the inputs, however spelt, is caught.
 

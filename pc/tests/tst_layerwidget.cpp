@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measure overlay on its own: how it is made, what mouse events store and
 // what it paints. Painting is checked twice: as pixels in a rendered image,
 // and as the exact lines and texts handed to the paint engine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line index under the paged log pane: lines counted and cut as a text
 // document splits them, and a long text read in stretches with the window's
 // events let through in between.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frames through the channel store onto the text pane and the plot, and the
 // channel column, Fit, Reset, wheel zoom and double-click around them.
 #include <QtTest>

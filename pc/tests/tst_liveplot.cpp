@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live plot alone on a real plot widget: the redraw limit with the
 // program's tick held by the test, the curves refilled from the windows, the
 // history put on its last keys, a long history following the view, and

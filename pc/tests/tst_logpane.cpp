@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log pane alone: a long log laid out in pieces ends as setPlainText
 // leaves it, the line picked on the plot is selected however it wraps, and
 // a pane that holds the log is not laid out again; a log too long to lay

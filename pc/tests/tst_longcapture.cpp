@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long captures in the window: a log too long to lay out in one go goes into
 // the pane in pieces, and a large file is read in pieces, with the result
 // exactly what the one-go way gives.

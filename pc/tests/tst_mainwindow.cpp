@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as built: widget tree, texts, initial states, baud rates,
 // port list and plot configuration.
 #include <QtTest>

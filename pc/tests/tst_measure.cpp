@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measure mode and the hover readout, driven through the real main window:
 // tooltips from mouse moves over the plot, the measure check box and Reset,
 // and the overlay keeping to the plot's rectangle.

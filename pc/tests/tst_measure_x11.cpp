@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measure mode on a real X display, read back from the screen: the curves
 // must stay visible under the overlay and the arrow must show, with and
 // without a compositing manager. Runs under its own Xvfb (see CMakeLists.txt),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A port that is not the user's: the reason names the device's group and the
 // cure, in palvitra-cli and the window's status line alike; every other
 // failure keeps the port's own wording.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A port that goes away during a capture, over real pseudo-terminals behind a
 // symbolic link: the status line says so, the dead port is let go instead of
 // polled, and when a port comes back under the same name the capture goes on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every save of the window onto a real full filesystem: each says so with
 // the system's reason, leaves the file that was there byte for byte as it
 // was and leaves nothing beside it; with room it replaces the file whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving and loading captures through the real window, its real file dialogs
 // and message boxes, with real files.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's fit to a small screen, piece by piece: the size it opens at
 // for a screen's available area, and the bottom row wrapped into two.
 

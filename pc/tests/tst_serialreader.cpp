@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial reader on a real port: a pseudo-terminal whose slave the worker
 // opens by path, with the test writing the firmware's side on the master.
 

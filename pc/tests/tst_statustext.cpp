@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line's texts of a running capture from given figures: the
 // "no data" rule the command-line capture shares, the rate over about a
 // second, the port's comings and goings, all on a tick the test moves.

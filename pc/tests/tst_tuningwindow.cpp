@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tuning in the real window: the module's decision on a capture from the
 // simulated board through a pseudo-terminal and on the same capture loaded
 // from a file, set against what the board itself recorded; new parameters

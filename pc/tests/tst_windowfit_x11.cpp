@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window at its default size on a 1280 x 800 screen and on a small
 // 1024 x 600 one (its own Xvfb each, see CMakeLists.txt): it opens within the
 // screen's available area, the longest texts the status line shows never make

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Decision lanes: per key, the frames the module reports that key, shaded
 // on a plot. A lane is a key's own axis rect (the key view) or a strip of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The event list (tableEvents): one row per change of TouchResult, with the
 // frame number as the log numbers it, the time stamp when the capture has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The figures table (tableFigures): per key, from its decision channels,
 // the baseline, the noise (sd and peak-to-peak), the signal (touch depth),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Above the figures table: the rate the figures rest on and where it comes
 // from, any jump in the time stamps, and per key verify's verdict (PASS or

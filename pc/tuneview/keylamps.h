@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One lamp per key, lit while the module reports the key: what the engineer
 // watches while touching the board.

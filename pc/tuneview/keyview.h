@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The key view: one axis rect per key, each of its channels drawn as value
 // minus its frequency's reference level so the key's frequencies share one

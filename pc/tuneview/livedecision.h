@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The touch module's own decision on the frames the window stores: each
 // frame replayed as it arrives, from the module's power-on state at Start or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // When the figures are worked out: while capturing, over the last ten
 // seconds at most twice a second (the module is left alone, so the live

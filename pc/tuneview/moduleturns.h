@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The touch module keeps its state in the firmware's records: one module a
 // process. The live replay and the whole-capture figures (on this thread or

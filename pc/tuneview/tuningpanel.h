@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tuning panel: the module's parameters the decision replays with (mode,
 // keys, the reference levels, a touch difference per key, debounce, scan

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulator's own parts: touch script, key model, pacing, command line,
 // and the touch module running on the simulated board behind them.
 #include "host/board.h"

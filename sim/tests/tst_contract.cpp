@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contract between the two deliverables, end to end: the touch module
 // on the simulated board sends its debug frames through a pseudo-terminal,
 // and Palvitra's own worker and main window decode them. Every value on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A touch script played on the real simulated board, and what it recorded:
 // every frame's values and board time, fed to the tuning library.

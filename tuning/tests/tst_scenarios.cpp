@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tuning on the simulated board with known scripts: the touches are found
 // from the values, a suggested difference is given only where replaying
 // with it reports exactly the scripted touches and nothing else (checked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store's snapshot, which the window hands to a worker thread while the
 // store itself goes on growing or is started again.
 #include "tuning/valuestore.h"

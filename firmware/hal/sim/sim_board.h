@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef SIM_BOARD_H
 #define SIM_BOARD_H
 

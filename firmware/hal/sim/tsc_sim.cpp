@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /*
  * Simulated board for running the touch module on a PC: the register file
  * the module's reads and writes reach, by address. What each peripheral

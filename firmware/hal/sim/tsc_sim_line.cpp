@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /*
  * The TSC's transmit line as it arrives at PB2 on the simulated board:
  * routed to UART2's receiver, from there to DMA channel 5 when reception

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /*
  * The simulated board's request log: every request the TSC model received
  * and every rate UART2 was set to, in order, with the rate in force.

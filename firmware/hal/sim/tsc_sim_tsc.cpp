@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /*
  * The TSC model of the simulated board: it takes the 5-byte requests that
  * UART2 transmits, answers them at once from its register table, goes to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /*
  * The simulated board's two UARTs: what is transmitted (UART1's bytes kept
  * for the caller, UART2's handed to the TSC model), UART2's receive queue

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the example Cortex-M0 image of the touch module and prints its
 # flash and RAM use. Usage: build.sh OUTPUT_DIR
 set -euo pipefail

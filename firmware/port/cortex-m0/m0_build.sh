@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Compiler, flags and link of the Cortex-M0 builds; sourced by build.sh and
 # by the emulator's test image (tests/vectors/build_image.sh), so that both
 # are built alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /*
  * Example firmware around the touch module: fill the configuration, set
  * the TSC up once, then poll for the debounced touch bits.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 /*
  * Memory of the example image. Assumptions, not taken from a data sheet:
  * 64 KiB of flash at 0x08000000 and 8 KiB of RAM at 0x20000000; the

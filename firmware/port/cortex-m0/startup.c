@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /*
  * Example firmware start-up for the touch module on the Cortex-M0: vector
  * table, reset handler and the interrupt handlers the module relies on.

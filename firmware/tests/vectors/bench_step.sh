@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Instructions per poll step (decision + debug frame + debounce) of the
 # Cortex-M0 build, counted by the emulator over the seeded random stream:
 # median and worst for 4 and 8 keys in each mode, and the worst step's share

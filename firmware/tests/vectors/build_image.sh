@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the vector runner for the Cortex-M0 with the example image's
 # compiler and flags: the module's pure part (decision, debounce, debug
 # frame, records) unchanged, and the runner. Usage: build_image.sh OUTPUT_DIR

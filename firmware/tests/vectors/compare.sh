@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Cortex-M0 build of the module's pure part, run in the emulator, must
 # answer every vector exactly as the host build: the decision tables of the
 # host tests (recorded from them) and a long seeded random stream.

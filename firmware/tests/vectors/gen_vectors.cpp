@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a seeded random stream of test vectors (see vector_runner.h) that
 // drives the decision, debug frame and debounce through their branches:
 // calm runs long enough for the recovery count, one- and two-key presses,

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 /*
  * Memory of the emulated micro:bit board (nRF51822): 256 KiB of flash at 0,
  * 16 KiB of RAM at 0x20000000; the stack grows down from the top of RAM.

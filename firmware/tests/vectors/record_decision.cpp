@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Linked into a second build of the decision tests with the handlers
 // wrapped (ld --wrap): every call the tests make is written as a vector
 // (configuration, kept state, caches, frame) to the file named by

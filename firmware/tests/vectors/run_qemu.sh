@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the Cortex-M0 vector runner in the emulator, with SysTick driven by
 # the instruction counter (one instruction = 2^10 ns of virtual time).
 # Usage: run_qemu.sh IMAGE VECTORS RESULTS COUNTS [TIME_LIMIT_S]

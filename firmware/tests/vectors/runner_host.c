@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Host build of the vector runner: vr_run on the module's host build.
  * Usage: fw_vector_runner VECTORS OUTPUT */
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /*
  * Cortex-M0 build of the vector runner, for the emulated micro:bit board
  * (nRF51: flash at 0, RAM at 0x20000000). Files and messages go through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "vector_runner.h"
 
 #include "NW6P040_tsc_config.h"

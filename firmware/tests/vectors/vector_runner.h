@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef VECTOR_RUNNER_H
 #define VECTOR_RUNNER_H
 

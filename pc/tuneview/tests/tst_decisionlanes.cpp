@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lanes as strips of one shared axis rect (the plain view, frames from 0 on
 // its key axis), and the lamps, on a board recording fed as it arrives.
 #include "tuneview/decisionlanes.h"

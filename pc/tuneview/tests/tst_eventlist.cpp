@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The event list on a board recording: its rows, a click, and its CSV equal
 // to the changes palvitra-cli replay --changes finds in the same capture.
 #include "tuning/checktext.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The figures table on a board whose keys differ: a shallow key and a noisy
 // one are marked, a sound one is not and shows its checked suggestion.
 #include "tuneview/figurestable.h"

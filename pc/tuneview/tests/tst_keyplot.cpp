@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared key plot pieces the key view and the companion's report draw
 // with: reported frames shaded run by run, or merged where the curves drawn
 // with a bucket cannot tell the runs apart, the channel pens, and a

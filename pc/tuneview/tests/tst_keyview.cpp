@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key view with its lanes on the real plot, offscreen: levels where the
 // parameters put them, the decision channels drawn on top, a fit that fits
 // the shown data, and lanes equal to what the module reported.

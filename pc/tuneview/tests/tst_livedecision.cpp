@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module's decision as the window runs it: live frame by frame, again
 // with new parameters over the whole capture, and its figures.
 #include "tuneviewtest.h"

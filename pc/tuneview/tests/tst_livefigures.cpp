@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The figures while capturing and after Stop, on a board recording: the
 // last ten seconds without a suggestion, then the whole capture with one,
 // and again after new parameters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tuning panel offscreen: the module's defaults, edits emitted and
 // remembered, and the suggested differences applied as the library gives
 // them (its replay with them is the library's checked one).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared by the tuning view tests: the simulated board's recordings as the
 // window's store gets them, written as a capture file for palvitra-cli.
