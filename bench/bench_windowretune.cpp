@@ -18,7 +18,7 @@
 #include "sim/keymodel.h"
 #include "tuneview/livedecision.h"
 #include "mainwindow.h"
-#include "tuningdock.h"
+#include "tuningwiring.h"
 #include "tuneview/tuningpanel.h"
 
 #include <QApplication>
@@ -114,7 +114,7 @@ void waitIdle(tuneview::LiveDecision *d)
 // Every difference 40, the last one set in the panel as the user would.
 Timing windowRetune(MainWindow *w, int *pieces)
 {
-    TuningDock *bench = w->findChild<TuningDock *>();
+    TuningWiring *bench = w->findChild<TuningWiring *>();
     tuneview::LiveDecision *d = bench->decision();
     tuning::TuneConfig c = bench->panel()->config();
     for (int &dif : c.differences)
@@ -149,10 +149,10 @@ int main(int argc, char **argv)
     MainWindow w;
     w.show();
     QCoreApplication::processEvents();
-    w.findChild<TuningDock *>()->panel()->setConfig(tuning::TuneConfig::moduleDefaults());
+    w.findChild<TuningWiring *>()->panel()->setConfig(tuning::TuneConfig::moduleDefaults());
     w.on_pushButtonReset_clicked();
     w.findChild<QCheckBox *>(QStringLiteral("checkBoxKeyView"))->setChecked(true);
-    tuneview::LiveDecision *d = w.findChild<TuningDock *>()->decision();
+    tuneview::LiveDecision *d = w.findChild<TuningWiring *>()->decision();
     const qint64 liveCpu = ownCpuNs();
     for (int i = 0; i < Frames; ++i) {
         w.on_SerialDataReceive(frames[i]);

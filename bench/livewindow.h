@@ -5,7 +5,7 @@
 
 #include "debugframes.h"
 #include "mainwindow.h"
-#include "tuningdock.h"
+#include "tuningwiring.h"
 #include "tuneview/tuningpanel.h"
 
 #include <QByteArray>
@@ -47,7 +47,7 @@ inline void showReset(MainWindow &w, bool keyView = true)
     w.show();
     QCoreApplication::processEvents();
     // The module's own parameters, whatever the user's settings remember.
-    TuningDock *tuning = w.findChild<TuningDock *>();
+    TuningWiring *tuning = w.findChild<TuningWiring *>();
     tuning->panel()->setConfig(tuning::TuneConfig::moduleDefaults());
     w.on_pushButtonReset_clicked();
     if (QCheckBox *keys = w.findChild<QCheckBox *>(QStringLiteral("checkBoxKeyView")))

@@ -2,7 +2,7 @@
 #include "analysis.h"
 
 #include "capturestream.h"
-#include "common.h"
+#include "subcommand.h"
 
 #include <QCommandLineParser>
 #include <QDate>

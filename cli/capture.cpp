@@ -8,7 +8,7 @@
 // (capturewriter.h), so a slow disk never holds up reading the port.
 
 #include "commands.h"
-#include "common.h"
+#include "subcommand.h"
 
 #include "captureoptions.h"
 #include "captureport.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "captureoptions.h"
 
-#include "common.h"
+#include "subcommand.h"
 
 namespace cli {
 

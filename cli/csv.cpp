@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "capturestream.h"
 #include "commands.h"
-#include "common.h"
+#include "subcommand.h"
 #include "core/inputfile.h"
 
 #include <QCommandLineParser>

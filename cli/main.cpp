@@ -2,7 +2,7 @@
 // palvitra-cli: tuning touch keys from captures, CSV, headless capture.
 
 #include "commands.h"
-#include "common.h"
+#include "subcommand.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "capturestream.h"
 #include "tuning/checktext.h"
 #include "commands.h"
-#include "common.h"
+#include "subcommand.h"
 
 #include <QCommandLineParser>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "analysis.h"
 #include "capturestream.h"
 #include "commands.h"
-#include "common.h"
+#include "subcommand.h"
 #include "core/inputfile.h"
 #include "report/reportpage.h"
 

@@ -2,7 +2,7 @@
 #include "analysis.h"
 #include "tuning/checktext.h"
 #include "commands.h"
-#include "common.h"
+#include "subcommand.h"
 
 #include <QCommandLineParser>
 #include <QFile>

@@ -18,7 +18,7 @@
 #include "core/platform.h"
 #include "screenfit.h"
 #include "statusline.h"
-#include "tuningdock.h"
+#include "tuningwiring.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -71,7 +71,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->checkBoxUseCheckSum->setChecked(true);
 
     setupAxesAndSignals();
-    tuning = new TuningDock(this, ui->widgetPlot, ui->verticalLayout, ui->horizontalLayout, logPane);
+    tuning = new TuningWiring(this, ui->widgetPlot, ui->verticalLayout, ui->horizontalLayout, logPane);
     setupLoader();
 
     setWindowTitle(QStringLiteral("Palvitra1.3"));

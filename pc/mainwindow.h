@@ -37,7 +37,7 @@ class ChannelColumn;
 class LivePlot;
 class LoadProgress;
 class LogPane;
-class TuningDock;
+class TuningWiring;
 
 namespace capturefile {
 class CaptureScan;
@@ -127,7 +127,7 @@ private:
     LoadProgress *loadProgress = nullptr;
     std::unique_ptr<Acquisition> acquisition;
     // The module's decision, the key view and the tuning panel.
-    TuningDock *tuning = nullptr;
+    TuningWiring *tuning = nullptr;
 
     // Construction steps, in their order: the port and rate lists with the
     // idle controls; the plot's zoom factors and the select-all's and the

@@ -19,7 +19,7 @@
 #include "ptywindow.h"
 #include "simrecording.h"
 #include "tuneviewtest.h"
-#include "tuningdock.h"
+#include "tuningwiring.h"
 #include "tuningexport.h"
 #include "tuneview/tuningpanel.h"
 #include "windowtest.h"
@@ -70,7 +70,7 @@ tuning::TuneConfig configFor(const Script &s)
     return c;
 }
 
-TuningDock *bench(MainWindow &w) { return w.findChild<TuningDock *>(); }
+TuningWiring *wiring(MainWindow &w) { return w.findChild<TuningWiring *>(); }
 
 // The board on a pseudo-terminal of its own, as ./run starts it.
 struct PtyBoard {
@@ -124,7 +124,7 @@ QVector<QPair<qint64, qint64>> runsOf(const std::vector<uint8_t> &results, int k
 // The window's lanes and event rows against TouchResult after each frame.
 void compareDecision(MainWindow &w, const std::vector<uint8_t> &expected, bool stamped)
 {
-    TuningDock *b = bench(w);
+    TuningWiring *b = wiring(w);
     QTRY_COMPARE_WITH_TIMEOUT(b->decision()->decided(), qint64(expected.size()), 60000);
     QCOMPARE(b->decision()->results(), expected);
     auto *events = child<tuneview::EventList>(&w, "tableEvents");
@@ -179,7 +179,7 @@ bool loadFile(MainWindow &w, const QString &path)
 // row in frame order among the changes; a click on one goes to its frame.
 void failingEventsAsVerify(MainWindow &w, const QString &capture, const QStringList &options)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!bench(w)->decision()->figuresRunning(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wiring(w)->decision()->figuresRunning(), 60000);
     QProcess p;
     p.start(QStringLiteral(PALVITRA_CLI_PATH), QStringList{"verify"} + options + QStringList{capture});
     QVERIFY(p.waitForFinished(120000));
@@ -211,7 +211,7 @@ void failingEventsAsVerify(MainWindow &w, const QString &capture, const QStringL
     shot(w, QStringLiteral("events-failing-%1").arg(QTest::currentDataTag()));
     const qint64 frame = m->frameAt(first);
     QTest::mouseClick(events->viewport(), Qt::LeftButton, {}, events->visualRect(m->index(first, 3)).center());
-    QCOMPARE(bench(w)->keyView()->keyRect(0)->axis(QCPAxis::atBottom)->range().center(), double(frame));
+    QCOMPARE(wiring(w)->keyView()->keyRect(0)->axis(QCPAxis::atBottom)->range().center(), double(frame));
     QCOMPARE(pane(w)->textCursor().selectedText(), QStringLiteral("%1: ").arg(frame) + w.frameLines.at(int(frame) - 1));
 }
 
@@ -286,7 +286,7 @@ void TestTuningWindow::configOut()
     MainWindow w;
     w.show();
     child<QCheckBox>(&w, "checkBoxKeyView")->click();
-    tuneview::TuningPanel *panel = bench(w)->panel();
+    tuneview::TuningPanel *panel = wiring(w)->panel();
     tuning::TuneConfig c = tuning::TuneConfig::moduleDefaults();
     c.keys = 3;
     c.debounce = 5;
@@ -332,15 +332,15 @@ void TestTuningWindow::liveThenLoaded()
     w.resize(1280, 800);
     w.show();
     child<QCheckBox>(&w, "checkBoxKeyView")->click();
-    bench(w)->panel()->setConfig(configFor(script));
+    wiring(w)->panel()->setConfig(configFor(script));
     child<QCheckBox>(&w, "checkBoxTime")->setChecked(stamps);
     // The live key view spans 显示时长 seconds at the rate the frames come.
-    bench(w)->panel()->rateBox()->setValue(script.rate);
-    bench(w)->panel()->spanBox()->setValue(2);
+    wiring(w)->panel()->rateBox()->setValue(script.rate);
+    wiring(w)->panel()->spanBox()->setValue(2);
     startOn(w, board.port);
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, frames, 120000);
-    QTRY_COMPARE(bench(w)->keyView()->keyRect(0)->axis(QCPAxis::atBottom)->range().size(), 2 * script.rate);
-    QTRY_COMPARE(bench(w)->keyView()->keyRect(0)->axis(QCPAxis::atBottom)->range().upper, frames + 0.5);
+    QTRY_COMPARE(wiring(w)->keyView()->keyRect(0)->axis(QCPAxis::atBottom)->range().size(), 2 * script.rate);
+    QTRY_COMPARE(wiring(w)->keyView()->keyRect(0)->axis(QCPAxis::atBottom)->range().upper, frames + 0.5);
     QVERIFY(board.allSent());
     Recording r;
     QString error;
@@ -368,15 +368,15 @@ void TestTuningWindow::liveThenLoaded()
     // An event's row takes both plots to its frame, up close (half a second
     // either side at the figures' rate) from the whole capture's zoom, and
     // selects its log line.
-    bench(w)->keyView()->fit();
+    wiring(w)->keyView()->fit();
     plot(w)->xAxis->setRange(-double(frames) / 2, double(frames));
-    QTRY_VERIFY(bench(w)->figures().frames == frames);
-    const double half = std::max(5.0, std::ceil(0.5 / bench(w)->figures().truth.secondsPerFrame));
+    QTRY_VERIFY(wiring(w)->figures().frames == frames);
+    const double half = std::max(5.0, std::ceil(0.5 / wiring(w)->figures().truth.secondsPerFrame));
     auto *events = child<tuneview::EventList>(&w, "tableEvents");
     const QModelIndex second = events->model()->index(1, 0);
     const qint64 frame = second.data().toLongLong();
     QTest::mouseClick(events->viewport(), Qt::LeftButton, {}, events->visualRect(second).center());
-    for (const QCPRange &r : {bench(w)->keyView()->keyRect(0)->axis(QCPAxis::atBottom)->range(), plot(w)->xAxis->range()}) {
+    for (const QCPRange &r : {wiring(w)->keyView()->keyRect(0)->axis(QCPAxis::atBottom)->range(), plot(w)->xAxis->range()}) {
         QCOMPARE(r.center(), double(frame));
         QCOMPARE(r.size(), 2 * half);
     }
@@ -384,7 +384,7 @@ void TestTuningWindow::liveThenLoaded()
     // The figures tab gives verify's verdict per key and the rate's source.
     child<QTabWidget>(&w, "tabTuning")->setCurrentIndex(1);
     auto *verdict = child<QLabel>(&w, "labelFiguresVerdict");
-    QVERIFY2(verdict->text().startsWith(QStringLiteral("帧率：") + tuning::rateText(bench(w)->figures().truth, QStringLiteral("the 帧率 field"))),
+    QVERIFY2(verdict->text().startsWith(QStringLiteral("帧率：") + tuning::rateText(wiring(w)->figures().truth, QStringLiteral("the 帧率 field"))),
              qPrintable(verdict->text()));
     for (int k = 0; k < script.keys; ++k)
         QVERIFY(verdict->text().contains(QRegularExpression(QStringLiteral("按键 %1：(PASS|FAIL)，").arg(k))));
@@ -419,12 +419,12 @@ void TestTuningWindow::changedDifference()
     MainWindow w;
     w.show();
     child<QCheckBox>(&w, "checkBoxKeyView")->click();
-    tuneview::TuningPanel *panel = bench(w)->panel();
+    tuneview::TuningPanel *panel = wiring(w)->panel();
     panel->setConfig(configFor(s));
     QVERIFY(loadFile(w, capture));
     compareDecision(w, std::vector<uint8_t>(r.results.begin(), r.results.end()), true);
 
-    QSignalSpy retuned(bench(w)->decision(), &tuneview::LiveDecision::retuned);
+    QSignalSpy retuned(wiring(w)->decision(), &tuneview::LiveDecision::retuned);
     for (int k = 0; k < 4; ++k)
         panel->differenceBox(k)->setValue(differences[k]);
     child<QSpinBox>(&w, "spinDebounce")->setValue(debounce);
@@ -437,23 +437,23 @@ void TestTuningWindow::changedDifference()
     QVERIFY2(!cli.empty(), qPrintable(error));
     compareDecision(w, cli, true);
     for (int k = 0; k < 4; ++k)
-        QCOMPARE(bench(w)->keyView()->triggerLine(k)->point1->coords().y(), double(-differences[k]));
+        QCOMPARE(wiring(w)->keyView()->triggerLine(k)->point1->coords().y(), double(-differences[k]));
     failingEventsAsVerify(w, capture, {"--dif", difs.join(','), "--debounce", QString::number(debounce)});
     // The key view's safe bands are the figures' safe ranges.
     for (int k = 0; k < 4; ++k) {
-        const tuning::SafeRange safe = bench(w)->figures().keys[size_t(k)].safe;
-        QCPItemRect *band = bench(w)->keyView()->safeBand(k);
+        const tuning::SafeRange safe = wiring(w)->figures().keys[size_t(k)].safe;
+        QCPItemRect *band = wiring(w)->keyView()->safeBand(k);
         QCOMPARE(band != nullptr, safe.found());
         if (band) {
             QCOMPARE(band->topLeft->coords().y(), -double(safe.lo));
             QCOMPARE(band->bottomRight->coords().y(), -double(safe.hi));
         }
     }
-    shot(*bench(w)->keyView(), QStringLiteral("key-view-bands-%1").arg(QTest::currentDataTag()));
+    shot(*wiring(w)->keyView(), QStringLiteral("key-view-bands-%1").arg(QTest::currentDataTag()));
 
     // The report picture of what is loaded, with the panel's parameters: the
     // one palvitra-cli report draws.
-    QTRY_VERIFY_WITH_TIMEOUT(!bench(w)->decision()->figuresRunning(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wiring(w)->decision()->figuresRunning(), 60000);
     const QString picture = dir.filePath(QStringLiteral("window-report.png"));
     ModalDriver driver;
     driver.answers = QStringList{picture};
@@ -470,11 +470,11 @@ void TestTuningWindow::changedDifference()
     QCOMPARE(fromWindow.width(), fromCli.width());
     p.start(QStringLiteral(PALVITRA_CLI_PATH), QStringList{"stats"} + tune + QStringList{capture});
     QVERIFY(p.waitForFinished(120000) && p.exitCode() == 0);
-    QCOMPARE(tuning::analysisTable(bench(w)->figures()).trimmed(), QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed());
+    QCOMPARE(tuning::analysisTable(wiring(w)->figures()).trimmed(), QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed());
 
     // The suggested differences applied: the lanes palvitra-cli replay gives
     // with them.
-    const tuning::Analysis &figures = bench(w)->figures();
+    const tuning::Analysis &figures = wiring(w)->figures();
     QStringList suggested;
     for (int k = 0; k < 4; ++k)
         suggested << QString::number(figures.keys[size_t(k)].hasSuggestion ? figures.keys[size_t(k)].suggested
@@ -498,7 +498,7 @@ void TestTuningWindow::namesTheCapture()
     MainWindow w;
     w.show();
     child<QCheckBox>(&w, "checkBoxKeyView")->click();
-    TuningDock *dock = bench(w);
+    TuningWiring *dock = wiring(w);
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     dock->start(QStringLiteral("/dev/pts/0"));
     const QString live = dock->decision()->name();
@@ -547,9 +547,9 @@ void TestTuningWindow::tablesReadWhole()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     child<QCheckBox>(&w, "checkBoxKeyView")->click();
-    bench(w)->panel()->setConfig(configFor(s));
+    wiring(w)->panel()->setConfig(configFor(s));
     QVERIFY(loadFile(w, capture));
-    QTRY_VERIFY_WITH_TIMEOUT(!bench(w)->decision()->figuresRunning() && bench(w)->figures().keys.size() == 4, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wiring(w)->decision()->figuresRunning() && wiring(w)->figures().keys.size() == 4, 60000);
     auto *tabs = child<QTabWidget>(&w, "tabTuning");
     auto *table = child<tuneview::FiguresTable>(&w, "tableFigures");
     tabs->setCurrentWidget(table);
@@ -571,7 +571,7 @@ void TestTuningWindow::tablesReadWhole()
     QCOMPARE(headersWhole(table->horizontalHeader()), QString());
     int marked = 0;
     for (int k = 0; k < 4; ++k) {
-        const tuning::KeyStats &ks = bench(w)->figures().keys[size_t(k)];
+        const tuning::KeyStats &ks = wiring(w)->figures().keys[size_t(k)];
         const QString tip = table->item(k, tuneview::FiguresTable::Suggested)->toolTip();
         if (!ks.hasSuggestion)
             QVERIFY2(tip.contains(ks.noSuggestion), qPrintable(tip));
@@ -612,8 +612,8 @@ void TestTuningWindow::badStoredParameters()
         QVERIFY2(status.contains(QStringLiteral("references=abc")) && status.contains(QStringLiteral("mode=7")),
                  qPrintable(status));
         const tuning::TuneConfig d = tuning::TuneConfig::moduleDefaults();
-        QCOMPARE(bench(w)->panel()->config().references[1], d.references[1]);
-        QCOMPARE(bench(w)->panel()->config().reliability, d.reliability);
+        QCOMPARE(wiring(w)->panel()->config().references[1], d.references[1]);
+        QCOMPARE(wiring(w)->panel()->config().reliability, d.reliability);
     }
     MainWindow again;
     QVERIFY(!child<QLabel>(&again, "labelStatus")->text().contains(QStringLiteral("references")));
@@ -649,7 +649,7 @@ void TestTuningWindow::panelChangedAfterLoad()
     MainWindow w;
     w.show();
     child<QCheckBox>(&w, "checkBoxKeyView")->click();
-    tuneview::TuningPanel *panel = bench(w)->panel();
+    tuneview::TuningPanel *panel = wiring(w)->panel();
     auto *keys = child<QSpinBox>(&w, "spinTuneKeys");
     auto *mode = child<QComboBox>(&w, "comboTuneMode");
     auto *note = child<QLabel>(&w, "labelTuningNote");
@@ -670,7 +670,7 @@ void TestTuningWindow::panelChangedAfterLoad()
     QVERIFY2(note->text().contains(QStringLiteral("needs %1").arg(panel->config().valuesPerFrame())),
              qPrintable(note->text()));
     QTRY_COMPARE(child<tuneview::EventList>(&w, "tableEvents")->model()->rowCount(), 0);
-    QCOMPARE(bench(w)->keyView()->plot()->axisRectCount(), panel->config().keys);
+    QCOMPARE(wiring(w)->keyView()->plot()->axisRectCount(), panel->config().keys);
 
     set(script.keys, script.reliability);
     compareDecision(w, expected, false);
@@ -703,14 +703,14 @@ void TestTuningWindow::keyViewLevels()
     w.show();
     child<QCheckBox>(&w, "checkBoxKeyView")->click();
     tuning::TuneConfig c = configFor(script);
-    bench(w)->panel()->setConfig(c);
+    wiring(w)->panel()->setConfig(c);
     QVERIFY(loadFile(w, capture));
-    bench(w)->panel()->differenceBox(script.keys - 1)->setValue(difference);
+    wiring(w)->panel()->differenceBox(script.keys - 1)->setValue(difference);
     child<QSpinBox>(&w, "spinReference1M")->setValue(reference);
     c.differences[script.keys - 1] = difference;
     c.references[0] = reference;
 
-    tuneview::KeyView *view = bench(w)->keyView();
+    tuneview::KeyView *view = wiring(w)->keyView();
     QCOMPARE(view->plot()->axisRectCount(), script.keys);
     // A channel box hides the channel in both views, and Fit leaves it out.
     const int hidden = c.reliability ? 2 : 1; // 7M of key 0, or key 1
@@ -764,8 +764,8 @@ void TestTuningWindow::rateField()
     w.resize(1280, 800);
     w.show();
     child<QCheckBox>(&w, "checkBoxKeyView")->click();
-    bench(w)->panel()->setConfig(configFor(script));
-    bench(w)->panel()->rateBox()->setValue(0);
+    wiring(w)->panel()->setConfig(configFor(script));
+    wiring(w)->panel()->rateBox()->setValue(0);
     QVERIFY(loadFile(w, capture));
     auto *verdict = child<QLabel>(&w, "labelFiguresVerdict");
     QTRY_VERIFY_WITH_TIMEOUT(verdict->text().contains(QStringLiteral("按键 3：")), 60000);
@@ -773,13 +773,13 @@ void TestTuningWindow::rateField()
                  "帧率：50 frames a second assumed (no time stamps; give the rate with the 帧率 field)")),
              qPrintable(verdict->text()));
     std::vector<int> assumed;
-    for (const tuning::KeyStats &ks : bench(w)->figures().keys)
+    for (const tuning::KeyStats &ks : wiring(w)->figures().keys)
         assumed.push_back(ks.hasSuggestion ? ks.suggested : -100);
-    bench(w)->panel()->rateBox()->setValue(1000);
+    wiring(w)->panel()->rateBox()->setValue(1000);
     QTRY_VERIFY_WITH_TIMEOUT(verdict->text().startsWith(QStringLiteral("帧率：1000 frames a second (the 帧率 field)"))
                                  && verdict->text().contains(QStringLiteral("按键 3：")),
                              60000);
-    const tuning::Analysis &given = bench(w)->figures();
+    const tuning::Analysis &given = wiring(w)->figures();
     for (int k = 0; k < 4; ++k) {
         QVERIFY(given.keys[size_t(k)].hasSuggestion);
         QVERIFY2(std::abs(assumed[size_t(k)] - given.keys[size_t(k)].suggested) <= 2,
@@ -811,10 +811,10 @@ void TestTuningWindow::liveFiguresMatchKeyModel()
     MainWindow w;
     w.show();
     child<QCheckBox>(&w, "checkBoxKeyView")->click();
-    bench(w)->panel()->setConfig(configFor(s));
+    wiring(w)->panel()->setConfig(configFor(s));
     child<QCheckBox>(&w, "checkBoxTime")->setChecked(false);
     startOn(w, board.port);
-    QTRY_COMPARE_WITH_TIMEOUT(bench(w)->decision()->decided(), qint64(1000), 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(wiring(w)->decision()->decided(), qint64(1000), 120000);
     auto *table = child<tuneview::FiguresTable>(&w, "tableFigures");
     const double sd = std::sqrt(noise * (noise + 1) / 3.0);
     const auto cell = [table](int key, int column) { return table->item(key, column)->text().toDouble(); };

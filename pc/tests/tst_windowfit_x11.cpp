@@ -13,7 +13,7 @@
 #include "ptywindow.h"
 #include "statusline.h"
 #include "windowtest.h"
-#include "tuningdock.h"
+#include "tuningwiring.h"
 #include "tuneview/tuningpanel.h"
 
 #include <QAbstractScrollArea>
@@ -254,7 +254,7 @@ void TestWindowFitX11::keyViewFits()
     const QSize size = w.size();
     tuning::TuneConfig c = tuning::TuneConfig::moduleDefaults();
     c.keys = keys;
-    w.findChild<TuningDock *>()->panel()->setConfig(c);
+    w.findChild<TuningWiring *>()->panel()->setConfig(c);
     child<QCheckBox>(&w, "checkBoxKeyView")->click();
     QTest::qWait(100);
     QCOMPARE(w.size(), size);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common.h"
+#include "subcommand.h"
 
 #include "capturestream.h"
 #include "core/inputfile.h"

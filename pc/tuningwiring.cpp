@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tuningdock.h"
+#include "tuningwiring.h"
 
 #include "tuneview/decisionlanes.h"
 #include "core/frame.h"
@@ -87,7 +87,7 @@ QSettings *panelSettings(QObject *owner)
 
 } // namespace
 
-TuningDock::TuningDock(QMainWindow *window, QCustomPlot *plain, QLayout *plotArea, QLayout *sideArea, LogPane *log)
+TuningWiring::TuningWiring(QMainWindow *window, QCustomPlot *plain, QLayout *plotArea, QLayout *sideArea, LogPane *log)
     : QObject(window)
     , m_window(window)
     , m_plain(plain)
@@ -112,25 +112,25 @@ TuningDock::TuningDock(QMainWindow *window, QCustomPlot *plain, QLayout *plotAre
     m_panel->setSettings(panelSettings(this));
     sayStoredParameters();
     m_events->setDecision(m_decision);
-    connect(m_panel, &TuningPanel::changed, this, &TuningDock::retune);
-    connect(m_panel, &TuningPanel::message, this, &TuningDock::note);
+    connect(m_panel, &TuningPanel::changed, this, &TuningWiring::retune);
+    connect(m_panel, &TuningPanel::message, this, &TuningWiring::note);
     connect(m_decision, &LiveDecision::restarted, m_keyView->lanes(), &DecisionLanes::clearSpans);
-    connect(m_figures, &LiveFigures::figures, this, &TuningDock::showFigures);
-    connect(m_figures, &LiveFigures::failed, this, &TuningDock::note);
-    connect(m_events, &EventList::frameClicked, this, &TuningDock::goToFrame);
-    connect(m_panel, &TuningPanel::rateChanged, this, &TuningDock::applyRate);
-    connect(m_tick, &QTimer::timeout, this, &TuningDock::tick);
+    connect(m_figures, &LiveFigures::figures, this, &TuningWiring::showFigures);
+    connect(m_figures, &LiveFigures::failed, this, &TuningWiring::note);
+    connect(m_events, &EventList::frameClicked, this, &TuningWiring::goToFrame);
+    connect(m_panel, &TuningPanel::rateChanged, this, &TuningWiring::applyRate);
+    connect(m_tick, &QTimer::timeout, this, &TuningWiring::tick);
     m_tick->start(TickMs);
-    connect(m_keyTick, &QTimer::timeout, this, &TuningDock::keyTick);
+    connect(m_keyTick, &QTimer::timeout, this, &TuningWiring::keyTick);
     m_keyTick->start(KeyTickMs);
     reset();
 }
 
-TuningDock::~TuningDock() = default;
+TuningWiring::~TuningWiring() = default;
 
 // Stored parameters that were not valid values and took the module's
 // defaults, said once in the window's status line.
-void TuningDock::sayStoredParameters()
+void TuningWiring::sayStoredParameters()
 {
     if (m_panel->settingsNote().isEmpty())
         return;
@@ -140,7 +140,7 @@ void TuningDock::sayStoredParameters()
 
 // Above the plot: the view switch, and the lamps in the key view. Today's
 // controls stay as they are, and so does the window's width.
-QWidget *TuningDock::buildBar()
+QWidget *TuningWiring::buildBar()
 {
     auto *bar = new QWidget;
     bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -149,7 +149,7 @@ QWidget *TuningDock::buildBar()
     m_switch = new QCheckBox(Text::KeyView);
     m_switch->setObjectName(QStringLiteral("checkBoxKeyView"));
     m_switch->setToolTip(Text::KeyViewTip);
-    connect(m_switch, &QCheckBox::toggled, this, &TuningDock::showKeyView);
+    connect(m_switch, &QCheckBox::toggled, this, &TuningWiring::showKeyView);
     row->addWidget(m_switch);
     m_lamps = new KeyLamps;
     m_lamps->hide();
@@ -160,7 +160,7 @@ QWidget *TuningDock::buildBar()
 
 // A note over the tabs of the panel, the figures and the events,
 // with the buttons that take things out of the window below.
-QWidget *TuningDock::buildSide()
+QWidget *TuningWiring::buildSide()
 {
     auto *side = new QWidget;
     side->setObjectName(QStringLiteral("widgetTuning"));
@@ -194,7 +194,7 @@ QWidget *TuningDock::buildSide()
 }
 
 // The verdict over the figures table, the split movable.
-QWidget *TuningDock::buildFigures()
+QWidget *TuningWiring::buildFigures()
 {
     auto *split = new QSplitter(Qt::Vertical);
     m_verdict = new FiguresVerdict;
@@ -209,7 +209,7 @@ QWidget *TuningDock::buildFigures()
     return split;
 }
 
-QWidget *TuningDock::buildButtons()
+QWidget *TuningWiring::buildButtons()
 {
     auto *row = new QWidget;
     auto *grid = new QGridLayout(row);
@@ -229,11 +229,11 @@ QWidget *TuningDock::buildButtons()
     });
     connect(events, &QPushButton::clicked, this,
             [this] { note(tuningexport::saveEvents(m_window, *m_events).note()); });
-    connect(report, &QPushButton::clicked, this, &TuningDock::saveReport);
+    connect(report, &QPushButton::clicked, this, &TuningWiring::saveReport);
     return row;
 }
 
-void TuningDock::saveReport()
+void TuningWiring::saveReport()
 {
     if (!m_whole || m_capturing || m_decision->waiting() || m_decision->figuresRunning())
         note(Text::ReportWaits);
@@ -241,18 +241,18 @@ void TuningDock::saveReport()
         note(tuningexport::saveReport(m_window, m_figures->analysis().name, m_figures->analysis()).note());
 }
 
-QString TuningDock::liveCaptureName(const QDateTime &start)
+QString TuningWiring::liveCaptureName(const QDateTime &start)
 {
     return Text::LiveCapture + start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-void TuningDock::captureSaved(const QString &file)
+void TuningWiring::captureSaved(const QString &file)
 {
     m_decision->setName(file);
     m_figures->setName(file);
 }
 
-void TuningDock::start(const QString &source)
+void TuningWiring::start(const QString &source)
 {
     Q_UNUSED(source)
     // Thirty redraws a second while frames arrive: lines drawn without
@@ -265,7 +265,7 @@ void TuningDock::start(const QString &source)
     m_figures->setCapturing(true);
 }
 
-void TuningDock::stop()
+void TuningWiring::stop()
 {
     m_keyView->plot()->setNotAntialiasedElements(QCP::aeNone);
     const double seconds = (platform::tickCount() - m_captureStartMs) / 1000.0;
@@ -279,7 +279,7 @@ void TuningDock::stop()
     redrawKeys();
 }
 
-void TuningDock::reset()
+void TuningWiring::reset()
 {
     QString error;
     m_measuredRate = 0;
@@ -295,7 +295,7 @@ void TuningDock::reset()
         redrawKeys();
 }
 
-void TuningDock::addFrame(const QByteArray &frame, const QString &text, int firstChannel)
+void TuningWiring::addFrame(const QByteArray &frame, const QString &text, int firstChannel)
 {
     if (firstChannel != 0 || !m_fits)
         return;
@@ -322,7 +322,7 @@ void TuningDock::addFrame(const QByteArray &frame, const QString &text, int firs
     m_keysDirty = true;
 }
 
-void TuningDock::loadBegins(const QString &source)
+void TuningWiring::loadBegins(const QString &source)
 {
     // A file brings no count of its own: its rate is its stamps, the 帧率
     // field or an assumption.
@@ -333,7 +333,7 @@ void TuningDock::loadBegins(const QString &source)
     m_loadingSource = source;
 }
 
-void TuningDock::loadFinished()
+void TuningWiring::loadFinished()
 {
     m_decision->setName(m_loadingSource);
     m_figures->setCapturing(false);
@@ -344,7 +344,7 @@ void TuningDock::loadFinished()
     }
 }
 
-void TuningDock::followChannelBoxes(const QVector<QCheckBox *> &boxes, int first)
+void TuningWiring::followChannelBoxes(const QVector<QCheckBox *> &boxes, int first)
 {
     for (int i = 0; i < boxes.size(); ++i) {
         QCheckBox *box = boxes[i];
@@ -354,12 +354,12 @@ void TuningDock::followChannelBoxes(const QVector<QCheckBox *> &boxes, int first
     }
 }
 
-void TuningDock::setChannelVisible(int channel, bool visible)
+void TuningWiring::setChannelVisible(int channel, bool visible)
 {
     m_keyView->setChannelVisible(channel, visible);
 }
 
-bool TuningDock::fit()
+bool TuningWiring::fit()
 {
     if (!keyViewShown())
         return false;
@@ -368,7 +368,7 @@ bool TuningDock::fit()
     return true;
 }
 
-void TuningDock::showKeyView(bool on)
+void TuningWiring::showKeyView(bool on)
 {
     m_switch->setChecked(on);
     m_plain->setVisible(!on);
@@ -384,12 +384,12 @@ void TuningDock::showKeyView(bool on)
     }
 }
 
-bool TuningDock::keyViewShown() const
+bool TuningWiring::keyViewShown() const
 {
     return m_switch->isChecked();
 }
 
-void TuningDock::goToFrame(qint64 frame)
+void TuningWiring::goToFrame(qint64 frame)
 {
     // About half a second either side, whatever the zoom was, so the event
     // is seen up close in a capture of any length.
@@ -407,7 +407,7 @@ void TuningDock::goToFrame(qint64 frame)
 
 // What the decision found since the last tick onto the lamps and the
 // events.
-void TuningDock::tick()
+void TuningWiring::tick()
 {
     m_events->refresh();
     if (m_capturing)
@@ -415,7 +415,7 @@ void TuningDock::tick()
 }
 
 // The lanes, and the key view's curves while frames arrive.
-void TuningDock::keyTick()
+void TuningWiring::keyTick()
 {
     m_keyView->lanes()->update(*m_decision);
     if (!keyViewShown())
@@ -432,13 +432,13 @@ void TuningDock::keyTick()
 }
 
 // While capturing, a view whose frames reach the newest one shown.
-bool TuningDock::followsNewest() const
+bool TuningWiring::followsNewest() const
 {
     const QCPAxisRect *rect = m_keyView->keyRect(0);
     return m_capturing && rect && rect->axis(QCPAxis::atBottom)->range().upper >= double(m_shown) - 0.5;
 }
 
-void TuningDock::redrawKeys()
+void TuningWiring::redrawKeys()
 {
     m_lastRedraw = platform::tickCount();
     if (!m_keysDirty || !keyViewShown())
@@ -465,7 +465,7 @@ void TuningDock::redrawKeys()
 // Frames the live key view spans: 显示时长 at the rate the frames come (the
 // 帧率 field where given, else the count since Start), at least a few
 // frames.
-double TuningDock::liveWidth() const
+double TuningWiring::liveWidth() const
 {
     const double seconds = (platform::tickCount() - m_captureStartMs) / 1000.0;
     const qint64 counted = m_decision->frames() - m_captureStartFrame;
@@ -481,7 +481,7 @@ double TuningDock::liveWidth() const
 // replay of the whole store goes on. Parameters the stored frames do not fit
 // drop the earlier decision and say why; the note always speaks of the
 // parameters now in the panel.
-void TuningDock::retune()
+void TuningWiring::retune()
 {
     const tuning::TuneConfig config = m_panel->config();
     applyConfig(config);
@@ -495,7 +495,7 @@ void TuningDock::retune()
     redrawKeys();
 }
 
-void TuningDock::applyConfig(const tuning::TuneConfig &config)
+void TuningWiring::applyConfig(const tuning::TuneConfig &config)
 {
     m_keyView->setConfig(config);
     m_lamps->setKeys(config.keys);
@@ -504,7 +504,7 @@ void TuningDock::applyConfig(const tuning::TuneConfig &config)
 
 // The rate for frames without time stamps: the 帧率 field, else the count
 // while capturing, else 50 assumed. Whole figures shown are worked out again.
-void TuningDock::applyRate()
+void TuningWiring::applyRate()
 {
     if (m_panel->rate() > 0)
         m_decision->setRate(m_panel->rate(), tuning::TruthOptions::Given);
@@ -516,7 +516,7 @@ void TuningDock::applyRate()
         m_figures->setCapturing(false);
 }
 
-void TuningDock::showFigures(bool whole)
+void TuningWiring::showFigures(bool whole)
 {
     m_whole = whole;
     m_table->setFigures(m_figures->analysis(), whole);
@@ -534,12 +534,12 @@ void TuningDock::showFigures(bool whole)
     }
 }
 
-const tuning::Analysis &TuningDock::figures() const
+const tuning::Analysis &TuningWiring::figures() const
 {
     return m_figures->analysis();
 }
 
-void TuningDock::note(const QString &text)
+void TuningWiring::note(const QString &text)
 {
     m_note->setText(text);
     m_note->setVisible(!text.isEmpty());

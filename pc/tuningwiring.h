@@ -40,7 +40,7 @@ class LiveFigures;
 class TuningPanel;
 } // namespace tuneview
 
-class TuningDock : public QObject
+class TuningWiring : public QObject
 {
     Q_OBJECT
 public:
@@ -64,8 +64,8 @@ public:
     // plain is today's plot in plotArea; the key view goes beside it there,
     // with the view switch and the lamps above, and the side panel at the end
     // of sideArea.
-    TuningDock(QMainWindow *window, QCustomPlot *plain, QLayout *plotArea, QLayout *sideArea, LogPane *log);
-    ~TuningDock() override;
+    TuningWiring(QMainWindow *window, QCustomPlot *plain, QLayout *plotArea, QLayout *sideArea, LogPane *log);
+    ~TuningWiring() override;
 
     // The window's acquisition and store: Start (after its Reset), Stop,
     // Reset (also before a load), a stored frame, a load's end.
