@@ -179,28 +179,47 @@ bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analy
     return analyser.finish(&error) || stream->failFile(error);
 }
 
+int readAnalysisOptions(const QCommandLineParser &parser, const QString &subcommand, const TuneConfig &base, bool hold,
+                        AnalysisOptions *options)
+{
+    QString error;
+    if (const int bad = readConfiguration(parser, subcommand, base, &options->config); bad >= 0)
+        return bad;
+    if (!readRangeOptions(parser, options, &error))
+        return fail(subcommand + QStringLiteral(": ") + error, ExitUsage);
+    if (hold && parser.isSet(QStringLiteral("hold"))
+        && !parseDuration(parser.value(QStringLiteral("hold")), &options->holdMinutes))
+        return fail(QStringLiteral("%1: --hold: expected a duration such as 30m, 8h or 1h30m, not '%2'")
+                        .arg(subcommand, parser.value(QStringLiteral("hold"))),
+                    ExitUsage);
+    return -1;
+}
+
+int analyseFile(const QString &path, bool checkSum, const AnalysisOptions &options, Analysis *a,
+                const std::function<void(const CaptureFrame &, uint8_t)> &onFrame)
+{
+    QFile file;
+    QString name, error;
+    if (!openInput(path, &file, &name, &error))
+        return fail(error);
+    CaptureStream stream(&file, name, true);
+    stream.setCheckSum(checkSum);
+    if (!analyseCapture(&stream, options, a, onFrame))
+        return fail(stream.error());
+    if (a->times.empty() && a->frames && (!options.truth.quietClock.isEmpty() || !options.truth.touchClock.isEmpty()))
+        return fail(QStringLiteral("%1: --quiet-time and --touch-time need time stamps, and the capture has none")
+                        .arg(name));
+    return -1;
+}
+
 int analyseArguments(const QCommandLineParser &parser, const QString &subcommand, bool suggest, Analysis *a,
                      const std::function<void(const CaptureFrame &, uint8_t)> &onFrame, bool hold)
 {
     AnalysisOptions options;
-    QString error;
-    if (!readTuneOptions(parser, &options.config, &error) || !readRangeOptions(parser, &options, &error))
-        return fail(subcommand + QStringLiteral(": ") + error, ExitUsage);
-    if (hold && parser.isSet(QStringLiteral("hold"))
-        && !parseDuration(parser.value(QStringLiteral("hold")), &options.holdMinutes))
-        return fail(QStringLiteral("%1: --hold: expected a duration such as 30m, 8h or 1h30m, not '%2'")
-                        .arg(subcommand, parser.value(QStringLiteral("hold"))),
-                    ExitUsage);
+    if (const int bad = readAnalysisOptions(parser, subcommand, TuneConfig::moduleDefaults(), hold, &options); bad >= 0)
+        return bad;
     options.suggest = suggest;
-    CaptureInput input;
-    if (!input.open(parser, &error))
-        return fail(error);
-    if (!analyseCapture(&input.stream(), options, a, onFrame))
-        return fail(input.stream().error());
-    if (a->times.empty() && a->frames && (!options.truth.quietClock.isEmpty() || !options.truth.touchClock.isEmpty()))
-        return fail(QStringLiteral("%1: --quiet-time and --touch-time need time stamps, and the capture has none")
-                        .arg(input.name()));
-    return -1;
+    return analyseFile(parser.positionalArguments().value(0), checkSumWanted(parser), options, a, onFrame);
 }
 
 int parseAndAnalyse(QCommandLineParser *parser, const QString &subcommand, const QStringList &args, bool suggest,

@@ -53,6 +53,17 @@ using timestamp::stampMs;
 bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analysis *analysis,
                     const std::function<void(const CaptureFrame &, uint8_t)> &onFrame = {});
 
+// The configuration (readConfiguration over base), the ranges and, when
+// hold, --hold of the parsed command line. -1 when read, else the exit
+// status after a one-line error.
+int readAnalysisOptions(const QCommandLineParser &parser, const QString &subcommand, const TuneConfig &base, bool hold,
+                        AnalysisOptions *options);
+
+// The capture at path (standard input for "" or "-") analysed with options;
+// -1 when done, else the exit status after a one-line error naming it.
+int analyseFile(const QString &path, bool checkSum, const AnalysisOptions &options, Analysis *a,
+                const std::function<void(const CaptureFrame &, uint8_t)> &onFrame = {});
+
 // What stats, replay and verify share: the tuning and truth options read
 // from the parsed command line, then the capture its argument names
 // analysed (with suggestions when suggest is set). Returns -1 when done,

@@ -51,9 +51,10 @@ struct ReportOptions {
 // the exit status after the message.
 int readReportOptions(const QCommandLineParser &parser, ReportOptions *options)
 {
-    QString error;
-    if (!readTuneOptions(parser, &options->analysis.config, &error) || !readRangeOptions(parser, &options->analysis, &error))
-        return fail(QStringLiteral("report: ") + error, ExitUsage);
+    if (const int bad = readAnalysisOptions(parser, QStringLiteral("report"), TuneConfig::moduleDefaults(), false,
+                                            &options->analysis);
+        bad >= 0)
+        return bad;
     if (parser.isSet(QStringLiteral("width"))) {
         bool ok = false;
         options->width = parser.value(QStringLiteral("width")).toInt(&ok);

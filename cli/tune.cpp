@@ -2,9 +2,11 @@
 #include "tune.h"
 
 #include "capturestream.h"
+#include "subcommand.h"
 #include "tuning/moduleheader.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 
 namespace cli {
 
@@ -25,6 +27,11 @@ bool toInt(const QString &text, int lo, int hi, int *out)
 void addTuneOptions(QCommandLineParser *parser)
 {
     const TuneConfig d = TuneConfig::moduleDefaults();
+    parser->addOption({QStringLiteral("config"),
+                       QStringLiteral("The module's configuration header (as the window's 保存配置 writes it and "
+                                      "读取配置 reads it): mode, keys, reference levels, differences, debounce and "
+                                      "scan frequency from its #define lines; the options below override it."),
+                       QStringLiteral("HEADER")});
     parser->addOption({QStringLiteral("mode"),
                        QStringLiteral("reliability: frames of four values a key (1, 3, 7, 11 MHz), decided by the "
                                       "reliability handler; sensitivity: one value a key, decided by the "
@@ -141,7 +148,43 @@ bool readDifferences(const QString &v, TuneConfig *c, QString *error)
 
 bool readTuneOptions(const QCommandLineParser &parser, TuneConfig *config, QString *error)
 {
-    TuneConfig c = TuneConfig::moduleDefaults();
+    return readTuneOptions(parser, TuneConfig::moduleDefaults(), config, error);
+}
+
+Result<QString> readConfigHeader(const QString &path, TuneConfig *config)
+{
+    QByteArray bytes;
+    QString error;
+    if (!readInput(path, &bytes, &error))
+        return Result<QString>::failure(error);
+    const Result<QString> read = tuning::readModuleHeader(QString::fromUtf8(bytes), config);
+    if (read)
+        return read;
+    // The reader names the line in the window's words; here as FILE:LINE.
+    static const QRegularExpression lineFirst(QStringLiteral("^第(\\d+)行 (.*)$"));
+    const QRegularExpressionMatch m = lineFirst.match(read.reason());
+    return Result<QString>::failure(m.hasMatch() ? QStringLiteral("%1:%2: %3").arg(path, m.captured(1), m.captured(2))
+                                                 : path + QStringLiteral(": ") + read.reason());
+}
+
+int readConfiguration(const QCommandLineParser &parser, const QString &subcommand, const TuneConfig &base,
+                      TuneConfig *config)
+{
+    TuneConfig c = base;
+    if (parser.isSet(QStringLiteral("config"))) {
+        const Result<QString> read = readConfigHeader(parser.value(QStringLiteral("config")), &c);
+        if (!read)
+            return fail(subcommand + QStringLiteral(": --config ") + read.reason());
+    }
+    QString error;
+    if (!readTuneOptions(parser, c, config, &error))
+        return fail(subcommand + QStringLiteral(": ") + error, ExitUsage);
+    return -1;
+}
+
+bool readTuneOptions(const QCommandLineParser &parser, const TuneConfig &base, TuneConfig *config, QString *error)
+{
+    TuneConfig c = base;
     // In this order: the first wrong option is the one named, and --dif
     // needs the number of keys.
     const auto with = [&](bool (*read)(const QString &, TuneConfig *, QString *)) {

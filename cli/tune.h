@@ -3,6 +3,7 @@
 // The tuning library as the subcommands use it: its configuration read from
 // the command line, and captures fed to it frame by frame from a file.
 
+#include "common/result.h"
 #include "tuning/tuneconfig.h"
 
 #include <QByteArray>
@@ -24,11 +25,24 @@ using tuning::frequencyName;
 class CaptureStream;
 struct CaptureFrame;
 
-// The options every tuning subcommand takes: --mode, --keys, --ths, --dif,
-// --tkfs, --debounce.
+// The options every tuning subcommand takes: --config, --mode, --keys,
+// --ths, --dif, --tkfs, --debounce.
 void addTuneOptions(QCommandLineParser *parser);
 // Reads them over the module's defaults; false with a one-line reason.
+// --config is not read here (see readConfiguration).
 bool readTuneOptions(const QCommandLineParser &parser, TuneConfig *config, QString *error);
+// The same over base.
+bool readTuneOptions(const QCommandLineParser &parser, const TuneConfig &base, TuneConfig *config, QString *error);
+// The module's configuration header at path (as the window's 读取配置 reads
+// it and 保存配置 writes it) over *config; fails with "FILE:LINE: reason" or
+// "FILE: reason".
+Result<QString> readConfigHeader(const QString &path, TuneConfig *config);
+// The configuration a replaying subcommand runs at: base, then the header
+// --config names, then the explicit options. -1 when read, else the exit
+// status after a one-line error: 1 for a header that cannot be read, 2 for
+// a bad option.
+int readConfiguration(const QCommandLineParser &parser, const QString &subcommand, const TuneConfig &base,
+                      TuneConfig *config);
 // The lines --help shows after the options.
 QString tuneOptionsNote();
 
