@@ -78,17 +78,27 @@ void installSignalHandlers()
 class CaptureRun
 {
 public:
-    explicit CaptureRun(const CaptureOptions &options) : o(options), port(o.port, o.baud, clock) {}
+    explicit CaptureRun(const CaptureOptions &options, bool quiet = false)
+        : o(options), port(o.port, o.baud, clock), m_quiet(quiet)
+    {
+    }
+
+    // What ended a quiet run otherwise than asked, in one phrase; empty when
+    // none did.
+    const QString &failure() const { return m_failure; }
+    qint64 frameCount() const { return frames; }
+    // Milliseconds from the start to the last frame, -1 before the first.
+    qint64 lastFrameMs() const { return m_lastFrameMs; }
 
     // Opens the port and the output; an exit status when either fails.
     int open()
     {
         QString error;
         if (!port.open(&error))
-            return fail(QStringLiteral("capture: cannot open port %1: %2").arg(o.port.trimmed(), error));
+            return failWith(QStringLiteral("capture: cannot open port %1: %2").arg(o.port.trimmed(), error));
         if (!writer.open(o.output, &error)) {
             port.close();
-            return fail(QStringLiteral("capture: cannot write ") + error);
+            return failWith(QStringLiteral("capture: cannot write ") + error);
         }
         // Every frame becomes its line right away; only the bytes not yet
         // handed to the writer are held here.
@@ -125,17 +135,17 @@ public:
         printStatusLine(clock.elapsed(), writer.linesKept(), waiting);
 
         if (!writer.endFailure().isEmpty())
-            return fail(QStringLiteral("capture: ") + writer.endFailure() + keptText());
+            return failWith(QStringLiteral("capture: ") + writer.endFailure() + keptText());
         if (const int e = writer.error()) {
             const QString what = QString::fromLocal8Bit(std::strerror(e));
             const QString kept = keptText();
             if (CaptureWriter::isFullDisk(e))
-                return fail(QStringLiteral("capture: %1: disk full (%2)").arg(writer.name(), what) + kept,
+                return failWith(QStringLiteral("capture: %1: disk full (%2)").arg(writer.name(), what) + kept,
                             ExitDiskFull);
-            return fail(QStringLiteral("capture: cannot write %1: %2").arg(writer.name(), what) + kept);
+            return failWith(QStringLiteral("capture: cannot write %1: %2").arg(writer.name(), what) + kept);
         }
         if (portLost)
-            return fail(QStringLiteral("capture: %1 keeps the %2 frames received before").arg(writer.name()).arg(frames),
+            return failWith(QStringLiteral("capture: %1 keeps the %2 frames received before").arg(writer.name()).arg(frames),
                         ExitPortLost);
         return ExitOk;
     }
@@ -156,6 +166,7 @@ private:
         capturefile::appendCaptureLine(&pending, frameText(frame, o.timeStamps));
         ++pendingLines;
         ++frames;
+        m_lastFrameMs = clock.elapsed();
         enoughFrames = o.frames > 0 && frames >= o.frames;
     }
 
@@ -170,7 +181,9 @@ private:
         if (stopRequest.load())
             return false;
         port.drop();
-        printError(QStringLiteral("capture: port %1 disappeared").arg(o.port.trimmed()));
+        note(QStringLiteral("capture: port %1 disappeared").arg(o.port.trimmed()));
+        if (!o.reconnect && m_failure.isEmpty())
+            m_failure = QStringLiteral("port %1 disappeared after %2 frames").arg(o.port.trimmed()).arg(frames);
         portLost = !o.reconnect;
         return o.reconnect;
     }
@@ -181,7 +194,7 @@ private:
         qint64 at = 0;
         if (port.waitBack(waitMs, &at)) {
             status.portBack(at);
-            printError(QStringLiteral("capture: port %1 is back").arg(o.port.trimmed()));
+            note(QStringLiteral("capture: port %1 is back").arg(o.port.trimmed()));
         }
         return true;
     }
@@ -202,8 +215,24 @@ private:
 
     bool waitingForPort() const { return !port.isOpen() && !portLost; }
 
+    // A failure: printed by capture, kept by a quiet run for its caller.
+    int failWith(const QString &message, int code = ExitError)
+    {
+        if (m_failure.isEmpty())
+            m_failure = message.mid(message.indexOf(QLatin1String(": ")) + 2);
+        return m_quiet ? code : fail(message, code);
+    }
+
+    void note(const QString &message)
+    {
+        if (!m_quiet)
+            printError(message);
+    }
+
     void printStatusLine(qint64 now, qint64 framesShown, bool waiting)
     {
+        if (m_quiet)
+            return;
         CaptureFigures f = status.take(now, frames, framesShown);
         f.rejected = port.counts().rejected;
         f.skipped = port.counts().skippedBytes;
@@ -223,9 +252,34 @@ private:
     bool enoughFrames = false;
     bool portLost = false;
     qint64 lastHandOver = 0;
+    bool m_quiet = false;
+    QString m_failure;
+    qint64 m_lastFrameMs = -1;
 };
 
 } // namespace
+
+PortCapture capturePort(const CaptureOptions &o)
+{
+    PortCapture out;
+    CaptureRun run(o, true);
+    out.exit = run.open();
+    if (out.exit == ExitOk) {
+        run.run();
+        out.exit = run.finish();
+    }
+    out.failure = run.failure();
+    out.frames = run.frameCount();
+    out.lastFrameMs = run.lastFrameMs();
+    return out;
+}
+
+void prepareCapture(bool checksum)
+{
+    useCheckSum.store(checksum, std::memory_order_relaxed);
+    previousHandler = qInstallMessageHandler(dropDebugMessages);
+    installSignalHandlers();
+}
 
 int capture(const QStringList &args)
 {
@@ -244,9 +298,7 @@ int capture(const QStringList &args)
     if (const auto apart = inputfile::checkNotInput(o.output, {o.port.trimmed()}); !apart)
         return fail(QStringLiteral("capture: ") + apart.reason(), ExitUsage);
 
-    useCheckSum.store(o.checksum, std::memory_order_relaxed);
-    previousHandler = qInstallMessageHandler(dropDebugMessages);
-    installSignalHandlers();
+    prepareCapture(o.checksum);
 
     CaptureRun run(o);
     if (const int failed = run.open())

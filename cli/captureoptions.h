@@ -27,6 +27,21 @@ enum CaptureExit {
 
 extern const char kCaptureUsage[];
 
+// One port read as capture reads it, for another subcommand: nothing
+// printed, the failure kept. exit is capture's exit status.
+struct PortCapture {
+    int exit = 0;
+    QString failure;       // what ended it otherwise than asked
+    qint64 frames = 0;     // in the output
+    qint64 lastFrameMs = -1; // from the start to the last frame, -1 for none
+};
+// Reads o.port into o.output until o.seconds or o.frames; safe to run on
+// several threads at once, one port each, after prepareCapture().
+PortCapture capturePort(const CaptureOptions &o);
+// What capture sets up once a process: the checksum rule, the cutter's
+// debug messages dropped, the signal handlers.
+void prepareCapture(bool checksum);
+
 // Empty when the command line is good, else what is wrong with it in one
 // phrase; *help when it asks for the usage.
 QString parseCaptureOptions(const QStringList &args, CaptureOptions *o, bool *help);

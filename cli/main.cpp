@@ -21,6 +21,7 @@ struct Subcommand {
 const Subcommand kSubcommands[] = {
     {"replay", cli::replay, "run a capture through the touch module's decision, TouchResult per frame as CSV"},
     {"stats", cli::stats, "noise, touch depth, SNR and margins per key; suggested touch differences"},
+    {"limits", cli::limits, "production limits per key from three or more golden boards, as an editable file"},
     {"verify", cli::verify, "PASS or FAIL: every known touch reported once and nothing else, with the margins"},
     {"report", cli::report, "a PNG (or PDF) of each key's channels, levels and reported touches"},
     {"csv", cli::csv, "a capture as CSV: frame, time and one column per channel"},

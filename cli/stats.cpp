@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis.h"
+#include "boards.h"
 #include "commands.h"
 #include "subcommand.h"
 
@@ -34,7 +35,14 @@ int stats(const QStringList &args)
         "margins so long there is no suggestion and the reason gives the drift and the minutes the best lasts.\n"
         "Per key the drift of the rest level over the quiet frames, in counts a minute (negative: towards the "
         "trigger), and the time until the quiet values reach the trigger level at that drift; noise is measured "
-        "around the drift.\n\n")
+        "around the drift.\n\n"
+        "With several captures, each one board of the same design: per key each board's figures side by side "
+        "with the lowest and highest over the boards, and a design suggestion: the differences whose replay "
+        "reports every touch once and nothing else on every board (the boards' safe ranges intersected, each end "
+        "confirmed by replay on every board), the suggested difference inside them midway between the worst "
+        "quiet and touched values a board not yet seen may show (3 standard deviations of the boards' spread "
+        "beyond their mean, where that is beyond the worst board), with the margin it leaves. --json gives "
+        "{\"boards\": [each board's object], \"design\": {\"keys\": [...]}}; --header the design differences.\n\n")
         + rangeOptionsNote() + QStringLiteral("\n\n")
         + tuneOptionsNote());
     addTuneOptions(&parser);
@@ -43,8 +51,13 @@ int stats(const QStringList &args)
     parser.addOption({QStringLiteral("json"), QStringLiteral("Write the figures as JSON instead of tables.")});
     addHeaderOption(&parser, QStringLiteral("the suggested touch differences (the given one for a key without a "
                                             "suggestion) and the other parameters as given"));
+    const int parsed = parseCaptureArguments(&parser, QStringLiteral("stats"), args, MaxBoards);
+    if (parsed >= 0)
+        return parsed;
+    if (parser.positionalArguments().size() > 1)
+        return statsBoards(parser);
     Analysis analysis;
-    const int analysed = parseAndAnalyse(&parser, QStringLiteral("stats"), args, true, &analysis, true);
+    const int analysed = analyseArguments(parser, QStringLiteral("stats"), true, &analysis, {}, true);
     if (analysed >= 0)
         return analysed;
     const QByteArray text = parser.isSet(QStringLiteral("header")) ? headerText(analysis.suggestedConfig)

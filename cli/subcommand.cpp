@@ -102,16 +102,23 @@ int parseArguments(QCommandLineParser *parser, const QString &subcommand, const 
     return -1;
 }
 
-int parseCaptureArguments(QCommandLineParser *parser, const QString &subcommand, const QStringList &args)
+int parseCaptureArguments(QCommandLineParser *parser, const QString &subcommand, const QStringList &args, int maxFiles)
 {
-    parser->addPositionalArgument(QStringLiteral("file"),
-                                  QStringLiteral("Capture as Palvitra saves it (with or without time stamps, CR LF or "
-                                                 "LF line ends); standard input when absent or -."),
-                                  QStringLiteral("[file]"));
+    if (maxFiles > 1)
+        parser->addPositionalArgument(QStringLiteral("files"),
+                                      QStringLiteral("Captures as Palvitra saves them, one a board of the same design "
+                                                     "(with or without time stamps, CR LF or LF line ends); standard "
+                                                     "input when none or -."),
+                                      QStringLiteral("[file...]"));
+    else
+        parser->addPositionalArgument(QStringLiteral("file"),
+                                      QStringLiteral("Capture as Palvitra saves it (with or without time stamps, CR LF or "
+                                                     "LF line ends); standard input when absent or -."),
+                                      QStringLiteral("[file]"));
     parser->addOption({QStringLiteral("no-checksum"),
                        QStringLiteral("Read frames whose checksum byte is wrong as they are (a capture taken with "
                                       "checksum checking off); otherwise such a frame refuses the file.")});
-    return parseArguments(parser, subcommand, args);
+    return parseArguments(parser, subcommand, args, maxFiles);
 }
 
 bool checkSumWanted(const QCommandLineParser &parser)

@@ -50,7 +50,9 @@ bool looksLikeOption(const QString &arg);
 
 // parseArguments for a subcommand that reads one capture: its optional
 // file argument, which openInput opens, and --no-checksum are added first.
-int parseCaptureArguments(QCommandLineParser *parser, const QString &subcommand, const QStringList &args);
+// With maxFiles above 1 it reads that many captures at most, one a board.
+int parseCaptureArguments(QCommandLineParser *parser, const QString &subcommand, const QStringList &args,
+                          int maxFiles = 1);
 // False when --no-checksum was given.
 bool checkSumWanted(const QCommandLineParser &parser);
 

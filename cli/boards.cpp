@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "boards.h"
+
+#include "subcommand.h"
+#include "tuning/boardstext.h"
+
+#include <QCommandLineParser>
+
+namespace cli {
+
+int analyseBoards(const QStringList &files, bool checkSum, const AnalysisOptions &options, Boards *boards)
+{
+    if (files.count(QStringLiteral("-")) > 1)
+        return fail(QStringLiteral("standard input (-) can be only one of the captures"), ExitUsage);
+    for (const QString &file : files) {
+        auto a = std::make_unique<Analysis>();
+        if (const int bad = analyseFile(file, checkSum, options, a.get()); bad >= 0)
+            return bad;
+        boards->push_back(std::move(a));
+    }
+    return -1;
+}
+
+std::vector<const Analysis *> boardList(const Boards &boards)
+{
+    std::vector<const Analysis *> list;
+    for (const auto &a : boards)
+        list.push_back(a.get());
+    return list;
+}
+
+int statsBoards(const QCommandLineParser &parser)
+{
+    AnalysisOptions options;
+    if (const int bad = readAnalysisOptions(parser, QStringLiteral("stats"), TuneConfig::moduleDefaults(), true, &options);
+        bad >= 0)
+        return bad;
+    options.suggest = true;
+    Boards boards;
+    if (const int bad = analyseBoards(parser.positionalArguments(), checkSumWanted(parser), options, &boards); bad >= 0)
+        return bad;
+    const std::vector<const Analysis *> list = boardList(boards);
+    tuning::Design design;
+    QString error;
+    if (!tuning::designSuggestion(list, &design, &error))
+        return fail(QStringLiteral("stats: ") + error);
+    const QByteArray text = parser.isSet(QStringLiteral("header")) ? headerText(design.config)
+                            : parser.isSet(QStringLiteral("json")) ? tuning::boardsJson(list, design)
+                                                                   : tuning::boardsTable(list, design).toLocal8Bit();
+    if (!writeOutput(text))
+        return fail(QStringLiteral("standard output: write failed"));
+    return ExitOk;
+}
+
+} // namespace cli

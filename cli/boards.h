@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Several captures, one a board of the same design, analysed one after the
+// other at one configuration (the module replays one capture at a time).
+
+#include "analysis.h"
+
+#include <memory>
+#include <vector>
+
+class QCommandLineParser;
+
+namespace cli {
+
+// Most boards one run takes.
+constexpr int MaxBoards = 64;
+
+using Boards = std::vector<std::unique_ptr<Analysis>>;
+
+// Each of files analysed with options; -1 when all are, else the exit
+// status after a one-line error naming the capture.
+int analyseBoards(const QStringList &files, bool checkSum, const AnalysisOptions &options, Boards *boards);
+
+std::vector<const Analysis *> boardList(const Boards &boards);
+
+// stats with several captures: the boards side by side and the design
+// suggestion, as tables, JSON or the module's configuration lines.
+int statsBoards(const QCommandLineParser &parser);
+
+} // namespace cli

@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// verify --limits: boards judged against a limits file, from captures or
+// straight from the fixture's serial ports, several at once (each port read
+// on its own thread by capture's reader; the module then replays the
+// captures one after the other).
+
+#include "verifylimits.h"
+
+#include "boards.h"
+#include "captureoptions.h"
+#include "subcommand.h"
+
+#include "core/inputfile.h"
+#include "core/savefile.h"
+#include "tuning/boardstext.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <thread>
+
+namespace cli {
+
+namespace {
+
+const char *const LimitsOptions[] = {"limits", "json", "junit", "board", "port", "baud", "for", "output"};
+
+struct BoardSource {
+    QString name;
+    QString file;     // the capture to judge
+    QString kept;     // the capture kept for the user, empty when none
+    QString failure;  // the port's, when it gave no capture to judge
+};
+
+// Reads every port at once for seconds; each board's capture or failure.
+std::vector<BoardSource> readPorts(const QCommandLineParser &parser, double seconds, int baud, const QString &dir)
+{
+    const QStringList ports = parser.values(QStringLiteral("port"));
+    const QStringList outputs = parser.values(QStringLiteral("output"));
+    const QStringList names = parser.values(QStringLiteral("board"));
+    std::vector<CaptureOptions> options(size_t(ports.size()));
+    std::vector<PortCapture> results(size_t(ports.size()));
+    std::vector<BoardSource> sources(size_t(ports.size()));
+    for (int i = 0; i < ports.size(); ++i) {
+        CaptureOptions &o = options[size_t(i)];
+        o.port = ports[i];
+        o.baud = baud;
+        o.checksum = checkSumWanted(parser);
+        o.timeStamps = true;
+        o.seconds = seconds;
+        o.output = i < outputs.size() ? outputs[i] : dir + QStringLiteral("/board%1.txt").arg(i + 1);
+        sources[size_t(i)].name = i < names.size() ? names[i] : ports[i];
+        sources[size_t(i)].file = o.output;
+        sources[size_t(i)].kept = i < outputs.size() ? outputs[i] : QString();
+    }
+    prepareCapture(checkSumWanted(parser));
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < options.size(); ++i)
+        threads.emplace_back([&, i] { results[i] = capturePort(options[i]); });
+    for (std::thread &t : threads)
+        t.join();
+    const qint64 wantMs = qint64(seconds * 1000);
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const PortCapture &r = results[i];
+        BoardSource &s = sources[i];
+        const QString port = options[i].port;
+        if (r.exit != ExitOk) {
+            s.failure = r.failure.isEmpty() ? QStringLiteral("capture of %1 failed").arg(port) : r.failure;
+        } else if (r.frames == 0) {
+            s.failure = QStringLiteral("no frames from %1 in %2 s").arg(port).arg(seconds);
+        } else {
+            // A line that goes quiet for longer than a second, and longer
+            // than five of its frame gaps, before the time is up has stopped.
+            const double gapMs = double(r.lastFrameMs) / double(r.frames);
+            if (wantMs - r.lastFrameMs > std::max(1000.0, 5 * gapMs))
+                s.failure = QStringLiteral("%1 stopped sending %2 s into %3 s, after %4 frames")
+                                .arg(port)
+                                .arg(r.lastFrameMs / 1000.0, 0, 'f', 1)
+                                .arg(seconds)
+                                .arg(r.frames);
+        }
+    }
+    return sources;
+}
+
+} // namespace
+
+void addLimitsOptions(QCommandLineParser *parser)
+{
+    parser->addOption({QStringLiteral("limits"),
+                       QStringLiteral("Judge each board against this limits file (palvitra-cli limits): every key's "
+                                      "figures within its limits and its replay exact, at the file's configuration "
+                                      "unless --config or the options say otherwise. Takes several captures, one a "
+                                      "board, or --port."),
+                       QStringLiteral("FILE")});
+    parser->addOption({QStringLiteral("json"), QStringLiteral("With --limits: the verdicts as JSON.")});
+    parser->addOption({QStringLiteral("junit"),
+                       QStringLiteral("With --limits: also write the verdicts as JUnit XML to FILE, one testsuite a "
+                                      "board, one testcase a key and limit."),
+                       QStringLiteral("FILE")});
+    parser->addOption({QStringLiteral("board"),
+                       QStringLiteral("With --limits: the board's name in the verdicts (default the file or the "
+                                      "port); repeat in the order of the captures or ports."),
+                       QStringLiteral("NAME")});
+    parser->addOption({QStringLiteral("port"),
+                       QStringLiteral("With --limits: read the board from this serial port for --for, as capture "
+                                      "reads it; repeat for several boards, read at once."),
+                       QStringLiteral("DEV")});
+    parser->addOption({QStringLiteral("baud"), QStringLiteral("With --port: the baud rate (default 115200)."),
+                       QStringLiteral("B")});
+    parser->addOption({QStringLiteral("for"),
+                       QStringLiteral("With --port: how long to read each port, e.g. 10s or 1m."),
+                       QStringLiteral("DURATION")});
+    parser->addOption({{QStringLiteral("o"), QStringLiteral("output")},
+                       QStringLiteral("With --port: keep the capture in FILE; repeat in the order of the ports."),
+                       QStringLiteral("FILE")});
+}
+
+bool limitsWanted(const QCommandLineParser &parser)
+{
+    for (const char *name : LimitsOptions)
+        if (parser.isSet(QLatin1String(name)))
+            return true;
+    return false;
+}
+
+int verifyLimits(const QCommandLineParser &parser)
+{
+    const QString sub = QStringLiteral("verify");
+    const auto usage = [&](const QString &what) {
+        return fail(sub + QStringLiteral(": ") + what + QStringLiteral(" (see palvitra-cli verify --help)"), ExitUsage);
+    };
+    if (!parser.isSet(QStringLiteral("limits")))
+        return usage(QStringLiteral("--json, --junit, --board, --port, --baud, --for and -o go with --limits"));
+    const QStringList files = parser.positionalArguments();
+    const QStringList ports = parser.values(QStringLiteral("port"));
+    const QStringList names = parser.values(QStringLiteral("board"));
+    if (!ports.isEmpty() && !files.isEmpty())
+        return usage(QStringLiteral("give captures or --port, not both"));
+    const int boards = ports.isEmpty() ? std::max(1, int(files.size())) : int(ports.size());
+    if (!names.isEmpty() && names.size() != boards)
+        return usage(QStringLiteral("%1 --board names for %2 boards").arg(names.size()).arg(boards));
+    double seconds = 0;
+    int baud = 115200;
+    if (ports.isEmpty()) {
+        for (const char *name : {"baud", "for", "output"})
+            if (parser.isSet(QLatin1String(name)))
+                return usage(QStringLiteral("--%1 goes with --port").arg(QLatin1String(name)));
+    } else {
+        double minutes = 0;
+        if (!parser.isSet(QStringLiteral("for")) || !parseDuration(parser.value(QStringLiteral("for")), &minutes))
+            return usage(QStringLiteral("--port needs --for DURATION, such as 10s"));
+        seconds = minutes * 60;
+        if (parser.isSet(QStringLiteral("baud"))) {
+            bool ok = false;
+            baud = parser.value(QStringLiteral("baud")).toInt(&ok);
+            if (!ok || baud <= 0)
+                return usage(QStringLiteral("--baud: expected a baud rate, not '%1'").arg(parser.value(QStringLiteral("baud"))));
+        }
+        const QStringList outputs = parser.values(QStringLiteral("output"));
+        if (outputs.size() > ports.size())
+            return usage(QStringLiteral("%1 -o files for %2 ports").arg(outputs.size()).arg(ports.size()));
+        for (const QString &out : outputs)
+            if (const auto apart = inputfile::checkNotInput(out, ports); !apart)
+                return usage(apart.reason());
+    }
+
+    QByteArray limitsBytes;
+    QString error;
+    const QString limitsFile = parser.value(QStringLiteral("limits"));
+    if (!readInput(limitsFile, &limitsBytes, &error))
+        return fail(sub + QStringLiteral(": --limits ") + error);
+    tuning::Limits limits;
+    if (const auto read = tuning::readLimits(limitsBytes, limitsFile, &limits); !read)
+        return fail(sub + QStringLiteral(": --limits ") + read.reason());
+    AnalysisOptions options;
+    if (const int bad = readAnalysisOptions(parser, sub, limits.config, false, &options); bad >= 0)
+        return bad;
+    options.suggest = false;
+
+    std::vector<BoardSource> sources;
+    QTemporaryDir dir;
+    if (ports.isEmpty()) {
+        for (int i = 0; i < boards; ++i) {
+            BoardSource s;
+            s.file = files.value(i);
+            s.kept = s.file.isEmpty() || s.file == QLatin1String("-") ? QString() : s.file;
+            s.name = !names.isEmpty() ? names[i] : s.kept.isEmpty() ? QStringLiteral("standard input") : s.file;
+            sources.push_back(s);
+        }
+    } else {
+        if (!dir.isValid())
+            return fail(sub + QStringLiteral(": no folder for the captures: ") + dir.errorString());
+        sources = readPorts(parser, seconds, baud, dir.path());
+    }
+
+    std::vector<tuning::BoardVerdict> verdicts;
+    for (const BoardSource &s : sources) {
+        tuning::BoardVerdict v;
+        if (s.failure.isEmpty()) {
+            Analysis a;
+            const int bad = analyseFile(s.file, checkSumWanted(parser), options, &a);
+            if (bad >= 0 && ports.isEmpty())
+                return bad; // a capture file that cannot be read is bad input
+            if (bad >= 0)
+                v.failure = QStringLiteral("the capture from %1 cannot be read").arg(s.name);
+            else
+                v = tuning::checkLimits(a, limits);
+        } else {
+            v.failure = s.failure;
+        }
+        v.board = s.name;
+        v.capture = s.kept;
+        verdicts.push_back(v);
+    }
+
+    QByteArray text;
+    if (parser.isSet(QStringLiteral("json"))) {
+        text = tuning::verdictsJson(verdicts);
+    } else {
+        for (const tuning::BoardVerdict &v : verdicts)
+            text += tuning::verdictLine(v).toLocal8Bit() + '\n';
+        if (verdicts.size() > 1)
+            text += tuning::verdictSummary(verdicts).toLocal8Bit() + '\n';
+    }
+    if (parser.isSet(QStringLiteral("junit")))
+        if (const auto saved = savefile::save(parser.value(QStringLiteral("junit")), tuning::verdictsJUnit(verdicts)); !saved)
+            return fail(sub + QStringLiteral(": --junit ") + saved.reason());
+    if (!writeOutput(text))
+        return fail(QStringLiteral("standard output: write failed"));
+    for (const tuning::BoardVerdict &v : verdicts)
+        if (!v.pass())
+            return ExitFail;
+    return ExitOk;
+}
+
+} // namespace cli
