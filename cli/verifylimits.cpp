@@ -18,7 +18,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <thread>
+#include <QThread>
+
+#include <memory>
 
 namespace cli {
 
@@ -55,11 +57,14 @@ std::vector<BoardSource> readPorts(const QCommandLineParser &parser, double seco
         sources[size_t(i)].kept = i < outputs.size() ? outputs[i] : QString();
     }
     prepareCapture(checkSumWanted(parser));
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < options.size(); ++i)
-        threads.emplace_back([&, i] { results[i] = capturePort(options[i]); });
-    for (std::thread &t : threads)
-        t.join();
+    // QThreads: the port's notifiers want a Qt thread.
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (size_t i = 0; i < options.size(); ++i) {
+        threads.emplace_back(QThread::create([&, i] { results[i] = capturePort(options[i]); }));
+        threads.back()->start();
+    }
+    for (const auto &t : threads)
+        t->wait();
     const qint64 wantMs = qint64(seconds * 1000);
     for (size_t i = 0; i < sources.size(); ++i) {
         const PortCapture &r = results[i];
