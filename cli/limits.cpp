@@ -28,7 +28,7 @@ int limits(const QStringList &args)
                        "a floor (signal 20 %, noise 50 %, SNR 25 %, margins 25 % of the golden mean; the rest window "
                        "the key's mean noise peak-to-peak): a few boards tell their spread only roughly. The file "
                        "records the configuration, the golden captures and each limit's derivation as a comment; "
-                       "verify --limits replays every board at that configuration.\n\n"
+                       "verify replays every board it judges by the file at that configuration.\n\n"
                        "Exit status: 0 written, 1 bad input, 2 bad command line or fewer than %1 boards, 5 a board "
                        "is not golden (named with its failure).\n\n")
             .arg(tuning::MinGoldenBoards)

@@ -91,7 +91,9 @@ void TestCommands::help()
     const clitest::Run r = clitest::cli({subcommand, "--help"});
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.err.isEmpty());
-    QVERIFY(r.out.startsWith("Usage: palvitra-cli " + subcommand.toLatin1() + " [options] [file]"));
+    // stats and verify take several boards.
+    const QByteArray files = subcommand == QLatin1String("stats") || subcommand == QLatin1String("verify") ? " [file...]" : " [file]";
+    QVERIFY(r.out.startsWith("Usage: palvitra-cli " + subcommand.toLatin1() + " [options]" + files));
     QVERIFY(r.out.contains("standard input"));
     for (const QString &o : options)
         QVERIFY2(r.out.contains(o.toLatin1()), qPrintable(o));
