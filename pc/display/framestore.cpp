@@ -2,6 +2,7 @@
 #include "framestore.h"
 
 #include "core/capturefile.h"
+#include "core/stamp.h"
 #include "livecurves.h"
 
 #include <QStringList>
@@ -76,5 +77,5 @@ QString FrameStore::timeAt(int key) const
 {
     if (key < 0 || key >= m_frameLines.size())
         return QString();
-    return frame::lineTimeStamp(m_frameLines.at(key));
+    return timestamp::lineTimeStamp(m_frameLines.at(key));
 }
