@@ -457,10 +457,10 @@ void TestSaveLoad::refusedFiles_data()
     QTest::newRow("10 MB word in the first line")
         << QByteArray("AA 55 01 00 01 ") + word + "\r\n" << P + "%1 格式不正确(3) 第1行过长" + EndP << false << QString();
     QTest::newRow("long line further down")
-        << crlf(frames(4, 2)) + QByteArray(capturefile::MaxLineLength + 1, ' ') + "\r\n" + crlf(frames(2, 2))
+        << crlf(frames(4, 2)) + QByteArray(capturefile::kMaxLineLength + 1, ' ') + "\r\n" + crlf(frames(2, 2))
         << P + "%1 格式不正确(3) 第5行过长" + EndP << false << QString();
     QTest::newRow("long last line without line end")
-        << crlf(frames(2, 2)) + QByteArray(capturefile::MaxLineLength + 1, ' ')
+        << crlf(frames(2, 2)) + QByteArray(capturefile::kMaxLineLength + 1, ' ')
         << P + "%1 格式不正确(3) 第3行过长" + EndP << false << QString();
     // Lines ended by LF alone are one long line to the window, as ever; the
     // status line says why and what to do.
