@@ -29,7 +29,7 @@ LogPane::LogPane(QPlainTextEdit *pane, const QList<QString> *recentLines, QObjec
             m_holdsLog = false;
     });
     m_bar->setObjectName(QStringLiteral("scrollBarLog"));
-    m_bar->setToolTip(QString::fromUtf8("整个日志 Whole log: drag to any line; the pane lays out the lines around it"));
+    m_bar->setToolTip(QStringLiteral("整个日志 Whole log: drag to any line; the pane lays out the lines around it"));
     m_bar->hide();
     if (auto *layout = qobject_cast<QBoxLayout *>(m_pane->parentWidget() ? m_pane->parentWidget()->layout() : nullptr)) {
         const int at = layout->indexOf(m_pane);
