@@ -23,13 +23,13 @@ QString CaptureLoader::problemText(const capturefile::CaptureScan &scan)
         break;
     case capturefile::Check::EmptyText:
     case capturefile::Check::EmptyFirstLine:
-        return QString::fromUtf8(" 格式不正确(0)");
+        return QStringLiteral(" 格式不正确(0)");
     case capturefile::Check::FirstTokenNotAA:
-        return QString::fromUtf8(" 格式不正确(1)");
+        return QStringLiteral(" 格式不正确(1)");
     case capturefile::Check::TooFewTokens:
-        return QString::fromUtf8(" 格式不正确(2)");
+        return QStringLiteral(" 格式不正确(2)");
     case capturefile::Check::LineTooLong:
-        return QString::fromUtf8(" 格式不正确(3) 第%1行过长").arg(scan.longestLineIndex() + 1);
+        return QStringLiteral(" 格式不正确(3) 第%1行过长").arg(scan.longestLineIndex() + 1);
     }
     return QString();
 }
@@ -86,7 +86,7 @@ bool CaptureLoader::scan(QIODevice *file, const QString &name, capturefile::Capt
         return false;
     }
     if (scan->isEmpty()) {
-        emit failed(name + QString::fromUtf8(" 是空文件"));
+        emit failed(name + QStringLiteral(" 是空文件"));
         return false;
     }
     emit lineCount(int(qMin<qint64>(scan->lineCount(), INT_MAX)));
@@ -115,7 +115,9 @@ bool CaptureLoader::scan(QIODevice *file, const QString &name, capturefile::Capt
 bool CaptureLoader::appendLines(QIODevice *file, const capturefile::CaptureScan &scan)
 {
     skippedLines = capturefile::SkippedLines();
-    capturefile::CapturePieces pieces(file, kPieceBytes);
+    // The piece, its text and the next one's bytes are held at once on top
+    // of the capture.
+    capturefile::CapturePieces pieces(file, capturefile::kPieceBytes);
     QString piece;
     while (pieces.next(&piece)) {
         if (!appendPiece(piece, pieces.atLast(), scan))
