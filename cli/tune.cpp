@@ -6,6 +6,7 @@
 #include "tuning/moduleheader.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QRegularExpression>
 
 namespace cli {
@@ -151,12 +152,23 @@ bool readTuneOptions(const QCommandLineParser &parser, TuneConfig *config, QStri
     return readTuneOptions(parser, TuneConfig::moduleDefaults(), config, error);
 }
 
+Result<QString> readSmallFile(const QString &path, QByteArray *bytes)
+{
+    QFile file;
+    QString name, error;
+    if (!openInput(path, &file, &name, &error))
+        return Result<QString>::failure(error);
+    *bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return Result<QString>::failure(name + QStringLiteral(": ") + file.errorString());
+    return Result<QString>::success();
+}
+
 Result<QString> readConfigHeader(const QString &path, TuneConfig *config)
 {
     QByteArray bytes;
-    QString error;
-    if (!readInput(path, &bytes, &error))
-        return Result<QString>::failure(error);
+    if (const auto read = readSmallFile(path, &bytes); !read)
+        return read;
     const Result<QString> read = tuning::readModuleHeader(QString::fromUtf8(bytes), config);
     if (read)
         return read;

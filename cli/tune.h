@@ -33,6 +33,10 @@ void addTuneOptions(QCommandLineParser *parser);
 bool readTuneOptions(const QCommandLineParser &parser, TuneConfig *config, QString *error);
 // The same over base.
 bool readTuneOptions(const QCommandLineParser &parser, const TuneConfig &base, TuneConfig *config, QString *error);
+// A small text file (a header, a limits file) whole, as openInput opens
+// it; fails with a one-line reason naming it.
+Result<QString> readSmallFile(const QString &path, QByteArray *bytes);
+
 // The module's configuration header at path (as the window's 读取配置 reads
 // it and 保存配置 writes it) over *config; fails with "FILE:LINE: reason" or
 // "FILE: reason".

@@ -9,6 +9,7 @@
 #include "boards.h"
 #include "captureoptions.h"
 #include "subcommand.h"
+#include "tune.h"
 
 #include "core/inputfile.h"
 #include "core/savefile.h"
@@ -172,10 +173,9 @@ int verifyLimits(const QCommandLineParser &parser)
     }
 
     QByteArray limitsBytes;
-    QString error;
     const QString limitsFile = parser.value(QStringLiteral("limits"));
-    if (!readInput(limitsFile, &limitsBytes, &error))
-        return fail(sub + QStringLiteral(": --limits ") + error);
+    if (const auto read = readSmallFile(limitsFile, &limitsBytes); !read)
+        return fail(sub + QStringLiteral(": --limits ") + read.reason());
     tuning::Limits limits;
     if (const auto read = tuning::readLimits(limitsBytes, limitsFile, &limits); !read)
         return fail(sub + QStringLiteral(": --limits ") + read.reason());
