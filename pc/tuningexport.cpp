@@ -59,10 +59,11 @@ Result<QString> writeConfig(const QString &file, const tuning::TuneConfig &confi
     return savefile::save(file, configText(config).toUtf8());
 }
 
-Result<QString> writeReport(const QString &file, const QString &name, const tuning::Analysis &analysis)
+Result<QString> writeReport(const QString &file, const QString &name, const tuning::Analysis &analysis,
+                            const QStringList &more)
 {
     const bool pdf = file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
-    return report::writeReport(name, analysis, kReportWidth, pdf ? QString() : file, pdf ? file : QString());
+    return report::writeReport(name, analysis, kReportWidth, pdf ? QString() : file, pdf ? file : QString(), more);
 }
 
 QString SaveOutcome::note() const
@@ -91,13 +92,13 @@ SaveOutcome saveEvents(QWidget *parent, const tuneview::EventList &events)
     return out;
 }
 
-SaveOutcome saveReport(QWidget *parent, const QString &name, const tuning::Analysis &analysis)
+SaveOutcome saveReport(QWidget *parent, const QString &name, const tuning::Analysis &analysis, const QStringList &more)
 {
     SaveOutcome out;
     out.file = chooseName(parent, QStringLiteral("保存报告图"), QStringLiteral("PNG (*.png);;PDF (*.pdf)"),
                           QStringLiteral("png"));
     if (!out.file.isEmpty())
-        out.result = writeReport(out.file, name, analysis);
+        out.result = writeReport(out.file, name, analysis, more);
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include "common/result.h"
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -28,7 +29,8 @@ void copyConfig(const tuning::TuneConfig &config);
 Result<QString> writeConfig(const QString &file, const tuning::TuneConfig &config);
 // name is the capture's (the picture's title); a file ending in .pdf is a
 // PDF, any other a PNG picture.
-Result<QString> writeReport(const QString &file, const QString &name, const tuning::Analysis &analysis);
+Result<QString> writeReport(const QString &file, const QString &name, const tuning::Analysis &analysis,
+                            const QStringList &more = {});
 
 // A save that asks for its file first: the file chosen (empty when
 // cancelled) and what its save came to.
@@ -45,7 +47,8 @@ SaveOutcome saveConfig(QWidget *parent, const tuning::TuneConfig &config, const 
 // folder; empty when capture is no file (a live capture not yet saved).
 QString proposedConfigName(const QString &capture);
 SaveOutcome saveEvents(QWidget *parent, const tuneview::EventList &events);
-SaveOutcome saveReport(QWidget *parent, const QString &name, const tuning::Analysis &analysis);
+SaveOutcome saveReport(QWidget *parent, const QString &name, const tuning::Analysis &analysis,
+                       const QStringList &more = {});
 
 // The save dialog over parent with filter and default suffix, offering
 // proposed when given; empty when cancelled.

@@ -10,6 +10,7 @@
 #include "tuneview/keylamps.h"
 #include "tuneview/keyview.h"
 #include "tuneview/livedecision.h"
+#include "tuneview/limitsview.h"
 #include "tuneview/livefigures.h"
 #include "display/logpane.h"
 #include "core/platform.h"
@@ -119,6 +120,7 @@ TuningWiring::TuningWiring(QMainWindow *window, QCustomPlot *plain, QLayout *plo
     connect(m_figures, &LiveFigures::failed, this, &TuningWiring::note);
     connect(m_events, &EventList::frameClicked, this, &TuningWiring::goToFrame);
     connect(m_panel, &TuningPanel::rateChanged, this, &TuningWiring::applyRate);
+    connect(m_panel, &TuningPanel::limitsFileChosen, this, [this](const QString &path) { note(loadLimits(path)); });
     connect(m_tick, &QTimer::timeout, this, &TuningWiring::tick);
     m_tick->start(kTickMs);
     connect(m_keyTick, &QTimer::timeout, this, &TuningWiring::keyTick);
@@ -205,7 +207,10 @@ QWidget *TuningWiring::buildFigures()
     split->addWidget(scroll);
     m_table = new FiguresTable;
     split->addWidget(m_table);
-    split->setSizes({1000, 1000}); // half each to begin with
+    // Shown once a limits file is read.
+    m_limits = new LimitsView;
+    split->addWidget(m_limits);
+    split->setSizes({1000, 1000, 1000});
     return split;
 }
 
@@ -238,7 +243,8 @@ void TuningWiring::saveReport()
     if (!m_whole || m_capturing || m_decision->waiting() || m_decision->figuresRunning())
         note(Text::ReportWaits);
     else
-        note(tuningexport::saveReport(m_window, m_figures->analysis().name, m_figures->analysis()).note());
+        note(tuningexport::saveReport(m_window, m_figures->analysis().name, m_figures->analysis(), m_limits->reportLines())
+                 .note());
 }
 
 QString TuningWiring::liveCaptureName(const QDateTime &start)
@@ -521,6 +527,7 @@ void TuningWiring::showFigures(bool whole)
     m_whole = whole;
     m_table->setFigures(m_figures->analysis(), whole);
     m_verdict->setFigures(m_figures->analysis(), whole);
+    m_limits->setFigures(m_figures->analysis(), whole);
     if (whole) {
         m_panel->setSuggestions(m_figures->analysis());
         m_events->events()->setFailures(m_figures->analysis());
@@ -537,6 +544,14 @@ void TuningWiring::showFigures(bool whole)
 const tuning::Analysis &TuningWiring::figures() const
 {
     return m_figures->analysis();
+}
+
+QString TuningWiring::loadLimits(const QString &path)
+{
+    const QString text = m_limits->loadFile(path);
+    if (m_figures->analysis().frames > 0)
+        m_limits->setFigures(m_figures->analysis(), m_whole);
+    return text;
 }
 
 void TuningWiring::note(const QString &text)

@@ -33,6 +33,7 @@ namespace tuneview {
 class EventList;
 class FiguresTable;
 class FiguresVerdict;
+class LimitsView;
 class KeyLamps;
 class KeyView;
 class LiveDecision;
@@ -99,6 +100,9 @@ public:
     tuneview::TuningPanel *panel() const { return m_panel; }
     // The figures the table shows.
     const tuning::Analysis &figures() const;
+    // Reads a limits file into the figures tab (as 读取限值 does); the note.
+    QString loadLimits(const QString &path);
+    tuneview::LimitsView *limitsView() const { return m_limits; }
 
 private:
     QWidget *buildBar();
@@ -128,6 +132,7 @@ private:
     tuneview::TuningPanel *m_panel = nullptr;
     tuneview::FiguresTable *m_table = nullptr;
     tuneview::FiguresVerdict *m_verdict = nullptr;
+    tuneview::LimitsView *m_limits = nullptr;
     qint64 m_captureStartMs = 0;  // monotonic clock at Start
     qint64 m_captureStartFrame = 0;
     double m_measuredRate = 0;    // frames a second counted while capturing, 0 when not

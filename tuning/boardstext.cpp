@@ -201,6 +201,21 @@ QString verdictLine(const BoardVerdict &v)
     return QStringLiteral("FAIL ") + v.board + QStringLiteral(": ") + why.join(QStringLiteral("; "));
 }
 
+QStringList verdictTable(const BoardVerdict &v)
+{
+    QVector<QStringList> rows{{QStringLiteral("key"), QStringLiteral("limit"), QStringLiteral("min"), QStringLiteral("max"),
+                               QStringLiteral("measured"), QStringLiteral("result")}};
+    for (const KeyVerdict &kv : v.keys)
+        for (const LimitCheck &c : kv.checks)
+            rows << QStringList{QString::number(kv.key), checkTitle(c.name), std::isnan(c.min) ? QStringLiteral("-") : shortNumber(c.min),
+                                std::isnan(c.max) ? QStringLiteral("-") : shortNumber(c.max), shortNumber(c.value),
+                                c.pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")};
+    QStringList lines = aligned(rows).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 QString verdictSummary(const std::vector<BoardVerdict> &verdicts)
 {
     int passed = 0;

@@ -27,6 +27,8 @@ QString checkTitle(const QString &name);
 // "PASS board1.txt" or "FAIL board3.txt: key 1 noise_p2p 28 above its
 // maximum 12; ...".
 QString verdictLine(const BoardVerdict &v);
+// Per key and limit: bounds, measured value and PASS or FAIL, aligned.
+QStringList verdictTable(const BoardVerdict &v);
 // "2 boards passed, 1 failed".
 QString verdictSummary(const std::vector<BoardVerdict> &verdicts);
 QByteArray verdictsJson(const std::vector<BoardVerdict> &verdicts);

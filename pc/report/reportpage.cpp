@@ -77,7 +77,8 @@ bool pngBytes(const Page &page, QByteArray *bytes)
 
 } // namespace
 
-Result<QString> writeReport(const QString &name, const Analysis &a, int width, const QString &png, const QString &pdf)
+Result<QString> writeReport(const QString &name, const Analysis &a, int width, const QString &png, const QString &pdf,
+                            const QStringList &more)
 {
     QCustomPlot plot;
     Page page;
@@ -86,6 +87,8 @@ Result<QString> writeReport(const QString &name, const Analysis &a, int width, c
     page.mono = tableFont();
     const QFontMetrics metrics(page.mono);
     page.lines = analysisTable(a).split(QLatin1Char('\n'));
+    if (!more.isEmpty())
+        page.lines += QStringList{QString()} + more;
     int tableWidth = 0;
     for (const QString &line : page.lines)
         tableWidth = qMax(tableWidth, metrics.horizontalAdvance(line));

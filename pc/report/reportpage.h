@@ -9,6 +9,7 @@
 #include "common/result.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace report {
 
@@ -21,7 +22,9 @@ using tuning::TuneConfig;
 // name is the capture's, for the title; width in pixels (the tables may
 // widen it). png or pdf empty: not that one. Each is drawn in memory and
 // saved whole (savefile.h): a file that was there stays as it was unless
-// the new one is complete. Failure: "FILE: reason".
-Result<QString> writeReport(const QString &name, const Analysis &a, int width, const QString &png, const QString &pdf);
+// the new one is complete. Failure: "FILE: reason". more: lines after the
+// tables (the verdict against a limits file).
+Result<QString> writeReport(const QString &name, const Analysis &a, int width, const QString &png, const QString &pdf,
+                            const QStringList &more = {});
 
 } // namespace report

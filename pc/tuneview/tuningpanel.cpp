@@ -205,10 +205,20 @@ void TuningPanel::buildButtons()
     connect(m_apply, &QPushButton::clicked, this, &TuningPanel::applySuggested);
     connect(m_restore, &QPushButton::clicked, this, &TuningPanel::restoreDefaults);
     connect(m_load, &QPushButton::clicked, this, &TuningPanel::chooseConfigFile);
+    m_loadLimits = button("pushLoadLimits", tr("读取限值"),
+                          tr("读取限值 Load limits: a limits file palvitra-cli limits wrote from golden boards; the "
+                             "数据 tab then shows each key's limits, measured values and PASS or FAIL"));
+    connect(m_loadLimits, &QPushButton::clicked, this, [this] {
+        const QString name = QFileDialog::getOpenFileName(this, tr("读取限值"), QString(),
+                                                          tr("Limits (*.toml);;All files (*)"));
+        if (!name.isEmpty())
+            emit limitsFileChosen(name);
+    });
     auto *grid = new QGridLayout;
     grid->addWidget(m_apply, 0, 0, 1, 2);
     grid->addWidget(m_restore, 1, 0);
     grid->addWidget(m_load, 1, 1);
+    grid->addWidget(m_loadLimits, 2, 0, 1, 2);
     static_cast<QVBoxLayout *>(layout())->addLayout(grid);
 }
 

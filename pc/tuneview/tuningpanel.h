@@ -51,6 +51,7 @@ public:
 
     QSpinBox *differenceBox(int key) const { return m_difs[key]; }
     QPushButton *applySuggestedButton() const { return m_apply; }
+    QPushButton *loadLimitsButton() const { return m_loadLimits; }
     // 帧率: frames a second of a capture without time stamps, 0 when not
     // given (then the rate measured while capturing, or an assumed one).
     double rate() const;
@@ -65,6 +66,8 @@ signals:
     void message(const QString &text);
     // The user set 帧率 (0: not given).
     void rateChanged(double framesPerSecond);
+    // The user chose a limits file with 读取限值.
+    void limitsFileChosen(const QString &path);
 
 public slots:
     void applySuggested();
@@ -95,6 +98,7 @@ private:
     QPushButton *m_apply = nullptr;
     QPushButton *m_restore = nullptr;
     QPushButton *m_load = nullptr;
+    QPushButton *m_loadLimits = nullptr;
     QString m_settingsNote;
     QSettings *m_settings = nullptr;
     int m_suggested[8] = {};

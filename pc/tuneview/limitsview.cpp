@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "limitsview.h"
+
+#include "tuning/boardstext.h"
+
+#include <QFile>
+#include <QHash>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tuneview {
+
+namespace {
+
+const QColor PassColour(0xc8, 0xe6, 0xc9);
+const QColor FailColour(0xff, 0xcd, 0xd2);
+
+QString cell(double v)
+{
+    if (std::isnan(v))
+        return QStringLiteral("-");
+    QString t = QString::number(v, 'f', 2);
+    while (t.endsWith(QLatin1Char('0')))
+        t.chop(1);
+    if (t.endsWith(QLatin1Char('.')))
+        t.chop(1);
+    return t;
+}
+
+// The figures table's words for the checks.
+QString title(const QString &name)
+{
+    static const QHash<QString, QString> titles{
+        {QStringLiteral("replay"), QStringLiteral("回放")},      {QStringLiteral("signal"), QStringLiteral("信号")},
+        {QStringLiteral("noise_p2p"), QStringLiteral("p-p")},    {QStringLiteral("snr"), QStringLiteral("SNR")},
+        {QStringLiteral("rest"), QStringLiteral("静止")},        {QStringLiteral("quiet_margin"), QStringLiteral("静裕")},
+        {QStringLiteral("touch_margin"), QStringLiteral("触裕")}};
+    return titles.value(name, name);
+}
+
+// "≥ 47", "≤ 12", "-3…13".
+QString range(const tuning::LimitCheck &c)
+{
+    if (std::isnan(c.min))
+        return QStringLiteral("≤ ") + cell(c.max);
+    if (std::isnan(c.max))
+        return QStringLiteral("≥ ") + cell(c.min);
+    return cell(c.min) + QStringLiteral("…") + cell(c.max);
+}
+
+bool sameConfig(const tuning::TuneConfig &a, const tuning::TuneConfig &b)
+{
+    bool same = a.reliability == b.reliability && a.keys == b.keys && a.debounce == b.debounce
+                && (a.reliability || a.frequency == b.frequency);
+    for (int f = 0; f < 4; ++f)
+        same = same && a.references[f] == b.references[f];
+    for (int k = 0; k < a.keys; ++k)
+        same = same && a.differences[k] == b.differences[k];
+    return same;
+}
+
+} // namespace
+
+LimitsView::LimitsView(QWidget *parent) : QWidget(parent), m_summary(new QLabel), m_table(new QTableWidget)
+{
+    setObjectName(QStringLiteral("widgetLimits"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_summary->setObjectName(QStringLiteral("labelLimitsVerdict"));
+    m_summary->setWordWrap(true);
+    column->addWidget(m_summary);
+    m_table->setObjectName(QStringLiteral("tableLimits"));
+    m_table->setColumnCount(Columns);
+    m_table->setHorizontalHeaderLabels({tr("键"), tr("限值"), tr("范围"), tr("测量"), tr("结果")});
+    m_table->setToolTip(tr("限值 Limits: per key each limit of the limits file, its bounds, the measured value and "
+                           "PASS or FAIL, as palvitra-cli verify --limits checks a board"));
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    column->addWidget(m_table, 1);
+    hide();
+}
+
+QString LimitsView::loadFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return tr("不能读取限值文件 %1：%2").arg(path, f.errorString());
+    tuning::Limits limits;
+    if (const auto read = tuning::readLimits(f.read(1 << 20), path, &limits); !read)
+        return tr("不能读取限值文件：%1").arg(read.reason());
+    setLimits(limits, path);
+    return tr("已读取限值文件 %1").arg(path);
+}
+
+void LimitsView::setLimits(const tuning::Limits &limits, const QString &file)
+{
+    m_limits = limits;
+    m_file = file;
+    m_loaded = true;
+    m_judged = false;
+    m_table->setRowCount(0);
+    m_summary->setText(tr("限值 %1：等待数据").arg(QFileInfo(file).fileName()));
+    show();
+}
+
+void LimitsView::setFigures(const tuning::Analysis &analysis, bool whole)
+{
+    if (!m_loaded || analysis.keys.empty())
+        return;
+    m_verdict = tuning::checkLimits(analysis, m_limits);
+    m_judged = true;
+    int rows = 0;
+    for (const tuning::KeyVerdict &kv : m_verdict.keys)
+        rows += int(kv.checks.size());
+    m_table->setRowCount(rows);
+    int row = 0;
+    for (const tuning::KeyVerdict &kv : m_verdict.keys) {
+        for (const tuning::LimitCheck &c : kv.checks) {
+            const QStringList cells{QString::number(kv.key), title(c.name), range(c), cell(c.value),
+                                    c.pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")};
+            for (int col = 0; col < Columns; ++col) {
+                auto *item = new QTableWidgetItem(cells[col]);
+                if (col == Limit) {
+                    item->setData(Qt::UserRole, c.name);
+                    item->setToolTip(tuning::checkTitle(c.name));
+                }
+                if (col >= Range)
+                    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                if (col == Result)
+                    item->setBackground(c.pass ? PassColour : FailColour);
+                m_table->setItem(row, col, item);
+            }
+            ++row;
+        }
+    }
+    QString text = tr("限值 %1：%2（%3）")
+                       .arg(QFileInfo(m_file).fileName(),
+                            m_verdict.pass() ? QStringLiteral("PASS") : QStringLiteral("FAIL"),
+                            whole ? tr("整段数据") : tr("最近 10 秒"));
+    if (!sameConfig(analysis.config, m_limits.config))
+        text += tr("；参数与限值文件的配置不同");
+    m_summary->setText(text);
+    m_summary->setStyleSheet(QStringLiteral("QLabel { background: %1; }")
+                                 .arg((m_verdict.pass() ? PassColour : FailColour).name()));
+}
+
+QStringList LimitsView::reportLines() const
+{
+    if (!m_loaded || !m_judged)
+        return {};
+    QStringList lines{QStringLiteral("Limits %1: %2").arg(QFileInfo(m_file).fileName(), tuning::verdictLine(m_verdict))};
+    lines += tuning::verdictTable(m_verdict);
+    return lines;
+}
+
+} // namespace tuneview
