@@ -152,7 +152,12 @@ bool deriveLimits(const std::vector<const Analysis *> &boards, Limits *limits, L
         }
         if (!verdictPasses(*a)) {
             refusal->kind = LimitsRefusal::NotGolden;
-            refusal->reason = QStringLiteral("%1 is not golden: %2").arg(a->name, verdictLines(*a).join(QStringLiteral("; ")));
+            // The verdict and its first events: enough to find the fault.
+            const QStringList lines = verdictLines(*a);
+            QString why = lines.mid(0, 4).join(QStringLiteral("; "));
+            if (lines.size() > 4)
+                why += QStringLiteral("; and %1 more").arg(lines.size() - 4);
+            refusal->reason = QStringLiteral("%1 is not golden: %2").arg(a->name, why);
             return false;
         }
     }

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The production check through the real palvitra-cli: limits from three
+// golden boards of the simulator, then verify --limits on a ten-minute
+// capture of another board at 1,000 frames a second (600,000 frames, 4 keys
+// in reliability mode, debounce 20 frames: 20 ms), against verify alone on the same capture (the
+// replay check it contains, the least the verdict needs):
+//   verify_limits_10min_s            wall clock of verify --limits
+//   verify_limits_vs_verify_ratio    processor time of verify --limits / verify
+
+#include "childrun.h"
+#include "core/framecutter.h"
+#include "core/hextext.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+// The simulator's debug link cut into frames and saved as the window saves them.
+bool recordCapture(childrun::Launcher *launch, const QString &sim, const QString &dir, const QString &capture,
+                   int rate, int frames, int seed)
+{
+    const QString link = QDir(dir).filePath(QStringLiteral("link.bin"));
+    const childrun::Run run =
+        launch->run({sim, "--fast", "--rate", QString::number(rate), "--baud", "3000000", "--loop", "5", "--touch",
+                     "0@0.5-1.3", "--touch", "1@1.5-2.3", "--touch", "2@2.5-3.3", "--touch", "3@3.5-4.3", "--seed",
+                     QString::number(seed), "--frames", QString::number(frames), "--device", link});
+    QFile in(link);
+    if (!run.ok || !in.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray buffer;
+    int noFrame = 0;
+    const framecutter::Result cut = framecutter::cut(buffer, in.readAll(), true, noFrame);
+    QFile out(capture);
+    if (cut.frames.size() != frames || !out.open(QIODevice::WriteOnly))
+        return false;
+    for (const QByteArray &f : cut.frames)
+        out.write(toHexText(f).toLatin1() + "\r\n");
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    childrun::Launcher launch;
+    if (!launch.start()) {
+        std::fprintf(stderr, "cannot start the launcher\n");
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    const QDir bin(QCoreApplication::applicationDirPath());
+    const QString cli = bin.filePath(QStringLiteral("../cli/palvitra-cli"));
+    const QString sim = bin.filePath(QStringLiteral("../sim/touchboard-sim"));
+    if (!QFile::exists(cli) || !QFile::exists(sim)) {
+        std::fprintf(stderr, "palvitra-cli or touchboard-sim not built\n");
+        return 1;
+    }
+    QTemporaryDir dir;
+    QStringList golden;
+    for (int seed = 1; seed <= 3; ++seed) {
+        golden << dir.filePath(QStringLiteral("golden%1.txt").arg(seed));
+        if (!recordCapture(&launch, sim, dir.path(), golden.last(), 1000, 60000, seed)) {
+            std::fprintf(stderr, "cannot record a golden board\n");
+            return 1;
+        }
+    }
+    const QString limits = dir.filePath(QStringLiteral("limits.toml"));
+    const QString capture = dir.filePath(QStringLiteral("board.txt"));
+    if (!launch.run(QStringList{cli, "limits", "--rate", "1000", "--debounce", "20", "-o", limits} + golden).ok
+        || !recordCapture(&launch, sim, dir.path(), capture, 1000, 600000, 7)) {
+        std::fprintf(stderr, "cannot make the limits or the board's capture\n");
+        return 1;
+    }
+    const childrun::Run plain = launch.run({cli, "verify", "--rate", "1000", "--debounce", "20", capture});
+    const childrun::Run limited = launch.run({cli, "verify", "--rate", "1000", "--debounce", "20", "--limits", limits, capture});
+    if (!plain.ok || !limited.ok) {
+        std::fprintf(stderr, "palvitra-cli verify failed on the capture\n");
+        return 1;
+    }
+    std::fprintf(stderr, "processor time: verify %.3f s, verify --limits %.3f s; wall clock: %.3f s, %.3f s\n",
+                 plain.cpuNs / 1e9, limited.cpuNs / 1e9, plain.ns / 1e9, limited.ns / 1e9);
+    std::printf("BENCH verify_limits_10min_s %.3f s\n", limited.ns / 1e9);
+    std::printf("BENCH verify_limits_vs_verify_ratio %.3f x\n", double(limited.cpuNs) / double(plain.cpuNs));
+    return 0;
+}
