@@ -26,7 +26,7 @@ int limits(const QStringList &args)
                        "touch margins at the configured differences. Each limit is the golden boards' worst value "
                        "widened by a guard band of 3 standard deviations of the boards' spread, never narrower than "
                        "a floor (signal 20 %, noise 50 %, SNR 25 %, margins 25 % of the golden mean; the rest window "
-                       "the key's mean noise peak-to-peak): a few boards tell their spread only roughly. The file "
+                       "half the key's mean noise peak-to-peak): a few boards tell their spread only roughly. The file "
                        "records the configuration, the golden captures and each limit's derivation as a comment; "
                        "verify replays every board it judges by the file at that configuration.\n\n"
                        "Exit status: 0 written, 1 bad input, 2 bad command line or fewer than %1 boards, 5 a board "

@@ -75,14 +75,18 @@ Spread spreadOf(const std::vector<double> &v)
 Limit deriveOne(int figure, const Spread &s, double noiseMean)
 {
     const Rule &r = Rules[figure];
-    const double floorBand = figure == 3 ? std::max(r.least, noiseMean) : std::max(r.least, r.share * std::abs(s.mean));
+    // The rest level is a median over many quiet frames, known to a fraction
+    // of a count: its band is half the key's noise peak-to-peak, so a board
+    // whose rest moves by more shifts its noise beyond where the golden
+    // boards' reached.
+    const double floorBand = figure == 3 ? std::max(r.least, noiseMean / 2) : std::max(r.least, r.share * std::abs(s.mean));
     const double guard = std::max(3 * s.sd, floorBand);
     Limit l;
     if (r.low)
         l.min = down(s.lo - guard);
     if (r.high)
         l.max = up(s.hi + guard);
-    const QString band = figure == 3 ? QStringLiteral("the key's mean noise peak-to-peak %1").arg(number(noiseMean))
+    const QString band = figure == 3 ? QStringLiteral("half the key's mean noise peak-to-peak %1").arg(number(noiseMean))
                                      : QStringLiteral("%1 % of the mean").arg(int(std::lround(r.share * 100)));
     l.derivation = QStringLiteral("%1: golden %2 to %3 (mean %4, sd %5 over %6 boards); guard band max(3 sd, %7, %8) = %9")
                        .arg(QLatin1String(r.what), number(s.lo), number(s.hi), number(s.mean), number(s.sd))
