@@ -86,7 +86,7 @@ Limit deriveOne(int figure, const Spread &s, double noiseMean)
         l.min = down(s.lo - guard);
     if (r.high)
         l.max = up(s.hi + guard);
-    const QString band = figure == 3 ? QStringLiteral("half the key's mean noise peak-to-peak %1").arg(number(noiseMean))
+    const QString band = figure == 3 ? QStringLiteral("half the key's mean noise peak-to-peak (%1)").arg(number(noiseMean))
                                      : QStringLiteral("%1 % of the mean").arg(int(std::lround(r.share * 100)));
     l.derivation = QStringLiteral("%1: golden %2 to %3 (mean %4, sd %5 over %6 boards); guard band max(3 sd, %7, %8) = %9")
                        .arg(QLatin1String(r.what), number(s.lo), number(s.hi), number(s.mean), number(s.sd))
