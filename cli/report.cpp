@@ -5,6 +5,8 @@
 #include "subcommand.h"
 #include "core/inputfile.h"
 #include "report/reportpage.h"
+#include "tuning/boardstext.h"
+#include "tuning/limits.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -37,6 +39,11 @@ void addReportOptions(QCommandLineParser *parser)
                        QStringLiteral("FILE")});
     parser->addOption({QStringLiteral("width"), QStringLiteral("Width of the picture in pixels, 800 to 6000 (default 1600)."),
                        QStringLiteral("PIXELS")});
+    parser->addOption({QStringLiteral("limits"),
+                       QStringLiteral("Below the tables, the capture's verdict against this limits file (palvitra-cli "
+                                      "limits), as verify checks it; the capture is replayed at the file's "
+                                      "configuration unless --config or the options say otherwise."),
+                       QStringLiteral("FILE")});
 }
 
 struct ReportOptions {
@@ -45,14 +52,26 @@ struct ReportOptions {
     QString input;
     QString output;
     QString pdf; // empty: no PDF
+    bool limited = false;
+    tuning::Limits limits;
 };
 
 // The options beyond the parser's own checks; -1 when they are sound, else
 // the exit status after the message.
 int readReportOptions(const QCommandLineParser &parser, ReportOptions *options)
 {
-    if (const int bad = readAnalysisOptions(parser, QStringLiteral("report"), TuneConfig::moduleDefaults(), false,
-                                            &options->analysis);
+    TuneConfig base = TuneConfig::moduleDefaults();
+    if (parser.isSet(QStringLiteral("limits"))) {
+        const QString file = parser.value(QStringLiteral("limits"));
+        QByteArray bytes;
+        if (const auto read = readSmallFile(file, &bytes); !read)
+            return fail(QStringLiteral("report: --limits ") + read.reason());
+        if (const auto read = tuning::readLimits(bytes, file, &options->limits); !read)
+            return fail(QStringLiteral("report: --limits ") + read.reason());
+        options->limited = true;
+        base = options->limits.config;
+    }
+    if (const int bad = readAnalysisOptions(parser, QStringLiteral("report"), base, false, &options->analysis);
         bad >= 0)
         return bad;
     if (parser.isSet(QStringLiteral("width"))) {
@@ -104,7 +123,14 @@ int report(const QStringList &args)
     if (!analyseCapture(&input.stream(), options.analysis, &a))
         return fail(input.stream().error());
 
-    if (const auto written = report::writeReport(input.name(), a, options.width, options.output, options.pdf); !written)
+    QStringList verdict;
+    if (options.limited) {
+        const tuning::BoardVerdict v = tuning::checkLimits(a, options.limits);
+        verdict << QStringLiteral("Limits %1: %2").arg(parser.value(QStringLiteral("limits")), tuning::verdictLine(v));
+        verdict += tuning::verdictTable(v);
+    }
+    if (const auto written = report::writeReport(input.name(), a, options.width, options.output, options.pdf, verdict);
+        !written)
         return fail(written.reason());
     return ExitOk;
 }

@@ -180,7 +180,7 @@ int verifyLimits(const QCommandLineParser &parser)
     if (const auto read = tuning::readLimits(limitsBytes, limitsFile, &limits); !read)
         return fail(sub + QStringLiteral(": --limits ") + read.reason());
     AnalysisOptions options;
-    if (const int bad = readAnalysisOptions(parser, sub, limits.config, false, &options); bad >= 0)
+    if (const int bad = readAnalysisOptions(parser, sub, limits.config, true, &options); bad >= 0)
         return bad;
     options.suggest = false;
 

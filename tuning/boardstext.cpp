@@ -178,6 +178,11 @@ QString checkFailure(const KeyVerdict &kv, const LimitCheck &c)
     const QString value = std::isnan(c.value) ? QStringLiteral("not measured") : shortNumber(c.value);
     if (c.name == QLatin1String("replay"))
         return QStringLiteral("key %1 replay: %2 wrong presses or frames, limit 0").arg(kv.key).arg(value);
+    if (c.name == QLatin1String("hold"))
+        return QStringLiteral("key %1 hold: the quiet values reach the trigger level in %2 minutes at the drift, "
+                              "not the %3 asked")
+            .arg(kv.key)
+            .arg(value, shortNumber(c.min));
     if (!std::isnan(c.value) && c.value < c.min)
         return QStringLiteral("key %1 %2 %3 below its minimum %4").arg(kv.key).arg(c.name, value, shortNumber(c.min));
     if (!std::isnan(c.value) && c.value > c.max)

@@ -482,6 +482,16 @@ BoardVerdict checkLimits(const Analysis &a, const Limits &limits)
         replay.max = 0;
         replay.pass = c.clean();
         kv.checks.push_back(replay);
+        if (a.holdMinutes > 0) {
+            // --hold: the minutes the quiet values stay off the trigger at
+            // the key's drift (none measured: they do not drift towards it).
+            LimitCheck hold;
+            hold.name = QStringLiteral("hold");
+            hold.value = ks.marginMinutes;
+            hold.min = a.holdMinutes;
+            hold.pass = !(ks.marginMinutes < a.holdMinutes);
+            kv.checks.push_back(hold);
+        }
         const KeyFigures f = keyFigures(ks, a.config);
         for (const KeyLimits &kl : limits.keys) {
             if (kl.key != ks.key)

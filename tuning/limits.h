@@ -78,8 +78,10 @@ QByteArray limitsText(const Limits &limits);
 // Reads a limits file; fails with "FILE:LINE: reason" (or "FILE: reason").
 Result<QString> readLimits(const QByteArray &text, const QString &file, Limits *limits);
 
-// One figure held against its limit, or the replay check (name "replay":
-// the wrong presses, at most 0).
+// One figure held against its limit, the replay check (name "replay": the
+// wrong presses, at most 0), or with a hold time the minutes the margin
+// lasts at the drift (name "hold", NAN when there is no drift towards the
+// trigger).
 struct LimitCheck {
     QString name;
     double value = NAN;

@@ -9,9 +9,11 @@
 
 #include "clitest.h"
 
+#include "tuning/limits.h"
 #include "tuning/moduleheader.h"
 
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,6 +51,8 @@ private slots:
     void refused_data();
     void refused();
     void configHeader();
+    void limitsFileRoundTrip();
+    void reportCarriesVerdict();
     void portsAtOnce();
 
 private:
@@ -381,6 +385,48 @@ void TestBoards::configHeader()
         QCOMPARE(bad.exitCode, 1);
         QVERIFY2(bad.err.contains((header + ":3: NW6P040_TSC_THS_1M").toLocal8Bit()), bad.err.constData());
     }
+}
+
+// What limits writes reads back to the same limits and configuration, and
+// so does the file written again from what was read.
+void TestBoards::limitsFileRoundTrip()
+{
+    QFile f(m_limits);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    tuning::Limits a, b;
+    QVERIFY(tuning::readLimits(text, m_limits, &a));
+    QVERIFY(tuning::readLimits(tuning::limitsText(a), QStringLiteral("again.toml"), &b));
+    QCOMPARE(a.captures, golden());
+    QCOMPARE(b.captures, a.captures);
+    QCOMPARE(b.config.keys, 4);
+    QVERIFY(b.config.reliability);
+    QCOMPARE(a.keys.size(), size_t(4));
+    QCOMPARE(b.keys.size(), a.keys.size());
+    for (size_t k = 0; k < a.keys.size(); ++k) {
+        QCOMPARE(a.keys[k].key, int(k));
+        for (int fig = 0; fig < tuning::LimitFigures; ++fig) {
+            const tuning::Limit &x = a.keys[k].limits[fig], &y = b.keys[k].limits[fig];
+            QVERIFY(x.checked());
+            QVERIFY((std::isnan(x.min) && std::isnan(y.min)) || x.min == y.min);
+            QVERIFY((std::isnan(x.max) && std::isnan(y.max)) || x.max == y.max);
+        }
+    }
+}
+
+// report --limits puts the verdict's table under the figures: the picture
+// grows by its lines; a limits file that is not one is refused.
+void TestBoards::reportCarriesVerdict()
+{
+    const QString plain = path(QStringLiteral("plain.png")), limited = path(QStringLiteral("limited.png"));
+    QCOMPARE(clitest::cli({"report", path("hum.txt"), "-o", plain}).exitCode, 0);
+    QCOMPARE(clitest::cli({"report", "--limits", m_limits, path("hum.txt"), "-o", limited}).exitCode, 0);
+    const QImage a(plain), b(limited);
+    QVERIFY(!a.isNull() && !b.isNull());
+    QVERIFY2(b.height() > a.height() + 4 * 7 * 10, qPrintable(QStringLiteral("%1 %2").arg(a.height()).arg(b.height())));
+    const clitest::Run bad = clitest::cli({"report", "--limits", path("hum.txt"), path("hum.txt"), "-o", limited});
+    QCOMPARE(bad.exitCode, 1);
+    QVERIFY(bad.err.contains("report: --limits "));
 }
 
 // Three boards on three pseudo-terminals read at once: a good one, one with

@@ -39,7 +39,7 @@ QString title(const QString &name)
         {QStringLiteral("replay"), QStringLiteral("回放")},      {QStringLiteral("signal"), QStringLiteral("信号")},
         {QStringLiteral("noise_p2p"), QStringLiteral("p-p")},    {QStringLiteral("snr"), QStringLiteral("SNR")},
         {QStringLiteral("rest"), QStringLiteral("静止")},        {QStringLiteral("quiet_margin"), QStringLiteral("静裕")},
-        {QStringLiteral("touch_margin"), QStringLiteral("触裕")}};
+        {QStringLiteral("touch_margin"), QStringLiteral("触裕")}, {QStringLiteral("hold"), QStringLiteral("保持")}};
     return titles.value(name, name);
 }
 
