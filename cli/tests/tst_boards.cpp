@@ -52,12 +52,14 @@ private slots:
     void refused();
     void configHeader();
     void limitsFileRoundTrip();
+    void otherDesigns_data();
+    void otherDesigns();
     void reportCarriesVerdict();
     void portsAtOnce();
 
 private:
-    // A capture of the simulated board: 1,500 frames (30 s) as Save writes them.
-    QString board(const QString &name, const QStringList &options);
+    // A capture of the simulated board, frames (30 s at 50 a second) as Save writes them.
+    QString board(const QString &name, const QStringList &options, int frames = 1500);
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QStringList golden() const;
 
@@ -65,11 +67,12 @@ private:
     QString m_limits;
 };
 
-QString TestBoards::board(const QString &name, const QStringList &options)
+QString TestBoards::board(const QString &name, const QStringList &options, int frames)
 {
     const QString link = path(name + QStringLiteral(".bin"));
     const clitest::Run sim = clitest::run(QStringLiteral(TOUCHBOARD_SIM_PATH),
-                                          options + QStringList{"--fast", "--frames", "1500", "--device", link});
+                                          options + QStringList{"--fast", "--baud", "3000000", "--frames",
+                                                                QString::number(frames), "--device", link});
     if (sim.exitCode != 0)
         return QString();
     QFile in(link), out(path(name));
@@ -385,6 +388,63 @@ void TestBoards::configHeader()
         QCOMPARE(bad.exitCode, 1);
         QVERIFY2(bad.err.contains((header + ":3: NW6P040_TSC_THS_1M").toLocal8Bit()), bad.err.constData());
     }
+}
+
+void TestBoards::otherDesigns_data()
+{
+    QTest::addColumn<QStringList>("design"); // simulator and palvitra-cli options alike
+    QTest::addColumn<int>("keys");
+    QTest::addColumn<int>("rate");
+    QTest::newRow("1 key, sensitivity, 50 frames/s") << QStringList{"--mode", "sensitivity", "--keys", "1"} << 1 << 50;
+    QTest::newRow("8 keys, reliability, 1000 frames/s") << QStringList{"--keys", "8", "--debounce", "20"} << 8 << 1000;
+}
+
+// Golden boards of another design give limits that pass a good board and
+// fail the one key with hum; the design suggestion has every touched key.
+// The module reports a key from 4 on only beside one of keys 0 to 3, so
+// touches go to those; the others are limited by what they show untouched.
+void TestBoards::otherDesigns()
+{
+    QFETCH(QStringList, design);
+    QFETCH(int, keys);
+    QFETCH(int, rate);
+    const int touched = std::min(keys, 4);
+    QStringList script{"--rate", QString::number(rate), "--loop", QString::number(0.6 * touched + 0.5)};
+    for (int k = 0; k < touched; ++k)
+        script << "--touch" << QStringLiteral("%1@%2-%3").arg(k).arg(0.3 + 0.6 * k).arg(0.75 + 0.6 * k);
+    const QString tag = QStringLiteral("k%1-").arg(keys);
+    // Three rounds of touches.
+    const int frames = int(3 * (0.6 * touched + 0.5) * rate);
+    QStringList golden;
+    for (int s = 1; s <= 3; ++s) {
+        golden << board(tag + QStringLiteral("golden%1.txt").arg(s), script + design + QStringList{"--seed", QString::number(s)},
+                        frames);
+        QVERIFY(!golden.last().isEmpty());
+    }
+    const QString good = board(tag + "good.txt", script + design + QStringList{"--seed", "4"}, frames);
+    const int faulty = touched - 1;
+    const QString hum = board(tag + "hum.txt", script + design + QStringList{"--seed", "5", "--interference", "10@0.2",
+                                                                             "--fault-keys", QString::number(faulty)},
+                               frames);
+    QVERIFY(!good.isEmpty() && !hum.isEmpty());
+    const QStringList options = design + QStringList{"--rate", QString::number(rate)};
+    const QString limits = path(tag + "limits.toml");
+    const clitest::Run made = clitest::cli(QStringList{"limits", "-o", limits} + options + golden);
+    QVERIFY2(made.exitCode == 0, made.err.constData());
+    const clitest::Run r = clitest::cli({"verify", "--limits", limits, "--rate", QString::number(rate), good, hum});
+    QCOMPARE(r.exitCode, 5);
+    const QStringList lines = QString::fromLocal8Bit(r.out).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], "PASS " + good);
+    QVERIFY2(lines[1].startsWith("FAIL " + hum + QStringLiteral(": key %1 noise_p2p ").arg(faulty)), qPrintable(lines[1]));
+    QVERIFY(!lines[1].contains(QRegularExpression(QStringLiteral("key [^%1] ").arg(faulty))));
+    const clitest::Run stats = clitest::cli(QStringList{"stats", "--json"} + options + golden);
+    QCOMPARE(stats.exitCode, 0);
+    const QJsonArray dkeys = QJsonDocument::fromJson(stats.out).object().value("design").toObject().value("keys").toArray();
+    QCOMPARE(dkeys.size(), keys);
+    for (const QJsonValue &k : dkeys)
+        QVERIFY2(k.toObject().value("dif").isDouble() == (k.toObject().value("key").toInt() < touched),
+                 qPrintable(k.toObject().value("reason").toString()));
 }
 
 // What limits writes reads back to the same limits and configuration, and
