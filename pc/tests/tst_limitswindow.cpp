@@ -73,6 +73,7 @@ private slots:
     void cleanup() { endAcquisitionTest(); }
     void verdictInFiguresTab_data();
     void verdictInFiguresTab();
+    void liveVerdict();
 
 private:
     QTemporaryDir dir;
@@ -176,6 +177,43 @@ void TestLimitsWindow::verdictInFiguresTab()
         QTest::qWait(300);
         w.grab().save(folder + QStringLiteral("/limits-%1.png").arg(failingKey));
     }
+}
+
+// While capturing from the board on a pseudo-terminal, the verdict of the
+// last seconds: hum on key 1 fails key 1's noise, live.
+void TestLimitsWindow::liveVerdict()
+{
+    QProcess sim;
+    sim.start(QStringLiteral(TOUCHBOARD_SIM_PATH),
+              simrecording::scriptArgs(board(10, {"--interference", "10@0.2", "--fault-keys", "1"}))
+                  + QStringList{"--fast", "--frames", "1000"});
+    QVERIFY(sim.waitForStarted());
+    while (sim.state() == QProcess::Running && !sim.canReadLine())
+        sim.waitForReadyRead(1000);
+    const QByteArray line = sim.readLine().trimmed();
+    QVERIFY(line.startsWith("port: "));
+    const QString port = QString::fromLocal8Bit(line.mid(6));
+    qputenv("PALVITRA_PORTS", port.toUtf8());
+    MainWindow w;
+    w.show();
+    child<QCheckBox>(&w, "checkBoxKeyView")->click();
+    QVERIFY(wiring(w)->loadLimits(limits).contains(limits));
+    auto *view = child<tuneview::LimitsView>(&w, "widgetLimits");
+    startOn(w, port);
+    QTRY_VERIFY_WITH_TIMEOUT(view->summary()->text().contains(QStringLiteral("最近 10 秒")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(wiring(w)->decision()->decided() == 1000 && !view->verdict().pass()
+                                 && view->verdict().keys.size() == 4,
+                             60000);
+    for (const tuning::KeyVerdict &kv : view->verdict().keys) {
+        bool noise = true;
+        for (const tuning::LimitCheck &c : kv.checks)
+            if (c.name == QLatin1String("noise_p2p"))
+                noise = c.pass;
+        QCOMPARE(noise, kv.key != 1);
+    }
+    child<QPushButton>(&w, "pushButtonStop")->click();
+    sim.kill();
+    sim.waitForFinished();
 }
 
 QTEST_MAIN(TestLimitsWindow)
