@@ -16,9 +16,7 @@
 #include "tuning/boardstext.h"
 
 #include <QCommandLineParser>
-#include <QFileInfo>
 #include <QTemporaryDir>
-
 #include <QThread>
 
 #include <memory>
@@ -183,6 +181,8 @@ int verifyLimits(const QCommandLineParser &parser)
     if (const int bad = readAnalysisOptions(parser, sub, limits.config, true, &options); bad >= 0)
         return bad;
     options.suggest = false;
+    if (parser.isSet(QStringLiteral("header")))
+        return writeOutput(headerText(options.config)) ? ExitOk : fail(QStringLiteral("standard output: write failed"));
 
     std::vector<BoardSource> sources;
     QTemporaryDir dir;

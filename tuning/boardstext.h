@@ -21,7 +21,7 @@ QString boardsTable(const std::vector<const Analysis *> &boards, const Design &d
 // {"boards": [<each board's stats object>], "design": {"keys": [...]}}.
 QByteArray boardsJson(const std::vector<const Analysis *> &boards, const Design &design);
 
-// "temperature 1M" style name of a check: "signal", "noise p-p", ...
+// A check's name in the tables: "signal", "noise p-p", "SNR", ...
 QString checkTitle(const QString &name);
 
 // "PASS board1.txt" or "FAIL board3.txt: key 1 noise_p2p 28 above its

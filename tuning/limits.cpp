@@ -315,6 +315,90 @@ bool whole(const Value &v, int lo, int hi, int *out)
 
 } // namespace
 
+namespace {
+
+// One setting of [config] into c; the reason it is wrong, empty when right.
+QString configSetting(const QString &name, const Value &v, TuneConfig *c, int *difCount)
+{
+    if (name == QLatin1String("mode")) {
+        if (v.kind != Value::String || (v.string != QLatin1String("reliability") && v.string != QLatin1String("sensitivity")))
+            return QStringLiteral("mode: expected \"reliability\" or \"sensitivity\"");
+        c->reliability = v.string == QLatin1String("reliability");
+    } else if (name == QLatin1String("keys")) {
+        if (!whole(v, 1, 8, &c->keys))
+            return QStringLiteral("keys: expected 1 to 8");
+    } else if (name == QLatin1String("ths")) {
+        bool ok = v.kind == Value::List && v.items.size() == 4;
+        for (int f = 0; ok && f < 4; ++f)
+            ok = whole(v.items[size_t(f)], 0, 65535, &c->references[f]);
+        if (!ok)
+            return QStringLiteral("ths: expected four levels 0 to 65535 [1M, 3M, 7M, 11M]");
+    } else if (name == QLatin1String("dif")) {
+        bool ok = v.kind == Value::List && !v.items.empty() && v.items.size() <= 8;
+        for (size_t k = 0; ok && k < v.items.size(); ++k)
+            ok = whole(v.items[k], 0, 255, &c->differences[k]);
+        if (!ok)
+            return QStringLiteral("dif: expected one difference 0 to 255 a key, [D0, D1, ...]");
+        *difCount = int(v.items.size());
+    } else if (name == QLatin1String("tkfs")) {
+        if (!whole(v, 0, 3, &c->frequency))
+            return QStringLiteral("tkfs: expected 0 to 3");
+    } else if (name == QLatin1String("debounce")) {
+        if (!whole(v, 0, 255, &c->debounce))
+            return QStringLiteral("debounce: expected 0 to 255");
+    } else {
+        return QStringLiteral("unknown setting '%1' in [config] (mode, keys, ths, dif, tkfs, debounce)").arg(name);
+    }
+    return QString();
+}
+
+// One line of a [[key]] table into kl; the reason it is wrong, empty when
+// right. keysSeen: the keys of the tables before.
+QString keySetting(const QString &name, const Value &v, const QString &file, KeyLimits *kl, QSet<int> *keysSeen)
+{
+    if (name == QLatin1String("key")) {
+        if (!whole(v, 0, 7, &kl->key))
+            return QStringLiteral("key: expected a key 0 to 7");
+        if (keysSeen->contains(kl->key))
+            return QStringLiteral("key %1 has two [[key]] tables").arg(kl->key);
+        keysSeen->insert(kl->key);
+        return QString();
+    }
+    for (int f = 0; f < LimitFigures; ++f) {
+        const bool isMin = name == QLatin1String(Names[f]) + QStringLiteral("_min");
+        if (!isMin && name != QLatin1String(Names[f]) + QStringLiteral("_max"))
+            continue;
+        if (v.kind != Value::Number)
+            return QStringLiteral("%1: expected a number").arg(name);
+        (isMin ? kl->limits[f].min : kl->limits[f].max) = v.number;
+        kl->limits[f].derivation = QStringLiteral("from %1").arg(file);
+        return QString();
+    }
+    QStringList known;
+    for (int f = 0; f < LimitFigures; ++f)
+        known << QLatin1String(Names[f]) + QStringLiteral("_min/_max");
+    return QStringLiteral("unknown limit '%1' (key, %2)").arg(name, known.join(QStringLiteral(", ")));
+}
+
+// What the whole file must hold once read; empty when it does.
+QString wholeFileReason(const Limits &out, bool sawConfig, int difCount)
+{
+    if (!sawConfig || !difCount)
+        return QStringLiteral("no [config] table with the module's configuration (mode, keys, ths, dif, tkfs, debounce)");
+    if (difCount != out.config.keys)
+        return QStringLiteral("[config] has %1 differences for %2 keys").arg(difCount).arg(out.config.keys);
+    for (const KeyLimits &kl : out.keys) {
+        if (kl.key >= out.config.keys)
+            return QStringLiteral("key %1 is limited, but [config] has %2 keys").arg(kl.key).arg(out.config.keys);
+        for (int f = 0; f < LimitFigures; ++f)
+            if (kl.limits[f].min > kl.limits[f].max)
+                return QStringLiteral("key %1: %2_min is above %2_max").arg(kl.key).arg(QLatin1String(Names[f]));
+    }
+    return QString();
+}
+
+} // namespace
+
 Result<QString> readLimits(const QByteArray &bytes, const QString &file, Limits *limits)
 {
     static const QRegularExpression assignment(QStringLiteral("^([A-Za-z_0-9]+)\\s*=(.*)$"));
@@ -330,11 +414,11 @@ Result<QString> readLimits(const QByteArray &bytes, const QString &file, Limits 
         return Result<QString>::failure(QStringLiteral("%1:%2: %3").arg(file).arg(line + 1).arg(why));
     };
     for (int i = 0; i < lines.size(); ++i) {
-        QString line = lines[i].trimmed();
+        const QString line = lines[i].trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         if (line == QLatin1String("[config]") || line == QLatin1String("[golden]") || line == QLatin1String("[[key]]")) {
-            if (table == Key && !keysSeen.contains(out.keys.back().key))
+            if (table == Key && out.keys.back().key < 0)
                 return bad(i, QStringLiteral("the [[key]] table before has no key = N"));
             if (line == QLatin1String("[[key]]")) {
                 table = Key;
@@ -367,88 +451,24 @@ Result<QString> readLimits(const QByteArray &bytes, const QString &file, Limits 
         if (seen.contains(name))
             return bad(i, QStringLiteral("%1 given twice in its table").arg(name));
         seen.insert(name);
-        TuneConfig &c = out.config;
+        QString why;
         if (table == Config) {
-            if (name == QLatin1String("mode")) {
-                if (v.kind != Value::String || (v.string != QLatin1String("reliability") && v.string != QLatin1String("sensitivity")))
-                    return bad(i, QStringLiteral("mode: expected \"reliability\" or \"sensitivity\""));
-                c.reliability = v.string == QLatin1String("reliability");
-            } else if (name == QLatin1String("keys")) {
-                if (!whole(v, 1, 8, &c.keys))
-                    return bad(i, QStringLiteral("keys: expected 1 to 8"));
-            } else if (name == QLatin1String("ths")) {
-                bool ok = v.kind == Value::List && v.items.size() == 4;
-                for (int f = 0; ok && f < 4; ++f)
-                    ok = whole(v.items[size_t(f)], 0, 65535, &c.references[f]);
-                if (!ok)
-                    return bad(i, QStringLiteral("ths: expected four levels 0 to 65535 [1M, 3M, 7M, 11M]"));
-            } else if (name == QLatin1String("dif")) {
-                bool ok = v.kind == Value::List && !v.items.empty() && v.items.size() <= 8;
-                for (size_t k = 0; ok && k < v.items.size(); ++k)
-                    ok = whole(v.items[k], 0, 255, &c.differences[k]);
-                if (!ok)
-                    return bad(i, QStringLiteral("dif: expected one difference 0 to 255 a key, [D0, D1, ...]"));
-                difCount = int(v.items.size());
-            } else if (name == QLatin1String("tkfs")) {
-                if (!whole(v, 0, 3, &c.frequency))
-                    return bad(i, QStringLiteral("tkfs: expected 0 to 3"));
-            } else if (name == QLatin1String("debounce")) {
-                if (!whole(v, 0, 255, &c.debounce))
-                    return bad(i, QStringLiteral("debounce: expected 0 to 255"));
-            } else {
-                return bad(i, QStringLiteral("unknown setting '%1' in [config] (mode, keys, ths, dif, tkfs, debounce)").arg(name));
-            }
-            continue;
-        }
-        if (table == Golden) {
-            if (name != QLatin1String("captures") || v.kind != Value::List)
-                return bad(i, QStringLiteral("[golden] holds captures = [\"FILE\", ...], not '%1'").arg(name));
+            why = configSetting(name, v, &out.config, &difCount);
+        } else if (table == Key) {
+            why = keySetting(name, v, file, &out.keys.back(), &keysSeen);
+        } else if (name != QLatin1String("captures") || v.kind != Value::List) {
+            why = QStringLiteral("[golden] holds captures = [\"FILE\", ...], not '%1'").arg(name);
+        } else {
             for (const Value &item : v.items)
                 out.captures << (item.kind == Value::String ? item.string : QString::number(item.number));
-            continue;
         }
-        KeyLimits &kl = out.keys.back();
-        if (name == QLatin1String("key")) {
-            if (!whole(v, 0, 7, &kl.key))
-                return bad(i, QStringLiteral("key: expected a key 0 to 7"));
-            if (keysSeen.contains(kl.key))
-                return bad(i, QStringLiteral("key %1 has two [[key]] tables").arg(kl.key));
-            keysSeen.insert(kl.key);
-            continue;
-        }
-        int fig = -1;
-        bool isMin = false;
-        for (int f = 0; f < LimitFigures; ++f) {
-            if (name == QLatin1String(Names[f]) + QStringLiteral("_min"))
-                fig = f, isMin = true;
-            else if (name == QLatin1String(Names[f]) + QStringLiteral("_max"))
-                fig = f;
-        }
-        if (fig < 0) {
-            QStringList known;
-            for (int f = 0; f < LimitFigures; ++f)
-                known << QLatin1String(Names[f]) + QStringLiteral("_min/_max");
-            return bad(i, QStringLiteral("unknown limit '%1' (key, %2)").arg(name, known.join(QStringLiteral(", "))));
-        }
-        if (v.kind != Value::Number)
-            return bad(i, QStringLiteral("%1: expected a number").arg(name));
-        (isMin ? kl.limits[fig].min : kl.limits[fig].max) = v.number;
-        kl.limits[fig].derivation = QStringLiteral("from %1").arg(file);
+        if (!why.isEmpty())
+            return bad(i, why);
     }
-    if (table == Key && !keysSeen.contains(out.keys.back().key))
+    if (table == Key && out.keys.back().key < 0)
         return bad(lines.size() - 1, QStringLiteral("the last [[key]] table has no key = N"));
-    if (!sawConfig || !difCount)
-        return Result<QString>::failure(file + QStringLiteral(": no [config] table with the module's configuration (mode, "
-                                                              "keys, ths, dif, tkfs, debounce)"));
-    if (difCount != out.config.keys)
-        return Result<QString>::failure(QStringLiteral("%1: [config] has %2 differences for %3 keys").arg(file).arg(difCount).arg(out.config.keys));
-    for (const KeyLimits &kl : out.keys) {
-        if (kl.key >= out.config.keys)
-            return Result<QString>::failure(QStringLiteral("%1: key %2 is limited, but [config] has %3 keys").arg(file).arg(kl.key).arg(out.config.keys));
-        for (int f = 0; f < LimitFigures; ++f)
-            if (kl.limits[f].min > kl.limits[f].max)
-                return Result<QString>::failure(QStringLiteral("%1: key %2: %3_min is above %3_max").arg(file).arg(kl.key).arg(QLatin1String(Names[f])));
-    }
+    if (const QString why = wholeFileReason(out, sawConfig, difCount); !why.isEmpty())
+        return Result<QString>::failure(file + QStringLiteral(": ") + why);
     *limits = out;
     return Result<QString>::success();
 }
