@@ -8,6 +8,7 @@
 // pseudo-terminals.
 
 #include "clitest.h"
+#include "ptypair.h"
 
 #include "tuning/limits.h"
 #include "tuning/moduleheader.h"
@@ -490,16 +491,18 @@ void TestBoards::reportCarriesVerdict()
 }
 
 // Three boards on three pseudo-terminals read at once: a good one, one with
-// hum on key 1, one that stops sending half way. Each verdict is right and
-// each capture kept holds the frames its board sent, in order.
+// hum on key 1, one that stops sending half way; beside them a port that
+// sends nothing, one that is not there and one whose board goes away. Each verdict is right, none
+// hangs, and each capture kept holds the frames its board sent, in order.
 void TestBoards::portsAtOnce()
 {
-    const QStringList extra[3] = {{"--seed", "21"},
+    const QStringList extra[4] = {{"--seed", "21"},
                                   {"--seed", "22", "--interference", "10@0.2", "--fault-keys", "1"},
-                                  {"--seed", "23", "--frames", "300"}};
-    QProcess sims[3];
+                                  {"--seed", "23", "--frames", "300"},
+                                  {"--seed", "24"}};
+    QProcess sims[4];
     QStringList ports, outputs;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         sims[i].start(QStringLiteral(TOUCHBOARD_SIM_PATH),
                       Script + extra[i] + QStringList{"--record", path(QStringLiteral("port%1.rec").arg(i))});
         QVERIFY(sims[i].waitForStarted());
@@ -510,17 +513,30 @@ void TestBoards::portsAtOnce()
         ports << QString::fromLocal8Bit(first.mid(6, first.indexOf('\n') - 6));
         outputs << path(QStringLiteral("port%1.txt").arg(i));
     }
+    PtyPair silent;
+    QVERIFY(silent.isValid());
+    // The fourth board is unplugged 4 s in: its pseudo-terminal goes.
+    QVERIFY(QProcess::startDetached(QStringLiteral("sh"),
+                                    {"-c", QStringLiteral("sleep 4; kill %1").arg(sims[3].processId())}));
     const clitest::Run r = clitest::cli({"verify", "--limits", m_limits, "--for", "12s", "--json",
-                                         "--port", ports[0], "--port", ports[1], "--port", ports[2], "--board", "A",
-                                         "--board", "B", "--board", "C", "-o", outputs[0], "-o", outputs[1],
-                                         "-o", outputs[2]});
+                                         "--port", ports[0], "--port", ports[1], "--port", ports[2], "--port",
+                                         silent.slavePath(), "--port", path("no-such-port"), "--port", ports[3],
+                                         "--board", "A", "--board", "B", "--board", "C", "--board", "D", "--board",
+                                         "E", "--board", "F", "-o", outputs[0], "-o", outputs[1], "-o", outputs[2]});
     for (QProcess &p : sims) {
         p.terminate();
         p.waitForFinished();
     }
     QCOMPARE(r.exitCode, 5);
     const QJsonArray boards = QJsonDocument::fromJson(r.out).object().value("boards").toArray();
-    QCOMPARE(boards.size(), 3);
+    QCOMPARE(boards.size(), 6);
+    QVERIFY2(boards.at(5).toObject().value("failure").toString().contains(
+                 QRegularExpression(QStringLiteral("^port %1 disappeared after \\d+ frames$").arg(ports[3]))),
+             r.out.constData());
+    QCOMPARE(boards.at(3).toObject().value("failure").toString(),
+             QStringLiteral("no frames from %1 in 12 s").arg(silent.slavePath()));
+    QVERIFY(boards.at(4).toObject().value("failure").toString().startsWith(
+        QStringLiteral("cannot open port %1: ").arg(path("no-such-port"))));
     QCOMPARE(boards.at(0).toObject().value("verdict").toString(), QStringLiteral("PASS"));
     QCOMPARE(boards.at(1).toObject().value("verdict").toString(), QStringLiteral("FAIL"));
     QVERIFY(!boards.at(1).toObject().contains("failure"));
