@@ -498,7 +498,7 @@ void TestBoards::portsAtOnce()
 {
     const QStringList extra[4] = {{"--seed", "21"},
                                   {"--seed", "22", "--interference", "10@0.2", "--fault-keys", "1"},
-                                  {"--seed", "23", "--frames", "300"},
+                                  {"--seed", "23", "--frames", "300", "--hold-port"},
                                   {"--seed", "24"}};
     QProcess sims[4];
     QStringList ports, outputs;
