@@ -299,11 +299,9 @@ QString suggestionsTable(const Analysis &a)
 QString analysisTable(const Analysis &a)
 {
     QString out;
-    out += QStringLiteral("capture %1: %2 frames of %3 channels, %4\n")
-               .arg(a.name)
-               .arg(a.frames)
-               .arg(a.channels.size())
-               .arg(rateText(a.truth));
+    // The name outside the placeholders: a "%2" in it stays as it is.
+    out += QStringLiteral("capture ") + a.name
+        + QStringLiteral(": %1 frames of %2 channels, %3\n").arg(a.frames).arg(a.channels.size()).arg(rateText(a.truth));
     if (!a.truth.gaps.empty())
         out += gapsText(a) + QLatin1Char('\n');
     out += QStringLiteral("replayed with %1\n\n").arg(describeConfig(a.config));
