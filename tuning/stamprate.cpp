@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "stamprate.h"
+
+#include <algorithm>
+
+namespace tuning {
+
+namespace {
+
+// An interval longer than this, or time running back, is a jump: at least a
+// second, and far beyond the capture's usual interval.
+qint64 gapLimitMs(const std::vector<qint64> &times)
+{
+    std::vector<qint64> steps;
+    const size_t stride = std::max<size_t>(1, times.size() / 4096);
+    for (size_t i = stride; i < times.size(); i += stride)
+        steps.push_back(times[i] - times[i - 1]);
+    // Stamps taken when a batch of frames arrives repeat and then leap, so
+    // the usual interval is the median of the intervals that move at all.
+    steps.erase(std::remove_if(steps.begin(), steps.end(), [](qint64 d) { return d <= 0; }), steps.end());
+    if (steps.empty())
+        return 1000;
+    std::nth_element(steps.begin(), steps.begin() + long(steps.size() / 2), steps.end());
+    return std::max<qint64>(1000, 50 * steps[steps.size() / 2]);
+}
+
+} // namespace
+
+StampRate rateFromStamps(const std::vector<qint64> &times)
+{
+    StampRate r;
+    if (times.size() < 2)
+        return r;
+    const qint64 limit = gapLimitMs(times);
+    const auto isJump = [limit](qint64 d) { return d < 0 || d > limit; };
+    qint64 total = 0, steps = 0;
+    qint64 firstBack = 0; // frame from 1
+    for (size_t i = 1; i < times.size(); ++i) {
+        const qint64 d = times[i] - times[i - 1];
+        if (d < 0 && !firstBack)
+            firstBack = qint64(i) + 1;
+        if (!isJump(d)) {
+            total += d;
+            ++steps;
+            continue;
+        }
+        r.gaps.push_back({qint64(i) + 1, d});
+        // A lone stamp off the line its neighbours keep: the way back from
+        // it is no interval of the capture either.
+        if (i + 1 < times.size() && !isJump(times[i + 1] - times[i - 1])) {
+            if (times[i + 1] - times[i] < 0 && !firstBack)
+                firstBack = qint64(i) + 2;
+            ++i;
+        }
+    }
+    if (steps && total > 0) {
+        r.secondsPerFrame = total / 1000.0 / double(steps);
+        if (r.secondsPerFrame * double(times.size() - 1) >= 1)
+            return r;
+        r.secondsPerFrame = 0;
+        r.fault = QStringLiteral("time stamps span less than a second");
+    } else if (firstBack) {
+        r.fault = QStringLiteral("time stamps run backwards at frame %1").arg(firstBack);
+    } else {
+        r.fault = QStringLiteral("time stamps do not advance");
+    }
+    r.gaps.clear();
+    return r;
+}
+
+} // namespace tuning
