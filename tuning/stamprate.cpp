@@ -35,6 +35,8 @@ StampRate rateFromStamps(const std::vector<qint64> &times)
     const auto isJump = [limit](qint64 d) { return d < 0 || d > limit; };
     qint64 total = 0, steps = 0;
     qint64 firstBack = 0; // frame from 1
+    bool lastCounted = false;
+    qint64 last = 0;
     for (size_t i = 1; i < times.size(); ++i) {
         const qint64 d = times[i] - times[i - 1];
         if (d < 0 && !firstBack)
@@ -42,28 +44,42 @@ StampRate rateFromStamps(const std::vector<qint64> &times)
         if (!isJump(d)) {
             total += d;
             ++steps;
+            lastCounted = true;
+            last = d;
             continue;
         }
-        r.gaps.push_back({qint64(i) + 1, d});
-        // A lone stamp off the line its neighbours keep: the way back from
-        // it is no interval of the capture either.
-        if (i + 1 < times.size() && !isJump(times[i + 1] - times[i - 1])) {
-            if (times[i + 1] - times[i] < 0 && !firstBack)
-                firstBack = qint64(i) + 2;
-            ++i;
+        // A lone stamp off the line its neighbours keep is one fault: the
+        // interval to it and the one from it are both no interval of the
+        // capture, whichever of the two looks like the jump.
+        if (lastCounted && i >= 2 && !isJump(times[i] - times[i - 2])) {
+            total -= last;
+            --steps;
+            r.gaps.push_back({qint64(i), last});
+        } else {
+            r.gaps.push_back({qint64(i) + 1, d});
+            if (i + 1 < times.size() && !isJump(times[i + 1] - times[i - 1])) {
+                if (times[i + 1] - times[i] < 0 && !firstBack)
+                    firstBack = qint64(i) + 2;
+                ++i;
+            }
         }
+        lastCounted = false;
     }
-    if (steps && total > 0) {
+    // A rate needs most of the intervals: two good ones among thousands
+    // running backwards are no rate of the capture.
+    const qint64 intervals = qint64(times.size()) - 1;
+    if (steps && total > 0 && 2 * steps >= intervals) {
         r.secondsPerFrame = total / 1000.0 / double(steps);
-        if (r.secondsPerFrame * double(times.size() - 1) >= 1)
+        if (r.secondsPerFrame * double(intervals) >= 1)
             return r;
-        r.secondsPerFrame = 0;
-        r.fault = QStringLiteral("time stamps span less than a second");
-    } else if (firstBack) {
-        r.fault = QStringLiteral("time stamps run backwards at frame %1").arg(firstBack);
-    } else {
-        r.fault = QStringLiteral("time stamps do not advance");
     }
+    r.secondsPerFrame = 0;
+    if (firstBack)
+        r.fault = QStringLiteral("time stamps run backwards at frame %1").arg(firstBack);
+    else if (total <= 0)
+        r.fault = QStringLiteral("time stamps do not advance");
+    else
+        r.fault = QStringLiteral("time stamps span less than a second");
     r.gaps.clear();
     return r;
 }
