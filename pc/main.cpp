@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainwindow.h"
 
+#include "core/filenames.h"
+#include "core/savefile.h"
+
 #include <QApplication>
 
 #include <cstdio>
@@ -52,6 +55,10 @@ int main(int argc, char *argv[])
     if (answeredWithoutWindow(argc, argv, &status))
         return status;
     QApplication a(argc, argv);
+    // A file name of any bytes opens and saves as it is; a save cut short by
+    // a signal leaves no part file.
+    filenames::keepEveryByte();
+    savefile::removePartsOnSignals();
     MainWindow w;
     w.show();
     return a.exec();

@@ -99,11 +99,10 @@ Result<QString> checkApart(const QStringList &outputs)
             const QString &a = outputs[j], &b = outputs[i];
             if (a.isEmpty() || b.isEmpty())
                 continue;
-            const bool same = (isStream(a) || isStream(b)) ? a == b
-                                                            : sameFile(a, b) || whereItGoes(a) == whereItGoes(b);
-            if (same)
-                return Result<QString>::failure((isStream(b) ? QStringLiteral("standard output") : b)
-                                                + QStringLiteral(": is also ") + a
+            if (isStream(a) && isStream(b))
+                return Result<QString>::failure(QStringLiteral("standard output: is given twice"));
+            if (!isStream(a) && !isStream(b) && (sameFile(a, b) || whereItGoes(a) == whereItGoes(b)))
+                return Result<QString>::failure(b + QStringLiteral(": is also ") + a
                                                 + QStringLiteral(", which the command writes"));
         }
     }

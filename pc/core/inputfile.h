@@ -30,8 +30,8 @@ bool sameFile(const QString &a, const QString &b);
 Result<QString> checkNotInput(const QString &output, const QStringList &inputs);
 
 // Success unless two of one command's outputs name one file, whether it
-// exists yet or not (standard output counts once too); then
-// "SECOND: is also FIRST, which the command writes".
+// exists yet or not; then "SECOND: is also FIRST, which the command
+// writes" ("standard output: is given twice" for "-" twice).
 Result<QString> checkApart(const QStringList &outputs);
 
 } // namespace inputfile
