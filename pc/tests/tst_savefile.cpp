@@ -7,7 +7,7 @@
 // creation, modes, owners and hard links kept, a file the user may not
 // write refused, and nothing left when a signal ends the program.
 
-#include "capturedialogs.h"
+#include "core/capturefile.h"
 #include "fulldisk.h"
 #include "core/savefile.h"
 #include "otheruser.h"
@@ -77,7 +77,7 @@ void TestSaveFile::fullDisk_data()
     QTest::addColumn<QString>("prefix"); // of the warning, before "NAME: reason"
     QTest::newRow("the save unit") << Save([](const QString &p) { return savefile::save(p, QByteArray(9000, 'n')); })
                                    << QString();
-    QTest::newRow("保存 (capture)") << Save([](const QString &p) { return capturedialogs::writeLines(p, longCapture()); })
+    QTest::newRow("保存 (capture)") << Save([](const QString &p) { return capturefile::saveCapture(p, longCapture()); })
                                   << QStringLiteral("Can not write file ");
     QTest::newRow("保存配置") << Save([](const QString &p) {
         return tuningexport::writeConfig(p, tuning::TuneConfig::moduleDefaults());
