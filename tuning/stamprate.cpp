@@ -51,15 +51,19 @@ StampRate rateFromStamps(const std::vector<qint64> &times)
         // A lone stamp off the line its neighbours keep is one fault: the
         // interval to it and the one from it are both no interval of the
         // capture, whichever of the two looks like the jump.
+        // Both are named: each is left out of the rate.
         if (lastCounted && i >= 2 && !isJump(times[i] - times[i - 2])) {
             total -= last;
             --steps;
             r.gaps.push_back({qint64(i), last});
+            r.gaps.push_back({qint64(i) + 1, d});
         } else {
             r.gaps.push_back({qint64(i) + 1, d});
             if (i + 1 < times.size() && !isJump(times[i + 1] - times[i - 1])) {
-                if (times[i + 1] - times[i] < 0 && !firstBack)
+                const qint64 back = times[i + 1] - times[i];
+                if (back < 0 && !firstBack)
                     firstBack = qint64(i) + 2;
+                r.gaps.push_back({qint64(i) + 2, back});
                 ++i;
             }
         }

@@ -17,7 +17,7 @@ namespace tuning {
 
 struct StampRate {
     double secondsPerFrame = 0;  // 0: the stamps give no rate
-    std::vector<TimeGap> gaps;   // the jumps, named and left out of the rate
+    std::vector<TimeGap> gaps;   // the intervals left out of the rate, named
     // Why there is no rate when there are stamps: "time stamps run
     // backwards at frame N", "time stamps do not advance", "time stamps span
     // less than a second"; empty when the rate is theirs or there are none.

@@ -345,7 +345,7 @@ void TestSaveFile::refusedWhereNotWritable()
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
     const auto tryBoth = [path] {
         const Result<QString> saved = savefile::save(path, "new");
-        const Result<QString> window = capturedialogs::writeLines(path, {QStringLiteral("AA 55 00 FF")});
+        const Result<QString> window = capturefile::saveCapture(path, {QStringLiteral("AA 55 00 FF")});
         return saved.reason() + QLatin1Char('|') + window.reason();
     };
     QString got;

@@ -51,9 +51,9 @@ void TestStampRate::rate_data()
     QTest::addColumn<QString>("fault");
     QTest::newRow("even, 30 a second") << 3000 << Stamp(at30) << 30.0 << "" << "";
     QTest::newRow("one stamp a second back") << 3000 << Stamp([](int i) { return at30(i) - (i == 1500 ? 1000 : 0); })
-                                             << 30.0 << "1501:-967" << "";
+                                             << 30.0 << "1501:-967,1502:1033" << "";
     QTest::newRow("one stamp a second ahead")
-        << 3000 << Stamp([](int i) { return at30(i) + (i == 1500 ? 1000 : 0); }) << 30.0 << "1501:1033" << "";
+        << 3000 << Stamp([](int i) { return at30(i) + (i == 1500 ? 1000 : 0); }) << 30.0 << "1501:1033,1502:-967" << "";
     QTest::newRow("the first stamp off") << 3000 << Stamp([](int i) { return at30(i) - (i == 0 ? 5000 : 0); })
                                           << 30.0 << "2:5033" << "";
     QTest::newRow("the last stamp off") << 3000 << Stamp([](int i) { return at30(i) + (i == 2999 ? 9000 : 0); })
