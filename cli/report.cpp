@@ -36,7 +36,7 @@ void addReportOptions(QCommandLineParser *parser)
                                       "reading standard input; - writes it to standard output, which must then not "
                                       "be a terminal). No output may be the capture."),
                        QStringLiteral("FILE")});
-    parser->addOption({QStringLiteral("pdf"), QStringLiteral("Also write the report as a PDF to FILE."),
+    parser->addOption({QStringLiteral("pdf"), QStringLiteral("Also write the report as a PDF to FILE (- for standard output, as for --output)."),
                        QStringLiteral("FILE")});
     parser->addOption({QStringLiteral("width"), QStringLiteral("Width of the picture in pixels, 800 to 6000 (default 1600)."),
                        QStringLiteral("PIXELS")});
