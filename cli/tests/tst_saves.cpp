@@ -360,7 +360,8 @@ void TestSaves::hardLinks()
     QCOMPARE(readAll(one), readAll(two));
 
     QProcess board;
-    const QString port = startBoard(&board, {QStringLiteral("--fast"), QStringLiteral("--frames"), QStringLiteral("40")});
+    const QString port = startBoard(&board, {QStringLiteral("--fast"), QStringLiteral("--frames"), QStringLiteral("40"),
+                                             QStringLiteral("--hold-port")});
     QVERIFY(!port.isEmpty());
     const Run c = run({QStringLiteral("capture"), QStringLiteral("--port"), port, QStringLiteral("--frames"),
                        QStringLiteral("40"), QStringLiteral("-o"), two});
