@@ -141,6 +141,20 @@ private:
     int m_fd = -1;
 };
 
+// The program as a terminal starts it in the foreground: SIGINT and SIGHUP
+// at their default, whatever the test was started with (a background job
+// of a shell ignores SIGINT, and the program keeps a signal ignored).
+class ForegroundProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override
+    {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGHUP, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+    }
+};
+
 QStringList namesIn(const QString &dir)
 {
     QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -460,7 +474,7 @@ void TestSaves::signalLeavesNoPart()
     QVERIFY(writeFile(out, "earlier\n"));
     FolderWatch watch(dir.path());
     QVERIFY(watch.isValid());
-    QProcess p;
+    ForegroundProcess p;
     p.start(kCli, {QStringLiteral("csv"), m_big, QStringLiteral("-o"), out});
     QVERIFY(!watch.waitForPart(p).isEmpty());
     ::kill(pid_t(p.processId()), signal);
