@@ -27,4 +27,10 @@ using tuning::TuneConfig;
 Result<QString> writeReport(const QString &name, const Analysis &a, int width, const QString &png, const QString &pdf,
                             const QStringList &more = {});
 
+// The same, each picture handed to save (path, bytes) instead: palvitra-cli
+// writes "-" to standard output.
+using SaveBytes = Result<QString> (*)(const QString &path, const QByteArray &bytes);
+Result<QString> writeReport(const QString &name, const Analysis &a, int width, const QString &png, const QString &pdf,
+                            SaveBytes save, const QStringList &more = {});
+
 } // namespace report
