@@ -280,6 +280,11 @@ PortCapture capturePort(const CaptureOptions &o)
     return out;
 }
 
+bool captureStopRequested()
+{
+    return stopRequest.load() != 0;
+}
+
 void prepareCapture(bool checksum)
 {
     useCheckSum.store(checksum, std::memory_order_relaxed);

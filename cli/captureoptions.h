@@ -41,6 +41,8 @@ PortCapture capturePort(const CaptureOptions &o);
 // What capture sets up once a process: the checksum rule, the cutter's
 // debug messages dropped, the signal handlers.
 void prepareCapture(bool checksum);
+// Whether a signal (Ctrl-C, SIGTERM, SIGHUP) asked the runs to end.
+bool captureStopRequested();
 
 // Empty when the command line is good, else what is wrong with it in one
 // phrase; *help when it asks for the usage.

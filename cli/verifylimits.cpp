@@ -69,7 +69,10 @@ std::vector<BoardSource> readPorts(const QCommandLineParser &parser, double seco
         const PortCapture &r = results[i];
         BoardSource &s = sources[i];
         const QString port = options[i].port;
-        if (r.exit != ExitOk) {
+        if (captureStopRequested()) {
+            // Ctrl-C on the station: no board is judged on part of its time.
+            s.failure = QStringLiteral("stopped by a signal before %1 s were read from %2").arg(seconds).arg(port);
+        } else if (r.exit != ExitOk) {
             s.failure = r.failure.isEmpty() ? QStringLiteral("capture of %1 failed").arg(port) : r.failure;
         } else if (r.frames == 0) {
             s.failure = QStringLiteral("no frames from %1 in %2 s").arg(port).arg(seconds);
