@@ -119,26 +119,14 @@ void LimitsView::setFigures(const tuning::Analysis &analysis, bool whole)
     for (const tuning::KeyVerdict &kv : m_verdict.keys)
         rows += int(kv.checks.size());
     m_table->setRowCount(rows);
+    // The failing checks first, in key order, so they are in sight without
+    // scrolling; then the passing ones.
     int row = 0;
-    for (const tuning::KeyVerdict &kv : m_verdict.keys) {
-        for (const tuning::LimitCheck &c : kv.checks) {
-            const QStringList cells{QString::number(kv.key), title(c.name), range(c), cell(c.value),
-                                    c.pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")};
-            for (int col = 0; col < Columns; ++col) {
-                auto *item = new QTableWidgetItem(cells[col]);
-                if (col == Limit) {
-                    item->setData(Qt::UserRole, c.name);
-                    item->setToolTip(tuning::checkTitle(c.name));
-                }
-                if (col >= Range)
-                    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                if (col == Result)
-                    item->setBackground(c.pass ? PassColour : FailColour);
-                m_table->setItem(row, col, item);
-            }
-            ++row;
-        }
-    }
+    for (const bool passing : {false, true})
+        for (const tuning::KeyVerdict &kv : m_verdict.keys)
+            for (const tuning::LimitCheck &c : kv.checks)
+                if (c.pass == passing)
+                    setRow(row++, kv.key, c);
     QString text = tr("限值 %1：%2（%3）")
                        .arg(QFileInfo(m_file).fileName(),
                             m_verdict.pass() ? QStringLiteral("PASS") : QStringLiteral("FAIL"),
@@ -148,6 +136,24 @@ void LimitsView::setFigures(const tuning::Analysis &analysis, bool whole)
     m_summary->setText(text);
     m_summary->setStyleSheet(QStringLiteral("QLabel { background: %1; }")
                                  .arg((m_verdict.pass() ? PassColour : FailColour).name()));
+}
+
+void LimitsView::setRow(int row, int key, const tuning::LimitCheck &c)
+{
+    const QStringList cells{QString::number(key), title(c.name), range(c), cell(c.value),
+                            c.pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")};
+    for (int col = 0; col < Columns; ++col) {
+        auto *item = new QTableWidgetItem(cells[col]);
+        if (col == Limit) {
+            item->setData(Qt::UserRole, c.name);
+            item->setToolTip(tuning::checkTitle(c.name));
+        }
+        if (col >= Range)
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (col == Result)
+            item->setBackground(c.pass ? PassColour : FailColour);
+        m_table->setItem(row, col, item);
+    }
 }
 
 QStringList LimitsView::reportLines() const

@@ -43,6 +43,8 @@ public:
     QLabel *summary() const { return m_summary; }
 
 private:
+    void setRow(int row, int key, const tuning::LimitCheck &c);
+
     tuning::Limits m_limits;
     QString m_file;
     bool m_loaded = false;
