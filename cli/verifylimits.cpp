@@ -132,12 +132,126 @@ bool limitsWanted(const QCommandLineParser &parser)
     return false;
 }
 
+namespace {
+
+// One-line usage error of verify.
+int usage(const QString &what)
+{
+    return fail(QStringLiteral("verify: ") + what + QStringLiteral(" (see palvitra-cli verify --help)"), ExitUsage);
+}
+
+// The options that go with --port, or their absence without it: -1 when
+// sound, else the exit status after the message.
+int readPortOptions(const QCommandLineParser &parser, double *seconds, int *baud)
+{
+    const QStringList ports = parser.values(QStringLiteral("port"));
+    if (ports.isEmpty()) {
+        for (const char *name : {"baud", "for", "output"})
+            if (parser.isSet(QLatin1String(name)))
+                return usage(QStringLiteral("--%1 goes with --port").arg(QLatin1String(name)));
+        return -1;
+    }
+    double minutes = 0;
+    if (!parser.isSet(QStringLiteral("for")) || !parseDuration(parser.value(QStringLiteral("for")), &minutes))
+        return usage(QStringLiteral("--port needs --for DURATION, such as 10s"));
+    *seconds = minutes * 60;
+    if (parser.isSet(QStringLiteral("baud"))) {
+        bool ok = false;
+        *baud = parser.value(QStringLiteral("baud")).toInt(&ok);
+        if (!ok || *baud <= 0)
+            return usage(QStringLiteral("--baud: expected a baud rate, not '%1'").arg(parser.value(QStringLiteral("baud"))));
+    }
+    const QStringList outputs = parser.values(QStringLiteral("output"));
+    if (outputs.size() > ports.size())
+        return usage(QStringLiteral("%1 -o files for %2 ports").arg(outputs.size()).arg(ports.size()));
+    for (const QString &out : outputs)
+        if (const auto apart = inputfile::checkNotInput(out, ports); !apart)
+            return usage(apart.reason());
+    return -1;
+}
+
+// The limits file --limits names; -1 when read, else the exit status.
+int readLimitsOption(const QCommandLineParser &parser, tuning::Limits *limits)
+{
+    QByteArray bytes;
+    const QString file = parser.value(QStringLiteral("limits"));
+    if (const auto read = readSmallFile(file, &bytes); !read)
+        return fail(QStringLiteral("verify: --limits ") + read.reason());
+    if (const auto read = tuning::readLimits(bytes, file, limits); !read)
+        return fail(QStringLiteral("verify: --limits ") + read.reason());
+    return -1;
+}
+
+// The captures named (standard input for none), as boards.
+std::vector<BoardSource> fileSources(const QStringList &files, const QStringList &names)
+{
+    std::vector<BoardSource> sources;
+    for (int i = 0; i < std::max(1, int(files.size())); ++i) {
+        BoardSource s;
+        s.file = files.value(i);
+        s.kept = s.file.isEmpty() || s.file == QLatin1String("-") ? QString() : s.file;
+        s.name = !names.isEmpty() ? names[i] : s.kept.isEmpty() ? QStringLiteral("standard input") : s.file;
+        sources.push_back(s);
+    }
+    return sources;
+}
+
+// Each board analysed and held against the limits, one after the other
+// (the module replays one capture at a time). -1 when all are judged; a
+// capture file that cannot be read ends the run as bad input (its exit
+// status), a capture read from a port that cannot be is that board's FAIL.
+int judge(const std::vector<BoardSource> &sources, bool fromPorts, bool checkSum, const AnalysisOptions &options,
+          const tuning::Limits &limits, std::vector<tuning::BoardVerdict> *verdicts)
+{
+    for (const BoardSource &s : sources) {
+        tuning::BoardVerdict v;
+        if (s.failure.isEmpty()) {
+            Analysis a;
+            const int bad = analyseFile(s.file, checkSum, options, &a);
+            if (bad >= 0 && !fromPorts)
+                return bad;
+            if (bad >= 0)
+                v.failure = QStringLiteral("the capture from %1 cannot be read").arg(s.name);
+            else
+                v = tuning::checkLimits(a, limits);
+        } else {
+            v.failure = s.failure;
+        }
+        v.board = s.name;
+        v.capture = s.kept;
+        verdicts->push_back(v);
+    }
+    return -1;
+}
+
+// The verdicts on standard output (lines or JSON) and in --junit; the exit
+// status.
+int writeVerdicts(const QCommandLineParser &parser, const std::vector<tuning::BoardVerdict> &verdicts)
+{
+    QByteArray text;
+    if (parser.isSet(QStringLiteral("json"))) {
+        text = tuning::verdictsJson(verdicts);
+    } else {
+        for (const tuning::BoardVerdict &v : verdicts)
+            text += tuning::verdictLine(v).toLocal8Bit() + '\n';
+        if (verdicts.size() > 1)
+            text += tuning::verdictSummary(verdicts).toLocal8Bit() + '\n';
+    }
+    if (parser.isSet(QStringLiteral("junit")))
+        if (const auto saved = savefile::save(parser.value(QStringLiteral("junit")), tuning::verdictsJUnit(verdicts)); !saved)
+            return fail(QStringLiteral("verify: --junit ") + saved.reason());
+    if (!writeOutput(text))
+        return fail(QStringLiteral("standard output: write failed"));
+    for (const tuning::BoardVerdict &v : verdicts)
+        if (!v.pass())
+            return ExitFail;
+    return ExitOk;
+}
+
+} // namespace
+
 int verifyLimits(const QCommandLineParser &parser)
 {
-    const QString sub = QStringLiteral("verify");
-    const auto usage = [&](const QString &what) {
-        return fail(sub + QStringLiteral(": ") + what + QStringLiteral(" (see palvitra-cli verify --help)"), ExitUsage);
-    };
     if (!parser.isSet(QStringLiteral("limits")))
         return usage(QStringLiteral("--json, --junit, --board, --port, --baud, --for and -o go with --limits"));
     const QStringList files = parser.positionalArguments();
@@ -150,97 +264,27 @@ int verifyLimits(const QCommandLineParser &parser)
         return usage(QStringLiteral("%1 --board names for %2 boards").arg(names.size()).arg(boards));
     double seconds = 0;
     int baud = 115200;
-    if (ports.isEmpty()) {
-        for (const char *name : {"baud", "for", "output"})
-            if (parser.isSet(QLatin1String(name)))
-                return usage(QStringLiteral("--%1 goes with --port").arg(QLatin1String(name)));
-    } else {
-        double minutes = 0;
-        if (!parser.isSet(QStringLiteral("for")) || !parseDuration(parser.value(QStringLiteral("for")), &minutes))
-            return usage(QStringLiteral("--port needs --for DURATION, such as 10s"));
-        seconds = minutes * 60;
-        if (parser.isSet(QStringLiteral("baud"))) {
-            bool ok = false;
-            baud = parser.value(QStringLiteral("baud")).toInt(&ok);
-            if (!ok || baud <= 0)
-                return usage(QStringLiteral("--baud: expected a baud rate, not '%1'").arg(parser.value(QStringLiteral("baud"))));
-        }
-        const QStringList outputs = parser.values(QStringLiteral("output"));
-        if (outputs.size() > ports.size())
-            return usage(QStringLiteral("%1 -o files for %2 ports").arg(outputs.size()).arg(ports.size()));
-        for (const QString &out : outputs)
-            if (const auto apart = inputfile::checkNotInput(out, ports); !apart)
-                return usage(apart.reason());
-    }
-
-    QByteArray limitsBytes;
-    const QString limitsFile = parser.value(QStringLiteral("limits"));
-    if (const auto read = readSmallFile(limitsFile, &limitsBytes); !read)
-        return fail(sub + QStringLiteral(": --limits ") + read.reason());
+    if (const int bad = readPortOptions(parser, &seconds, &baud); bad >= 0)
+        return bad;
     tuning::Limits limits;
-    if (const auto read = tuning::readLimits(limitsBytes, limitsFile, &limits); !read)
-        return fail(sub + QStringLiteral(": --limits ") + read.reason());
+    if (const int bad = readLimitsOption(parser, &limits); bad >= 0)
+        return bad;
     AnalysisOptions options;
-    if (const int bad = readAnalysisOptions(parser, sub, limits.config, true, &options); bad >= 0)
+    if (const int bad = readAnalysisOptions(parser, QStringLiteral("verify"), limits.config, true, &options); bad >= 0)
         return bad;
     options.suggest = false;
     if (parser.isSet(QStringLiteral("header")))
         return writeOutput(headerText(options.config)) ? ExitOk : fail(QStringLiteral("standard output: write failed"));
 
-    std::vector<BoardSource> sources;
     QTemporaryDir dir;
-    if (ports.isEmpty()) {
-        for (int i = 0; i < boards; ++i) {
-            BoardSource s;
-            s.file = files.value(i);
-            s.kept = s.file.isEmpty() || s.file == QLatin1String("-") ? QString() : s.file;
-            s.name = !names.isEmpty() ? names[i] : s.kept.isEmpty() ? QStringLiteral("standard input") : s.file;
-            sources.push_back(s);
-        }
-    } else {
-        if (!dir.isValid())
-            return fail(sub + QStringLiteral(": no folder for the captures: ") + dir.errorString());
-        sources = readPorts(parser, seconds, baud, dir.path());
-    }
-
+    if (!ports.isEmpty() && !dir.isValid())
+        return fail(QStringLiteral("verify: no folder for the captures: ") + dir.errorString());
+    const std::vector<BoardSource> sources =
+        ports.isEmpty() ? fileSources(files, names) : readPorts(parser, seconds, baud, dir.path());
     std::vector<tuning::BoardVerdict> verdicts;
-    for (const BoardSource &s : sources) {
-        tuning::BoardVerdict v;
-        if (s.failure.isEmpty()) {
-            Analysis a;
-            const int bad = analyseFile(s.file, checkSumWanted(parser), options, &a);
-            if (bad >= 0 && ports.isEmpty())
-                return bad; // a capture file that cannot be read is bad input
-            if (bad >= 0)
-                v.failure = QStringLiteral("the capture from %1 cannot be read").arg(s.name);
-            else
-                v = tuning::checkLimits(a, limits);
-        } else {
-            v.failure = s.failure;
-        }
-        v.board = s.name;
-        v.capture = s.kept;
-        verdicts.push_back(v);
-    }
-
-    QByteArray text;
-    if (parser.isSet(QStringLiteral("json"))) {
-        text = tuning::verdictsJson(verdicts);
-    } else {
-        for (const tuning::BoardVerdict &v : verdicts)
-            text += tuning::verdictLine(v).toLocal8Bit() + '\n';
-        if (verdicts.size() > 1)
-            text += tuning::verdictSummary(verdicts).toLocal8Bit() + '\n';
-    }
-    if (parser.isSet(QStringLiteral("junit")))
-        if (const auto saved = savefile::save(parser.value(QStringLiteral("junit")), tuning::verdictsJUnit(verdicts)); !saved)
-            return fail(sub + QStringLiteral(": --junit ") + saved.reason());
-    if (!writeOutput(text))
-        return fail(QStringLiteral("standard output: write failed"));
-    for (const tuning::BoardVerdict &v : verdicts)
-        if (!v.pass())
-            return ExitFail;
-    return ExitOk;
+    if (const int bad = judge(sources, !ports.isEmpty(), checkSumWanted(parser), options, limits, &verdicts); bad >= 0)
+        return bad;
+    return writeVerdicts(parser, verdicts);
 }
 
 } // namespace cli

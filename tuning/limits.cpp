@@ -95,6 +95,39 @@ Limit deriveOne(int figure, const Spread &s, double noiseMean)
     return l;
 }
 
+// Key k's limits from the boards' figures; a figure some board does not
+// show is left open, its comment naming the board.
+KeyLimits keyLimits(const std::vector<const Analysis *> &boards, const TuneConfig &config, int k)
+{
+    KeyLimits kl;
+    kl.key = k;
+    std::vector<KeyFigures> figures;
+    for (const Analysis *a : boards)
+        figures.push_back(keyFigures(a->keys[size_t(k)], config));
+    std::vector<double> noise;
+    for (const KeyFigures &f : figures)
+        if (!std::isnan(f.noise))
+            noise.push_back(f.noise);
+    const double noiseMean = spreadOf(noise).mean;
+    for (int fig = 0; fig < LimitFigures; ++fig) {
+        std::vector<double> v;
+        QString without;
+        for (size_t b = 0; b < figures.size(); ++b) {
+            const double x = figureValue(figures[b], fig);
+            if (std::isnan(x))
+                without = boards[b]->name;
+            else
+                v.push_back(x);
+        }
+        if (without.isEmpty())
+            kl.limits[fig] = deriveOne(fig, spreadOf(v), noiseMean);
+        else
+            kl.limits[fig].derivation = QStringLiteral("%1: not limited, %2 does not show it (no quiet or no touched frames)")
+                                            .arg(QLatin1String(Rules[fig].what), without);
+    }
+    return kl;
+}
+
 } // namespace
 
 const char *limitName(int figure)
@@ -169,36 +202,8 @@ bool deriveLimits(const std::vector<const Analysis *> &boards, Limits *limits, L
     out.config = config;
     for (const Analysis *a : boards)
         out.captures << a->name;
-    for (int k = 0; k < config.keys; ++k) {
-        KeyLimits kl;
-        kl.key = k;
-        std::vector<KeyFigures> figures;
-        for (const Analysis *a : boards)
-            figures.push_back(keyFigures(a->keys[size_t(k)], config));
-        std::vector<double> noise;
-        for (const KeyFigures &f : figures)
-            if (!std::isnan(f.noise))
-                noise.push_back(f.noise);
-        const double noiseMean = spreadOf(noise).mean;
-        for (int fig = 0; fig < LimitFigures; ++fig) {
-            std::vector<double> v;
-            QString without;
-            for (size_t b = 0; b < figures.size(); ++b) {
-                const double x = figureValue(figures[b], fig);
-                if (std::isnan(x))
-                    without = boards[b]->name;
-                else
-                    v.push_back(x);
-            }
-            if (!without.isEmpty()) {
-                kl.limits[fig].derivation = QStringLiteral("%1: not limited, %2 does not show it (no quiet or no touched frames)")
-                                                .arg(QLatin1String(Rules[fig].what), without);
-                continue;
-            }
-            kl.limits[fig] = deriveOne(fig, spreadOf(v), noiseMean);
-        }
-        out.keys.push_back(kl);
-    }
+    for (int k = 0; k < config.keys; ++k)
+        out.keys.push_back(keyLimits(boards, config, k));
     *limits = out;
     return true;
 }
@@ -380,96 +385,121 @@ QString keySetting(const QString &name, const Value &v, const QString &file, Key
     return QStringLiteral("unknown limit '%1' (key, %2)").arg(name, known.join(QStringLiteral(", ")));
 }
 
-// What the whole file must hold once read; empty when it does.
-QString wholeFileReason(const Limits &out, bool sawConfig, int difCount)
+// The limits file line by line: each step returns the reason a line is
+// wrong, empty when it is right.
+class LimitsReader
 {
-    if (!sawConfig || !difCount)
-        return QStringLiteral("no [config] table with the module's configuration (mode, keys, ths, dif, tkfs, debounce)");
-    if (difCount != out.config.keys)
-        return QStringLiteral("[config] has %1 differences for %2 keys").arg(difCount).arg(out.config.keys);
-    for (const KeyLimits &kl : out.keys) {
-        if (kl.key >= out.config.keys)
-            return QStringLiteral("key %1 is limited, but [config] has %2 keys").arg(kl.key).arg(out.config.keys);
-        for (int f = 0; f < LimitFigures; ++f)
-            if (kl.limits[f].min > kl.limits[f].max)
-                return QStringLiteral("key %1: %2_min is above %2_max").arg(kl.key).arg(QLatin1String(Names[f]));
+public:
+    explicit LimitsReader(const QString &file) : m_file(file) { m_out.config = TuneConfig::moduleDefaults(); }
+
+    QString line(const QString &text)
+    {
+        const QString line = text.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            return QString();
+        if (line == QLatin1String("[config]") || line == QLatin1String("[golden]") || line == QLatin1String("[[key]]"))
+            return table(line);
+        static const QRegularExpression assignment(QStringLiteral("^([A-Za-z_0-9]+)\\s*=(.*)$"));
+        const QRegularExpressionMatch m = assignment.match(line);
+        if (!m.hasMatch())
+            return QStringLiteral("expected [config], [golden], [[key]] or name = value, not '%1'").arg(line);
+        return setting(m.captured(1), m.captured(2));
     }
-    return QString();
-}
+
+    // After the last line: the last table's key, then what the whole file
+    // must hold.
+    QString lastKey() const
+    {
+        return m_table == Key && m_out.keys.back().key < 0 ? QStringLiteral("the last [[key]] table has no key = N")
+                                                           : QString();
+    }
+    QString whole() const
+    {
+        if (!m_sawConfig || !m_difCount)
+            return QStringLiteral("no [config] table with the module's configuration (mode, keys, ths, dif, tkfs, debounce)");
+        if (m_difCount != m_out.config.keys)
+            return QStringLiteral("[config] has %1 differences for %2 keys").arg(m_difCount).arg(m_out.config.keys);
+        for (const KeyLimits &kl : m_out.keys) {
+            if (kl.key >= m_out.config.keys)
+                return QStringLiteral("key %1 is limited, but [config] has %2 keys").arg(kl.key).arg(m_out.config.keys);
+            for (int f = 0; f < LimitFigures; ++f)
+                if (kl.limits[f].min > kl.limits[f].max)
+                    return QStringLiteral("key %1: %2_min is above %2_max").arg(kl.key).arg(QLatin1String(Names[f]));
+        }
+        return QString();
+    }
+    const Limits &limits() const { return m_out; }
+
+private:
+    enum Table { None, Config, Golden, Key };
+
+    QString table(const QString &line)
+    {
+        if (m_table == Key && m_out.keys.back().key < 0)
+            return QStringLiteral("the [[key]] table before has no key = N");
+        m_seen.clear();
+        if (line == QLatin1String("[[key]]")) {
+            m_table = Key;
+            m_out.keys.push_back(KeyLimits());
+            m_out.keys.back().key = -1;
+            return QString();
+        }
+        m_table = line == QLatin1String("[config]") ? Config : Golden;
+        if (m_tables.contains(line))
+            return line + QStringLiteral(" appears twice");
+        m_tables.insert(line);
+        m_sawConfig = m_sawConfig || m_table == Config;
+        return QString();
+    }
+
+    QString setting(const QString &name, const QString &rest)
+    {
+        Value v;
+        int at = 0;
+        if (!parseValue(rest, &at, &v))
+            return QStringLiteral("%1: expected a number, a \"text\" or a [list], not '%2'").arg(name, rest.trimmed());
+        const QString after = rest.mid(at).trimmed();
+        if (!after.isEmpty() && !after.startsWith(QLatin1Char('#')))
+            return QStringLiteral("%1: unexpected '%2' after the value").arg(name, after);
+        if (m_table == None)
+            return QStringLiteral("%1 outside any table ([config], [golden] or [[key]])").arg(name);
+        if (m_seen.contains(name))
+            return QStringLiteral("%1 given twice in its table").arg(name);
+        m_seen.insert(name);
+        if (m_table == Config)
+            return configSetting(name, v, &m_out.config, &m_difCount);
+        if (m_table == Key)
+            return keySetting(name, v, m_file, &m_out.keys.back(), &m_keysSeen);
+        if (name != QLatin1String("captures") || v.kind != Value::List)
+            return QStringLiteral("[golden] holds captures = [\"FILE\", ...], not '%1'").arg(name);
+        for (const Value &item : v.items)
+            m_out.captures << (item.kind == Value::String ? item.string : QString::number(item.number));
+        return QString();
+    }
+
+    QString m_file;
+    Limits m_out;
+    Table m_table = None;
+    bool m_sawConfig = false;
+    int m_difCount = 0;
+    QSet<QString> m_tables, m_seen; // tables met; names met in the current one
+    QSet<int> m_keysSeen;
+};
 
 } // namespace
 
 Result<QString> readLimits(const QByteArray &bytes, const QString &file, Limits *limits)
 {
-    static const QRegularExpression assignment(QStringLiteral("^([A-Za-z_0-9]+)\\s*=(.*)$"));
     const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
-    Limits out;
-    out.config = TuneConfig::moduleDefaults();
-    enum { None, Config, Golden, Key } table = None;
-    bool sawConfig = false;
-    int difCount = 0;
-    QSet<QString> tables, seen; // tables met; names met in the current one
-    QSet<int> keysSeen;
-    const auto bad = [&](int line, const QString &why) {
-        return Result<QString>::failure(QStringLiteral("%1:%2: %3").arg(file).arg(line + 1).arg(why));
-    };
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString line = lines[i].trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line == QLatin1String("[config]") || line == QLatin1String("[golden]") || line == QLatin1String("[[key]]")) {
-            if (table == Key && out.keys.back().key < 0)
-                return bad(i, QStringLiteral("the [[key]] table before has no key = N"));
-            if (line == QLatin1String("[[key]]")) {
-                table = Key;
-                out.keys.push_back(KeyLimits());
-                out.keys.back().key = -1;
-            } else {
-                table = line == QLatin1String("[config]") ? Config : Golden;
-                if (tables.contains(line))
-                    return bad(i, line + QStringLiteral(" appears twice"));
-                tables.insert(line);
-                sawConfig = sawConfig || table == Config;
-            }
-            seen.clear();
-            continue;
-        }
-        const QRegularExpressionMatch m = assignment.match(line);
-        if (!m.hasMatch())
-            return bad(i, QStringLiteral("expected [config], [golden], [[key]] or name = value, not '%1'").arg(line));
-        const QString name = m.captured(1);
-        const QString rest = m.captured(2);
-        Value v;
-        int at = 0;
-        if (!parseValue(rest, &at, &v))
-            return bad(i, QStringLiteral("%1: expected a number, a \"text\" or a [list], not '%2'").arg(name, rest.trimmed()));
-        const QString after = rest.mid(at).trimmed();
-        if (!after.isEmpty() && !after.startsWith(QLatin1Char('#')))
-            return bad(i, QStringLiteral("%1: unexpected '%2' after the value").arg(name, after));
-        if (table == None)
-            return bad(i, QStringLiteral("%1 outside any table ([config], [golden] or [[key]])").arg(name));
-        if (seen.contains(name))
-            return bad(i, QStringLiteral("%1 given twice in its table").arg(name));
-        seen.insert(name);
-        QString why;
-        if (table == Config) {
-            why = configSetting(name, v, &out.config, &difCount);
-        } else if (table == Key) {
-            why = keySetting(name, v, file, &out.keys.back(), &keysSeen);
-        } else if (name != QLatin1String("captures") || v.kind != Value::List) {
-            why = QStringLiteral("[golden] holds captures = [\"FILE\", ...], not '%1'").arg(name);
-        } else {
-            for (const Value &item : v.items)
-                out.captures << (item.kind == Value::String ? item.string : QString::number(item.number));
-        }
-        if (!why.isEmpty())
-            return bad(i, why);
-    }
-    if (table == Key && out.keys.back().key < 0)
-        return bad(lines.size() - 1, QStringLiteral("the last [[key]] table has no key = N"));
-    if (const QString why = wholeFileReason(out, sawConfig, difCount); !why.isEmpty())
+    LimitsReader reader(file);
+    for (int i = 0; i < lines.size(); ++i)
+        if (const QString why = reader.line(lines[i]); !why.isEmpty())
+            return Result<QString>::failure(QStringLiteral("%1:%2: %3").arg(file).arg(i + 1).arg(why));
+    if (const QString why = reader.lastKey(); !why.isEmpty())
+        return Result<QString>::failure(QStringLiteral("%1:%2: %3").arg(file).arg(lines.size()).arg(why));
+    if (const QString why = reader.whole(); !why.isEmpty())
         return Result<QString>::failure(file + QStringLiteral(": ") + why);
-    *limits = out;
+    *limits = reader.limits();
     return Result<QString>::success();
 }
 
