@@ -36,6 +36,38 @@ QStringList scriptWith(const QString &touch2)
     return s;
 }
 
+// The frames a --record file names, as capture lines' hex bytes.
+QByteArrayList recordedFrames(const QString &record)
+{
+    QFile rec(record);
+    QByteArrayList sent;
+    if (!rec.open(QIODevice::ReadOnly))
+        return sent;
+    for (const QByteArray &line : rec.readAll().split('\n')) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QList<QByteArray> f = line.split(' ');
+        QVector<int> values;
+        for (int j = 3; j < f.size(); ++j)
+            values.append(f[j].toInt());
+        sent << toHexText(debugframes::makeFrame(values)).toLatin1();
+    }
+    return sent;
+}
+
+// A capture's frames without their time stamps.
+QByteArrayList capturedFrames(const QString &capture)
+{
+    QFile cap(capture);
+    QByteArrayList kept;
+    if (!cap.open(QIODevice::ReadOnly))
+        return kept;
+    for (const QByteArray &line : cap.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            kept << line.left(line.indexOf(" | ")).trimmed();
+    return kept;
+}
+
 } // namespace
 
 class TestBoards : public QObject
@@ -550,25 +582,11 @@ void TestBoards::portsAtOnce()
             pass = pass && c.toObject().value("pass").toBool();
         QCOMPARE(pass, kv.toObject().value("key").toInt() != 1);
     }
+    // Every frame from the first on, none lost or changed; at most the few
+    // sent as the time ran out are not in it.
     for (int i = 0; i < 3; ++i) {
-        QFile rec(path(QStringLiteral("port%1.rec").arg(i))), cap(outputs[i]);
-        QVERIFY(rec.open(QIODevice::ReadOnly) && cap.open(QIODevice::ReadOnly));
-        QByteArrayList sent;
-        for (const QByteArray &line : rec.readAll().split('\n')) {
-            if (line.isEmpty() || line.startsWith('#'))
-                continue;
-            const QList<QByteArray> f = line.split(' ');
-            QVector<int> values;
-            for (int j = 3; j < f.size(); ++j)
-                values.append(f[j].toInt());
-            sent << toHexText(debugframes::makeFrame(values)).toLatin1();
-        }
-        QByteArrayList kept;
-        for (const QByteArray &line : cap.readAll().split('\n'))
-            if (!line.trimmed().isEmpty())
-                kept << line.left(line.indexOf(" | ")).trimmed();
-        // Every frame from the first on, none lost or changed; at most the
-        // few sent as the time ran out are not in it.
+        const QByteArrayList sent = recordedFrames(path(QStringLiteral("port%1.rec").arg(i)));
+        const QByteArrayList kept = capturedFrames(outputs[i]);
         QVERIFY(kept.size() >= (i == 2 ? 300 : 550));
         QVERIFY(sent.size() - kept.size() <= (i == 2 ? 0 : 5));
         QVERIFY(sent.mid(0, kept.size()) == kept);

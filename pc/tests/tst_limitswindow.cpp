@@ -63,6 +63,46 @@ bool loadFile(MainWindow &w, const QString &path)
     return QTest::qWaitFor([&] { return driver.answers.isEmpty() && !w.loadingWidget && w.frameCount > 0; }, 60000);
 }
 
+// "KEY NAME" of each failing row of the limits table, after checking that
+// every row's result is PASS or FAIL in its colour.
+QStringList failsInTable(QTableWidget *table)
+{
+    QStringList fails;
+    [&] {
+        QCOMPARE(table->rowCount(), 4 * 7);
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QString result = table->item(row, tuneview::LimitsView::Result)->text();
+            const QColor colour = table->item(row, tuneview::LimitsView::Result)->background().color();
+            QVERIFY(result == QLatin1String("PASS") || result == QLatin1String("FAIL"));
+            QCOMPARE(colour.red() > colour.green(), result == QLatin1String("FAIL"));
+            if (result == QLatin1String("FAIL"))
+                fails << table->item(row, tuneview::LimitsView::Key)->text() + QLatin1Char(' ')
+                             + table->item(row, tuneview::LimitsView::Limit)->data(Qt::UserRole).toString();
+        }
+    }();
+    return fails;
+}
+
+// "KEY NAME" of each failing check of palvitra-cli verify --limits --json.
+QStringList failsOfVerify(const QString &limits, const QString &capture, int exitCode)
+{
+    QStringList fails;
+    [&] {
+        int code = -1;
+        const QJsonArray boards = QJsonDocument::fromJson(cli({"verify", "--limits", limits, "--json", capture}, &code))
+                                      .object()
+                                      .value("boards")
+                                      .toArray();
+        QCOMPARE(code, exitCode);
+        for (const QJsonValue &kv : boards.at(0).toObject().value("keys").toArray())
+            for (const QJsonValue &c : kv.toObject().value("checks").toArray())
+                if (!c.toObject().value("pass").toBool())
+                    fails << QString::number(kv.toObject().value("key").toInt()) + QLatin1Char(' ')
+                                 + c.toObject().value("name").toString();
+    }();
+    return fails;
+}
+
 } // namespace
 
 class TestLimitsWindow : public QObject
@@ -140,28 +180,12 @@ void TestLimitsWindow::verdictInFiguresTab()
 
     // The table as the user reads it: per key and limit the result in
     // colour; the same checks that verify --limits fails.
-    QTableWidget *table = view->table();
-    QCOMPARE(table->rowCount(), 4 * 7);
-    QStringList windowFails;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QString result = table->item(row, tuneview::LimitsView::Result)->text();
-        const QColor colour = table->item(row, tuneview::LimitsView::Result)->background().color();
-        QVERIFY(result == QLatin1String("PASS") || result == QLatin1String("FAIL"));
-        QCOMPARE(colour.red() > colour.green(), result == QLatin1String("FAIL"));
-        if (result == QLatin1String("FAIL"))
-            windowFails << table->item(row, tuneview::LimitsView::Key)->text() + QLatin1Char(' ')
-                               + table->item(row, tuneview::LimitsView::Limit)->data(Qt::UserRole).toString();
-    }
-    int code = -1;
-    const QJsonArray boards =
-        QJsonDocument::fromJson(cli({"verify", "--limits", limits, "--json", capture}, &code)).object().value("boards").toArray();
-    QCOMPARE(code, failingKey < 0 ? 0 : 5);
-    QStringList cliFails;
-    for (const QJsonValue &kv : boards.at(0).toObject().value("keys").toArray())
-        for (const QJsonValue &c : kv.toObject().value("checks").toArray())
-            if (!c.toObject().value("pass").toBool())
-                cliFails << QString::number(kv.toObject().value("key").toInt()) + QLatin1Char(' ')
-                                + c.toObject().value("name").toString();
+    const QStringList windowFails = failsInTable(view->table());
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList cliFails = failsOfVerify(limits, capture, failingKey < 0 ? 0 : 5);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(windowFails, cliFails);
     QCOMPARE(windowFails.isEmpty(), failingKey < 0);
     for (const QString &f : windowFails)
