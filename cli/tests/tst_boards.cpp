@@ -206,6 +206,11 @@ void TestBoards::designSuggestion()
     QCOMPARE(table.exitCode, 0);
     QVERIFY(table.out.contains("golden1.txt  golden2.txt"));
     QVERIFY(table.out.contains(QStringLiteral("\n  0    %1").arg(dif[0]).toLatin1()));
+    // --header: the design differences as the module's lines.
+    const clitest::Run header = clitest::cli(QStringList{"stats", "--header"} + boards);
+    QCOMPARE(header.exitCode, 0);
+    for (int k = 0; k < 4; ++k)
+        QVERIFY(header.out.contains(QStringLiteral("#define NW6P040_TOUCH%1_DIF %2\n").arg(k).arg(dif[k]).toLatin1()));
 }
 
 void TestBoards::singleCaptureKeepsItsObject()
