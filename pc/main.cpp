@@ -2,6 +2,9 @@
 #include "appstart.h"
 #include "mainwindow.h"
 
+#include "core/filenames.h"
+#include "core/savefile.h"
+
 #include <QApplication>
 
 #include <cstdio>
@@ -64,6 +67,10 @@ int main(int argc, char *argv[])
         std::fputs("palvitra: no installed font has the window's Chinese characters, so its labels show as "
                    "boxes: install fonts-wqy-microhei or fonts-noto-cjk\n",
                    stderr);
+    // A file name of any bytes opens and saves as it is; a save cut short by
+    // a signal leaves no part file.
+    filenames::keepEveryByte();
+    savefile::removePartsOnSignals();
     MainWindow w;
     w.show();
     return a.exec();
