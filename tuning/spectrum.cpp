@@ -257,6 +257,7 @@ std::vector<KeySpectrum> noiseSpectra(const TuneConfig &config, const ValueStore
             }
             ChannelSpectrum cs;
             cs.channel = channel;
+            cs.frequency = config.channelFrequency(channel);
             cs.counts.resize(power.size());
             // A sine of amplitude A gives |X| = A * sum(w) / 2 at its bin.
             for (size_t i = 0; i < power.size(); ++i)

@@ -50,6 +50,7 @@ struct SpectrumPeak {
 
 struct ChannelSpectrum {
     int channel = 0;
+    int frequency = 0; // 0 1M, 1 3M, 2 7M, 3 11M
     std::vector<double> counts; // amplitude a bin, bin i at i * binHz, 0 .. rate / 2
 };
 
