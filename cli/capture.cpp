@@ -86,6 +86,10 @@ public:
         QString error;
         if (!port.open(&error))
             return fail(QStringLiteral("capture: cannot open port %1: %2").arg(o.port.trimmed(), error));
+        if (o.around.kind != AroundOptions::None) {
+            if (const auto started = around.start(o.around); !started)
+                return fail(QStringLiteral("capture: --around: ") + started.reason(), ExitUsage);
+        }
         if (!writer.open(o.output, &error)) {
             port.close();
             return fail(QStringLiteral("capture: cannot write ") + error);
@@ -153,8 +157,14 @@ private:
     {
         if (enoughFrames)
             return;
-        capturefile::appendCaptureLine(&pending, frameText(frame, o.timeStamps));
-        ++pendingLines;
+        if (o.around.kind != AroundOptions::None) {
+            line.clear();
+            capturefile::appendCaptureLine(&line, frameText(frame, o.timeStamps));
+            pendingLines += around.take(frame, line, clock.elapsed(), &pending);
+        } else {
+            capturefile::appendCaptureLine(&pending, frameText(frame, o.timeStamps));
+            ++pendingLines;
+        }
         ++frames;
         enoughFrames = o.frames > 0 && frames >= o.frames;
     }
@@ -208,7 +218,7 @@ private:
         f.rejected = port.counts().rejected;
         f.skipped = port.counts().skippedBytes;
         f.waitingForPort = waiting;
-        printStatus(captureStatusText(f));
+        printStatus(captureStatusText(f) + (o.around.kind != AroundOptions::None ? around.statusText() : QString()));
     }
 
     const CaptureOptions &o;
@@ -216,6 +226,8 @@ private:
     CapturePort port;
     CaptureWriter writer;
     StatusClock status;
+    AroundFilter around;
+    QByteArray line;
 
     QByteArray pending;
     qint64 pendingLines = 0;
