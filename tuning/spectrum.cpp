@@ -199,23 +199,25 @@ std::vector<KeySpectrum> noiseSpectra(const TuneConfig &config, const ValueStore
     qint64 longest = 0;
     for (const Stretch &s : stretches)
         longest = std::max(longest, s.frames());
-    // The finest bins that still give a few segments to average, so that
-    // the floor is steady enough to tell a peak from it; else the finest
-    // that fit at all.
-    const auto segmentsOf = [&](int len) {
-        qint64 m = 0;
+    // The longest segments that still cover half the quiet frames: a longer
+    // segment holds less noise in each bin (its floor falls as the square
+    // root of its length), so a light hum stands out, and the floor's median
+    // keeps a single segment from listing false peaks.
+    const auto coveredBy = [&](int len) {
+        qint64 covered = 0;
         for (const Stretch &s : stretches)
-            m += s.frames() >= len ? (s.frames() - len) / (len / 2) + 1 : 0;
-        return m;
+            if (s.frames() >= len)
+                covered += (s.frames() - len) / (len / 2) * (len / 2) + len;
+        return covered;
     };
+    qint64 quietFrames = 0;
+    for (const Stretch &s : stretches)
+        quietFrames += s.frames();
     int n = SpectrumLimits::MaxSegment;
     while (n > longest && n >= SpectrumLimits::MinSegment)
         n /= 2;
-    for (int len = n; len >= SpectrumLimits::MinSegment; len /= 2)
-        if (segmentsOf(len) >= SpectrumLimits::FewSegments) {
-            n = len;
-            break;
-        }
+    while (n > SpectrumLimits::MinSegment && 2 * coveredBy(n) < quietFrames)
+        n /= 2;
     for (int k = 0; k < config.keys; ++k) {
         out[size_t(k)].key = k;
         out[size_t(k)].rate = rate;

@@ -25,7 +25,6 @@ namespace tuning {
 struct SpectrumLimits {
     static constexpr int MaxSegment = 4096; // frames a transform: the finest bin is the rate / 4096
     static constexpr int MinSegment = 64;   // fewer quiet frames in a row give no spectrum
-    static constexpr int FewSegments = 8;   // averaged, for a floor steady enough to find peaks on
     static constexpr double PeakOverFloor = 5; // a peak's amplitude over the floor around it
     static constexpr double MinCounts = 0.25;  // below this the values' own rounding
     static constexpr int MaxPeaks = 5;         // per key

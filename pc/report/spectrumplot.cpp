@@ -58,8 +58,10 @@ void drawSpectrum(QCustomPlot *plot, QCPAxisRect *rect, const tuning::KeySpectru
         g->setData(hz, counts, true);
     }
     x->setRange(0, ks.rate / 2);
+    // At least a decade and a half, so the logarithmic ticks fall on
+    // powers of ten.
     if (hi > 0)
-        y->setRange(std::max(lo, ks.floor / 20), hi * 4);
+        y->setRange(std::min(std::max(lo, ks.floor / 20), hi / 8), hi * 4);
     else
         y->setRange(0.01, 10);
     for (const tuning::SpectrumPeak &p : ks.peaks) {
