@@ -214,7 +214,7 @@ std::vector<KeySpectrum> noiseSpectra(const TuneConfig &config, const ValueStore
     for (const Stretch &s : stretches)
         quietFrames += s.frames();
     int n = SpectrumLimits::MaxSegment;
-    while (n > longest && n >= SpectrumLimits::MinSegment)
+    while (n >= SpectrumLimits::MinSegment && (n > longest || n > rate * SpectrumLimits::MaxSegmentSeconds))
         n /= 2;
     while (n > SpectrumLimits::MinSegment && 2 * coveredBy(n) < quietFrames)
         n /= 2;

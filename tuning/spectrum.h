@@ -25,6 +25,9 @@ namespace tuning {
 struct SpectrumLimits {
     static constexpr int MaxSegment = 4096; // frames a transform: the finest bin is the rate / 4096
     static constexpr int MinSegment = 64;   // fewer quiet frames in a row give no spectrum
+    // Mains wanders by a few hundredths of a hertz: bins finer than a
+    // segment this long would spread its hum over several of them.
+    static constexpr double MaxSegmentSeconds = 40;
     static constexpr double PeakOverFloor = 5; // a peak's amplitude over the floor around it
     static constexpr double MinCounts = 0.25;  // below this the values' own rounding
     static constexpr int MaxPeaks = 5;         // per key
