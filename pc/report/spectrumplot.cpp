@@ -34,7 +34,9 @@ void drawSpectrum(QCustomPlot *plot, QCPAxisRect *rect, const tuning::KeySpectru
 {
     QCPAxis *x = rect->axis(QCPAxis::atBottom), *y = rect->axis(QCPAxis::atLeft);
     y->setScaleType(QCPAxis::stLogarithmic);
-    y->setTicker(QSharedPointer<QCPAxisTickerLog>(new QCPAxisTickerLog));
+    QSharedPointer<QCPAxisTickerLog> ticker(new QCPAxisTickerLog);
+    ticker->setTickCount(3);
+    y->setTicker(ticker);
     y->setNumberFormat(QStringLiteral("gb"));
     y->setLabel(labels ? QStringLiteral("counts") : QString());
     x->setLabel(labels ? QStringLiteral("Hz  (") + title(ks) + QLatin1Char(')') : QStringLiteral("Hz"));
@@ -43,6 +45,8 @@ void drawSpectrum(QCustomPlot *plot, QCPAxisRect *rect, const tuning::KeySpectru
         QCPGraph *g = plot->addGraph(x, y);
         g->setPen(keyplot::channelPen(cs.frequency, true));
         g->setName(tuning::frequencyName(cs.frequency));
+        // The report's legend names the key plots' channels.
+        g->removeFromLegend();
         QVector<double> hz, counts;
         hz.reserve(int(cs.counts.size()));
         counts.reserve(int(cs.counts.size()));
@@ -58,10 +62,10 @@ void drawSpectrum(QCustomPlot *plot, QCPAxisRect *rect, const tuning::KeySpectru
         g->setData(hz, counts, true);
     }
     x->setRange(0, ks.rate / 2);
-    // At least a decade and a half, so the logarithmic ticks fall on
+    // Two decades at least: within fewer the logarithmic ticks leave the
     // powers of ten.
     if (hi > 0)
-        y->setRange(std::min(std::max(lo, ks.floor / 20), hi / 8), hi * 4);
+        y->setRange(std::min(std::max(lo, ks.floor / 20), hi / 25), hi * 4);
     else
         y->setRange(0.01, 10);
     for (const tuning::SpectrumPeak &p : ks.peaks) {
