@@ -78,16 +78,19 @@ void TestCaptureAround::aroundEvents_data()
 {
     QTest::addColumn<QString>("around");
     QTest::addColumn<bool>("lightCaught");
-    QTest::newRow("presses") << "presses" << false;
-    QTest::newRow("dip:15") << "dip:15" << true;
+    QTest::addColumn<double>("rate");
+    QTest::newRow("presses, 200/s") << "presses" << false << 200.0;
+    QTest::newRow("dip:15, 200/s") << "dip:15" << true << 200.0;
+    QTest::newRow("presses, 1000/s") << "presses" << false << 1000.0;
 }
 
 void TestCaptureAround::aroundEvents()
 {
     QFETCH(QString, around);
     QFETCH(bool, lightCaught);
-    const double pre = 0.4, post = 0.6, rate = 200;
-    const int frames = 2400;
+    QFETCH(double, rate);
+    const double pre = 0.4, post = 0.6;
+    const int frames = int(12 * rate);
     QTemporaryDir dir;
     const QString record = dir.filePath("record.txt"), path = dir.filePath("around.txt");
     QProcess sim;
