@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "report/reportplot.h"
+
+#include <qcustomplot.h>
+
 class TestSpectrumCli : public QObject
 {
     Q_OBJECT
@@ -20,6 +24,7 @@ private slots:
     void csvAndPicture();
     void statsNamesMains();
     void badKey();
+    void reportShowsSpectra();
 
 private:
     QTemporaryDir m_dir;
@@ -113,6 +118,28 @@ void TestSpectrumCli::badKey()
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.contains("--key: expected a key 0 to 1"), r.err.constData());
     QVERIFY(r.out.isEmpty());
+}
+
+// The report picture: a small spectrum beside each key's plot, key 1's with
+// its 10 Hz peak marked.
+void TestSpectrumCli::reportShowsSpectra()
+{
+    QFile f(m_capture);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    cli::Analysis a;
+    QString error;
+    QVERIFY2(clitest::analyse(f.readAll(), {"--keys", "2", "--rate", "30"}, &a, &error), qPrintable(error));
+    QCustomPlot plot;
+    report::drawReportPlots(&plot, m_capture, a, 1600, 600);
+    QCOMPARE(plot.axisRectCount(), 4);
+    QCPAxisRect *spectrum = qobject_cast<QCPAxisRect *>(plot.plotLayout()->element(2, 1));
+    QVERIFY(spectrum);
+    QCOMPARE(spectrum->axis(QCPAxis::atLeft)->scaleType(), QCPAxis::stLogarithmic);
+    QStringList marks;
+    for (int i = 0; i < plot.itemCount(); ++i)
+        if (auto *t = qobject_cast<QCPItemText *>(plot.item(i)); t && t->clipAxisRect() == spectrum)
+            marks << t->text();
+    QCOMPARE(marks, QStringList{QStringLiteral("▼ 10.0 Hz")});
 }
 
 QTEST_MAIN(TestSpectrumCli)
