@@ -84,12 +84,14 @@ public:
     int open()
     {
         QString error;
-        if (!port.open(&error))
-            return fail(QStringLiteral("capture: cannot open port %1: %2").arg(o.port.trimmed(), error));
+        // A configuration the module refuses is a bad command line: said
+        // before the port is touched.
         if (o.around.kind != AroundOptions::None) {
             if (const auto started = around.start(o.around); !started)
                 return fail(QStringLiteral("capture: --around: ") + started.reason(), ExitUsage);
         }
+        if (!port.open(&error))
+            return fail(QStringLiteral("capture: cannot open port %1: %2").arg(o.port.trimmed(), error));
         if (!writer.open(o.output, &error)) {
             port.close();
             return fail(QStringLiteral("capture: cannot write ") + error);

@@ -26,6 +26,7 @@ struct AroundOptions {
     int dip = 0;          // counts below the rest level
     double preSeconds = 1;
     double postSeconds = 1;
+    bool windowGiven = false; // --pre or --post on the command line
     QStringList tuneArgs; // --mode, --keys, --ths, --dif, --tkfs, --debounce as given
 };
 

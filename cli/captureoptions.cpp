@@ -34,7 +34,7 @@ const char kCaptureUsage[] =
     "  --post T       seconds kept after each event (default 1); windows that\n"
     "                 overlap are merged\n"
     "  --mode --keys --ths --dif --tkfs --debounce  the module's configuration for\n"
-    "                 --around presses\n"
+    "                 --around (dip:N watches the decision channels it names)\n"
     "\n"
     "Once a second a status line on standard error gives the elapsed time, frames,\n"
     "frames per second, frames dropped by the checksum, bytes skipped while looking\n"
@@ -120,6 +120,7 @@ QString readOption(const QString &a, Arguments &args, CaptureOptions *o)
         return parseAround(v, &o->around);
     } else if (a == QLatin1String("--pre") || a == QLatin1String("--post")) {
         double *t = a == QLatin1String("--pre") ? &o->around.preSeconds : &o->around.postSeconds;
+        o->around.windowGiven = true;
         if (!args.number(t, [](const QString &v, bool *ok) { return v.toDouble(ok); }) || !(*t >= 0) || *t > 86400)
             return QStringLiteral("%1 needs seconds, 0 to 86400").arg(a);
     } else if (a == QLatin1String("--mode") || a == QLatin1String("--keys") || a == QLatin1String("--ths")
@@ -157,7 +158,9 @@ QString readOptions(Arguments &args, CaptureOptions *o, bool *help)
     if (o->seconds > 0 && o->frames > 0)
         return QStringLiteral("give --seconds or --frames, not both");
     if (o->around.kind == AroundOptions::None && !o->around.tuneArgs.isEmpty())
-        return QStringLiteral("%1 is for --around presses").arg(o->around.tuneArgs.front());
+        return QStringLiteral("%1 is for --around").arg(o->around.tuneArgs.front());
+    if (o->around.kind == AroundOptions::None && o->around.windowGiven)
+        return QStringLiteral("--pre and --post are for --around");
     // The windows show as jumps in the time stamps.
     if (o->around.kind != AroundOptions::None)
         o->timeStamps = true;
