@@ -188,12 +188,12 @@ QWidget *TuningWiring::buildSide()
     tabs->setTabToolTip(0, Text::ParametersTip);
     tabs->addTab(buildFigures(), Text::Figures);
     tabs->setTabToolTip(1, Text::FiguresTip);
-    m_events = new EventList;
-    tabs->addTab(m_events, Text::Events);
-    tabs->setTabToolTip(2, Text::EventsTip);
     m_spectrum = new SpectrumView;
     tabs->addTab(m_spectrum, Text::Spectrum);
-    tabs->setTabToolTip(3, Text::SpectrumTip);
+    tabs->setTabToolTip(2, Text::SpectrumTip);
+    m_events = new EventList;
+    tabs->addTab(m_events, Text::Events);
+    tabs->setTabToolTip(3, Text::EventsTip);
     column->addWidget(tabs, 1);
     column->addWidget(buildButtons());
     // Room for the figures' nine columns without a scroll bar.

@@ -207,7 +207,7 @@ void failingEventsAsVerify(MainWindow &w, const QString &capture, const QStringL
     QCOMPARE(listed, named);
     if (first < 0)
         return;
-    child<QTabWidget>(&w, "tabTuning")->setCurrentIndex(2);
+    child<QTabWidget>(&w, "tabTuning")->setCurrentWidget(events);
     events->scrollTo(m->index(first, 3));
     shot(w, QStringLiteral("events-failing-%1").arg(QTest::currentDataTag()));
     const qint64 frame = m->frameAt(first);
