@@ -38,7 +38,7 @@ void drawSpectrum(QCustomPlot *plot, QCPAxisRect *rect, const tuning::KeySpectru
     ticker->setTickCount(3);
     y->setTicker(ticker);
     y->setNumberFormat(QStringLiteral("gb"));
-    y->setLabel(labels ? QStringLiteral("counts") : QString());
+    y->setLabel(labels ? QStringLiteral("counts") : QStringLiteral("K%1").arg(ks.key));
     x->setLabel(labels ? QStringLiteral("Hz  (") + title(ks) + QLatin1Char(')') : QStringLiteral("Hz"));
     double lo = INFINITY, hi = 0;
     for (const tuning::ChannelSpectrum &cs : ks.channels) {
