@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "appstart.h"
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -51,7 +52,14 @@ int main(int argc, char *argv[])
     int status = 0;
     if (answeredWithoutWindow(argc, argv, &status))
         return status;
+    appstart::exitQuietlyWithoutDisplay("palvitra");
     QApplication a(argc, argv);
+    appstart::restoreMessages();
+    appstart::setIdentity(a);
+    if (!appstart::someFontDraws(appstart::chineseSample()))
+        std::fputs("palvitra: no installed font has the window's Chinese characters, so its labels show as "
+                   "boxes: install fonts-wqy-microhei or fonts-noto-cjk\n",
+                   stderr);
     MainWindow w;
     w.show();
     return a.exec();
