@@ -4,6 +4,9 @@
 // a key touched every 2 s) for 15,000 frames, one after the other:
 //   capture_around_1000fps_cpu_ratio  processor time of capture --around
 //                                     presses / that of plain capture
+//   capture_around_1000fps_rss_ratio  peak resident memory of the same /
+//                                     that of plain capture (the ring holds
+//                                     only the --pre window)
 // Each run ends at its 15,000th frame: a frame lost would leave it waiting.
 
 #include "childrun.h"
@@ -70,8 +73,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "a capture failed\n");
         return 1;
     }
-    std::fprintf(stderr, "processor time: plain %.3f s, --around %.3f s (%lld of %d frames kept)\n", plain.cpuNs / 1e9,
-                 around.cpuNs / 1e9, (long long)lines(aroundOut), kFrames);
+    std::fprintf(stderr, "processor time: plain %.3f s, --around %.3f s (%lld of %d frames kept); peak memory %ld KiB, %ld KiB\n",
+                 plain.cpuNs / 1e9, around.cpuNs / 1e9, (long long)lines(aroundOut), kFrames, plain.peakKiB,
+                 around.peakKiB);
     std::printf("BENCH capture_around_1000fps_cpu_ratio %.3f x\n", double(around.cpuNs) / double(plain.cpuNs));
+    std::printf("BENCH capture_around_1000fps_rss_ratio %.3f x\n", double(around.peakKiB) / double(plain.peakKiB));
     return 0;
 }
