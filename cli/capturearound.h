@@ -43,6 +43,8 @@ public:
     qint64 take(const QByteArray &frame, const QByteArray &line, qint64 ms, QByteArray *out);
     qint64 events() const { return m_events; }
     qint64 kept() const { return m_kept; }
+    // Frames held for a pre window now.
+    qint64 held() const { return qint64(m_ring.size()); }
     // ", 3 events, 1200 frames kept" for the status line.
     QString statusText() const;
 

@@ -7,6 +7,7 @@
 // the module. The file reads as an ordinary capture, its windows as gaps.
 
 #include "clitest.h"
+#include "cli/capturearound.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -70,9 +71,110 @@ class TestCaptureAround : public QObject
 {
     Q_OBJECT
 private slots:
+    void keepsExactlyTheWindows_data();
+    void keepsExactlyTheWindows();
     void aroundEvents_data();
     void aroundEvents();
 };
+
+void TestCaptureAround::keepsExactlyTheWindows_data()
+{
+    QTest::addColumn<QString>("around");
+    QTest::addColumn<double>("pre");
+    QTest::addColumn<double>("post");
+    QTest::newRow("presses") << "presses" << 0.3 << 0.5;
+    QTest::newRow("presses, no pre window") << "presses" << 0.0 << 0.2;
+    QTest::newRow("presses, windows merged") << "presses" << 1.5 << 1.5;
+    QTest::newRow("dip:15") << "dip:15" << 0.2 << 0.2;
+}
+
+// The filter alone, frames a millisecond apart from the key model: a press
+// of key 1 and a touch of key 2 too light for the module. With presses the
+// frames kept are exactly those within the windows around the changes of
+// TouchResult the module makes of the same frames; with dip:15 the light
+// touch is kept whole and the quiet far from both is not. Only the pre
+// window is ever held.
+void TestCaptureAround::keepsExactlyTheWindows()
+{
+    QFETCH(QString, around);
+    QFETCH(double, pre);
+    QFETCH(double, post);
+    touchsim::KeyModelConfig model;
+    model.touches.push_back({1, 1.0, 1.5, -1});
+    model.touches.push_back({2, 3.0, 3.3, 18});
+    touchsim::KeyModel km(model);
+    const int frames = 6000;
+    QVector<QByteArray> bytes;
+    std::vector<std::vector<uint16_t>> values;
+    for (int i = 0; i < frames; ++i) {
+        const std::vector<uint8_t> scan = km.scanFrame(i / 1000.0);
+        QVector<int> f;
+        std::vector<uint16_t> v;
+        for (int k = 0; k < model.keys; ++k)
+            for (int b = 0; b < km.blocks(); ++b) {
+                f.append(km.layout().value(scan.data(), k, b));
+                v.push_back(uint16_t(f.back()));
+            }
+        bytes.append(debugframes::makeFrame(f));
+        values.push_back(v);
+    }
+    // What the module makes of them, before the filter starts its own.
+    QVector<int> changes;
+    {
+        cli::Replayer replayer;
+        QString error;
+        QVERIFY2(replayer.start(cli::TuneConfig::moduleDefaults(), &error), qPrintable(error));
+        uint8_t last = 0;
+        for (int i = 0; i < frames; ++i) {
+            const uint8_t r = replayer.step(values[size_t(i)].data());
+            if (r != last)
+                changes.append(i);
+            last = r;
+        }
+    }
+    QCOMPARE(changes.size(), 2);
+
+    cli::AroundOptions o;
+    QCOMPARE(cli::parseAround(around, &o), QString());
+    o.preSeconds = pre;
+    o.postSeconds = post;
+    cli::AroundFilter filter;
+    QVERIFY(filter.start(o).ok());
+    QByteArray out;
+    qint64 held = 0;
+    for (int i = 0; i < frames; ++i) {
+        filter.take(bytes[i], QByteArray::number(i) + '\n', i, &out);
+        held = std::max(held, filter.held());
+    }
+    QVERIFY2(held <= qint64(pre * 1000) + 1, qPrintable(QString::number(held)));
+    QVector<bool> kept(frames, false);
+    int last = -1;
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const int i = line.toInt();
+        QVERIFY2(i > last, "a frame twice or out of order");
+        kept[i] = true;
+        last = i;
+    }
+    QCOMPARE(filter.kept(), qint64(std::count(kept.begin(), kept.end(), true)));
+    if (around == QLatin1String("presses")) {
+        QCOMPARE(filter.events(), qint64(changes.size()));
+        for (int i = 0; i < frames; ++i) {
+            bool inside = false;
+            for (int e : changes)
+                inside = inside || (i >= e - pre * 1000 && i <= e + post * 1000);
+            QVERIFY2(kept[i] == inside, qPrintable(QStringLiteral("frame %1: kept %2").arg(i).arg(kept[i])));
+        }
+        return;
+    }
+    QCOMPARE(filter.events(), qint64(2));
+    for (int i = 3050; i <= 3250; ++i)
+        QVERIFY2(kept[i], qPrintable(QStringLiteral("frame %1 of the light touch is missing").arg(i)));
+    for (int i = 0; i < frames; ++i)
+        if (i < 700 || (i > 2000 && i < 2700) || i > 3700)
+            QVERIFY2(!kept[i], qPrintable(QStringLiteral("frame %1 far from both touches is kept").arg(i)));
+}
 
 void TestCaptureAround::aroundEvents_data()
 {
