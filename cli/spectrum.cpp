@@ -18,7 +18,7 @@ void addSpectrumOptions(QCommandLineParser *parser)
     parser->setApplicationDescription(
         QStringLiteral(
             "The noise spectrum of each key: the amplitude, in counts, of each frequency in the values of its "
-            "decision channels over the quiet frames (away from every touch and its landing and lift, each stretch "
+            "decision channels over its quiet frames (away from its own touches and their landing and lift, each stretch "
             "of them unbroken by a jump in the time stamps), each segment's own trend taken off. Frequencies run "
             "from 0 to half the frame rate, which comes from the time stamps, --rate or is assumed, as in stats. "
             "Mains hum (50 or 60 Hz and their harmonics) at a lower frame rate lands aliased: stats names the "

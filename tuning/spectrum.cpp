@@ -160,9 +160,27 @@ double rateError(const Truth &truth, const std::vector<qint64> &times)
 
 } // namespace
 
-std::vector<Stretch> quietStretches(const Truth &truth, const std::vector<qint64> &times, qint64 from)
+std::vector<bool> keyQuiet(const Truth &truth, int key)
 {
-    const qint64 n = qint64(truth.quiet.size());
+    if (truth.userQuiet || key < 0 || size_t(key) >= truth.keys.size())
+        return truth.quiet;
+    // Its touches with their landing and lift and the guard either side, as
+    // the frames quiet for every key leave them out.
+    std::vector<bool> quiet(truth.quiet.size(), true);
+    const qint64 n = qint64(quiet.size());
+    for (const TouchSpan &s : truth.keys[size_t(key)].spans) {
+        const qint64 from = std::min(s.first - truth.guardFrames, s.awayFirst);
+        const qint64 to = std::max(s.last + truth.guardFrames, s.awayLast);
+        for (qint64 f = std::max<qint64>(from, 1); f <= std::min(to, n); ++f)
+            quiet[size_t(f - 1)] = false;
+    }
+    return quiet;
+}
+
+std::vector<Stretch> quietStretches(const Truth &truth, const std::vector<qint64> &times, qint64 from, int key)
+{
+    const std::vector<bool> quiet = keyQuiet(truth, key);
+    const qint64 n = qint64(quiet.size());
     const bool stamped = qint64(times.size()) == n;
     const double stepLimit = std::max(25.0, 4000 * truth.secondsPerFrame);
     std::vector<Stretch> out;
@@ -175,11 +193,11 @@ std::vector<Stretch> quietStretches(const Truth &truth, const std::vector<qint64
                           || (stamped && i > 0
                               && (times[size_t(i)] < times[size_t(i - 1)]
                                   || times[size_t(i)] - times[size_t(i - 1)] > stepLimit));
-        if (cur.frames() > 0 && (jump || !truth.quiet[size_t(i)])) {
+        if (cur.frames() > 0 && (jump || !quiet[size_t(i)])) {
             out.push_back(cur);
             cur = Stretch();
         }
-        if (truth.quiet[size_t(i)]) {
+        if (quiet[size_t(i)]) {
             if (cur.frames() <= 0)
                 cur.first = i;
             cur.last = i;
@@ -190,19 +208,15 @@ std::vector<Stretch> quietStretches(const Truth &truth, const std::vector<qint64
     return out;
 }
 
-std::vector<KeySpectrum> noiseSpectra(const TuneConfig &config, const ValueStore &values, const Truth &truth,
-                                      const std::vector<qint64> &times, qint64 from)
+namespace {
+
+// Frames a segment: the longest that still cover half the quiet frames. A
+// longer segment holds less noise in each bin (its floor falls as the
+// square root of its length), so a light hum stands out, and the floor's
+// median keeps a single segment from listing false peaks. 0 when too few
+// frames lie in a row.
+int segmentFrames(const std::vector<Stretch> &stretches, double rate)
 {
-    std::vector<KeySpectrum> out(size_t(config.keys));
-    const double rate = 1 / truth.secondsPerFrame;
-    const std::vector<Stretch> stretches = quietStretches(truth, times, from);
-    qint64 longest = 0;
-    for (const Stretch &s : stretches)
-        longest = std::max(longest, s.frames());
-    // The longest segments that still cover half the quiet frames: a longer
-    // segment holds less noise in each bin (its floor falls as the square
-    // root of its length), so a light hum stands out, and the floor's median
-    // keeps a single segment from listing false peaks.
     const auto coveredBy = [&](int len) {
         qint64 covered = 0;
         for (const Stretch &s : stretches)
@@ -210,22 +224,27 @@ std::vector<KeySpectrum> noiseSpectra(const TuneConfig &config, const ValueStore
                 covered += (s.frames() - len) / (len / 2) * (len / 2) + len;
         return covered;
     };
-    qint64 quietFrames = 0;
-    for (const Stretch &s : stretches)
+    qint64 longest = 0, quietFrames = 0;
+    for (const Stretch &s : stretches) {
+        longest = std::max(longest, s.frames());
         quietFrames += s.frames();
+    }
     int n = SpectrumLimits::MaxSegment;
     while (n >= SpectrumLimits::MinSegment && (n > longest || n > rate * SpectrumLimits::MaxSegmentSeconds))
         n /= 2;
     while (n > SpectrumLimits::MinSegment && 2 * coveredBy(n) < quietFrames)
         n /= 2;
-    for (int k = 0; k < config.keys; ++k) {
-        out[size_t(k)].key = k;
-        out[size_t(k)].rate = rate;
-    }
-    if (n < SpectrumLimits::MinSegment || values.channels() != config.valuesPerFrame()) {
-        for (KeySpectrum &ks : out)
-            ks.none = QStringLiteral("fewer than %1 quiet frames in a row").arg(SpectrumLimits::MinSegment);
-        return out;
+    return n >= SpectrumLimits::MinSegment ? n : 0;
+}
+
+// One key's spectrum over its stretches.
+void keySpectrum(const TuneConfig &config, const ValueStore &values, const std::vector<Stretch> &stretches,
+                 double rateErr, KeySpectrum *ks)
+{
+    const int n = segmentFrames(stretches, ks->rate);
+    if (n == 0) {
+        ks->none = QStringLiteral("fewer than %1 quiet frames in a row").arg(SpectrumLimits::MinSegment);
+        return;
     }
     // Segments half overlapping, each inside one stretch.
     std::vector<qint64> starts;
@@ -242,48 +261,62 @@ std::vector<KeySpectrum> noiseSpectra(const TuneConfig &config, const ValueStore
     for (double x : w)
         sumW += x;
     RealTransform fft(n);
-    const double binHz = rate / n;
-    const double tolerance = 1.5 * binHz, rateErr = rateError(truth, times);
+    const double binHz = ks->rate / n;
+    ks->binHz = binHz;
+    ks->segments = int(starts.size());
+    ks->frames = covered;
+    std::vector<SpectrumPeak> candidates;
+    std::vector<double> all;
+    for (int channel : config.decisionChannels(ks->key)) {
+        std::vector<double> power(size_t(n / 2 + 1), 0.0);
+        for (qint64 f : starts) {
+            segment(values, channel, f, n, w, fft.in());
+            fft.addPower(power);
+        }
+        ChannelSpectrum cs;
+        cs.channel = channel;
+        cs.frequency = config.channelFrequency(channel);
+        cs.counts.resize(power.size());
+        // A sine of amplitude A gives |X| = A * sum(w) / 2 at its bin.
+        for (size_t i = 0; i < power.size(); ++i)
+            cs.counts[i] = std::sqrt(power[i] / double(starts.size())) * 2 / sumW;
+        channelPeaks(cs, binHz, &candidates);
+        all.insert(all.end(), cs.counts.begin() + std::min<long>(LobeBins, long(cs.counts.size())), cs.counts.end());
+        ks->channels.push_back(std::move(cs));
+    }
+    ks->floor = medianOf(all);
+    // One peak seen on both channels is listed once, at its strongest.
+    std::sort(candidates.begin(), candidates.end(),
+              [](const SpectrumPeak &a, const SpectrumPeak &b) { return a.counts > b.counts; });
+    for (SpectrumPeak &p : candidates) {
+        if (int(ks->peaks.size()) >= SpectrumLimits::MaxPeaks)
+            break;
+        const bool skirt = std::any_of(ks->peaks.begin(), ks->peaks.end(), [&](const SpectrumPeak &q) {
+            return std::abs(q.hz - p.hz) <= (LobeBins + 1) * binHz;
+        });
+        if (skirt)
+            continue;
+        p.aliases = mainsAliases(p.hz, ks->rate, 1.5 * binHz, rateErr);
+        ks->peaks.push_back(p);
+    }
+}
+
+} // namespace
+
+std::vector<KeySpectrum> noiseSpectra(const TuneConfig &config, const ValueStore &values, const Truth &truth,
+                                      const std::vector<qint64> &times, qint64 from)
+{
+    std::vector<KeySpectrum> out(size_t(config.keys));
+    const double rateErr = rateError(truth, times);
     for (int k = 0; k < config.keys; ++k) {
         KeySpectrum &ks = out[size_t(k)];
-        ks.binHz = binHz;
-        ks.segments = int(starts.size());
-        ks.frames = covered;
-        std::vector<SpectrumPeak> candidates;
-        std::vector<double> all;
-        for (int channel : config.decisionChannels(k)) {
-            std::vector<double> power(size_t(n / 2 + 1), 0.0);
-            for (qint64 f : starts) {
-                segment(values, channel, f, n, w, fft.in());
-                fft.addPower(power);
-            }
-            ChannelSpectrum cs;
-            cs.channel = channel;
-            cs.frequency = config.channelFrequency(channel);
-            cs.counts.resize(power.size());
-            // A sine of amplitude A gives |X| = A * sum(w) / 2 at its bin.
-            for (size_t i = 0; i < power.size(); ++i)
-                cs.counts[i] = std::sqrt(power[i] / double(starts.size())) * 2 / sumW;
-            channelPeaks(cs, binHz, &candidates);
-            all.insert(all.end(), cs.counts.begin() + std::min<long>(LobeBins, long(cs.counts.size())),
-                       cs.counts.end());
-            ks.channels.push_back(std::move(cs));
+        ks.key = k;
+        ks.rate = 1 / truth.secondsPerFrame;
+        if (values.channels() != config.valuesPerFrame() || qint64(truth.quiet.size()) != values.frames()) {
+            ks.none = QStringLiteral("the frames do not fit the configuration");
+            continue;
         }
-        ks.floor = medianOf(all);
-        // One peak seen on both channels is listed once, at its strongest.
-        std::sort(candidates.begin(), candidates.end(),
-                  [](const SpectrumPeak &a, const SpectrumPeak &b) { return a.counts > b.counts; });
-        for (SpectrumPeak &p : candidates) {
-            if (int(ks.peaks.size()) >= SpectrumLimits::MaxPeaks)
-                break;
-            const bool skirt = std::any_of(ks.peaks.begin(), ks.peaks.end(), [&](const SpectrumPeak &q) {
-                return std::abs(q.hz - p.hz) <= (LobeBins + 1) * binHz;
-            });
-            if (skirt)
-                continue;
-            p.aliases = mainsAliases(p.hz, rate, tolerance, rateErr);
-            ks.peaks.push_back(p);
-        }
+        keySpectrum(config, values, quietStretches(truth, times, from, k), rateErr, &ks);
     }
     return out;
 }

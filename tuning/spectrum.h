@@ -5,8 +5,8 @@
 // frequencies that land on each peak at the capture's frame rate (mains
 // hum arrives aliased: 50 Hz scanned 49 times a second beats at 1 Hz).
 //
-// Only quiet frames count, in stretches that no touch, landing or lift and
-// no jump in the time stamps breaks; each stretch is cut into overlapping
+// Only a key's quiet frames count, in stretches that none of its touches,
+// landings or lifts and no jump in the time stamps breaks; each stretch is cut into overlapping
 // segments, each segment's own straight line (the rest level's trend there)
 // taken off and windowed, and the segments' power averaged (Welch). A peak
 // is listed only where it stands well above the key's own noise floor,
@@ -75,10 +75,17 @@ struct Stretch {
     qint64 frames() const { return last - first + 1; }
 };
 
-// The runs of quiet frames from frame `from` (from 0) on, each unbroken by
-// a touch or by a jump in the time stamps: one named in truth.gaps, or a
-// step longer than a few frames' time, or time running back.
-std::vector<Stretch> quietStretches(const Truth &truth, const std::vector<qint64> &times, qint64 from = 0);
+// The frames quiet for a key: away from its own touches, their landing and
+// lift (another key's touch leaves its values as they are), or those the
+// user named quiet; for key -1 the frames quiet for every key.
+std::vector<bool> keyQuiet(const Truth &truth, int key);
+
+// The runs of a key's quiet frames (key -1: every key's) from frame `from`
+// (from 0) on, each unbroken by a touch or by a jump in the time stamps:
+// one named in truth.gaps, or a step longer than a few frames' time, or time
+// running back.
+std::vector<Stretch> quietStretches(const Truth &truth, const std::vector<qint64> &times, qint64 from = 0,
+                                    int key = -1);
 
 // Every key's spectrum over the quiet frames from frame `from` (0: all).
 std::vector<KeySpectrum> noiseSpectra(const TuneConfig &config, const ValueStore &values, const Truth &truth,

@@ -20,7 +20,7 @@ QString peakLine(const SpectrumPeak &peak, double rate)
 
 QString spectrumSection(const Analysis &a)
 {
-    QString out = QStringLiteral("Noise spectrum (the quiet frames of each key's * channels, each segment's trend "
+    QString out = QStringLiteral("Noise spectrum (each key's * channels away from its own touches, each segment's trend "
                                  "taken off; peaks at least %1× the noise floor around them, strongest first)\n")
                       .arg(SpectrumLimits::PeakOverFloor, 0, 'g', 3);
     for (const KeySpectrum &ks : a.spectra) {

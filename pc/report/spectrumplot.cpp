@@ -102,7 +102,7 @@ int drawSpectrumPlots(QCustomPlot *plot, const QString &name, const std::vector<
     plot->clearItems();
     auto *head = new QCPTextElement(plot,
                                     QStringLiteral("%1: noise spectrum of each key's decision channels over the "
-                                                   "quiet frames, %2")
+                                                   "frames away from its touches, %2")
                                         .arg(QFileInfo(name).fileName(), rate),
                                     QFont(QStringLiteral("sans"), 12, QFont::Bold));
     plot->plotLayout()->addElement(0, 0, head);

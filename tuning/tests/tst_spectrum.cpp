@@ -67,6 +67,7 @@ class TestSpectrum : public QObject
 private slots:
     void humFound_data();
     void humFound();
+    void ownTouchesOnly();
     void gapsBreakStretches();
     void shortJumpBreaksStretch();
 };
@@ -120,6 +121,41 @@ void TestSpectrum::humFound()
         const QString text = tuning::peakText(p, ks.rate);
         QVERIFY2(text.startsWith(QStringLiteral("≈ ")) && text.contains(QStringLiteral("seen at %1 frames/s").arg(hum.rate)),
                  qPrintable(text));
+    }
+}
+
+// Keys pressed in turn, a key every 1.5 s: hardly a frame is quiet for
+// every key, but each key is away from its own touches 4.5 s in 6, and its
+// spectrum comes from those frames.
+void TestSpectrum::ownTouchesOnly()
+{
+    Script s;
+    s.rate = 50;
+    s.seconds = 60;
+    s.loop = 6;
+    s.touches = {Touch{0, 0.5, 1.6}, Touch{1, 2.0, 3.1}, Touch{2, 3.5, 4.6}, Touch{3, 5.0, 6.1}};
+    s.extra = QStringList{"--interference", "3@0.3", "--fault-keys", "2", "--noise", "3"};
+    simrecording::Recording rec;
+    QString error;
+    QVERIFY2(simrecording::record(s, &rec, &error), qPrintable(error));
+    tuning::Analysis a;
+    QVERIFY2(simrecording::analyse(rec, optionsFor(s), &a, &error), qPrintable(error));
+    qint64 longest = 0;
+    for (const tuning::Stretch &st : tuning::quietStretches(a.truth, a.times))
+        longest = std::max(longest, st.frames());
+    QVERIFY2(longest < tuning::SpectrumLimits::MinSegment, qPrintable(QString::number(longest)));
+    for (const tuning::KeySpectrum &ks : a.spectra) {
+        const QString where = tuning::spectrumSection(a);
+        QVERIFY2(ks.binHz > 0, qPrintable(where));
+        // None of its own touched frames is in a stretch.
+        for (const tuning::Stretch &st : tuning::quietStretches(a.truth, a.times, 0, ks.key))
+            for (qint64 f = st.first; f <= st.last; ++f)
+                QVERIFY(!(a.truth.touched[size_t(f)] & (1u << ks.key)));
+        if (ks.key != 2) {
+            QVERIFY2(ks.peaks.empty(), qPrintable(where));
+            continue;
+        }
+        QVERIFY2(!ks.peaks.empty() && std::abs(ks.peaks.front().hz - 1 / 0.3) <= ks.binHz, qPrintable(where));
     }
 }
 
