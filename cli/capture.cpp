@@ -169,6 +169,8 @@ private:
             line.clear();
             capturefile::appendCaptureLine(&line, frameText(frame, o.timeStamps));
             pendingLines += around.take(frame, line, clock.elapsed(), &pending);
+            if (const QString warning = around.takeWarning(); !warning.isEmpty())
+                printError(QStringLiteral("capture: --around: ") + warning);
         } else {
             capturefile::appendCaptureLine(&pending, frameText(frame, o.timeStamps));
             ++pendingLines;

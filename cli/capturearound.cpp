@@ -62,8 +62,11 @@ bool AroundFilter::isEvent(const QByteArray &frame)
     QString reason;
     std::vector<quint16> &v = m_values;
     // A frame that does not fit the configuration decides nothing.
-    if (!frameValues(frame, v.data(), &count, &reason) || count != m_config.valuesPerFrame())
+    if (!frameValues(frame, v.data(), &count, &reason) || count != m_config.valuesPerFrame()) {
+        if (!m_warned && m_warning.isEmpty())
+            m_warning = reason.isEmpty() ? tuning::frameFitReason(m_config, count) : reason;
         return false;
+    }
     if (m_o.kind == AroundOptions::Presses) {
         const uint8_t r = m_replayer.step(v.data());
         const bool changed = r != m_result;
@@ -115,6 +118,14 @@ qint64 AroundFilter::take(const QByteArray &frame, const QByteArray &line, qint6
     }
     m_kept += written;
     return written;
+}
+
+QString AroundFilter::takeWarning()
+{
+    if (m_warned || m_warning.isEmpty())
+        return QString();
+    m_warned = true;
+    return m_warning + QStringLiteral(": no event is found in such frames");
 }
 
 QString AroundFilter::statusText() const

@@ -47,6 +47,9 @@ public:
     qint64 held() const { return qint64(m_ring.size()); }
     // ", 3 events, 1200 frames kept" for the status line.
     QString statusText() const;
+    // Once, after the first frame that does not fit the configuration: why
+    // (no event can be found in such frames); else empty.
+    QString takeWarning();
 
 private:
     bool isEvent(const QByteArray &frame);
@@ -64,6 +67,8 @@ private:
     qint64 m_keepUntil = -1;
     qint64 m_events = 0;
     qint64 m_kept = 0;
+    QString m_warning;
+    bool m_warned = false;
 };
 
 } // namespace cli

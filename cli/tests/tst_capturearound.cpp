@@ -73,6 +73,7 @@ class TestCaptureAround : public QObject
 private slots:
     void keepsExactlyTheWindows_data();
     void keepsExactlyTheWindows();
+    void misfitSaid();
     void aroundEvents_data();
     void aroundEvents();
 };
@@ -174,6 +175,26 @@ void TestCaptureAround::keepsExactlyTheWindows()
     for (int i = 0; i < frames; ++i)
         if (i < 700 || (i > 2000 && i < 2700) || i > 3700)
             QVERIFY2(!kept[i], qPrintable(QStringLiteral("frame %1 far from both touches is kept").arg(i)));
+}
+
+// Frames the configuration does not fit decide nothing, and the filter says
+// so once.
+void TestCaptureAround::misfitSaid()
+{
+    cli::AroundOptions o;
+    QCOMPARE(cli::parseAround(QStringLiteral("presses"), &o), QString());
+    o.tuneArgs = QStringList{"--mode", "sensitivity"};
+    cli::AroundFilter filter;
+    QVERIFY(filter.start(o).ok());
+    QByteArray out;
+    const QByteArray frame = debugframes::makeFrame(QVector<int>(16, 1000));
+    filter.take(frame, "a\n", 0, &out);
+    QCOMPARE(filter.takeWarning(),
+             QStringLiteral("the frame holds 16 values; sensitivity mode with 4 keys needs 4: no event is found in such frames"));
+    filter.take(frame, "b\n", 1, &out);
+    QCOMPARE(filter.takeWarning(), QString());
+    QCOMPARE(filter.events(), qint64(0));
+    QVERIFY(out.isEmpty());
 }
 
 void TestCaptureAround::aroundEvents_data()
