@@ -99,9 +99,10 @@ qint64 AroundFilter::take(const QByteArray &frame, const QByteArray &line, qint6
     const qint64 preMs = qint64(m_o.preSeconds * 1000 + 0.5), postMs = qint64(m_o.postSeconds * 1000 + 0.5);
     qint64 written = 0;
     if (event) {
-        // The pre window comes out first, then this frame.
+        // The pre window comes out first, then this frame; all that came
+        // since the last window when it is too close to leave a named gap.
         for (const auto &held : m_ring)
-            if (held.first >= ms - preMs) {
+            if (m_ringFromKept || held.first >= ms - preMs) {
                 *out += held.second;
                 ++written;
             }
@@ -111,10 +112,17 @@ qint64 AroundFilter::take(const QByteArray &frame, const QByteArray &line, qint6
     if (ms <= m_keepUntil) {
         *out += line;
         ++written;
+        m_lastKeptMs = ms;
+        m_ringFromKept = true;
     } else {
         m_ring.emplace_back(ms, line);
-        while (!m_ring.empty() && m_ring.front().first < ms - preMs)
+        while (!m_ring.empty() && m_ring.front().first < ms - preMs) {
+            if (m_ringFromKept && (ms - m_lastKeptMs <= AroundOptions::MergeMs
+                                   || qint64(m_ring.size()) < AroundOptions::MergeFrames))
+                break;
             m_ring.pop_front();
+            m_ringFromKept = false;
+        }
     }
     m_kept += written;
     return written;

@@ -6,7 +6,9 @@
 // given), or a decision channel more than N counts below its running rest
 // level (near misses the module did not report). Frames from the pre time
 // before an event to the post time after it are kept, overlapping windows
-// merged; only the pre window's frames are held, in a ring.
+// merged (and windows too close to leave a gap the readers name); only the
+// pre window's frames (or those since a window just ended) are held, in a
+// ring.
 
 #include "tuning/tuneconfig.h"
 #include "common/result.h"
@@ -21,6 +23,13 @@
 namespace cli {
 
 struct AroundOptions {
+    // The capture readers name a jump in the time stamps a gap from a second
+    // and 50 frames' time on: windows closer than this (with a margin) are
+    // merged, the frames between them kept, so every jump the file holds is
+    // named as one.
+    static constexpr qint64 MergeMs = 1200;
+    static constexpr qint64 MergeFrames = 60;
+
     enum Kind { None, Presses, Dip };
     Kind kind = None;
     int dip = 0;          // counts below the rest level
@@ -64,6 +73,10 @@ private:
     bool m_started = false;
     std::vector<quint16> m_values;
     std::deque<std::pair<qint64, QByteArray>> m_ring;
+    // The ring holds every frame since the last one kept (none kept yet:
+    // false).
+    bool m_ringFromKept = false;
+    qint64 m_lastKeptMs = 0;
     qint64 m_keepUntil = -1;
     qint64 m_events = 0;
     qint64 m_kept = 0;

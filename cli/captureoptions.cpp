@@ -32,7 +32,7 @@ const char kCaptureUsage[] =
     "                 the module. Only the --pre window is held in memory.\n"
     "  --pre T        seconds kept before each event (default 1)\n"
     "  --post T       seconds kept after each event (default 1); windows that\n"
-    "                 overlap are merged\n"
+    "                 overlap or lie less than 1.2 s (60 frames) apart are merged\n"
     "  --mode --keys --ths --dif --tkfs --debounce  the module's configuration for\n"
     "                 --around (dip:N watches the decision channels it names)\n"
     "\n"

@@ -4,12 +4,16 @@
 // matched frame by frame against the board's --record, holds every frame
 // of each window around an event and none far outside; presses follow the
 // module's own TouchResult, and dip:N also catches a touch too light for
-// the module. The file reads as an ordinary capture, its windows as gaps.
+// the module. The file reads as an ordinary capture, the jumps between its
+// windows as gaps.
 
 #include "clitest.h"
 #include "cli/capturearound.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -85,7 +89,8 @@ void TestCaptureAround::keepsExactlyTheWindows_data()
     QTest::addColumn<double>("post");
     QTest::newRow("presses") << "presses" << 0.3 << 0.5;
     QTest::newRow("presses, no pre window") << "presses" << 0.0 << 0.2;
-    QTest::newRow("presses, windows merged") << "presses" << 1.5 << 1.5;
+    QTest::newRow("presses, windows overlap") << "presses" << 1.5 << 1.5;
+    QTest::newRow("presses, windows too close for a gap") << "presses" << 0.1 << 0.1;
     QTest::newRow("dip:15") << "dip:15" << 0.2 << 0.2;
 }
 
@@ -147,7 +152,7 @@ void TestCaptureAround::keepsExactlyTheWindows()
         filter.take(bytes[i], QByteArray::number(i) + '\n', i, &out);
         held = std::max(held, filter.held());
     }
-    QVERIFY2(held <= qint64(pre * 1000) + 1, qPrintable(QString::number(held)));
+    QVERIFY2(held <= std::max(qint64(pre * 1000) + 1, cli::AroundOptions::MergeMs + 1), qPrintable(QString::number(held)));
     QVector<bool> kept(frames, false);
     int last = -1;
     for (const QByteArray &line : out.split('\n')) {
@@ -161,12 +166,17 @@ void TestCaptureAround::keepsExactlyTheWindows()
     QCOMPARE(filter.kept(), qint64(std::count(kept.begin(), kept.end(), true)));
     if (around == QLatin1String("presses")) {
         QCOMPARE(filter.events(), qint64(changes.size()));
-        for (int i = 0; i < frames; ++i) {
-            bool inside = false;
-            for (int e : changes)
-                inside = inside || (i >= e - pre * 1000 && i <= e + post * 1000);
-            QVERIFY2(kept[i] == inside, qPrintable(QStringLiteral("frame %1: kept %2").arg(i).arg(kept[i])));
+        // The windows, and the frames between two too close to leave a gap.
+        QVector<bool> inside(frames, false);
+        int end = -1;
+        for (int e : changes) {
+            const int from = (end >= 0 && e - end <= cli::AroundOptions::MergeMs) ? end : int(std::ceil(e - pre * 1000));
+            end = int(e + post * 1000);
+            for (int i = std::max(from, 0); i <= std::min(end, frames - 1); ++i)
+                inside[i] = true;
         }
+        for (int i = 0; i < frames; ++i)
+            QVERIFY2(kept[i] == inside[i], qPrintable(QStringLiteral("frame %1: kept %2").arg(i).arg(kept[i])));
         return;
     }
     QCOMPARE(filter.events(), qint64(2));
@@ -219,7 +229,7 @@ void TestCaptureAround::aroundEvents()
     QProcess sim;
     // Key 0's touch at 9 s is 18 counts deep: short of the module's trigger.
     sim.start(QStringLiteral(TOUCHBOARD_SIM_PATH),
-              {"--rate", QString::number(rate), "--baud", "2000000", "--touch", "1@2-3", "--touch", "2@5-5.5",
+              {"--rate", QString::number(rate), "--baud", "2000000", "--touch", "1@2-3", "--touch", "2@6-6.5",
                "--touch", "0@9-9.5:18", "--frames", QString::number(frames), "--record", record});
     QVERIFY(sim.waitForReadyRead(20000));
     const QString port = QString::fromLocal8Bit(sim.readLine()).trimmed().remove(QStringLiteral("port: "));
@@ -278,11 +288,18 @@ void TestCaptureAround::aroundEvents()
     QVERIFY2(last.contains(QStringLiteral(", %1 events, %2 frames kept").arg(lightCaught ? 3 : 4).arg(kept.size())),
              qPrintable(last));
 
-    // An ordinary capture: stats reads it and names the jumps between the windows.
+    // An ordinary capture: stats reads it and names every jump between the
+    // windows as a gap.
     const clitest::Run stats = clitest::cli({"stats", path});
     QCOMPARE(stats.exitCode, 0);
     QVERIFY2(stats.out.contains("by the time stamps"), stats.out.constData());
     QVERIFY2(stats.out.contains("in the time stamps, left out of the rate"), stats.out.constData());
+    int windows = 0;
+    for (int i = 0; i < rec.size(); ++i)
+        windows += isKept[i] && (i == 0 || !isKept[i - 1]);
+    const clitest::Run json = clitest::cli({"stats", "--json", path});
+    QCOMPARE(json.exitCode, 0);
+    QCOMPARE(QJsonDocument::fromJson(json.out).object().value("gaps").toArray().size(), windows - 1);
 }
 
 QTEST_GUILESS_MAIN(TestCaptureAround)
