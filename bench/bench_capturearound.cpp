@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // capture --around against plain capture, both reading a simulated board
 // at 1,000 frames a second (4 keys in reliability mode, 2,000,000 baud,
-// a key touched every 2 s) for 15,000 frames, one after the other:
+// key 0 touched for 0.4 s every 5 s) for 15,000 frames, one after the other:
 //   capture_around_1000fps_cpu_ratio  processor time of capture --around
 //                                     presses / that of plain capture
 //   capture_around_1000fps_rss_ratio  peak resident memory of the same /
@@ -29,8 +29,8 @@ childrun::Run captureBoard(childrun::Launcher *launch, const QString &sim, const
                            const QString &out)
 {
     QProcess board;
-    board.start(sim, {"--rate", "1000", "--baud", "2000000", "--loop", "2", "--touch", "0@0.5-0.9", "--touch",
-                      "2@1.2-1.5", "--frames", QString::number(kFrames)});
+    board.start(sim, {"--rate", "1000", "--baud", "2000000", "--loop", "5", "--touch", "0@1-1.4", "--frames",
+                      QString::number(kFrames)});
     childrun::Run r;
     if (!board.waitForReadyRead(20000))
         return r;
