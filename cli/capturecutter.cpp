@@ -154,111 +154,144 @@ void appendRead(QByteArray &buffer, const QByteArray &bytes)
         buffer.append(bytes);
 }
 
-Result cutBytes(QByteArray &buffer, const QByteArray &bytes, bool useCheckSum, int &noFrameCount, bool ended)
+// One call's cut of the buffer. As in the window's cutter a start offset
+// moves and the consumed bytes leave the buffer once at the end, so a large
+// read costs linear time.
+class Cut
 {
-    Result result;
-    appendRead(buffer, bytes);
+public:
+    Cut(const QByteArray &buffer, bool useCheckSum, bool ended)
+        : m_data(buffer.constData()), m_size(buffer.size()), m_useCheckSum(useCheckSum), m_ended(ended)
+    {
+    }
 
-    // As in the window's cutter: a start offset moves, the consumed bytes
-    // leave the buffer once at the end.
-    const char *const data = buffer.constData();
-    const int size = buffer.size();
-    int start = 0;      // first byte still in the buffer
-    int keep = -1;      // where the kept tail starts; -1: from start
-    int frameBytes = 0; // bytes of complete frames, taken or dropped, in this call
+    // Cuts until more bytes are needed; the frames, the drops and the bytes
+    // skipped are in result, the bytes to keep start at keepFrom().
+    void run(int &noFrameCount)
+    {
+        while (m_size - m_start >= 3) {
+            ++noFrameCount;
+            ++m_result.passes;
+            if (!step(noFrameCount))
+                break;
+        }
+        if (m_size - m_start < 3 && m_keep < 0)
+            m_result.stop = Stop::Short;
+        m_result.skippedBytes = std::min(keepFrom(), m_size) - m_frameBytes;
+    }
 
-    const auto wait = [&](int p, Stop stop) {
-        result.stop = stop;
-        keep = p;
-    };
+    int keepFrom() const { return m_keep < 0 ? m_start : m_keep; }
+    Result &result() { return m_result; }
 
-    while (size - start >= 3) {
-        ++noFrameCount;
-        ++result.passes;
-
-        const int p = findSync(data, start, size);
+private:
+    // One frame start looked at; false when the cut waits for bytes.
+    bool step(int &noFrameCount)
+    {
+        const int p = findSync(m_data, m_start, m_size);
         if (p < 0) {
-            if (size - start < framecutter::kClearLimit) {
-                result.stop = Stop::NoSync;
+            if (m_size - m_start < framecutter::kClearLimit) {
+                m_result.stop = Stop::NoSync;
             } else {
-                result.stop = Stop::Cleared;
-                keep = at(data, size - 1) == kSync1 ? size - 1 : size;
+                m_result.stop = Stop::Cleared;
+                m_keep = at(m_data, m_size - 1) == kSync1 ? m_size - 1 : m_size;
             }
-            break;
+            return false;
         }
-        const Candidate c = candidateAt(data, size, p, useCheckSum);
-        if (c.kind == Kind::CountPending) {
-            wait(p, Stop::CountPending);
-            break;
-        }
-        if (c.kind == Kind::NoFrame) {
-            start = p + 2;
-            ++result.skippedSyncs;
-            continue;
-        }
-        if (c.kind == Kind::Pending) {
+        const Candidate c = candidateAt(m_data, m_size, p, m_useCheckSum);
+        switch (c.kind) {
+        case Kind::CountPending:
+            return wait(p, Stop::CountPending);
+        case Kind::NoFrame:
+            m_start = p + 2;
+            ++m_result.skippedSyncs;
+            return true;
+        case Kind::Pending:
             // At the end of the stream a frame that never completed was no
             // frame: the search goes on after its sync pair.
-            if (ended) {
-                start = p + 2;
-                continue;
-            }
-            wait(p, Stop::FramePending);
-            break;
+            if (!m_ended)
+                return wait(p, Stop::FramePending);
+            m_start = p + 2;
+            return true;
+        case Kind::Good:
+            return good(p, c.length, noFrameCount);
+        case Kind::Bad:
+            return bad(p, c.length);
         }
-
-        const Follow follow = followedAt(data, size, p + c.length, ended);
-        const Inside inside = lookInside(data, size, p, c.length, useCheckSum, ended);
-        if (c.kind == Kind::Good) {
-            // A good frame is noise whose checksum came out right by chance
-            // when a more credible frame starts inside it. Which is more
-            // credible depends on what is behind it: until that has come, a
-            // frame with any frame start inside waits.
-            if (follow == Follow::Unknown && (inside.wait || inside.good >= 0 || inside.badFollowed >= 0)) {
-                wait(p, Stop::FramePending);
-                break;
-            }
-            const int rival = inside.rival(follow == Follow::Yes);
-            if (rival >= 0) {
-                start = rival;
-                continue;
-            }
-            if (inside.wait && follow == Follow::No) {
-                wait(p, Stop::FramePending);
-                break;
-            }
-            result.frames.append(QByteArray(data + p, c.length));
-            noFrameCount = 0;
-            start = p + c.length;
-            frameBytes += c.length;
-            continue;
-        }
-
-        // A frame the checksum fails: one whole frame with a wrong checksum
-        // only when a frame start comes right behind it and nothing inside it
-        // may start a good frame; else the start of a frame cut short, or
-        // noise.
-        if (inside.good < 0 && inside.badFollowed < 0) {
-            if (inside.wait || follow == Follow::Unknown) {
-                wait(p, Stop::FramePending);
-                break;
-            }
-            if (follow == Follow::Yes) {
-                result.rejected.append(QByteArray(data + p, c.length));
-                start = p + c.length;
-                frameBytes += c.length;
-                continue;
-            }
-        }
-        // Its sync pair is skipped and the search goes on right after it.
-        start = p + 2;
+        return false;
     }
-    if (size - start < 3 && keep < 0)
-        result.stop = Stop::Short;
 
-    const int from = keep < 0 ? start : keep;
-    result.skippedBytes = std::min(from, size) - frameBytes;
-    if (from >= size)
+    // A good frame is noise whose checksum came out right by chance when a
+    // more credible frame starts inside it. Which is more credible depends on
+    // what is behind it: until that has come, a frame with any frame start
+    // inside waits.
+    bool good(int p, int length, int &noFrameCount)
+    {
+        const Follow follow = followedAt(m_data, m_size, p + length, m_ended);
+        const Inside inside = lookInside(m_data, m_size, p, length, m_useCheckSum, m_ended);
+        if (follow == Follow::Unknown && (inside.wait || inside.good >= 0 || inside.badFollowed >= 0))
+            return wait(p, Stop::FramePending);
+        const int rival = inside.rival(follow == Follow::Yes);
+        if (rival >= 0) {
+            m_start = rival;
+            return true;
+        }
+        if (inside.wait && follow == Follow::No)
+            return wait(p, Stop::FramePending);
+        m_result.frames.append(QByteArray(m_data + p, length));
+        noFrameCount = 0;
+        m_start = p + length;
+        m_frameBytes += length;
+        return true;
+    }
+
+    // A frame the checksum fails: one whole frame with a wrong checksum only
+    // when a frame start comes right behind it and nothing inside it may
+    // start a frame; else the start of a frame cut short, or noise, whose
+    // sync pair is skipped so the search goes on right after it.
+    bool bad(int p, int length)
+    {
+        const Follow follow = followedAt(m_data, m_size, p + length, m_ended);
+        const Inside inside = lookInside(m_data, m_size, p, length, m_useCheckSum, m_ended);
+        if (inside.good < 0 && inside.badFollowed < 0) {
+            if (inside.wait || follow == Follow::Unknown)
+                return wait(p, Stop::FramePending);
+            if (follow == Follow::Yes) {
+                m_result.rejected.append(QByteArray(m_data + p, length));
+                m_start = p + length;
+                m_frameBytes += length;
+                return true;
+            }
+        }
+        m_start = p + 2;
+        return true;
+    }
+
+    // The bytes from p wait for more; those before it are skipped.
+    bool wait(int p, Stop stop)
+    {
+        m_result.stop = stop;
+        m_keep = p;
+        return false;
+    }
+
+    const char *const m_data;
+    const int m_size;
+    const bool m_useCheckSum;
+    const bool m_ended;
+    Result m_result;
+    int m_start = 0;      // first byte still in the buffer
+    int m_keep = -1;      // where the kept tail starts; -1: from m_start
+    int m_frameBytes = 0; // bytes of complete frames, taken or dropped
+};
+
+Result cutBytes(QByteArray &buffer, const QByteArray &bytes, bool useCheckSum, int &noFrameCount, bool ended)
+{
+    appendRead(buffer, bytes);
+    Cut cut(buffer, useCheckSum, ended);
+    cut.run(noFrameCount);
+    const int from = cut.keepFrom();
+    Result result = std::move(cut.result());
+    if (from >= buffer.size())
         buffer.clear();
     else if (from > 0)
         buffer.remove(0, from);

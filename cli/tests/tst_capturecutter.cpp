@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The cutter of palvitra-cli capture, fed bytes directly: the window's cuts
-// where nothing went wrong, and after a frame cut short or a false sync pair
-// the intact frames that follow, every byte accounted for.
+// The cutter of palvitra-cli capture, fed bytes directly and through the
+// program on a pseudo-terminal: the window's cuts where nothing went wrong,
+// and after a frame cut short or a false sync pair the intact frames that
+// follow, every byte accounted for.
 
 #include "cli/capturecutter.h"
 
+#include "core/capturefile.h"
 #include "core/checksum.h"
 #include "core/framecutter.h"
+#include "core/hextext.h"
 #include "cutstream.h"
 #include "debugframes.h"
+#include "ptypair.h"
 
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -93,6 +100,8 @@ private slots:
     void everyIntactFrame();
     void valuesThatLookLikeFrameStarts_data();
     void valuesThatLookLikeFrameStarts();
+    void captureKeepsEveryIntactFrame_data();
+    void captureKeepsEveryIntactFrame();
 };
 
 void TestCaptureCutter::cutting_data()
@@ -275,5 +284,65 @@ void TestCaptureCutter::valuesThatLookLikeFrameStarts()
     QCOMPARE(c.skipped, 0);
 }
 
-QTEST_APPLESS_MAIN(TestCaptureCutter)
+void TestCaptureCutter::captureKeepsEveryIntactFrame_data()
+{
+    QTest::addColumn<int>("stubPercent");
+    QTest::addColumn<int>("noisePercent");
+    QTest::addColumn<int>("badPercent");
+    QTest::newRow("stubs before 5 % of frames") << 5 << 0 << 0;
+    QTest::newRow("false syncs in noise before 5 %") << 0 << 5 << 0;
+    QTest::newRow("stubs, noise and bad frames") << 5 << 5 << 2;
+}
+
+// palvitra-cli capture on a pseudo-terminal fed such a stream: the file holds
+// every intact frame in order, and the last status line's frames, drops and
+// skipped bytes add up to every byte sent.
+void TestCaptureCutter::captureKeepsEveryIntactFrame()
+{
+    QFETCH(int, stubPercent);
+    QFETCH(int, noisePercent);
+    QFETCH(int, badPercent);
+    cutstream::Mix mix;
+    mix.stubPercent = stubPercent;
+    mix.noisePercent = noisePercent;
+    mix.badPercent = badPercent;
+    const cutstream::Stream s = cutstream::make(mix);
+
+    QTemporaryDir dir;
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    const QString path = dir.filePath(QStringLiteral("cut.txt"));
+    QProcess p;
+    p.start(QStringLiteral(PALVITRA_CLI_PATH),
+            QStringList{"capture", "--port", pty.slavePath(), "--baud", "2000000", "--frames",
+                        QString::number(s.intact.size()), "-o", path});
+    QVERIFY(p.waitForStarted());
+    QByteArray err;
+    // The port is open once the first status line is out.
+    QVERIFY(QTest::qWaitFor([&] { return (err += p.readAllStandardError()).contains("capture: "); }, 20000));
+    for (int at = 0; at < s.bytes.size(); at += 1000)
+        QVERIFY(pty.write(s.bytes.mid(at, 1000)));
+    QVERIFY(p.waitForFinished(30000));
+    err += p.readAllStandardError();
+    QVERIFY2(p.exitCode() == 0, err.constData());
+
+    QVector<QString> lines;
+    for (const QByteArray &f : s.intact)
+        lines.append(frameText(f, false));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), capturefile::captureBytes(lines));
+
+    static const QRegularExpression last(QStringLiteral(
+        "capture: [^\n]*, (\\d+) frames, \\d+ frames/s, (\\d+) dropped by checksum, (\\d+) bytes skipped[^\n]*\n$"));
+    const QRegularExpressionMatch m = last.match(QString::fromLocal8Bit(err));
+    QVERIFY2(m.hasMatch(), err.constData());
+    const qint64 frames = m.captured(1).toLongLong(), dropped = m.captured(2).toLongLong(),
+                 skipped = m.captured(3).toLongLong();
+    QCOMPARE(frames, qint64(s.intact.size()));
+    QCOMPARE(dropped, qint64(s.badFrames));
+    QCOMPARE((frames + dropped) * framecutter::frameLength(mix.count) + skipped, qint64(s.bytes.size()));
+}
+
+QTEST_GUILESS_MAIN(TestCaptureCutter)
 #include "tst_capturecutter.moc"
