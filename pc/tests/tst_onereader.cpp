@@ -170,6 +170,13 @@ public:
         if (m_w) {
             QTRY_VERIFY(!m_w->serialThread);
             QCOMPARE(status(*m_w)->text(), why);
+            // PALVITRA_SHOTS=folder keeps a picture of the refused window.
+            if (const QString folder = qEnvironmentVariable("PALVITRA_SHOTS"); !folder.isEmpty()) {
+                m_w->resize(1100, 700);
+                m_w->show();
+                QTest::qWait(300);
+                m_w->grab().save(folder + QStringLiteral("/refused-") + QTest::currentDataTag() + QStringLiteral(".png"));
+            }
             QVERIFY(child<QPushButton>(m_w.get(), "pushButtonStart")->isEnabled());
             return;
         }
