@@ -2,6 +2,7 @@
 #include "portclaim.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace portclaim {
 
@@ -32,6 +33,15 @@ std::optional<QString> refusedBy(const QString &device)
     if (holder)
         return busyText(device, holder);
     return std::nullopt;
+}
+
+std::optional<QString> leftExclusive(const QString &device, const QString &errorText)
+{
+    if (errorText != QString::fromLocal8Bit(std::strerror(EBUSY)) || platform::deviceUser(device))
+        return std::nullopt;
+    return device + QStringLiteral(" is held for one reader alone, and no program holding it was found: a "
+                                   "reader killed on a pseudo-terminal leaves it so until the terminal's other "
+                                   "side closes (restart the program that serves it)");
 }
 
 Result<QString> claim(const QString &device, qintptr handle)

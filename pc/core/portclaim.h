@@ -32,6 +32,12 @@ std::optional<QString> claimedBy(const QString &device);
 // when no holder is found.
 std::optional<QString> refusedBy(const QString &device);
 
+// For a device refused as busy (error text errorText) and no program found
+// that has it open: a reader killed on a pseudo-terminal leaves it in
+// exclusive mode until the terminal's other side closes, which only the
+// superuser gets past. The line that says so; nothing for any other error.
+std::optional<QString> leftExclusive(const QString &device, const QString &errorText);
+
 // Takes the open device behind handle for this reader alone (see
 // platform::claimDevice); a failure is the line naming the holder.
 Result<QString> claim(const QString &device, qintptr handle);

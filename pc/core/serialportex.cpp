@@ -24,6 +24,8 @@ QString SerialPortEx::openFailure(const QString &device) const
     if (port->error() == QSerialPort::PermissionError) {
         if (const auto busy = portclaim::refusedBy(device))
             return *busy;
+        if (const auto left = portclaim::leftExclusive(device, port->errorString()))
+            return *left;
     }
     return port->errorString();
 }

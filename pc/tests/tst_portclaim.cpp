@@ -14,9 +14,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +92,7 @@ private slots:
     void secondReaderRefused_data();
     void secondReaderRefused();
     void staleLockDoesNotBlock();
+    void killedReaderOnPseudoTerminal();
 
 private:
     QTemporaryDir dir;
@@ -275,6 +282,49 @@ void TestPortClaim::staleLockDoesNotBlock()
     QVERIFY2(reader.OpenPort(link, 115200), qPrintable(reader.openError));
     QVERIFY(pty.write(QByteArray::fromHex("AA5500FF")));
     QTRY_COMPARE(reader.counts.frames.load(), quint64(1));
+}
+
+// A reader killed on a pseudo-terminal leaves it in exclusive mode while its
+// other side is open; an ordinary user is refused, with what happened rather
+// than the system's bare "busy".
+void TestPortClaim::killedReaderOnPseudoTerminal()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to read the port as an ordinary user");
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    const QByteArray path = QFile::encodeName(pty.slavePath());
+    QVERIFY(::chmod(path.constData(), 0666) == 0);
+    int ready[2];
+    QVERIFY(::pipe(ready) == 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY);
+        const char done = fd >= 0 && ::ioctl(fd, TIOCEXCL) == 0 ? 'y' : 'n';
+        if (::write(ready[1], &done, 1) == 1)
+            ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char done = 0;
+    QVERIFY(::read(ready[0], &done, 1) == 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    QCOMPARE(done, 'y');
+
+    SerialPortEx reader;
+    bool opened = false;
+    {
+        // The effective ids only, taken back at once.
+        QVERIFY(::setegid(65534) == 0 && ::seteuid(65534) == 0);
+        opened = reader.OpenPort(pty.slavePath(), 115200);
+        reader.ClosePort();
+        QVERIFY(::seteuid(0) == 0 && ::setegid(0) == 0);
+    }
+    QVERIFY(!opened);
+    QCOMPARE(reader.openError, *portclaim::leftExclusive(pty.slavePath(), QString::fromLocal8Bit(std::strerror(EBUSY))));
+    QVERIFY(reader.openError.contains(QLatin1String("no program holding it was found")));
 }
 
 QTEST_GUILESS_MAIN(TestPortClaim)
