@@ -87,8 +87,8 @@ struct Inside {
     int good = -1;               // a good frame
     int goodFollowedInside = -1; // a good frame with a frame start behind it before the end
     int badFollowed = -1;        // a frame with a wrong checksum and a frame start behind it
-    // One starts a frame whose bytes have not all come; the scan stopped
-    // there.
+    // One starts a frame whose bytes, or the two behind it, have not all
+    // come; the scan stopped there.
     bool wait = false;
 
     // Where a frame more credible than the one at p starts, when that one
@@ -131,7 +131,12 @@ Inside lookInside(const char *data, int size, int p, int length, bool useCheckSu
         }
         if (c.kind == Kind::NoFrame)
             continue;
-        const bool followed = followedAt(data, size, s + c.length, ended) == Follow::Yes;
+        const Follow follow = followedAt(data, size, s + c.length, ended);
+        if (follow == Follow::Unknown) {
+            inside.wait = true;
+            break;
+        }
+        const bool followed = follow == Follow::Yes;
         if (c.kind == Kind::Bad) {
             if (followed)
                 first(inside.badFollowed, s);
@@ -235,7 +240,7 @@ private:
             m_start = rival;
             return true;
         }
-        if (inside.wait && follow == Follow::No)
+        if (inside.wait)
             return wait(p, Stop::FramePending);
         m_result.frames.append(QByteArray(m_data + p, length));
         noFrameCount = 0;
