@@ -66,6 +66,12 @@ QString lockFileOf(const QString &path)
     return QStringLiteral("/var/lock/LCK..") + name;
 }
 
+// The lock files written here go where the serial port looks first.
+bool lockDirWritable()
+{
+    return QFileInfo(QStringLiteral("/var/lock")).isWritable();
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -102,9 +108,8 @@ private:
 void TestPortClaim::initTestCase()
 {
     QVERIFY(dir.isValid());
-    if (!QFileInfo(QStringLiteral("/var/lock")).isWritable())
-        QSKIP("the lock directory is not writable here");
 }
+
 
 void TestPortClaim::cleanup()
 {
@@ -153,6 +158,8 @@ void TestPortClaim::holderNamed()
 {
     QFETCH(LockKind, kind);
     QFETCH(bool, held);
+    if (kind != LockKind::DeviceLocked && !lockDirWritable())
+        QSKIP("the lock directory is not writable here");
     PtyPair pty;
     QVERIFY(pty.isValid());
     const QString device = pty.slavePath();
@@ -270,6 +277,8 @@ void TestPortClaim::secondReaderRefused()
 // link: the next reader opens it and reads.
 void TestPortClaim::staleLockDoesNotBlock()
 {
+    if (!lockDirWritable())
+        QSKIP("the lock directory is not writable here");
     PtyPair pty;
     QVERIFY(pty.isValid());
     lockFile = lockFileOf(pty.slavePath());
