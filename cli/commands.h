@@ -15,5 +15,6 @@ int csv(const QStringList &args);
 int verify(const QStringList &args);
 int capture(const QStringList &args);
 int limits(const QStringList &args);
+int spectrum(const QStringList &args);
 
 } // namespace cli
