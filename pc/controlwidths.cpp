@@ -90,7 +90,7 @@ void fitPortBox(QComboBox *ports)
     // Chinese and English in one line, as every control's, with the port;
     // then where a port comes from.
     const auto tip = [ports](const QString &name) {
-        ports->setToolTip(QStringLiteral("串口 Port: ") + name + QStringLiteral(" — ")
+        ports->setToolTip(QCoreApplication::translate("controlwidths", "串口 Port: ") + name + QStringLiteral(" — ")
                           + QCoreApplication::translate(
                               "controlwidths", "a board shows here as /dev/ttyUSB0 or /dev/ttyACM0 once its USB "
                                                "serial adapter is plugged in. No board at hand? Start \"Palvitra "

@@ -11,6 +11,7 @@
 #include "core/cserialportthread.h"
 #include "core/hextext.h"
 #include "core/inputfile.h"
+#include "languageswitch.h"
 #include "layerwidget.h"
 #include "display/liveplot.h"
 #include "loadprogress.h"
@@ -78,6 +79,9 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowTitle(QStringLiteral("Palvitra1.3"));
 
     setupMeasureOverlay();
+    auto *languages = new LanguageSwitch(this);
+    connect(languages, &LanguageSwitch::failed, this, &MainWindow::showWarning);
+    ui->horizontalLayoutBottom->addWidget(languages);
     // A small screen: the window within its available area, the bottom row
     // in two rows when one is too wide (the second from 适应窗口 on), the
     // text log narrower to leave the plots their room.
@@ -137,6 +141,32 @@ void MainWindow::setupMeasureOverlay()
     // or a relayout moves or resizes one of them without a window event.
     for (QWidget *w = ui->widgetPlot; w && w != this; w = w->parentWidget())
         w->installEventFilter(this);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && ui) {
+        const QString title = windowTitle();
+        const QString clock = ui->labelTime->text();
+        const QString status = ui->labelStatus->text();
+        ui->retranslateUi(this);
+        setWindowTitle(title);
+        ui->labelTime->setText(clock);
+        ui->labelStatus->setText(status);
+        // Once every unit has its new texts: longer ones put the bottom
+        // row in two rows where one no longer fits the screen, and the
+        // window keeps its size.
+        const QSize size = this->size();
+        QTimer::singleShot(0, this, [this, size] {
+            const int available = screen()->availableGeometry().width();
+            if (minimumSizeHint().width() > available && !findChild<QHBoxLayout *>(QStringLiteral("horizontalLayoutBottom2")))
+                screenfit::wrapRow(ui->verticalLayout_3, ui->horizontalLayoutBottom, ui->pushButtonFull);
+            ui->verticalLayout_3->activate();
+            layout()->activate();
+            resize(size.expandedTo(minimumSizeHint()));
+        });
+    }
+    QMainWindow::changeEvent(event);
 }
 
 MainWindow::~MainWindow()
@@ -261,7 +291,7 @@ QString MainWindow::beginLoadFrames(const QByteArray &frame, const capturefile::
     *firstChannel = loadOverlay ? channelCount : 0;
     const int count = frame::channelCount(frame);
     if (capturefile::exceedsChannelLimit(count, channelCount))
-        return QStringLiteral("最多只能显示%1个通道").arg(capturefile::kMaxChannels);
+        return tr("最多只能显示%1个通道").arg(capturefile::kMaxChannels);
     setupChannels(count, loadOverlay);
     // The store grows by about the whole file: room made once.
     store.reserve(int(scan.lineCount()), scan.textSize(), *firstChannel, count);
