@@ -79,9 +79,7 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowTitle(QStringLiteral("Palvitra1.3"));
 
     setupMeasureOverlay();
-    auto *languages = new LanguageSwitch(this);
-    connect(languages, &LanguageSwitch::failed, this, &MainWindow::showWarning);
-    ui->horizontalLayoutBottom->addWidget(languages);
+    setupLanguageSwitch();
     // A small screen: the window within its available area, the bottom row
     // in two rows when one is too wide (the second from 适应窗口 on), the
     // text log narrower to leave the plots their room.
@@ -141,6 +139,27 @@ void MainWindow::setupMeasureOverlay()
     // or a relayout moves or resizes one of them without a window event.
     for (QWidget *w = ui->widgetPlot; w && w != this; w = w->parentWidget())
         w->installEventFilter(this);
+}
+
+void MainWindow::setupLanguageSwitch()
+{
+    // 语言 at the right end of the row above the plot, beside 按键视图, so
+    // the bottom row and the window's size stay as they are.
+    auto *languages = new LanguageSwitch;
+    languages->setFlat(true);
+    connect(languages, &LanguageSwitch::failed, this, &MainWindow::showWarning);
+    QBoxLayout *bar = nullptr;
+    if (auto *keyView = findChild<QWidget *>(QStringLiteral("checkBoxKeyView")))
+        bar = qobject_cast<QBoxLayout *>(keyView->parentWidget()->layout());
+    if (!bar) {
+        auto *row = new QWidget;
+        row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        bar = new QHBoxLayout(row);
+        bar->setContentsMargins(4, 2, 4, 0);
+        bar->addStretch();
+        ui->verticalLayout->insertWidget(0, row);
+    }
+    bar->addWidget(languages);
 }
 
 void MainWindow::changeEvent(QEvent *event)

@@ -139,6 +139,7 @@ private:
     void setupAxesAndSignals();
     void setupLoader();
     void setupMeasureOverlay();
+    void setupLanguageSwitch();
 
     // Acquisition: creates, wires and starts the worker for the chosen port.
     void startSerialThread(int baudRate);
