@@ -11,6 +11,7 @@
 #include "tuneview/keyview.h"
 #include "tuneview/livedecision.h"
 #include "tuneview/livefigures.h"
+#include "tuneview/spectrumview.h"
 #include "display/logpane.h"
 #include "display/retexts.h"
 #include "core/platform.h"
@@ -56,6 +57,10 @@ public:
     static QString Figures() { return tr("数据"); }
     static QString FiguresTip() { return tr("数据 Figures: baseline, noise, signal, SNR and margins per key, of the last "
             "10 s while capturing, of the whole capture after Stop or a load"); }
+    static QString Spectrum() { return tr("频谱"); }
+    static QString SpectrumTip() { return tr("频谱 Spectrum: each key's noise spectrum with its peaks and the mains hum "
+            "they are, of the last 10 s while capturing, of the whole capture after "
+            "Stop or a load"); }
     static QString Events() { return tr("事件"); }
     static QString EventsTip() { return tr("事件 Events: a row per change of TouchResult; click one to go to its frame"); }
     static QString Copy() { return tr("复制配置"); }
@@ -193,6 +198,8 @@ QWidget *TuningWiring::buildSide()
     scroll->setWidget(m_panel);
     tabs->addTab(scroll, QString());
     tabs->addTab(buildFigures(), QString());
+    m_spectrum = new SpectrumView;
+    tabs->addTab(m_spectrum, QString());
     m_events = new EventList;
     tabs->addTab(m_events, QString());
     retexts::follow(tabs, [tabs] {
@@ -200,8 +207,10 @@ QWidget *TuningWiring::buildSide()
         tabs->setTabToolTip(0, Text::ParametersTip());
         tabs->setTabText(1, Text::Figures());
         tabs->setTabToolTip(1, Text::FiguresTip());
-        tabs->setTabText(2, Text::Events());
-        tabs->setTabToolTip(2, Text::EventsTip());
+        tabs->setTabText(2, Text::Spectrum());
+        tabs->setTabToolTip(2, Text::SpectrumTip());
+        tabs->setTabText(3, Text::Events());
+        tabs->setTabToolTip(3, Text::EventsTip());
     });
     column->addWidget(tabs, 1);
     column->addWidget(buildButtons());
@@ -306,6 +315,7 @@ void TuningWiring::reset()
     m_fits = true;
     m_whole = false;
     m_panel->clearSuggestions();
+    m_spectrum->clear();
     m_lamps->setResult(0);
     m_keysDirty = true;
     if (keyViewShown())
@@ -538,6 +548,7 @@ void TuningWiring::showFigures(bool whole)
     m_whole = whole;
     m_table->setFigures(m_figures->analysis(), whole);
     m_verdict->setFigures(m_figures->analysis(), whole);
+    m_spectrum->setSpectra(m_figures->analysis().spectra, whole);
     if (whole) {
         m_panel->setSuggestions(m_figures->analysis());
         m_events->events()->setFailures(m_figures->analysis());

@@ -509,6 +509,14 @@
         <source>帧的数值个数不一致 (%1, 之前为 %2)：不做判定</source>
         <translation>Frames with different value counts (%1, before %2): no decision</translation>
     </message>
+    <message>
+        <source>频谱</source>
+        <translation>Spectrum</translation>
+    </message>
+    <message>
+        <source>频谱 Spectrum: each key&apos;s noise spectrum with its peaks and the mains hum they are, of the last 10 s while capturing, of the whole capture after Stop or a load</source>
+        <translation>Spectrum: each key&apos;s noise spectrum with its peaks and the mains hum they are, of the last 10 s while capturing, of the whole capture after Stop or a load</translation>
+    </message>
 </context>
 <context>
     <name>controlwidths</name>
@@ -545,6 +553,25 @@
     <message>
         <source>模块报告按键按下时对应的灯亮起（TouchResult 的位）</source>
         <translation>A key&apos;s lamp lights while the module reports it pressed (its TouchResult bit)</translation>
+    </message>
+</context>
+<context>
+    <name>tuneview::SpectrumView</name>
+    <message>
+        <source>频谱 Spectrum: each key&apos;s noise away from its own touches (decision channels, logarithmic amplitude in counts); marked peaks stand 5× above the noise, with the mains hum they are</source>
+        <translation>Spectrum: each key&apos;s noise away from its own touches (decision channels, logarithmic amplitude in counts); marked peaks stand 5× above the noise, with the mains hum they are</translation>
+    </message>
+    <message>
+        <source>频谱: no frames yet</source>
+        <translation>Spectrum: no frames yet</translation>
+    </message>
+    <message>
+        <source>频谱 of the whole capture, %1 frames/s</source>
+        <translation>Spectrum of the whole capture, %1 frames/s</translation>
+    </message>
+    <message>
+        <source>频谱 of the last seconds, %1 frames/s</source>
+        <translation>Spectrum of the last seconds, %1 frames/s</translation>
     </message>
 </context>
 <context>
