@@ -31,9 +31,10 @@ const char *const kHelp =
     "                  for example /dev/pts/5)\n"
     "  PALVITRA_PORT   a port shown chosen in the port box at start (offered too),\n"
     "                  as palvitra-demo does with its simulated board's\n"
-    "  PALVITRA_LANGUAGE  en: the window in English; unset or anything else: in\n"
-    "                  Chinese, whatever the locale (the window's language\n"
-    "                  button switches it while it runs; neither is stored)\n"
+    "  PALVITRA_LANGUAGE  en: the window in English; unset or anything else:\n"
+    "                     in Chinese, whatever the locale (the window's\n"
+    "                     language button switches it while it runs; neither\n"
+    "                     is stored)\n"
     "\n"
     "No board at hand? palvitra-demo starts a simulated one and this window on it.\n";
 
