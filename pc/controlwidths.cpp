@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controlwidths.h"
+#include "display/retexts.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -98,6 +99,7 @@ void fitPortBox(QComboBox *ports)
     };
     tip(ports->currentText());
     QObject::connect(ports, &QComboBox::currentTextChanged, ports, tip);
+    retexts::onChange(ports, [ports, tip] { tip(ports->currentText()); });
 }
 
 void fitBaudBox(QComboBox *rates)

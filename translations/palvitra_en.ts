@@ -549,6 +549,13 @@
     </message>
 </context>
 <context>
+    <name>statusline</name>
+    <message>
+        <source>). Check the baud rate, the checksum option (校验数据) and the wiring.</source>
+        <translation>). Check the baud rate, the checksum option (Checksum) and the wiring.</translation>
+    </message>
+</context>
+<context>
     <name>tuneview::KeyLamps</name>
     <message>
         <source>模块报告按键按下时对应的灯亮起（TouchResult 的位）</source>

@@ -8,6 +8,8 @@
 #include "language.h"
 #include "languageswitch.h"
 #include "mainwindow.h"
+#include "tuneview/tuningpanel.h"
+#include "tuningwiring.h"
 #include "windowtest.h"
 
 #include <QAbstractButton>
@@ -76,6 +78,7 @@ private slots:
 
     void fromSetting_data();
     void fromSetting();
+    void translatorLoads();
     void switchesAndBack();
 
 private:
@@ -113,14 +116,37 @@ void TestLanguage::fromSetting()
     QCOMPARE(language::fromSetting(value), expected);
 }
 
+// The translation built into the program, installed and taken away again.
+void TestLanguage::translatorLoads()
+{
+    QCOMPARE(language::current(), Language::Chinese);
+    QCOMPARE(QCoreApplication::translate("MainWindow", "开始"), QStringLiteral("开始"));
+    QVERIFY(language::use(Language::English).ok());
+    QCOMPARE(language::current(), Language::English);
+    QCOMPARE(QCoreApplication::translate("MainWindow", "开始"), QStringLiteral("Start"));
+    QCOMPARE(QCoreApplication::translate("MainWindow", "读取数据(叠加)"), QStringLiteral("Load overlay"));
+    // Twice is once.
+    QVERIFY(language::use(Language::English).ok());
+    QVERIFY(language::use(Language::Chinese).ok());
+    QCOMPARE(language::current(), Language::Chinese);
+    QCOMPARE(QCoreApplication::translate("MainWindow", "开始"), QStringLiteral("开始"));
+}
+
 void TestLanguage::switchesAndBack()
 {
     MainWindow w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // A value off the module's default: its tooltip says so in either language.
+    tuning::TuneConfig c = tuning::TuneConfig::moduleDefaults();
+    const int defaultKeys = c.keys;
+    c.keys = defaultKeys == 8 ? 7 : 8;
+    w.findChild<TuningWiring *>()->panel()->setConfig(c);
     child<QCheckBox>(&w, "checkBoxKeyView")->click();
     QTest::qWait(100);
     const QSize size = w.size();
+    const QString keysTip = child(&w, "spinTuneKeys")->toolTip();
+    QVERIFY2(keysTip.endsWith(QStringLiteral("（不是模块默认值，默认 %1）").arg(defaultKeys)), qPrintable(keysTip));
     auto *control = child<LanguageSwitch>(&w, "pushButtonLanguage");
     QCOMPARE(control->text(), QStringLiteral("语言"));
     QVERIFY(control->toolTip().startsWith(QStringLiteral("语言 Language: ")));
@@ -152,6 +178,13 @@ void TestLanguage::switchesAndBack()
     QCOMPARE(english.value("pushButtonLanguage"), QStringLiteral("Language"));
     QCOMPARE(child(&w, "pushButtonStart")->toolTip(), QStringLiteral("Start: open the port and capture"));
     QCOMPARE(child(&w, "pushButtonLanguage")->toolTip().left(10), QStringLiteral("Language: "));
+    QVERIFY2(child(&w, "comboBoxPort")->toolTip().startsWith(QStringLiteral("Port: /dev/pts/12")),
+             qPrintable(child(&w, "comboBoxPort")->toolTip()));
+    const QString englishKeysTip = child(&w, "spinTuneKeys")->toolTip();
+    QVERIFY2(!englishKeysTip.contains(kHan), qPrintable(englishKeysTip));
+    QVERIFY2(englishKeysTip.startsWith(QStringLiteral("Keys: ")), qPrintable(englishKeysTip));
+    QVERIFY2(englishKeysTip.endsWith(QStringLiteral(" (not the module default, which is %1)").arg(defaultKeys)),
+             qPrintable(englishKeysTip));
     const QString cut = firstCut(&w);
     QVERIFY2(cut.isEmpty(), qPrintable(cut));
     const QString shot = qEnvironmentVariable("PALVITRA_LANGUAGE_SHOT");
@@ -171,6 +204,8 @@ void TestLanguage::switchesAndBack()
     QCOMPARE(buttonTexts(&w), chinese);
     QCOMPARE(child(&w, "pushButtonStart")->toolTip(), QStringLiteral("开始 Start: open the port and capture"));
     QCOMPARE(child(&w, "pushApplySuggested")->toolTip().left(5), QStringLiteral("应用建议 "));
+    QVERIFY(child(&w, "comboBoxPort")->toolTip().startsWith(QStringLiteral("串口 Port: /dev/pts/12")));
+    QCOMPARE(child(&w, "spinTuneKeys")->toolTip(), keysTip);
     QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(w.frameGeometry()));
     QCOMPARE(w.height(), size.height());
     // Nothing of the language is stored.
