@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "limitsview.h"
 
+#include "display/retexts.h"
 #include "tuning/boardstext.h"
 
 #include <QFile>
-#include <QHash>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -30,17 +30,6 @@ QString cell(double v)
     if (t.endsWith(QLatin1Char('.')))
         t.chop(1);
     return t;
-}
-
-// The figures table's words for the checks.
-QString title(const QString &name)
-{
-    static const QHash<QString, QString> titles{
-        {QStringLiteral("replay"), QStringLiteral("回放")},      {QStringLiteral("signal"), QStringLiteral("信号")},
-        {QStringLiteral("noise_p2p"), QStringLiteral("p-p")},    {QStringLiteral("snr"), QStringLiteral("SNR")},
-        {QStringLiteral("rest"), QStringLiteral("静止")},        {QStringLiteral("quiet_margin"), QStringLiteral("静裕")},
-        {QStringLiteral("touch_margin"), QStringLiteral("触裕")}, {QStringLiteral("hold"), QStringLiteral("保持")}};
-    return titles.value(name, name);
 }
 
 // "≥ 47", "≤ 12", "-3…13".
@@ -76,9 +65,11 @@ LimitsView::LimitsView(QWidget *parent) : QWidget(parent), m_summary(new QLabel)
     column->addWidget(m_summary);
     m_table->setObjectName(QStringLiteral("tableLimits"));
     m_table->setColumnCount(Columns);
-    m_table->setHorizontalHeaderLabels({tr("键"), tr("限值"), tr("范围"), tr("测量"), tr("结果")});
-    m_table->setToolTip(tr("限值 Limits: per key each limit of the limits file, its bounds, the measured value and "
-                           "PASS or FAIL, as palvitra-cli verify --limits checks a board"));
+    retexts::follow(m_table, [this] {
+        m_table->setHorizontalHeaderLabels({tr("键"), tr("限值"), tr("范围"), tr("测量"), tr("结果")});
+        m_table->setToolTip(tr("限值 Limits: per key each limit of the limits file, its bounds, the measured value "
+                               "and PASS or FAIL, as palvitra-cli verify --limits checks a board"));
+    });
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -136,6 +127,28 @@ void LimitsView::setFigures(const tuning::Analysis &analysis, bool whole)
     m_summary->setText(text);
     m_summary->setStyleSheet(QStringLiteral("QLabel { background: %1; }")
                                  .arg((m_verdict.pass() ? PassColour : FailColour).name()));
+}
+
+// The figures table's words for the checks.
+QString LimitsView::title(const QString &name)
+{
+    if (name == QLatin1String("replay"))
+        return tr("回放");
+    if (name == QLatin1String("signal"))
+        return tr("信号");
+    if (name == QLatin1String("noise_p2p"))
+        return tr("p-p");
+    if (name == QLatin1String("snr"))
+        return tr("SNR");
+    if (name == QLatin1String("rest"))
+        return tr("静止");
+    if (name == QLatin1String("quiet_margin"))
+        return tr("静裕");
+    if (name == QLatin1String("touch_margin"))
+        return tr("触裕");
+    if (name == QLatin1String("hold"))
+        return tr("保持");
+    return name;
 }
 
 void LimitsView::setRow(int row, int key, const tuning::LimitCheck &c)

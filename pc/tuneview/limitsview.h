@@ -43,6 +43,7 @@ public:
     QLabel *summary() const { return m_summary; }
 
 private:
+    static QString title(const QString &name);
     void setRow(int row, int key, const tuning::LimitCheck &c);
 
     tuning::Limits m_limits;
