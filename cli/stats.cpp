@@ -55,6 +55,8 @@ int stats(const QStringList &args)
                                                                    : analysisTable(analysis).toLocal8Bit();
     if (!writeOutput(text))
         return fail(QStringLiteral("standard output: write failed"));
+    if (parser.isSet(QStringLiteral("header")))
+        noteAssumedRate(QStringLiteral("stats"), analysis);
     return ExitOk;
 }
 
