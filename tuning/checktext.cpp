@@ -38,19 +38,67 @@ QString keyCheckText(const KeyCheck &c)
         .arg(c.missed)
         .arg(c.shortPresses)
         .arg(c.jointNone);
+    if (c.stuck)
+        text += QStringLiteral(", %1 held on through quiet frames: stuck").arg(c.stuck);
     if (c.missedJoint)
         text += QStringLiteral(", %1 touches not reported while another key was held").arg(c.missedJoint);
+    if (c.missedAlone)
+        text += QStringLiteral(", %1 touches not reported: reported only while one of keys 0-3 is triggered")
+                    .arg(c.missedAlone);
+    if (c.brokeOther)
+        text += QStringLiteral(", %1 touches of other keys reported again because of it").arg(c.brokeOther);
     return text;
 }
 
 QString eventText(const Analysis &a, const CheckEvent &e)
 {
-    static const char *what[] = {"press outside every touch", "touch reported more than once",
-                                 "touch not reported", "press shorter than the debounce",
-                                 "triggered with another key, none reported",
-                                 "touch not reported while another key was held (one key at a time)"};
-    const QString time = a.times.empty() ? QString() : clockText(a.times[size_t(e.frame - 1)]) + QStringLiteral(", ");
-    return QStringLiteral("frame %1, %2key %3: %4").arg(e.frame).arg(time).arg(e.key).arg(QLatin1String(what[e.kind]));
+    const QString time = a.times.empty() || e.frame < 1 || e.frame > qint64(a.times.size())
+        ? QString()
+        : clockText(a.times[size_t(e.frame - 1)]) + QStringLiteral(", ");
+    const QString head = QStringLiteral("frame %1, %2key %3").arg(e.frame).arg(time).arg(e.key);
+    QString what;
+    switch (e.kind) {
+    case CheckEvent::Outside:
+        what = QStringLiteral("press outside every touch");
+        break;
+    case CheckEvent::Repeated:
+        what = e.other >= 0 ? QStringLiteral("touch reported more than once (key %1 triggered meanwhile)").arg(e.other)
+                            : QStringLiteral("touch reported more than once");
+        break;
+    case CheckEvent::Missed:
+        what = QStringLiteral("touch not reported");
+        break;
+    case CheckEvent::Short:
+        what = QStringLiteral("press shorter than the debounce");
+        break;
+    case CheckEvent::JointNone:
+        what = e.other >= 0 ? QStringLiteral("triggered with key %1, none reported").arg(e.other)
+                            : QStringLiteral("triggered with another key, none reported");
+        break;
+    case CheckEvent::MissedJoint:
+        what = e.other >= 0
+            ? QStringLiteral("touch not reported while key %1 was held (one key at a time)").arg(e.other)
+            : QStringLiteral("touch not reported while another key was held (one key at a time)");
+        break;
+    case CheckEvent::Stuck:
+        // "key 0 held from frame 3 to the end: stuck"
+        return head
+            + QStringLiteral(" held from frame %1 to %2: stuck")
+                  .arg(e.frame)
+                  .arg(e.last >= a.frames ? QStringLiteral("the end") : QStringLiteral("frame %1").arg(e.last));
+    case CheckEvent::BrokeOther:
+        what = QStringLiteral("triggered outside its touches while key %1 was held: key %1's touch reported again")
+                   .arg(e.other);
+        break;
+    case CheckEvent::MissedAlone: {
+        const qint64 n = size_t(e.key) < a.check.keys.size() ? a.check.keys[size_t(e.key)].missedAlone : 0;
+        what = QStringLiteral("%1 touches not reported: keys 4-7 are reported only while one of keys 0-3 is "
+                              "triggered")
+                   .arg(n);
+        break;
+    }
+    }
+    return head + QStringLiteral(": ") + what;
 }
 
 namespace {
@@ -149,6 +197,9 @@ QStringList verdictLines(const Analysis &a)
         sum.shortPresses += c.shortPresses;
         sum.jointNone += c.jointNone;
         sum.missedJoint += c.missedJoint;
+        sum.missedAlone += c.missedAlone;
+        sum.stuck += c.stuck;
+        sum.brokeOther += c.brokeOther;
     }
     const QStringList outOfMargin = holdLines(a);
     const bool pass = verdictPasses(a);
@@ -169,10 +220,16 @@ QStringList verdictLines(const Analysis &a)
                        .arg(touches);
     if (sum.shortPresses)
         line += QStringLiteral(", %1 presses shorter than the debounce").arg(sum.shortPresses);
+    if (sum.stuck)
+        line += QStringLiteral(", %1 stuck (held on through quiet frames)").arg(sum.stuck);
     if (sum.missedJoint)
         line += QStringLiteral(", %1 not reported while another key was held").arg(sum.missedJoint);
-    if (sum.jointNone)
-        line += QStringLiteral(", %1 frames with two keys triggered and none reported").arg(sum.jointNone);
+    if (sum.missedAlone)
+        line += QStringLiteral(", %1 not reported for want of a key 0-3 triggered").arg(sum.missedAlone);
+    if (sum.brokeOther)
+        line += QStringLiteral(", %1 reported again because another key triggered").arg(sum.brokeOther);
+    if (a.check.jointNoneFrames)
+        line += QStringLiteral(", %1 frames with two keys triggered and none reported").arg(a.check.jointNoneFrames);
     if (!outOfMargin.isEmpty())
         line += QStringLiteral(", %1 keys out of margin within %2").arg(outOfMargin.size()).arg(durationText(a.holdMinutes * 60));
     line += QStringLiteral("; ") + marginText("quiet", m[0], m[1]) + QStringLiteral(", ")

@@ -321,6 +321,12 @@ QString refusal(int d, const KeyCheck &c)
         what << QStringLiteral("%1 not reported while another key was held: one key at a time").arg(c.missedJoint);
     if (c.shortPresses)
         what << QStringLiteral("%1 too short").arg(c.shortPresses);
+    if (c.stuck)
+        what << QStringLiteral("%1 stuck").arg(c.stuck);
+    if (c.missedAlone)
+        what << QStringLiteral("%1 not reported: reported only while one of keys 0-3 is triggered").arg(c.missedAlone);
+    if (c.brokeOther)
+        what << QStringLiteral("%1 touches of other keys reported again").arg(c.brokeOther);
     return QStringLiteral("the replay with %1 reports %2 presses for %3 touches (%4)")
         .arg(d)
         .arg(c.presses)
@@ -339,9 +345,10 @@ bool replaySuggested(Analysis *a, QString *error)
         for (const KeyStats &ks : a->keys)
             if (ks.hasSuggestion)
                 a->suggestedConfig.differences[ks.key] = ks.suggested;
-        if (!replayValues(a->values, a->suggestedConfig, &a->suggestedResults, error))
+        if (!replayValues(a->values, a->suggestedConfig, &a->suggestedResults, error, &a->suggestedTriggered))
             return false;
-        a->suggestedCheck = checkReplay(a->suggestedConfig, a->values, a->suggestedResults, a->truth);
+        a->suggestedCheck =
+            checkReplay(a->suggestedConfig, a->values, a->suggestedResults, a->truth, a->suggestedTriggered);
         bool refused = false;
         for (KeyStats &ks : a->keys) {
             ks.suggestedCheck = a->suggestedCheck.keys[size_t(ks.key)];
@@ -394,6 +401,7 @@ bool Analyser::start(const AnalysisOptions &options, Analysis *a, QString *error
     a->config = options.config;
     a->values.reset(channels);
     a->results.clear();
+    a->triggered.clear();
     a->times.clear();
     m_stamped = true;
     resetSums(channels);
@@ -418,6 +426,7 @@ uint8_t Analyser::add(const uint16_t *v, qint64 timeMs)
         m_a->times.push_back(timeMs);
     m_a->values.append(v);
     m_a->results.push_back(result);
+    m_a->triggered.push_back(m_replayer.triggered());
     count(v, result);
     return result;
 }
@@ -473,7 +482,9 @@ bool Analyser::finish(QString *error)
     if (!m_stamped)
         a->times.clear();
     a->truth = findTruth(a->config, a->values, a->times, m_options.truth);
-    a->check = checkReplay(a->config, a->values, a->results, a->truth);
+    if (qint64(a->triggered.size()) != n)
+        a->triggered.clear();
+    a->check = checkReplay(a->config, a->values, a->results, a->truth, a->triggered);
     keyFigures(m_presses, m_options.holdMinutes, a);
     a->debounce = DebounceWhatIf();
     if (m_options.suggest)

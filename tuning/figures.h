@@ -115,7 +115,11 @@ struct Analysis {
     std::vector<KeyStats> keys;
     ValueStore values;
     std::vector<uint8_t> results;          // TouchResult after each frame
+    // The decision's trigger word after each frame, beside results; empty
+    // where the caller kept none (then the checks read TouchResult alone).
+    std::vector<uint8_t> triggered;
     std::vector<uint8_t> suggestedResults; // the same with the suggested differences
+    std::vector<uint8_t> suggestedTriggered;
     // The given configuration at every debounce, worked out when a key has
     // presses outside its touches or touches reported more than once.
     DebounceWhatIf debounce;

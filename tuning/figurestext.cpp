@@ -202,14 +202,16 @@ QString checkTable(const std::vector<KeyStats> &keys, bool suggested)
     rows << QStringList{QStringLiteral("key"),     QStringLiteral("touches"),  QStringLiteral("presses"),
                         QStringLiteral("outside"), QStringLiteral("repeated"), QStringLiteral("missed"),
                         QStringLiteral("missed, other key held"), QStringLiteral("short"),
-                        QStringLiteral("joint, none reported")};
+                        QStringLiteral("joint, none reported"), QStringLiteral("stuck"),
+                        QStringLiteral("missed, alone"), QStringLiteral("broke other")};
     for (const KeyStats &ks : keys) {
         const KeyCheck &c = suggested ? ks.suggestedCheck : ks.check;
         rows << QStringList{QString::number(ks.key),         QString::number(c.touches),
                             QString::number(c.presses),      QString::number(c.outside),
                             QString::number(c.repeated),     QString::number(c.missed),
                             QString::number(c.missedJoint),  QString::number(c.shortPresses),
-                            QString::number(c.jointNone)};
+                            QString::number(c.jointNone),    QString::number(c.stuck),
+                            QString::number(c.missedAlone),  QString::number(c.brokeOther)};
     }
     return alignedTable(rows);
 }
@@ -411,6 +413,9 @@ QJsonObject checkJson(const KeyCheck &c)
     o[QStringLiteral("missed_other_key_held")] = double(c.missedJoint);
     o[QStringLiteral("short")] = double(c.shortPresses);
     o[QStringLiteral("joint_none")] = double(c.jointNone);
+    o[QStringLiteral("stuck")] = double(c.stuck);
+    o[QStringLiteral("missed_alone")] = double(c.missedAlone);
+    o[QStringLiteral("broke_other")] = double(c.brokeOther);
     return o;
 }
 

@@ -9,9 +9,10 @@ namespace {
 bool exactFor(const ValueStore &values, const Truth &truth, const TuneConfig &config, std::vector<uint8_t> *scratch,
               std::vector<KeyCheck> *checks, QString *error)
 {
-    if (!replayValues(values, config, scratch, error))
+    std::vector<uint8_t> triggered;
+    if (!replayValues(values, config, scratch, error, &triggered))
         return false;
-    *checks = checkPresses(config, *scratch, truth);
+    *checks = checkPresses(config, values, *scratch, triggered, truth);
     return true;
 }
 

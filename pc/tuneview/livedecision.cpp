@@ -53,6 +53,7 @@ bool LiveDecision::restartModule(QString *error)
 {
     m_pieces.stop();
     m_results.clear();
+    m_triggered.clear();
     m_changes.clear();
     m_decided = 0;
     m_last = 0;
@@ -115,6 +116,7 @@ bool LiveDecision::retune(const tuning::TuneConfig &config, QString *error)
         return false;
     }
     m_results.reserve(size_t(frames()));
+    m_triggered.reserve(size_t(frames()));
     if (!m_worker)
         m_pieces.start();
     return true;
@@ -146,6 +148,7 @@ void LiveDecision::decide(qint64 count)
         m_values.frame(i, v);
         const uint8_t r = m_replayer.step(v);
         m_results.push_back(r);
+        m_triggered.push_back(m_replayer.triggered());
         if (r != m_last) {
             m_changes.push_back({i + 1, m_stamped ? timestamp::stampText(m_times[size_t(i)]) : QString(), r});
             m_last = r;
@@ -178,6 +181,7 @@ bool LiveDecision::recentFigures(double seconds, tuning::Analysis *a, QString *e
     }
     copyFrames(m_values, first, n, &a->values);
     a->results.assign(m_results.begin() + long(first), m_results.begin() + long(n));
+    a->triggered.assign(m_triggered.begin() + long(first), m_triggered.begin() + long(n));
     if (stamped())
         a->times.assign(m_times.begin() + long(first), m_times.begin() + long(n));
     else
@@ -190,6 +194,7 @@ void LiveDecision::takeWhole(qint64 n, tuning::Analysis *a)
     a->name = m_name;
     a->values = m_values.snapshot(n);
     a->results.assign(m_results.begin(), m_results.begin() + long(n));
+    a->triggered.assign(m_triggered.begin(), m_triggered.begin() + long(n));
     if (stamped())
         a->times.assign(m_times.begin(), m_times.begin() + long(n));
     else
