@@ -96,6 +96,21 @@ QString driftText(const KeyStats &ks)
                        .arg(durationText(ks.marginMinutes * 60));
 }
 
+// "33-37", or every clean interval where they are several: "33-37, 39,
+// 41-46".
+QString safeText(const SafeRange &safe)
+{
+    if (!safe.found())
+        return QStringLiteral("-");
+    if (safe.sets.size() < 2)
+        return QStringLiteral("%1-%2").arg(safe.lo).arg(safe.hi);
+    QStringList each;
+    for (const auto &set : safe.sets)
+        each << (set.first == set.second ? QString::number(set.first)
+                                          : QStringLiteral("%1-%2").arg(set.first).arg(set.second));
+    return each.join(QStringLiteral(", "));
+}
+
 namespace {
 
 QJsonValue number(double v)
@@ -290,7 +305,7 @@ QString suggestionsTable(const Analysis &a)
                             ks.hasSuggestion ? margin(ks.suggestedTouchMargin, ks.suggestedTouchMarginSd) : QStringLiteral("-"),
                             QString::number(ks.suggestedCheck.presses),
                             QString::number(ks.suggestedCheck.outside),
-                            ks.safe.found() ? QStringLiteral("%1-%2").arg(ks.safe.lo).arg(ks.safe.hi) : QStringLiteral("-"),
+                            safeText(ks.safe),
                             ks.hasSuggestion ? QString() : QStringLiteral("no suggestion: ") + noSuggestionText(ks)};
     }
     return alignedTable(rows) + QStringLiteral("  --dif %1\n").arg(difs.join(QLatin1Char(',')));
@@ -329,7 +344,8 @@ QString analysisTable(const Analysis &a)
                           "given only where the replay with them reports every touch once and nothing else\n");
     out += suggestionsTable(a);
     out += QStringLiteral("safe: the differences whose replay reports every touch once and nothing else, the other "
-                          "keys at their suggestions\n");
+                          "keys at their suggestions, each replayed; where they are not one interval, every "
+                          "interval\n");
     if (!a.debounce.checks.empty()) {
         out += QStringLiteral("\nDebounce what-if (the given levels replayed with each debounce). The module debounces "
                               "the press but not the release: a longer debounce cannot cure chatter at the lift.\n");
@@ -475,6 +491,10 @@ QJsonObject keyJson(const Analysis &a, const KeyStats &ks)
     o[QStringLiteral("touches")] = truthJson(a, ks.key);
     o[QStringLiteral("suggested")] = suggestionJson(ks);
     o[QStringLiteral("safe_dif")] = ks.safe.found() ? QJsonValue(QJsonArray{ks.safe.lo, ks.safe.hi}) : QJsonValue();
+    QJsonArray sets;
+    for (const auto &set : ks.safe.sets)
+        sets.append(QJsonArray{set.first, set.second});
+    o[QStringLiteral("safe_dif_sets")] = ks.safe.found() ? QJsonValue(sets) : QJsonValue();
     return o;
 }
 

@@ -90,18 +90,13 @@ void checkKey(const TuneConfig &config, const Replayed &r, const Truth &truth, i
     KeyCheck *kc = &(*checks)[size_t(key)];
     const KeyTruth &kt = truth.keys[size_t(key)];
     const std::vector<TouchSpan> &spans = kt.spans;
-    std::vector<FrameRange> windows;
-    windows.reserve(spans.size());
-    for (const TouchSpan &s : spans)
-        windows.push_back(pressWindow(s, truth, config, kt.named));
+    const std::vector<FrameRange> windows = pressWindows(config, truth, key);
     std::vector<int> met(spans.size(), 0);
     std::vector<qint64> again(spans.size(), 0);
     std::vector<int> againWith(spans.size(), -1);
     std::vector<bool> againStray(spans.size(), false);
     kc->touches = qint64(spans.size());
-    // Frames of a press outside every touch that make it a stuck key rather
-    // than a landing or a lift read late.
-    const qint64 stuckFrames = std::max(truth.guardFrames + 1, truth.frames(TruthTimes::MinTouch));
+    const qint64 stuck = stuckFrames(truth);
     const std::vector<uint8_t> &results = r.results;
     size_t j = 0;
     qint64 lastBefore = 0; // the previous press's last frame
@@ -138,11 +133,11 @@ void checkKey(const TuneConfig &config, const Replayed &r, const Truth &truth, i
                 againStray[s] = againWith[s] >= 0 && !(truth.touched[size_t(lastBefore)] & (1u << againWith[s]));
             }
         }
-        const bool stuck = last - first + 1 - covered >= stuckFrames;
-        if (!inside || stuck) {
+        const bool held = last - first + 1 - covered >= stuck;
+        if (!inside || held) {
             ++kc->outside;
             kc->outsideQuiet += truth.quiet[size_t(first - 1)];
-            if (stuck) {
+            if (held) {
                 ++kc->stuck;
                 CheckEvent ev{first, key, CheckEvent::Stuck};
                 ev.last = last;
@@ -208,6 +203,21 @@ void checkJoint(const TuneConfig &config, const Replayed &r, ReplayCheck *check,
 }
 
 } // namespace
+
+std::vector<FrameRange> pressWindows(const TuneConfig &config, const Truth &truth, int key)
+{
+    const KeyTruth &kt = truth.keys[size_t(key)];
+    std::vector<FrameRange> windows;
+    windows.reserve(kt.spans.size());
+    for (const TouchSpan &s : kt.spans)
+        windows.push_back(pressWindow(s, truth, config, kt.named));
+    return windows;
+}
+
+qint64 stuckFrames(const Truth &truth)
+{
+    return std::max(truth.guardFrames + 1, truth.frames(TruthTimes::MinTouch));
+}
 
 bool ReplayCheck::clean() const
 {

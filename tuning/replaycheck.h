@@ -68,6 +68,14 @@ struct ReplayCheck {
     bool clean() const;
 };
 
+// The frames in which a press of key still belongs to one of its touches,
+// one range a touch in order: from the landing to the lift, the debounce
+// and its release after it.
+std::vector<FrameRange> pressWindows(const TuneConfig &config, const Truth &truth, int key);
+// Frames of a press outside every such range that make it a stuck key
+// rather than a landing or a lift read late.
+qint64 stuckFrames(const Truth &truth);
+
 // TouchResult after every stored frame, replayed by the module with config,
 // and, when triggered is given, the decision's trigger word
 // (Cap_Finger_Trigger_state) of each frame; false with a reason when the

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "whatif.h"
 
+#include <algorithm>
+
 namespace tuning {
 
 namespace {
@@ -16,98 +18,132 @@ bool exactFor(const ValueStore &values, const Truth &truth, const TuneConfig &co
     return true;
 }
 
-// One edge for every key at once: each key's bad and good ends close in by
-// halves, all keys probed in the same replay. A key's edge is then
-// confirmed alone, the others as in config, and searched again alone where
-// another key's probe had swayed it.
-struct Edge {
-    int bad = 0;  // not exact, or outside 0-255
-    int good = 0; // exact
+// One key's presses followed frame by frame as the replay makes them: false
+// as soon as a failure is settled that the whole check would find too (a
+// press too short, meeting no touch, or held on through quiet frames; a
+// touch whose frames have passed unreported). What it cannot settle early
+// (a touch reported twice, which may be another key's doing) is left to
+// the whole check.
+class PressWatch
+{
+public:
+    PressWatch(const TuneConfig &config, const Truth &truth, int key)
+        : m_windows(pressWindows(config, truth, key)), m_met(m_windows.size(), false), m_bit(uint8_t(1u << key)),
+          m_debounce(config.debounce), m_stuck(stuckFrames(truth))
+    {
+    }
+
+    bool feed(qint64 frame, uint8_t result) // frame from 1
+    {
+        while (m_due < m_windows.size() && m_windows[m_due].last < frame) {
+            if (!m_met[m_due])
+                return false;
+            ++m_due;
+        }
+        if (!(result & m_bit)) {
+            if (m_inPress && (frame - m_first < m_debounce || !m_pressMet))
+                return false;
+            m_inPress = false;
+            return true;
+        }
+        if (!m_inPress) {
+            m_inPress = true;
+            m_first = frame;
+            m_pressMet = false;
+            m_uncovered = 0;
+        }
+        bool covered = false;
+        for (size_t s = m_due; s < m_windows.size() && m_windows[s].first <= frame; ++s)
+            if (m_windows[s].last >= frame) {
+                covered = true;
+                m_met[s] = true;
+                m_pressMet = true;
+            }
+        return covered || ++m_uncovered < m_stuck;
+    }
+
+private:
+    std::vector<FrameRange> m_windows;
+    std::vector<bool> m_met;
+    uint8_t m_bit;
+    qint64 m_debounce, m_stuck;
+    size_t m_due = 0;
+    bool m_inPress = false, m_pressMet = false;
+    qint64 m_first = 0, m_uncovered = 0;
 };
 
-// Key k right in checks, and each of the keys in also.
-bool allRight(const std::vector<KeyCheck> &checks, int k, const std::vector<int> &also)
-{
-    for (int j : also)
-        if (!checks[size_t(j)].pressesRight())
-            return false;
-    return checks[size_t(k)].pressesRight();
-}
-
-// also: keys that must stay right besides the probed one; empty while all
-// keys are probed at once, when each can only answer for itself.
-bool closeEdges(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<int> &keys,
-                const std::vector<int> &also, std::vector<Edge> *edges, QString *error)
-{
-    std::vector<uint8_t> results;
-    std::vector<KeyCheck> checks;
-    for (;;) {
-        TuneConfig probe = config;
-        bool open = false;
-        for (int k : keys) {
-            const Edge &e = (*edges)[size_t(k)];
-            if (std::abs(e.good - e.bad) > 1) {
-                probe.differences[k] = (e.good + e.bad) / 2;
-                open = true;
-            }
-        }
-        if (!open)
-            return true;
-        if (!exactFor(values, truth, probe, &results, &checks, error))
-            return false;
-        for (int k : keys) {
-            Edge &e = (*edges)[size_t(k)];
-            if (std::abs(e.good - e.bad) > 1)
-                (allRight(checks, k, also) ? e.good : e.bad) = probe.differences[k];
-        }
-    }
-}
-
-// Key k's edge checked with the others as in config: good exact for every
-// key in keys and bad not (or outside 0-255).
-bool edgeHolds(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<int> &keys,
-               int k, const Edge &e, bool *holds, QString *error)
-{
-    std::vector<uint8_t> results;
-    std::vector<KeyCheck> checks;
-    *holds = false;
-    for (int d : {e.good, e.bad}) {
-        if (d < 0 || d > 255)
-            continue;
-        TuneConfig probe = config;
-        probe.differences[k] = d;
-        if (!exactFor(values, truth, probe, &results, &checks, error))
-            return false;
-        if (allRight(checks, k, keys) != (d == e.good))
-            return true;
-    }
-    *holds = true;
-    return true;
-}
-
-// The lower (down) or upper edge of every key in keys.
-bool findEdges(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<int> &keys,
-               bool down, std::vector<Edge> *edges, QString *error)
-{
-    edges->assign(8, Edge());
-    for (int k : keys)
-        (*edges)[size_t(k)] = {down ? -1 : 256, config.differences[k]};
-    if (!closeEdges(values, truth, config, keys, {}, edges, error))
-        return false;
-    for (int k : keys) {
-        bool holds = false;
-        if (!edgeHolds(values, truth, config, keys, k, (*edges)[size_t(k)], &holds, error))
-            return false;
-        if (holds)
-            continue;
-        (*edges)[size_t(k)] = {down ? -1 : 256, config.differences[k]};
-        if (!closeEdges(values, truth, config, {k}, keys, edges, error))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
+
+bool replayExact(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<int> &keys,
+                 bool *exact, QString *error, qint64 *replayed)
+{
+    *exact = false;
+    Replayer replayer;
+    if (!replayer.start(config, error))
+        return false;
+    std::vector<PressWatch> watches;
+    for (int k : keys)
+        watches.emplace_back(config, truth, k);
+    const qint64 n = values.frames();
+    std::vector<uint8_t> results(size_t(n), 0), triggered(size_t(n), 0);
+    std::vector<uint16_t> v(size_t(values.channels()));
+    for (qint64 i = 0; i < n; ++i) {
+        values.frame(i, v.data());
+        results[size_t(i)] = replayer.step(v.data());
+        triggered[size_t(i)] = replayer.triggered();
+        for (PressWatch &w : watches)
+            if (!w.feed(i + 1, results[size_t(i)])) {
+                if (replayed)
+                    *replayed += i + 1;
+                return true;
+            }
+    }
+    if (replayed)
+        *replayed += n;
+    const std::vector<KeyCheck> checks = checkPresses(config, values, results, triggered, truth);
+    *exact = std::all_of(keys.begin(), keys.end(), [&](int k) { return checks[size_t(k)].pressesRight(); });
+    return true;
+}
+
+bool cleanDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                      const std::vector<int> &keys, std::vector<std::vector<bool>> *clean, qint64 *replayed,
+                      QString *error)
+{
+    clean->assign(size_t(config.keys), std::vector<bool>(256, false));
+    for (int k : keys) {
+        std::vector<int> judged = keys;
+        if (std::find(judged.begin(), judged.end(), k) == judged.end())
+            judged.push_back(k);
+        for (int d = 0; d <= 255; ++d) {
+            TuneConfig probe = config;
+            probe.differences[k] = d;
+            bool exact = false;
+            if (!replayExact(values, truth, probe, judged, &exact, error, replayed))
+                return false;
+            (*clean)[size_t(k)][size_t(d)] = exact;
+        }
+    }
+    return true;
+}
+
+SafeRange safeRangeOf(const std::vector<bool> &clean, int at)
+{
+    SafeRange r;
+    for (int d = 0; d < int(clean.size()); ++d) {
+        if (!clean[size_t(d)])
+            continue;
+        int e = d;
+        while (e + 1 < int(clean.size()) && clean[size_t(e + 1)])
+            ++e;
+        r.sets.push_back({d, e});
+        if (at >= d && at <= e) {
+            r.lo = d;
+            r.hi = e;
+        }
+        d = e;
+    }
+    return r;
+}
 
 bool safeRanges(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<int> &start,
                 std::vector<SafeRange> *ranges, QString *error)
@@ -115,12 +151,12 @@ bool safeRanges(const ValueStore &values, const Truth &truth, const TuneConfig &
     ranges->assign(size_t(config.keys), SafeRange());
     if (start.empty())
         return true;
-    std::vector<Edge> low, high;
-    if (!findEdges(values, truth, config, start, true, &low, error)
-        || !findEdges(values, truth, config, start, false, &high, error))
+    std::vector<std::vector<bool>> clean;
+    qint64 replayed = 0;
+    if (!cleanDifferences(values, truth, config, start, &clean, &replayed, error))
         return false;
     for (int k : start)
-        (*ranges)[size_t(k)] = {low[size_t(k)].good, high[size_t(k)].good};
+        (*ranges)[size_t(k)] = safeRangeOf(clean[size_t(k)], config.differences[k]);
     return true;
 }
 

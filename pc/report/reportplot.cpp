@@ -135,7 +135,8 @@ void drawVerdict(QCustomPlot *plot, QCPAxisRect *rect, const KeyStats &ks)
 void drawSafeBand(QCustomPlot *plot, QCPAxisRect *rect, const KeyStats &ks)
 {
     if (ks.safe.found())
-        keyplot::drawSafeBand(plot, rect, ks.safe.lo, ks.safe.hi);
+        for (const auto &set : ks.safe.sets)
+            keyplot::drawSafeBand(plot, rect, set.first, set.second);
     auto *text = new QCPItemText(plot);
     text->setClipAxisRect(rect);
     text->position->setAxisRect(rect);
@@ -148,6 +149,8 @@ void drawSafeBand(QCustomPlot *plot, QCPAxisRect *rect, const KeyStats &ks)
     QString words = tuning::driftText(ks);
     if (ks.safe.found())
         words += QStringLiteral("\nsafe trigger (band at the right): %1 to %2").arg(relative(-ks.safe.lo), relative(-ks.safe.hi));
+    if (ks.safe.sets.size() > 1)
+        words += QStringLiteral(", clean in %1 intervals (one band each)").arg(ks.safe.sets.size());
     text->setText(words);
     text->setBrush(QColor(255, 255, 255, 220));
     text->setPadding(QMargins(4, 2, 4, 2));

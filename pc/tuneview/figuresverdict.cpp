@@ -2,6 +2,7 @@
 #include "figuresverdict.h"
 
 #include "tuning/checktext.h"
+#include "tuning/figurestext.h"
 
 namespace tuneview {
 
@@ -20,7 +21,7 @@ QStringList keyLines(const tuning::Analysis &a, const tuning::KeyStats &ks)
                  .arg(tuning::keyCheckText(ks.check));
     lines << QStringLiteral("    ") + tuning::driftText(ks);
     if (ks.safe.found())
-        lines << QStringLiteral("    安全差值 %1-%2").arg(ks.safe.lo).arg(ks.safe.hi);
+        lines << QStringLiteral("    安全差值 ") + tuning::safeText(ks.safe);
     int shown = 0;
     for (const tuning::CheckEvent &e : a.check.events)
         if (e.key == ks.key && shown++ < FiguresVerdict::EventsShown)
