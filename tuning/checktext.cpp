@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "checktext.h"
 
+#include "moduleheader.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -246,6 +248,24 @@ QStringList verdictLines(const Analysis &a)
             lines << QStringLiteral("... and %1 more").arg(a.check.eventCount - qint64(a.check.events.size()));
     }
     return lines;
+}
+
+QStringList suggestedHeaderLines(const Analysis &a)
+{
+    QStringList out;
+    for (const QString &line : moduleHeaderLines(a.suggestedConfig)) {
+        for (const KeyStats &ks : a.keys) {
+            if (ks.hasSuggestion || !line.startsWith(QStringLiteral("#define NW6P040_TOUCH%1_DIF ").arg(ks.key)))
+                continue;
+            if (ks.suggestedCheck.pressesRight())
+                continue;
+            out << QStringLiteral("/* key %1: no clean difference; this one's replay FAILS (%2) */")
+                       .arg(ks.key)
+                       .arg(QString(ks.noSuggestion).replace(QLatin1String("*/"), QLatin1String("* /")));
+        }
+        out << line;
+    }
+    return out;
 }
 
 } // namespace tuning

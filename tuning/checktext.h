@@ -30,4 +30,9 @@ bool verdictPasses(const Analysis &a);
 // per key out of margin and per failing event.
 QStringList verdictLines(const Analysis &a);
 
+// The configuration lines of the suggested differences, as stats --header
+// writes them: above a key's difference that is no clean suggestion (its
+// replay fails, or it was never replayed clean), a comment saying so.
+QStringList suggestedHeaderLines(const Analysis &a);
+
 } // namespace tuning

@@ -240,6 +240,7 @@ void suggestDifference(const TuneConfig &config, const KeyTruth &truth, double h
     } else if (!figures) {
         ks->noSuggestion = QStringLiteral("no figures");
     } else if (nowRise - nowReach < 2 * MinMargin) {
+        ks->marginless = true;
         ks->noSuggestion = QStringLiteral("quiet values reach %1, touched values rise to %2: no level between them "
                                           "leaves %3 counts on both sides")
                                .arg(-nowReach)
@@ -334,10 +335,73 @@ QString refusal(int d, const KeyCheck &c)
         .arg(what.join(QStringLiteral(", ")));
 }
 
+// Of the clean differences of ks, the one with the widest margins on both
+// sides (the smaller of its two worst margins the largest); false when none
+// is clean.
+bool widestClean(const TuneConfig &config, const std::vector<bool> &clean, KeyStats *ks)
+{
+    int best = -1;
+    double bestMargin = -INFINITY;
+    for (int d = 1; d < int(clean.size()); ++d) {
+        if (!clean[size_t(d)])
+            continue;
+        suggestedMargins(config, d, ks);
+        const double m = std::min(ks->suggestedQuietMargin, ks->suggestedTouchMargin);
+        if (m > bestMargin) {
+            bestMargin = m;
+            best = d;
+        }
+    }
+    if (best < 0)
+        return false;
+    ks->suggested = best;
+    suggestedMargins(config, best, ks);
+    return true;
+}
+
+// The least debounce (up to 10) at which key k replays cleanly at the
+// refused difference, the others as in config; 0 when none.
+bool debounceThatCleans(const Analysis &a, const TuneConfig &config, int k, int *debounce, QString *error)
+{
+    *debounce = 0;
+    for (int b = 1; b <= DebounceWhatIf::Debounces; ++b) {
+        if (b == config.debounce)
+            continue;
+        TuneConfig probe = config;
+        probe.debounce = b;
+        bool exact = false;
+        if (!replayExact(a.values, a.truth, probe, {k}, &exact, error))
+            return false;
+        if (exact) {
+            *debounce = b;
+            return true;
+        }
+    }
+    return true;
+}
+
+// "; no difference replays cleanly at debounce 3; with debounce 5 (5 ms at
+// 1000 frames a second) 37 does".
+QString debounceHint(const Analysis &a, const KeyStats &ks)
+{
+    QString text = QStringLiteral("; no difference replays cleanly at debounce %1").arg(a.config.debounce);
+    if (ks.cleanDebounce > 0)
+        text += QStringLiteral("; with debounce %1 (%2 ms at %3 frames a second) %4 does")
+                    .arg(ks.cleanDebounce)
+                    .arg(ks.cleanDebounce * a.truth.secondsPerFrame * 1000, 0, 'g', 4)
+                    .arg(1 / a.truth.secondsPerFrame, 0, 'g', 5)
+                    .arg(ks.tried);
+    else
+        text += QStringLiteral(", nor at any debounce up to %1").arg(DebounceWhatIf::Debounces);
+    return text;
+}
+
 // The module again with the suggested differences, checked against the
 // touches: a key whose replay does not report each touch exactly once and
-// nothing else loses its suggestion, and the rest are replayed again
-// without it, until every suggestion left passes.
+// nothing else has every difference replayed (the others at theirs) and
+// takes the clean one with the widest margins; with none it loses its
+// suggestion, with the debounce that would clean it. The rest are replayed
+// again until every suggestion left passes.
 bool replaySuggested(Analysis *a, QString *error)
 {
     for (;;) {
@@ -352,12 +416,34 @@ bool replaySuggested(Analysis *a, QString *error)
         bool refused = false;
         for (KeyStats &ks : a->keys) {
             ks.suggestedCheck = a->suggestedCheck.keys[size_t(ks.key)];
-            if (ks.hasSuggestion && !ks.suggestedCheck.pressesRight()) {
-                ks.hasSuggestion = false;
-                ks.tried = ks.suggested;
+            if (!ks.hasSuggestion || ks.suggestedCheck.pressesRight())
+                continue;
+            refused = true;
+            if (!ks.searched) {
+                // The midway level's refusal, kept should the search fail.
                 ks.noSuggestion = refusal(ks.suggested, ks.suggestedCheck);
-                refused = true;
+                ks.tried = ks.suggested;
+                std::vector<int> judged{ks.key};
+                for (const KeyStats &o : a->keys)
+                    if (o.hasSuggestion && o.key != ks.key)
+                        judged.push_back(o.key);
+                std::vector<bool> clean;
+                qint64 replayed = 0;
+                if (!cleanDifferencesOf(a->values, a->truth, a->suggestedConfig, ks.key, judged, &clean, &replayed,
+                                        error))
+                    return false;
+                ks.searched = true;
+                if (widestClean(a->suggestedConfig, clean, &ks))
+                    break; // replayed again with it before any other key is judged
             }
+            ks.hasSuggestion = false;
+            ks.searched = false;
+            ks.suggested = ks.tried;
+            TuneConfig at = a->suggestedConfig;
+            at.differences[ks.key] = ks.tried;
+            if (!debounceThatCleans(*a, at, ks.key, &ks.cleanDebounce, error))
+                return false;
+            ks.noSuggestion += debounceHint(*a, ks);
         }
         if (!refused)
             return true;

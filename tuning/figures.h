@@ -80,6 +80,16 @@ struct KeyStats {
     bool wantsTouchRanges = false; // no suggestion for want of touched frames
     int suggested = 0;
     int tried = 0;        // the difference replayed and refused, 0 when none
+    // The suggestion is not the midway level, which did not replay cleanly,
+    // but the clean difference with the widest margins, found by replaying
+    // every difference.
+    bool searched = false;
+    // No midway level keeps the margins (the figures overlap): the replay
+    // alone can still find a clean difference.
+    bool marginless = false;
+    // With no clean difference: the least debounce at which the midway
+    // level replays cleanly, 0 when none up to 10.
+    int cleanDebounce = 0;
     // Worst over the decision channels, with the suggested difference.
     double suggestedQuietMargin = NAN;
     double suggestedQuietMarginSd = NAN;

@@ -159,6 +159,17 @@ QString alignedTable(const QVector<QStringList> &rows, int left = 1)
 }
 
 
+// How a suggestion found by replaying every difference was found; "" for
+// the midway level.
+QString searchedText(const KeyStats &ks)
+{
+    if (!ks.searched)
+        return QString();
+    const QString why = ks.tried ? QStringLiteral("the midway level %1 does not replay cleanly").arg(ks.tried)
+                                 : QStringLiteral("no midway level keeps the margins");
+    return QStringLiteral("searched: ") + why + QStringLiteral("; the clean difference with the widest margins");
+}
+
 // Why a key has no suggestion, and which option helps where one does.
 QString noSuggestionText(const KeyStats &ks)
 {
@@ -306,7 +317,8 @@ QString suggestionsTable(const Analysis &a)
                             QString::number(ks.suggestedCheck.presses),
                             QString::number(ks.suggestedCheck.outside),
                             safeText(ks.safe),
-                            ks.hasSuggestion ? QString() : QStringLiteral("no suggestion: ") + noSuggestionText(ks)};
+                            ks.hasSuggestion ? searchedText(ks)
+                                             : QStringLiteral("no suggestion: ") + noSuggestionText(ks)};
     }
     return alignedTable(rows) + QStringLiteral("  --dif %1\n").arg(difs.join(QLatin1Char(',')));
 }
@@ -462,6 +474,9 @@ QJsonObject suggestionJson(const KeyStats &ks)
     QJsonObject s;
     if (ks.hasSuggestion) {
         s[QStringLiteral("dif")] = ks.suggested;
+        s[QStringLiteral("searched")] = ks.searched;
+        if (ks.searched)
+            s[QStringLiteral("midway_dif")] = ks.tried;
         putMargins(&s, ks.suggestedQuietMargin, ks.suggestedQuietMarginSd, ks.suggestedTouchMargin,
                    ks.suggestedTouchMarginSd);
     } else {

@@ -105,24 +105,32 @@ bool replayExact(const ValueStore &values, const Truth &truth, const TuneConfig 
     return true;
 }
 
+bool cleanDifferencesOf(const ValueStore &values, const Truth &truth, const TuneConfig &config, int key,
+                        const std::vector<int> &judged, std::vector<bool> *clean, qint64 *replayed, QString *error)
+{
+    std::vector<int> keys = judged;
+    if (std::find(keys.begin(), keys.end(), key) == keys.end())
+        keys.push_back(key);
+    clean->assign(256, false);
+    for (int d = 0; d <= 255; ++d) {
+        TuneConfig probe = config;
+        probe.differences[key] = d;
+        bool exact = false;
+        if (!replayExact(values, truth, probe, keys, &exact, error, replayed))
+            return false;
+        (*clean)[size_t(d)] = exact;
+    }
+    return true;
+}
+
 bool cleanDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config,
                       const std::vector<int> &keys, std::vector<std::vector<bool>> *clean, qint64 *replayed,
                       QString *error)
 {
     clean->assign(size_t(config.keys), std::vector<bool>(256, false));
-    for (int k : keys) {
-        std::vector<int> judged = keys;
-        if (std::find(judged.begin(), judged.end(), k) == judged.end())
-            judged.push_back(k);
-        for (int d = 0; d <= 255; ++d) {
-            TuneConfig probe = config;
-            probe.differences[k] = d;
-            bool exact = false;
-            if (!replayExact(values, truth, probe, judged, &exact, error, replayed))
-                return false;
-            (*clean)[size_t(k)][size_t(d)] = exact;
-        }
-    }
+    for (int k : keys)
+        if (!cleanDifferencesOf(values, truth, config, k, keys, &(*clean)[size_t(k)], replayed, error))
+            return false;
     return true;
 }
 

@@ -36,6 +36,11 @@ bool cleanDifferences(const ValueStore &values, const Truth &truth, const TuneCo
                       const std::vector<int> &keys, std::vector<std::vector<bool>> *clean, qint64 *replayed,
                       QString *error);
 
+// The same for one key: every difference of key replayed, judged on key
+// and on every key in judged; clean[d].
+bool cleanDifferencesOf(const ValueStore &values, const Truth &truth, const TuneConfig &config, int key,
+                        const std::vector<int> &judged, std::vector<bool> *clean, qint64 *replayed, QString *error);
+
 // Whether the replay with config is exact for every key in keys, stopping
 // early where it is not.
 bool replayExact(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<int> &keys,

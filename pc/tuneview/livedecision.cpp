@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "livedecision.h"
 
+#include "livefigures.h"
+
 #include "core/stamp.h"
 
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tuneview {
 
@@ -173,11 +176,22 @@ bool LiveDecision::recentFigures(double seconds, tuning::Analysis *a, QString *e
         *error = fitReason();
         return false;
     }
-    const qint64 n = m_decided;
+    qint64 n = m_decided;
     qint64 first = std::max<qint64>(0, n - qint64(seconds * m_rate));
     if (stamped() && n > 0) {
         const auto end = m_times.begin() + long(n);
         first = std::lower_bound(m_times.begin(), end, m_times[size_t(n - 1)] - qint64(seconds * 1000)) - m_times.begin();
+    }
+    if (n > first) {
+        // Edges away from every touch: a touch cut in half there would count
+        // as quiet and turn a clean key's noise red for one update.
+        const double rate = stamped() && n - first > 1
+            ? 1000.0 * double(n - 1 - first) / double(std::max<qint64>(1, m_times[size_t(n - 1)] - m_times[size_t(first)]))
+            : m_rate;
+        const qint64 guard = qint64(std::ceil(rate * (tuning::TruthTimes::MinTouch + 2 * tuning::TruthTimes::Guard)));
+        const std::pair<qint64, qint64> window = LiveFigures::steadyWindow(m_results, first, n, guard);
+        first = window.first;
+        n = window.second;
     }
     copyFrames(m_values, first, n, &a->values);
     a->results.assign(m_results.begin() + long(first), m_results.begin() + long(n));
