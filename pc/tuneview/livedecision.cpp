@@ -188,8 +188,27 @@ bool LiveDecision::recentFigures(double seconds, tuning::Analysis *a, QString *e
         const double rate = stamped() && n - first > 1
             ? 1000.0 * double(n - 1 - first) / double(std::max<qint64>(1, m_times[size_t(n - 1)] - m_times[size_t(first)]))
             : m_rate;
-        const qint64 guard = qint64(std::ceil(rate * (tuning::TruthTimes::MinTouch + 2 * tuning::TruthTimes::Guard)));
-        const std::pair<qint64, qint64> window = LiveFigures::steadyWindow(m_results, first, n, guard);
+        // A landing and a lift take about a guard's time each, and the
+        // debounce delays the report of a landing.
+        const qint64 guard = qint64(std::ceil(rate * 2 * tuning::TruthTimes::Guard)) + m_config.debounce;
+        // Pressed: reported by the module, or below the trigger level on
+        // every decision channel (keys 4-7 alone are never reported).
+        std::vector<std::vector<int>> channels;
+        for (int k = 0; k < m_config.keys; ++k)
+            channels.push_back(m_config.decisionChannels(k));
+        const auto pressed = [&](qint64 i) {
+            if (m_results[size_t(i)])
+                return true;
+            for (const std::vector<int> &key : channels) {
+                bool all = true;
+                for (int c : key)
+                    all = all && m_values.at(i, c) <= m_config.triggerLevel(c);
+                if (all)
+                    return true;
+            }
+            return false;
+        };
+        const std::pair<qint64, qint64> window = LiveFigures::steadyWindow(pressed, first, n, guard);
         first = window.first;
         n = window.second;
     }

@@ -49,17 +49,17 @@ void LiveFigures::recent()
         emit failed(error);
 }
 
-std::pair<qint64, qint64> LiveFigures::steadyWindow(const std::vector<uint8_t> &results, qint64 first,
+std::pair<qint64, qint64> LiveFigures::steadyWindow(const std::function<bool(qint64)> &pressed, qint64 first,
                                                     qint64 last, qint64 guard)
 {
     const qint64 from = std::max<qint64>(0, first - guard);
-    // pressed[i - from]: frames with a press before frame i.
-    std::vector<qint64> pressed(size_t(last - from + 1), 0);
+    // before[i - from]: frames with a press before frame i.
+    std::vector<qint64> before(size_t(last - from + 1), 0);
     for (qint64 i = from; i < last; ++i)
-        pressed[size_t(i - from + 1)] = pressed[size_t(i - from)] + (results[size_t(i)] != 0);
+        before[size_t(i - from + 1)] = before[size_t(i - from)] + (pressed(i) ? 1 : 0);
     const auto calm = [&](qint64 i) { // no press within guard frames of frame i
         const qint64 lo = std::max(from, i - guard), hi = std::min(last, i + guard + 1);
-        return pressed[size_t(hi - from)] == pressed[size_t(lo - from)];
+        return before[size_t(hi - from)] == before[size_t(lo - from)];
     };
     qint64 begin = first, end = last - guard;
     while (begin < end && !calm(begin))

@@ -213,7 +213,7 @@ void TestLiveDecision::recentFiguresMatchKeyModel()
         for (const tuning::KeyChannelStats &cs : ks.channels) {
             QVERIFY2(std::abs(cs.noiseSd - sd) < 0.15 * sd, qPrintable(QString::number(cs.noiseSd)));
             QVERIFY(cs.noiseP2p >= 2 * noise - 2 && cs.noiseP2p <= 2 * noise);
-            QVERIFY2(std::abs(cs.signal - depth) <= 3, qPrintable(QString::number(cs.signal)));
+            QVERIFY2(std::abs(cs.signal - depth) <= 3, qPrintable(QStringLiteral("key %1 ch %2 signal %3 touched %4 spans %5").arg(ks.key).arg(cs.channel).arg(cs.signal).arg(cs.touchedFrames).arg(a.truth.keys[size_t(ks.key)].spans.size())));
         }
     }
     // The live replay goes on untouched, and the whole capture after Stop
