@@ -216,7 +216,7 @@ std::vector<FrameRange> pressWindows(const TuneConfig &config, const Truth &trut
 
 qint64 stuckFrames(const Truth &truth)
 {
-    return std::max(truth.guardFrames + 1, truth.frames(TruthTimes::MinTouch));
+    return std::max(truth.guardFrames + 1, truth.frames(TruthTimes::kMinTouch));
 }
 
 bool ReplayCheck::clean() const
@@ -270,8 +270,8 @@ ReplayCheck checkReplay(const TuneConfig &config, const ValueStore &values, cons
     check.eventCount = qint64(events.size());
     std::stable_sort(events.begin(), events.end(),
                      [](const CheckEvent &a, const CheckEvent &b) { return a.frame < b.frame; });
-    if (events.size() > ReplayCheck::MaxEvents)
-        events.resize(ReplayCheck::MaxEvents);
+    if (events.size() > ReplayCheck::kMaxEvents)
+        events.resize(ReplayCheck::kMaxEvents);
     check.events = std::move(events);
     return check;
 }

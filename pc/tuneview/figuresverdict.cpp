@@ -24,7 +24,7 @@ QStringList keyLines(const tuning::Analysis &a, const tuning::KeyStats &ks)
         lines << QStringLiteral("    安全差值 ") + tuning::safeText(ks.safe);
     int shown = 0;
     for (const tuning::CheckEvent &e : a.check.events)
-        if (e.key == ks.key && shown++ < FiguresVerdict::EventsShown)
+        if (e.key == ks.key && shown++ < FiguresVerdict::kEventsShown)
             lines << QStringLiteral("    ") + tuning::eventText(a, e);
     return lines;
 }

@@ -67,7 +67,7 @@ bool LiveDecision::restartModule(QString *error)
     return m_replayer.start(m_config, error);
 }
 
-bool LiveDecision::addFrame(const uint16_t *values, int count, qint64 timeMs)
+bool LiveDecision::addFrameOfCount(const uint16_t *values, int count, qint64 timeMs)
 {
     if (count <= 0)
         return false;
@@ -75,7 +75,7 @@ bool LiveDecision::addFrame(const uint16_t *values, int count, qint64 timeMs)
         m_values.reset(count);
     if (count != m_values.channels())
         return false;
-    addFrame(values, timeMs);
+    addFrameAtMs(values, timeMs);
     return true;
 }
 
@@ -84,7 +84,7 @@ QString LiveDecision::fitReason() const
     return fits() ? QString() : tuning::frameFitReason(m_config, m_values.channels());
 }
 
-void LiveDecision::addFrame(const uint16_t *values, qint64 timeMs)
+void LiveDecision::addFrameAtMs(const uint16_t *values, qint64 timeMs)
 {
     m_values.append(values);
     if (m_stamped && timeMs != NoTime) {
@@ -103,9 +103,9 @@ void LiveDecision::addFrame(const uint16_t *values, qint64 timeMs)
     }
 }
 
-void LiveDecision::addFrame(const uint16_t *values, const QString &time)
+void LiveDecision::addFrameAtStamp(const uint16_t *values, const QString &time)
 {
-    addFrame(values, time.isEmpty() ? NoTime : timestamp::stampMs(time));
+    addFrameAtMs(values, time.isEmpty() ? NoTime : timestamp::stampMs(time));
 }
 
 bool LiveDecision::retune(const tuning::TuneConfig &config, QString *error)
@@ -190,7 +190,7 @@ bool LiveDecision::recentFigures(double seconds, tuning::Analysis *a, QString *e
             : m_rate;
         // A landing and a lift take about a guard's time each, and the
         // debounce delays the report of a landing.
-        const qint64 guard = qint64(std::ceil(rate * 2 * tuning::TruthTimes::Guard)) + m_config.debounce;
+        const qint64 guard = qint64(std::ceil(rate * 2 * tuning::TruthTimes::kGuard)) + m_config.debounce;
         // Pressed: reported by the module, or below the trigger level on
         // every decision channel (keys 4-7 alone are never reported).
         std::vector<std::vector<int>> channels;

@@ -85,7 +85,7 @@ void TestLiveFigures::steadyAtThousandFramesASecond()
         tuneviewtest::feed(r, end == 10000 ? 0 : end - 250, end, false, &d);
         d.step(r.frames.size());
         tuning::Analysis a;
-        QVERIFY2(d.recentFigures(tuneview::LiveFigures::RecentSeconds, &a, &error), qPrintable(error));
+        QVERIFY2(d.recentFigures(tuneview::LiveFigures::kRecentSeconds, &a, &error), qPrintable(error));
         ++updates;
         for (const tuning::KeyStats &ks : a.keys)
             for (const tuning::KeyChannelStats &cs : ks.channels)
