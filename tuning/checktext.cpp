@@ -240,6 +240,7 @@ QStringList verdictLines(const Analysis &a)
     if (!a.truth.gaps.empty())
         line += QStringLiteral("; ") + gapsText(a);
     QStringList lines{line};
+    lines << configurationLines(a);
     lines << outOfMargin;
     if (!a.check.clean()) {
         for (const CheckEvent &e : a.check.events)
@@ -247,6 +248,98 @@ QStringList verdictLines(const Analysis &a)
         if (a.check.eventCount > qint64(a.check.events.size()))
             lines << QStringLiteral("... and %1 more").arg(a.check.eventCount - qint64(a.check.events.size()));
     }
+    return lines;
+}
+
+namespace {
+
+// Values above the reference by more than this put the reliability
+// decision's key out of range (its A1 > T1 + 25 test).
+constexpr int kAboveReference = 25;
+
+// A decision channel's rest level against its reference.
+struct Rest {
+    int frequency = 0;
+    int below = 0; // reference - rest, counts
+};
+
+std::vector<Rest> restsAgainstReferences(const Analysis &a, const KeyStats &ks)
+{
+    std::vector<Rest> rests;
+    for (const KeyChannelStats &cs : ks.channels) {
+        if (!cs.decision)
+            continue;
+        const double level = std::isfinite(cs.baseline) ? cs.baseline
+            : size_t(cs.channel) < a.channels.size() ? a.channels[size_t(cs.channel)].mean
+                                                      : NAN;
+        if (std::isfinite(level))
+            rests.push_back({cs.frequency, int(std::lround(a.config.references[cs.frequency] - level))});
+    }
+    return rests;
+}
+
+// The note on a key's rest levels, "" when they fit its references.
+QString restNote(const Analysis &a, const KeyStats &ks)
+{
+    const std::vector<Rest> rests = restsAgainstReferences(a, ks);
+    if (rests.empty() || a.frames == 0)
+        return QString();
+    const int difference = a.config.differences[ks.key] & 0xFF;
+    const QString fix = a.config.reliability
+        ? QStringLiteral("is --ths right?")
+        : QStringLiteral("is --ths or the scan frequency (--tkfs %1) right?").arg(a.config.frequency);
+    int pressed = 0;
+    const Rest *worst = &rests.front();
+    for (const Rest &r : rests) {
+        pressed += r.below >= difference;
+        if (std::abs(r.below) > std::abs(worst->below))
+            worst = &r;
+    }
+    const int ref = a.config.references[worst->frequency];
+    if (worst->below >= difference) {
+        const QString what = pressed == int(rests.size())
+            ? QStringLiteral("every frame reads as pressed")
+            : QStringLiteral("its %1 value reads as pressed at rest").arg(frequencyName(worst->frequency));
+        return QStringLiteral("key %1 rests %2 counts below its reference %3, beyond its touch difference %4: %5; %6")
+            .arg(ks.key)
+            .arg(worst->below)
+            .arg(ref)
+            .arg(difference)
+            .arg(what, fix);
+    }
+    if (-worst->below > kAboveReference)
+        return QStringLiteral("key %1 rests %2 counts above its reference %3: the decision takes it as out of range; %4")
+            .arg(ks.key)
+            .arg(-worst->below)
+            .arg(ref)
+            .arg(fix);
+    return QString();
+}
+
+} // namespace
+
+std::vector<ConfigNote> configurationNotes(const Analysis &a)
+{
+    std::vector<ConfigNote> notes;
+    for (const KeyStats &ks : a.keys) {
+        const QString rest = restNote(a, ks);
+        if (!rest.isEmpty())
+            notes.push_back({ks.key, rest});
+        if (ks.key >= 4 && a.config.keys > 4)
+            notes.push_back({ks.key, QStringLiteral("key %1 is reported only while one of keys 0-3 is triggered (the "
+                                                    "decision drops keys 4-7 alone): touched alone it is never "
+                                                    "reported; give a key that is touched alone a place among keys "
+                                                    "0-3")
+                                         .arg(ks.key)});
+    }
+    return notes;
+}
+
+QStringList configurationLines(const Analysis &a)
+{
+    QStringList lines;
+    for (const ConfigNote &n : configurationNotes(a))
+        lines << n.text;
     return lines;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "figurestext.h"
 
+#include "checktext.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -335,7 +337,10 @@ QString analysisTable(const Analysis &a)
                .arg(rateText(a.truth));
     if (!a.truth.gaps.empty())
         out += gapsText(a) + QLatin1Char('\n');
-    out += QStringLiteral("replayed with %1\n\n").arg(describeConfig(a.config));
+    out += QStringLiteral("replayed with %1\n").arg(describeConfig(a.config));
+    for (const QString &note : configurationLines(a))
+        out += QStringLiteral("configuration: ") + note + QLatin1Char('\n');
+    out += QLatin1Char('\n');
     out += QStringLiteral("Channels\n") + channelsTable(a) + QLatin1Char('\n');
     out += QStringLiteral("Touches (found from each key's decision channels, whatever --dif says)\n") + touchesTable(a)
         + QLatin1Char('\n');
@@ -554,6 +559,10 @@ QByteArray analysisJson(const Analysis &a)
         keys.append(keyJson(a, ks));
     root[QStringLiteral("keys")] = keys;
     root[QStringLiteral("debounce_whatif")] = debounceJson(a);
+    QJsonArray notes;
+    for (const ConfigNote &n : configurationNotes(a))
+        notes.append(QJsonObject{{QStringLiteral("key"), n.key}, {QStringLiteral("text"), n.text}});
+    root[QStringLiteral("configuration_notes")] = notes;
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

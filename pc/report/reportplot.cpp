@@ -4,6 +4,8 @@
 #include "keyplot.h"
 #include "levellabels.h"
 
+#include "tuning/checktext.h"
+
 #include <qcustomplot.h>
 
 #include <QFileInfo>
@@ -203,6 +205,15 @@ std::vector<Level> drawKey(QCustomPlot *plot, QCPAxisRect *rect, const Analysis 
 
 } // namespace
 
+// What the configuration cannot do, a line a key under the title.
+static QString configurationTitle(const Analysis &a)
+{
+    QString out;
+    for (const QString &note : tuning::configurationLines(a))
+        out += QLatin1Char('\n') + note;
+    return out;
+}
+
 KeyVerdict keyVerdict(const KeyStats &ks)
 {
     const KeyCheck &c = ks.check;
@@ -219,10 +230,15 @@ KeyVerdict keyVerdict(const KeyStats &ks)
         if (n)
             what << QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
     };
-    add(c.outside, "press outside the touches", "presses outside the touches");
+    add(c.stuck, "press held on through quiet frames: stuck", "presses held on through quiet frames: stuck");
+    add(c.outside - c.stuck, "press outside the touches", "presses outside the touches");
     add(c.repeated, "touch reported more than once", "touches reported more than once");
     add(c.missed, "touch not reported", "touches not reported");
     add(c.missedJoint, "touch not reported beside another key", "touches not reported beside another key");
+    add(c.missedAlone, "touch not reported: keys 4-7 only with one of keys 0-3",
+        "touches not reported: keys 4-7 only with one of keys 0-3");
+    add(c.brokeOther, "touch of another key reported again because of it",
+        "touches of other keys reported again because of it");
     add(c.shortPresses, "press shorter than the debounce", "presses shorter than the debounce");
     add(c.jointNone, "frame with two keys triggered, none reported", "frames with two keys triggered, none reported");
     v.text = QStringLiteral("FAIL: ") + what.join(QStringLiteral(", "));
@@ -240,7 +256,8 @@ void drawReportPlots(QCustomPlot *plot, const QString &name, const Analysis &a, 
                                          .arg(a.config.reliability ? QStringLiteral("reliability")
                                                                    : QStringLiteral("sensitivity"))
                                          .arg(a.config.keys)
-                                         .arg(tuning::rateText(a.truth)),
+                                         .arg(tuning::rateText(a.truth))
+                                         + configurationTitle(a),
                                      QFont(QStringLiteral("sans"), 12, QFont::Bold));
     plot->plotLayout()->addElement(0, 0, title);
     std::vector<std::vector<Level>> levels;

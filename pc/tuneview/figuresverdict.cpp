@@ -48,6 +48,8 @@ QStringList FiguresVerdict::lines(const tuning::Analysis &a, bool whole)
     lines << QStringLiteral("帧率：") + tuning::rateText(a.truth, QStringLiteral("the 帧率 field"));
     if (!a.truth.gaps.empty())
         lines << tuning::gapsText(a);
+    for (const QString &note : tuning::configurationLines(a))
+        lines << QStringLiteral("配置：") + note;
     if (!whole)
         return lines;
     for (const tuning::KeyStats &ks : a.keys)
