@@ -28,23 +28,25 @@ class PressWatch
 {
 public:
     PressWatch(const TuneConfig &config, const Truth &truth, int key)
-        : m_windows(pressWindows(config, truth, key)), m_met(m_windows.size(), false), m_bit(uint8_t(1u << key)),
+        : m_windows(pressWindows(config, truth, key)), m_met(m_windows.size(), false),
+          m_metBy(m_windows.size(), 0), m_bit(uint8_t(1u << key)),
           m_debounce(config.debounce), m_stuck(stuckFrames(truth))
     {
     }
 
+    // False once a failure is settled; it goes on following the presses
+    // after one, for twice().
     bool feed(qint64 frame, uint8_t result) // frame from 1
     {
         while (m_due < m_windows.size() && m_windows[m_due].last < frame) {
-            if (!m_met[m_due])
-                return false;
+            m_failed = m_failed || !m_met[m_due];
             ++m_due;
         }
         if (!(result & m_bit)) {
             if (m_inPress && (frame - m_first < m_debounce || !m_pressMet))
-                return false;
+                m_failed = true;
             m_inPress = false;
-            return true;
+            return !m_failed;
         }
         if (!m_inPress) {
             m_inPress = true;
@@ -56,19 +58,37 @@ public:
         for (size_t s = m_due; s < m_windows.size() && m_windows[s].first <= frame; ++s)
             if (m_windows[s].last >= frame) {
                 covered = true;
+                // A touch met by a second press: reported more than once,
+                // by this key's values or another's.
+                m_twice = m_twice || (m_met[s] && m_metBy[s] != m_first);
                 m_met[s] = true;
+                m_metBy[s] = m_first;
                 m_pressMet = true;
             }
-        return covered || ++m_uncovered < m_stuck;
+        if (!covered && ++m_uncovered >= m_stuck)
+            m_failed = true;
+        return !m_failed;
     }
+
+    // After the last frame (frames of them): false when a press still held
+    // is too short or meets no touch, or a touch went unreported.
+    bool finish(qint64 frames)
+    {
+        if (m_failed || (m_inPress && (frames + 1 - m_first < m_debounce || !m_pressMet)))
+            return false;
+        return std::all_of(m_met.begin() + long(m_due), m_met.end(), [](bool met) { return met; });
+    }
+    // Whether some touch was met by more than one press.
+    bool twice() const { return m_twice; }
 
 private:
     std::vector<FrameRange> m_windows;
     std::vector<bool> m_met;
+    std::vector<qint64> m_metBy; // the first frame of the press that met it
     uint8_t m_bit;
     qint64 m_debounce, m_stuck;
     size_t m_due = 0;
-    bool m_inPress = false, m_pressMet = false;
+    bool m_inPress = false, m_pressMet = false, m_twice = false, m_failed = false;
     qint64 m_first = 0, m_uncovered = 0;
 };
 
@@ -81,9 +101,13 @@ bool replayExact(const ValueStore &values, const Truth &truth, const TuneConfig 
     Replayer replayer;
     if (!replayer.start(config, error))
         return false;
+    // Every key is followed; only the judged ones stop the replay.
     std::vector<PressWatch> watches;
-    for (int k : keys)
+    std::vector<bool> judged(size_t(config.keys), false);
+    for (int k = 0; k < config.keys; ++k)
         watches.emplace_back(config, truth, k);
+    for (int k : keys)
+        judged[size_t(k)] = true;
     const qint64 n = values.frames();
     std::vector<uint8_t> results(size_t(n), 0), triggered(size_t(n), 0);
     std::vector<uint16_t> v(size_t(values.channels()));
@@ -91,8 +115,8 @@ bool replayExact(const ValueStore &values, const Truth &truth, const TuneConfig 
         values.frame(i, v.data());
         results[size_t(i)] = replayer.step(v.data());
         triggered[size_t(i)] = replayer.triggered();
-        for (PressWatch &w : watches)
-            if (!w.feed(i + 1, results[size_t(i)])) {
+        for (int k = 0; k < config.keys; ++k)
+            if (!watches[size_t(k)].feed(i + 1, results[size_t(i)]) && judged[size_t(k)]) {
                 if (replayed)
                     *replayed += i + 1;
                 return true;
@@ -100,6 +124,18 @@ bool replayExact(const ValueStore &values, const Truth &truth, const TuneConfig 
     }
     if (replayed)
         *replayed += n;
+    bool twice = false;
+    for (int k = 0; k < config.keys; ++k) {
+        if (judged[size_t(k)] && !watches[size_t(k)].finish(n))
+            return true;
+        twice = twice || watches[size_t(k)].twice();
+    }
+    // No touch of any key reported twice: nothing is left for the whole
+    // check to find. Else it tells whose values took a report away.
+    if (!twice) {
+        *exact = true;
+        return true;
+    }
     const std::vector<KeyCheck> checks = checkPresses(config, values, results, triggered, truth);
     *exact = std::all_of(keys.begin(), keys.end(), [&](int k) { return checks[size_t(k)].pressesRight(); });
     return true;
