@@ -240,7 +240,6 @@ void suggestDifference(const TuneConfig &config, const KeyTruth &truth, double h
     } else if (!figures) {
         ks->noSuggestion = QStringLiteral("no figures");
     } else if (nowRise - nowReach < 2 * kMinMargin) {
-        ks->marginless = true;
         ks->noSuggestion = QStringLiteral("quiet values reach %1, touched values rise to %2: no level between them "
                                           "leaves %3 counts on both sides")
                                .arg(-nowReach)
@@ -396,13 +395,11 @@ QString debounceHint(const Analysis &a, const KeyStats &ks)
     return text;
 }
 
-// The module again with the suggested differences, checked against the
-// touches: a key whose replay does not report each touch exactly once and
-// nothing else has every difference replayed (the others at theirs) and
-// takes the clean one with the widest margins; with none it loses its
-// suggestion, with the debounce that would clean it. The rest are replayed
-// again until every suggestion left passes.
-bool replaySuggested(Analysis *a, QString *error)
+// The module again with the suggestions and the given differences of the
+// keys without one, checked against the touches; the keys whose replay is
+// not right lose their suggestion, until every one left passes. True when
+// none was refused.
+bool replayUntilRight(Analysis *a, std::vector<int> *refused, QString *error)
 {
     for (;;) {
         a->suggestedConfig = a->config;
@@ -413,41 +410,71 @@ bool replaySuggested(Analysis *a, QString *error)
             return false;
         a->suggestedCheck =
             checkReplay(a->suggestedConfig, a->values, a->suggestedResults, a->truth, a->suggestedTriggered);
-        bool refused = false;
+        bool any = false;
         for (KeyStats &ks : a->keys) {
             ks.suggestedCheck = a->suggestedCheck.keys[size_t(ks.key)];
             if (!ks.hasSuggestion || ks.suggestedCheck.pressesRight())
                 continue;
-            refused = true;
-            if (!ks.searched) {
-                // The midway level's refusal, kept should the search fail.
-                ks.noSuggestion = refusal(ks.suggested, ks.suggestedCheck);
-                ks.tried = ks.suggested;
-                std::vector<int> judged{ks.key};
-                for (const KeyStats &o : a->keys)
-                    if (o.hasSuggestion && o.key != ks.key)
-                        judged.push_back(o.key);
-                std::vector<bool> clean;
-                qint64 replayed = 0;
-                if (!cleanDifferencesOf(a->values, a->truth, a->suggestedConfig, ks.key, judged, &clean, &replayed,
-                                        error))
-                    return false;
-                ks.searched = true;
-                if (widestClean(a->suggestedConfig, clean, &ks))
-                    break; // replayed again with it before any other key is judged
-            }
+            any = true;
             ks.hasSuggestion = false;
-            ks.searched = false;
-            ks.suggested = ks.tried;
-            TuneConfig at = a->suggestedConfig;
-            at.differences[ks.key] = ks.tried;
-            if (!debounceThatCleans(*a, at, ks.key, &ks.cleanDebounce, error))
-                return false;
-            ks.noSuggestion += debounceHint(*a, ks);
+            if (ks.searched) { // a searched value another key's change undid
+                ks.searched = false;
+                ks.noSuggestion = refusal(ks.suggested, ks.suggestedCheck);
+                continue;
+            }
+            ks.noSuggestion = refusal(ks.suggested, ks.suggestedCheck);
+            ks.tried = ks.suggested;
+            refused->push_back(ks.key);
         }
-        if (!refused)
+        if (!any)
             return true;
     }
+}
+
+// For a key whose midway level was refused: every difference replayed, the
+// keys with a suggestion at theirs and the others at the given ones, and
+// the clean one with the widest margins taken; with none, the debounce that
+// would clean the midway level. True when one was found.
+bool searchClean(Analysis *a, KeyStats *ks, QString *error)
+{
+    std::vector<int> judged;
+    for (const KeyStats &o : a->keys)
+        if (o.hasSuggestion)
+            judged.push_back(o.key);
+    std::vector<bool> clean;
+    qint64 replayed = 0;
+    if (!cleanDifferencesOf(a->values, a->truth, a->suggestedConfig, ks->key, judged, &clean, &replayed, error))
+        return false;
+    if (widestClean(a->suggestedConfig, clean, ks)) {
+        ks->hasSuggestion = ks->searched = true;
+        ks->noSuggestion.clear();
+        return true;
+    }
+    ks->suggested = ks->tried;
+    TuneConfig at = a->suggestedConfig;
+    at.differences[ks->key] = ks->tried;
+    if (!debounceThatCleans(*a, at, ks->key, &ks->cleanDebounce, error))
+        return false;
+    ks->noSuggestion += debounceHint(*a, *ks);
+    return true;
+}
+
+// The suggestions checked by replay: the midway levels first; each refused
+// one is then searched for, one key at a time, and whatever is found
+// replayed with the rest again.
+bool replaySuggested(Analysis *a, QString *error)
+{
+    std::vector<int> refused;
+    if (!replayUntilRight(a, &refused, error))
+        return false;
+    for (size_t i = 0; i < refused.size(); ++i) {
+        KeyStats &ks = a->keys[size_t(refused[i])];
+        if (!searchClean(a, &ks, error))
+            return false;
+        if (ks.hasSuggestion && !replayUntilRight(a, &refused, error))
+            return false;
+    }
+    return true;
 }
 
 // The safe range of every suggestion, and the debounce table where the

@@ -84,9 +84,6 @@ struct KeyStats {
     // but the clean difference with the widest margins, found by replaying
     // every difference.
     bool searched = false;
-    // No midway level keeps the margins (the figures overlap): the replay
-    // alone can still find a clean difference.
-    bool marginless = false;
     // With no clean difference: the least debounce at which the midway
     // level replays cleanly, 0 when none up to 10.
     int cleanDebounce = 0;

@@ -167,9 +167,9 @@ QString searchedText(const KeyStats &ks)
 {
     if (!ks.searched)
         return QString();
-    const QString why = ks.tried ? QStringLiteral("the midway level %1 does not replay cleanly").arg(ks.tried)
-                                 : QStringLiteral("no midway level keeps the margins");
-    return QStringLiteral("searched: ") + why + QStringLiteral("; the clean difference with the widest margins");
+    return QStringLiteral("searched: the midway level %1 did not replay cleanly beside the other keys' first "
+                          "suggestions; of the differences that do, the one with the widest margins")
+        .arg(ks.tried);
 }
 
 // Why a key has no suggestion, and which option helps where one does.
