@@ -48,7 +48,7 @@ QString keyCheckText(const KeyCheck &c)
         text += QStringLiteral(", %1 touches not reported: reported only while one of keys 0-3 is triggered")
                     .arg(c.missedAlone);
     if (c.brokeOther)
-        text += QStringLiteral(", %1 touches of other keys reported again because of it").arg(c.brokeOther);
+        text += QStringLiteral(", %1 reports of other keys taken away by it").arg(c.brokeOther);
     return text;
 }
 
@@ -89,7 +89,12 @@ QString eventText(const Analysis &a, const CheckEvent &e)
                   .arg(e.frame)
                   .arg(e.last >= a.frames ? QStringLiteral("the end") : QStringLiteral("frame %1").arg(e.last));
     case CheckEvent::BrokeOther:
-        what = QStringLiteral("triggered outside its touches while key %1 was held: key %1's touch reported again")
+        what = QStringLiteral("triggered outside its touches while key %1 was held: key %1's report taken away, "
+                              "its touch reported again")
+                   .arg(e.other);
+        break;
+    case CheckEvent::CutOther:
+        what = QStringLiteral("triggered outside its touches while key %1 was held: key %1's press cut short")
                    .arg(e.other);
         break;
     case CheckEvent::MissedAlone: {
@@ -229,7 +234,7 @@ QStringList verdictLines(const Analysis &a)
     if (sum.missedAlone)
         line += QStringLiteral(", %1 not reported for want of a key 0-3 triggered").arg(sum.missedAlone);
     if (sum.brokeOther)
-        line += QStringLiteral(", %1 reported again because another key triggered").arg(sum.brokeOther);
+        line += QStringLiteral(", %1 reports taken away by another key's stray trigger").arg(sum.brokeOther);
     if (a.check.jointNoneFrames)
         line += QStringLiteral(", %1 frames with two keys triggered and none reported").arg(a.check.jointNoneFrames);
     if (!outOfMargin.isEmpty())

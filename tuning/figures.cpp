@@ -326,7 +326,7 @@ QString refusal(int d, const KeyCheck &c)
     if (c.missedAlone)
         what << QStringLiteral("%1 not reported: reported only while one of keys 0-3 is triggered").arg(c.missedAlone);
     if (c.brokeOther)
-        what << QStringLiteral("%1 touches of other keys reported again").arg(c.brokeOther);
+        what << QStringLiteral("%1 reports of other keys taken away").arg(c.brokeOther);
     return QStringLiteral("the replay with %1 reports %2 presses for %3 touches (%4)")
         .arg(d)
         .arg(c.presses)

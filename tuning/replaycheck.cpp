@@ -94,7 +94,6 @@ void checkKey(const TuneConfig &config, const Replayed &r, const Truth &truth, i
     std::vector<int> met(spans.size(), 0);
     std::vector<qint64> again(spans.size(), 0);
     std::vector<int> againWith(spans.size(), -1);
-    std::vector<bool> againStray(spans.size(), false);
     kc->touches = qint64(spans.size());
     const qint64 stuck = stuckFrames(truth);
     const std::vector<uint8_t> &results = r.results;
@@ -109,9 +108,16 @@ void checkKey(const TuneConfig &config, const Replayed &r, const Truth &truth, i
             ++e;
         const qint64 first = i + 1, last = e; // the press, frames from 1
         ++kc->presses;
-        if (last - first + 1 < config.debounce) {
-            ++kc->shortPresses;
-            events->push_back({first, key, CheckEvent::Short});
+        bool tooShort = last - first + 1 < config.debounce;
+        if (tooShort) {
+            // Cut short by another key's activity while this one stayed
+            // triggered: the other key's values did it.
+            const int by = last < n ? reportTakenBy(r, key, last) : -1;
+            if (by >= 0) {
+                ++(*checks)[size_t(by)].brokeOther;
+                events->push_back({first, by, CheckEvent::CutOther, key});
+                tooShort = false;
+            }
         }
         while (j < spans.size() && windows[j].last < first)
             ++j;
@@ -127,11 +133,19 @@ void checkKey(const TuneConfig &config, const Replayed &r, const Truth &truth, i
             inside = true;
             if (++met[s] == 2) {
                 again[s] = first;
+                // Taken away by another key's activity: that key's values
+                // did it, touched or not (the module shows no key while one
+                // counts its debounce).
                 againWith[s] = lastBefore > 0 && lastBefore < first - 1 ? reportTakenBy(r, key, lastBefore) : -1;
-                // Taken away by a key that was not being touched: that
-                // key's values are at fault.
-                againStray[s] = againWith[s] >= 0 && !(truth.touched[size_t(lastBefore)] & (1u << againWith[s]));
             }
+        }
+        // The report again of a touch another key took away is short when
+        // the touch ends within the debounce: part of the same fault.
+        for (size_t s = j; tooShort && s < spans.size() && windows[s].first <= last; ++s)
+            tooShort = !(again[s] == first && againWith[s] >= 0);
+        if (tooShort) {
+            ++kc->shortPresses;
+            events->push_back({first, key, CheckEvent::Short});
         }
         const bool held = last - first + 1 - covered >= stuck;
         if (!inside || held) {
@@ -166,7 +180,7 @@ void checkKey(const TuneConfig &config, const Replayed &r, const Truth &truth, i
             events->push_back({spans[s].first, key, CheckEvent::Missed});
         } else if (met[s] > 1) {
             const int by = againWith[s];
-            if (againStray[s]) {
+            if (by >= 0) {
                 ++(*checks)[size_t(by)].brokeOther;
                 events->push_back({again[s], by, CheckEvent::BrokeOther, key});
             } else {

@@ -14,12 +14,13 @@
 namespace tuning {
 
 struct CheckEvent {
-    enum Kind { Outside, Repeated, Missed, Short, JointNone, MissedJoint, Stuck, BrokeOther, MissedAlone };
+    enum Kind { Outside, Repeated, Missed, Short, JointNone, MissedJoint, Stuck, BrokeOther, MissedAlone, CutOther };
     qint64 frame = 0; // from 1
     int key = 0;      // the key whose values caused it
     Kind kind = Outside;
     // The other key involved: triggered with it (JointNone), held with it
-    // (MissedJoint), whose report it broke (BrokeOther); -1 when none.
+    // (MissedJoint), whose report it took away (BrokeOther: reported
+    // again, CutOther: its press cut short); -1 when none.
     int other = -1;
     qint64 last = 0; // Stuck: the press's last frame
 };
@@ -43,9 +44,10 @@ struct KeyCheck {
     // Frames this key was triggered with another and the decision kept
     // none: only reliability mode's one-key rule (or keys 4-7 alone) does.
     qint64 jointNone = 0;
-    // Other keys' touches reported again because this key, triggered while
-    // they were held, took their report away (its debounce count, or the
-    // one-key rule); they are this key's fault, not theirs.
+    // Other keys' reports this key broke, triggered outside its touches
+    // while they were held: it took their report away (its debounce count,
+    // or the one-key rule), cutting a press short or making a touch
+    // reported again; they are this key's fault, not theirs.
     qint64 brokeOther = 0;
     // Every touch reported once, no other press and none too short: what a
     // suggested level must give.

@@ -20,10 +20,10 @@ bool exactFor(const ValueStore &values, const Truth &truth, const TuneConfig &co
 
 // One key's presses followed frame by frame as the replay makes them: false
 // as soon as a failure is settled that the whole check would find too (a
-// press too short, meeting no touch, or held on through quiet frames; a
-// touch whose frames have passed unreported). What it cannot settle early
-// (a touch reported twice, which may be another key's doing) is left to
-// the whole check.
+// press meeting no touch or held on through quiet frames, a touch whose
+// frames have passed unreported). What it cannot settle early (a touch
+// reported twice or a press cut short, which may be another key's doing)
+// is left to the whole check.
 class PressWatch
 {
 public:
@@ -43,8 +43,11 @@ public:
             ++m_due;
         }
         if (!(result & m_bit)) {
-            if (m_inPress && (frame - m_first < m_debounce || !m_pressMet))
+            if (m_inPress && !m_pressMet)
                 m_failed = true;
+            // A press cut short may be another key's doing: the whole check
+            // tells whose.
+            m_twice = m_twice || (m_inPress && frame - m_first < m_debounce);
             m_inPress = false;
             return !m_failed;
         }
@@ -71,14 +74,16 @@ public:
     }
 
     // After the last frame (frames of them): false when a press still held
-    // is too short or meets no touch, or a touch went unreported.
+    // meets no touch, or a touch went unreported.
     bool finish(qint64 frames)
     {
-        if (m_failed || (m_inPress && (frames + 1 - m_first < m_debounce || !m_pressMet)))
+        if (m_failed || (m_inPress && !m_pressMet))
             return false;
+        m_twice = m_twice || (m_inPress && frames + 1 - m_first < m_debounce);
         return std::all_of(m_met.begin() + long(m_due), m_met.end(), [](bool met) { return met; });
     }
-    // Whether some touch was met by more than one press.
+    // Whether some touch was met by more than one press, or a press was cut
+    // short: then only the whole check can judge.
     bool twice() const { return m_twice; }
 
 private:

@@ -237,8 +237,7 @@ KeyVerdict keyVerdict(const KeyStats &ks)
     add(c.missedJoint, "touch not reported beside another key", "touches not reported beside another key");
     add(c.missedAlone, "touch not reported: keys 4-7 only with one of keys 0-3",
         "touches not reported: keys 4-7 only with one of keys 0-3");
-    add(c.brokeOther, "touch of another key reported again because of it",
-        "touches of other keys reported again because of it");
+    add(c.brokeOther, "report of another key taken away", "reports of other keys taken away");
     add(c.shortPresses, "press shorter than the debounce", "presses shorter than the debounce");
     add(c.jointNone, "frame with two keys triggered, none reported", "frames with two keys triggered, none reported");
     v.text = QStringLiteral("FAIL: ") + what.join(QStringLiteral(", "));
