@@ -7,6 +7,10 @@ namespace tuning {
 
 namespace {
 
+// A press meeting no touch held longer than this is a stuck key rather than
+// a false press: longer than a finger holds a key while tuning.
+constexpr double kHeldSeconds = 5;
+
 // The frames in which a press still belongs to a touch: from the landing to
 // the lift (by the clock and by the values), the debounce and its release
 // after it.
@@ -96,6 +100,7 @@ void checkKey(const TuneConfig &config, const Replayed &r, const Truth &truth, i
     std::vector<int> againWith(spans.size(), -1);
     kc->touches = qint64(spans.size());
     const qint64 stuck = stuckFrames(truth);
+    const qint64 longest = truth.frames(kHeldSeconds);
     const std::vector<uint8_t> &results = r.results;
     size_t j = 0;
     qint64 lastBefore = 0; // the previous press's last frame
@@ -147,7 +152,10 @@ void checkKey(const TuneConfig &config, const Replayed &r, const Truth &truth, i
             ++kc->shortPresses;
             events->push_back({first, key, CheckEvent::Short});
         }
-        const bool held = last - first + 1 - covered >= stuck;
+        // Stuck: held on past the touch it met, or, meeting none, to the
+        // capture's end or longer than a finger holds a key.
+        const bool held = inside ? last - first + 1 - covered >= stuck
+                                 : last - first + 1 >= stuck && (last == n || last - first + 1 >= longest);
         if (!inside || held) {
             ++kc->outside;
             kc->outsideQuiet += truth.quiet[size_t(first - 1)];
