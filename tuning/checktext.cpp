@@ -357,7 +357,7 @@ QStringList suggestedHeaderLines(const Analysis &a)
                 continue;
             if (ks.suggestedCheck.pressesRight())
                 continue;
-            out << QStringLiteral("/* key %1: no clean difference; this one's replay FAILS (%2) */")
+            out << QStringLiteral("/* key %1: the given difference, no suggestion; its replay FAILS (%2) */")
                        .arg(ks.key)
                        .arg(QString(ks.noSuggestion).replace(QLatin1String("*/"), QLatin1String("* /")));
         }

@@ -347,6 +347,18 @@ void TestAdvice::burstNamesItsKey()
         QVERIFY2(a.check.keys[size_t(k)].clean(), qPrintable(tuning::keyCheckText(a.check.keys[size_t(k)])));
         QVERIFY2(a.keys[size_t(k)].hasSuggestion, qPrintable(a.keys[size_t(k)].noSuggestion));
     }
+    // The header writes key 1's failing difference with a comment saying
+    // so, and the others' suggestions bare.
+    QVERIFY(!a.keys[1].hasSuggestion && !a.keys[1].suggestedCheck.pressesRight());
+    const QStringList header = tuning::suggestedHeaderLines(a);
+    for (int i = 0; i < header.size(); ++i) {
+        const bool comment = header[i].startsWith(QLatin1String("/*"));
+        const bool failing = i + 1 < header.size() && header[i + 1].startsWith(QLatin1String("#define NW6P040_TOUCH1_DIF "));
+        QCOMPARE(comment, failing);
+        if (comment)
+            QVERIFY2(header[i].contains(QLatin1String("its replay FAILS")) && header[i].endsWith(QLatin1String("*/")),
+                     qPrintable(header[i]));
+    }
 }
 
 // 8 keys at 1,000 frames a second: each key's suggestion replays cleanly by
