@@ -595,6 +595,7 @@ bool Analyser::finish(QString *error)
     if (!m_stamped)
         a->times.clear();
     a->truth = findTruth(a->config, a->values, a->times, m_options.truth);
+    a->spectra = noiseSpectra(a->config, a->values, a->truth, a->times);
     if (qint64(a->triggered.size()) != n)
         a->triggered.clear();
     a->check = checkReplay(a->config, a->values, a->results, a->truth, a->triggered);

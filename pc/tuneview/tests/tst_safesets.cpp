@@ -101,12 +101,12 @@ void TestSafeSets::reportBands()
 {
     QCustomPlot plot;
     report::drawReportPlots(&plot, QStringLiteral("capture.txt"), m_a, 1200, 1600);
-    QVector<QCPAxisRect *> rects;
-    for (QCPAxisRect *r : plot.axisRects())
-        rects.append(r);
-    QCOMPARE(rects.size(), m_a.config.keys);
-    for (int k = 0; k < m_a.config.keys; ++k)
-        QCOMPARE(bandsIn(&plot, rects[k]), setsOf(m_a.keys[size_t(k)].safe));
+    // The keys' plots, one a row under the title.
+    for (int k = 0; k < m_a.config.keys; ++k) {
+        auto *rect = qobject_cast<QCPAxisRect *>(plot.plotLayout()->element(k + 1, 0));
+        QVERIFY(rect);
+        QCOMPARE(bandsIn(&plot, rect), setsOf(m_a.keys[size_t(k)].safe));
+    }
 }
 
 QTEST_MAIN(TestSafeSets)
