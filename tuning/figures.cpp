@@ -424,7 +424,10 @@ bool replayUntilRight(Analysis *a, std::vector<int> *refused, QString *error)
             }
             ks.noSuggestion = refusal(ks.suggested, ks.suggestedCheck);
             ks.tried = ks.suggested;
-            refused->push_back(ks.key);
+            // A lone touch of keys 4-7 is never reported, whatever the
+            // difference or the debounce: nothing to search for.
+            if (!ks.suggestedCheck.missedAlone)
+                refused->push_back(ks.key);
         }
         if (!any)
             return true;

@@ -214,7 +214,7 @@ void TestScenarios::suggestions_data()
     // reliability mode: their levels are refused by the replay.
     QTest::newRow("8 keys") << withExtra(eight, {"--noise", "8", "--depth", "100"}) << "yyyynnnn"
                             << "^the replay with \\d+ reports 0 presses for 1 touches \\(1 not reported: reported only while one of "
-                               "keys 0-3 is triggered\\); no difference replays cleanly at debounce 3";
+                               "keys 0-3 is triggered\\)$";
     Script sensitivity = demo(30);
     sensitivity.reliability = false;
     QTest::newRow("sensitivity mode") << sensitivity << "yyyy" << "";
