@@ -99,8 +99,30 @@ private:
 
 } // namespace
 
+namespace {
+
+// The replay's TouchResult and trigger words, kept from one candidate to the
+// next so that a search of 256 differences allocates them once.
+struct Scratch {
+    std::vector<uint8_t> results, triggered;
+};
+
+bool replayExactInto(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                     const std::vector<int> &keys, bool *exact, QString *error, qint64 *replayed, Scratch *scratch);
+
+} // namespace
+
 bool replayExact(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<int> &keys,
                  bool *exact, QString *error, qint64 *replayed)
+{
+    Scratch scratch;
+    return replayExactInto(values, truth, config, keys, exact, error, replayed, &scratch);
+}
+
+namespace {
+
+bool replayExactInto(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                     const std::vector<int> &keys, bool *exact, QString *error, qint64 *replayed, Scratch *scratch)
 {
     *exact = false;
     Replayer replayer;
@@ -114,7 +136,9 @@ bool replayExact(const ValueStore &values, const Truth &truth, const TuneConfig 
     for (int k : keys)
         judged[size_t(k)] = true;
     const qint64 n = values.frames();
-    std::vector<uint8_t> results(size_t(n), 0), triggered(size_t(n), 0);
+    std::vector<uint8_t> &results = scratch->results, &triggered = scratch->triggered;
+    results.resize(size_t(n));
+    triggered.resize(size_t(n));
     std::vector<uint16_t> v(size_t(values.channels()));
     for (qint64 i = 0; i < n; ++i) {
         values.frame(i, v.data());
@@ -146,6 +170,8 @@ bool replayExact(const ValueStore &values, const Truth &truth, const TuneConfig 
     return true;
 }
 
+} // namespace
+
 bool cleanDifferencesOf(const ValueStore &values, const Truth &truth, const TuneConfig &config, int key,
                         const std::vector<int> &judged, std::vector<bool> *clean, qint64 *replayed, QString *error)
 {
@@ -153,11 +179,12 @@ bool cleanDifferencesOf(const ValueStore &values, const Truth &truth, const Tune
     if (std::find(keys.begin(), keys.end(), key) == keys.end())
         keys.push_back(key);
     clean->assign(256, false);
+    Scratch scratch;
     for (int d = 0; d <= 255; ++d) {
         TuneConfig probe = config;
         probe.differences[key] = d;
         bool exact = false;
-        if (!replayExact(values, truth, probe, keys, &exact, error, replayed))
+        if (!replayExactInto(values, truth, probe, keys, &exact, error, replayed, &scratch))
             return false;
         (*clean)[size_t(d)] = exact;
     }
