@@ -2,6 +2,7 @@
 #include "analysis.h"
 #include "commands.h"
 #include "subcommand.h"
+#include "tuning/checktext.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -50,7 +51,8 @@ int stats(const QStringList &args)
     const int analysed = parseAndAnalyse(&parser, QStringLiteral("stats"), args, true, &analysis, true);
     if (analysed >= 0)
         return analysed;
-    const QByteArray text = parser.isSet(QStringLiteral("header")) ? headerText(analysis.suggestedConfig)
+    const QByteArray text = parser.isSet(QStringLiteral("header"))
+        ? (tuning::suggestedHeaderLines(analysis).join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1()
                             : parser.isSet(QStringLiteral("json")) ? analysisJson(analysis)
                                                                    : analysisTable(analysis).toLocal8Bit();
     if (!writeOutput(text))
