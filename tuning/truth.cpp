@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "truth.h"
 
+#include "restlevel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,219 +23,200 @@ std::vector<int> keySignal(const TuneConfig &config, const ValueStore &values, i
     return x;
 }
 
-// The value below which a quarter of v lies above: the rest level of a block
-// that is touched for up to three quarters of its frames.
-int restLevel(std::vector<int> &v)
+// Runs of frames whose values lie below the rest by more than `below`,
+// joined across rises shorter than a lift: frames from 0, both ends in.
+std::vector<FrameRange> runsBelow(const std::vector<double> &r, double below, qint64 mergeGap)
 {
-    const size_t at = v.size() * 3 / 4;
+    std::vector<FrameRange> runs;
+    const qint64 n = qint64(r.size());
+    for (qint64 i = 0; i < n;) {
+        if (!(r[size_t(i)] < -below)) {
+            ++i;
+            continue;
+        }
+        qint64 e = i;
+        while (e + 1 < n && r[size_t(e + 1)] < -below)
+            ++e;
+        if (!runs.empty() && i - runs.back().last - 1 < mergeGap)
+            runs.back().last = e;
+        else
+            runs.push_back({i, e});
+        i = e + 1;
+    }
+    return runs;
+}
+
+double medianOf(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+double quantileOf(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0;
+    const size_t at = std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5));
     std::nth_element(v.begin(), v.begin() + long(at), v.end());
     return v[at];
 }
 
-// x less the rest level, followed block by block (a slow drift) and
-// interpolated between block centres.
-void subtractRest(std::vector<int> *x, qint64 blockFrames)
+// The frames of one key a first, rough look finds away from the rest: runs
+// well below an upper quantile of a long window, with their landing and
+// lift, so that the rest level proper is drawn without them.
+std::vector<uint8_t> firstLook(const std::vector<int> &y, const Truth &t, qint64 blockFrames)
 {
-    const qint64 n = qint64(x->size());
-    if (n == 0)
-        return;
-    const qint64 blocks = std::max<qint64>(1, n / blockFrames);
-    std::vector<double> centre, level;
-    std::vector<int> scratch;
-    for (qint64 b = 0; b < blocks; ++b) {
-        const qint64 from = b * n / blocks, to = (b + 1) * n / blocks;
-        scratch.assign(x->begin() + from, x->begin() + to);
-        centre.push_back((from + to - 1) / 2.0);
-        level.push_back(restLevel(scratch));
+    const qint64 n = qint64(y.size());
+    RestOptions o;
+    o.blockFrames = blockFrames;
+    // Many frames too, so that a rate taken too low still gives each window
+    // more quiet frames than touched ones.
+    o.windowFrames = std::max<qint64>(t.frames(TruthTimes::FirstWindow), 4096);
+    o.quantile = 0.75;
+    const std::vector<double> rest = restLevel(y, {}, o);
+    const double sd = std::max(robustSd(y, rest, {}), 1.0);
+    std::vector<double> r(static_cast<size_t>(n));
+    for (qint64 i = 0; i < n; ++i)
+        r[size_t(i)] = y[size_t(i)] - rest[size_t(i)];
+    std::vector<uint8_t> skip(size_t(n), 0);
+    const qint64 margin = 2 * t.guardFrames;
+    for (const FrameRange &run : runsBelow(r, TruthLevels::Enter * sd, 1)) {
+        qint64 from = run.first, to = run.last;
+        while (from > 0 && r[size_t(from - 1)] < -sd)
+            --from;
+        while (to + 1 < n && r[size_t(to + 1)] < -sd)
+            ++to;
+        for (qint64 i = std::max<qint64>(0, from - margin); i <= std::min(n - 1, to + margin); ++i)
+            skip[size_t(i)] = 1;
     }
-    size_t j = 0;
-    for (qint64 i = 0; i < n; ++i) {
-        while (j + 1 < centre.size() && centre[j + 1] < i)
-            ++j;
-        double rest = level[j];
-        if (j + 1 < centre.size() && i > centre[j]) {
-            const double f = (i - centre[j]) / (centre[j + 1] - centre[j]);
-            rest = level[j] + f * (level[j + 1] - level[j]);
-        }
-        (*x)[size_t(i)] -= int(std::lround(rest));
-    }
+    return skip;
 }
 
-struct Histogram {
-    int lo = 0;
-    std::vector<qint64> counts;
+// One drop below the rest: a touch (its span), unclear (why), or noise
+// (neither: too short, or values jumping above the rest as well as below,
+// which no finger does).
+enum class Drop { Noise, Touch, Unclear };
 
-    explicit Histogram(const std::vector<int> &y)
-    {
-        const auto mm = std::minmax_element(y.begin(), y.end());
-        lo = *mm.first;
-        counts.assign(size_t(*mm.second - lo + 1), 0);
-        for (int v : y)
-            ++counts[size_t(v - lo)];
-    }
-    // The level that best splits the values in two (largest variance
-    // between the groups): values up to it form the lower group.
-    int split() const
-    {
-        long double total = 0, sum = 0;
-        for (size_t i = 0; i < counts.size(); ++i) {
-            total += counts[i];
-            sum += (long double)counts[i] * i;
-        }
-        long double w = 0, s = 0, best = -1;
-        int at = lo;
-        for (size_t i = 0; i + 1 < counts.size(); ++i) {
-            w += counts[i];
-            s += (long double)counts[i] * i;
-            if (w == 0 || w == total)
-                continue;
-            const long double m0 = s / w, m1 = (sum - s) / (total - w);
-            const long double between = w * (total - w) * (m0 - m1) * (m0 - m1);
-            if (between > best) {
-                best = between;
-                at = lo + int(i);
-            }
-        }
-        return at;
-    }
-    // Median and standard deviation of the values from a to b.
-    void figures(int a, int b, double *median, double *sd) const
-    {
-        qint64 n = 0;
-        long double s = 0, sq = 0;
-        for (int v = a; v <= b; ++v) {
-            const qint64 c = counts[size_t(v - lo)];
-            n += c;
-            s += (long double)c * v;
-            sq += (long double)c * v * v;
-        }
-        qint64 seen = 0;
-        *median = a;
-        for (int v = a; v <= b; ++v) {
-            seen += counts[size_t(v - lo)];
-            if (2 * seen >= n) {
-                *median = v;
-                break;
-            }
-        }
-        const long double mean = n ? s / n : 0;
-        *sd = n ? double(std::sqrt(std::max<long double>(sq / n - mean * mean, 0))) : 0;
-    }
-};
-
-// Spans where y stays in the lower group, with hysteresis around the split;
-// dips shorter than a touch dropped, rises shorter than a lift merged.
-std::vector<TouchSpan> spansBelow(const std::vector<int> &y, double enter, double leave, const Truth &t)
+Drop judgeDrop(const std::vector<double> &r, const FrameRange &run, double sd, double channels, const Truth &t,
+               TouchSpan *s, UnclearDrop *u)
 {
-    std::vector<TouchSpan> spans;
-    const qint64 n = qint64(y.size());
-    qint64 start = -1;
-    for (qint64 i = 0; i <= n; ++i) {
-        if (start < 0 && i < n && y[size_t(i)] <= enter) {
-            start = i;
-        } else if (start >= 0 && (i == n || y[size_t(i)] >= leave)) {
-            TouchSpan s;
-            s.first = start + 1;
-            s.last = i;
-            if (!spans.empty() && s.first - spans.back().last - 1 < t.frames(TruthTimes::MergeGap))
-                spans.back().last = s.last;
-            else
-                spans.push_back(s);
-            start = -1;
-        }
+    const qint64 n = qint64(r.size());
+    const double enter = TruthLevels::Enter * sd;
+    qint64 up = 0, down = 0;
+    std::vector<double> in;
+    for (qint64 i = run.first; i <= run.last; ++i) {
+        const double v = r[size_t(i)];
+        in.push_back(v);
+        up += v > enter;
+        down += v < -enter;
     }
     const qint64 minFrames = t.frames(TruthTimes::MinTouch);
-    spans.erase(std::remove_if(spans.begin(), spans.end(),
-                               [&](const TouchSpan &s) { return s.last - s.first + 1 < minFrames; }),
-                spans.end());
-    return spans;
-}
-
-// The edges of a touch judged by its values, so that they hold at any rate
-// the capture is taken to have: a frame still above the touched band is the
-// finger landing or lifting, not held; one below the quiet band is not quiet.
-struct Bands {
-    double quietBelow = 0;   // values under this have left the quiet group
-    double touchedAbove = 0; // values over this are not yet (or no longer) held
-};
-
-// The held frames of each span and their depth below the quiet level: the
-// span less the guard and less the frames at either end above the touched
-// band; and the frames about it that lie below the quiet band.
-void holdSpans(const std::vector<int> &y, double quietLevel, double channels, bool named, const Truth &t,
-               const Bands &bands, std::vector<TouchSpan> *spans)
-{
-    std::vector<int> held;
-    const qint64 n = qint64(y.size());
-    for (TouchSpan &s : *spans) {
-        const qint64 guard = named ? 0 : t.guardFrames;
-        s.heldFirst = s.first + guard;
-        s.heldLast = s.last - guard;
-        s.awayFirst = s.first;
-        s.awayLast = s.last;
-        if (!named) {
-            while (s.heldFirst <= s.heldLast && y[size_t(s.heldFirst - 1)] > bands.touchedAbove)
-                ++s.heldFirst;
-            while (s.heldLast >= s.heldFirst && y[size_t(s.heldLast - 1)] > bands.touchedAbove)
-                --s.heldLast;
-            while (s.awayFirst > 1 && y[size_t(s.awayFirst - 2)] < bands.quietBelow)
-                --s.awayFirst;
-            while (s.awayLast < n && y[size_t(s.awayLast)] < bands.quietBelow)
-                ++s.awayLast;
-        }
-        held.clear();
-        for (qint64 f = s.heldFirst; f <= s.heldLast; ++f)
-            held.push_back(y[size_t(f - 1)]);
-        if (held.empty())
-            continue;
-        std::nth_element(held.begin(), held.begin() + long(held.size() / 2), held.end());
-        s.depth = (quietLevel - held[held.size() / 2]) / channels;
+    // Noise strays below now and then; a drop stays there.
+    if (run.last - run.first + 1 < minFrames || 4 * up >= down || 2 * down < run.last - run.first + 1)
+        return Drop::Noise;
+    const double depth = -medianOf(in);
+    // The span proper: where the values cross two thirds of the drop's
+    // depth going down and a third coming up, as a finger's edges do.
+    qint64 first = run.first;
+    while (first < run.last && r[size_t(first)] > -2 * depth / 3)
+        ++first;
+    qint64 last = run.last;
+    while (last > first && r[size_t(last)] > -2 * depth / 3)
+        --last;
+    while (last < run.last && r[size_t(last + 1)] < -depth / 3)
+        ++last;
+    // The landing and the lift: the frames about the span whose values have
+    // left the quiet band.
+    const double spread = std::min(sd, depth / 4);
+    qint64 awayFirst = first, awayLast = last;
+    while (awayFirst > 0 && r[size_t(awayFirst - 1)] < -spread)
+        --awayFirst;
+    while (awayLast + 1 < n && r[size_t(awayLast + 1)] < -spread)
+        ++awayLast;
+    u->frames = {run.first + 1, run.last + 1};
+    u->depth = depth / channels;
+    if (depth < TruthLevels::ClearBy * sd) {
+        u->why = QStringLiteral("%1 counts deep, less than %2 noise sd (%3 counts) below the rest level")
+                     .arg(depth / channels, 0, 'f', 1)
+                     .arg(TruthLevels::ClearBy)
+                     .arg(TruthLevels::ClearBy * sd / channels, 0, 'f', 1);
+        return Drop::Unclear;
     }
+    const qint64 edgeMax = std::max<qint64>(t.frames(TruthTimes::EdgeMax), 100);
+    if (first - awayFirst > edgeMax || awayLast - last > edgeMax) {
+        u->why = QStringLiteral("lands or lifts over more than %1 s").arg(TruthTimes::EdgeMax);
+        return Drop::Unclear;
+    }
+    if (last - first + 1 < minFrames)
+        return Drop::Noise;
+    // Held: the span less the guard, and less any frames at either end still
+    // above the shallowest level the touch keeps (a light touch wavers, and
+    // all of its waver is held).
+    s->first = first + 1;
+    s->last = last + 1;
+    s->awayFirst = awayFirst + 1;
+    s->awayLast = awayLast + 1;
+    qint64 hf = first + t.guardFrames, hl = last - t.guardFrames;
+    std::vector<double> core;
+    for (qint64 i = hf; i <= hl; ++i)
+        core.push_back(r[size_t(i)]);
+    // The shallowest level held: the 90th percentile less what noise alone
+    // puts above the middle there; never above the middle itself.
+    const double band = std::max(medianOf(core), quantileOf(core, 0.9) - 1.28 * sd) + spread;
+    while (hf <= hl && r[size_t(hf)] > band)
+        ++hf;
+    while (hl >= hf && r[size_t(hl)] > band)
+        --hl;
+    s->heldFirst = hf + 1;
+    s->heldLast = hl + 1;
+    std::vector<double> held(r.begin() + long(std::min(hf, hl + 1)), r.begin() + long(hl + 1));
+    s->depth = held.empty() ? 0 : -medianOf(held) / channels;
+    return Drop::Touch;
 }
 
-KeyTruth findKeyTouches(std::vector<int> y, double channels, const Truth &t)
+KeyTruth findKeyTouches(const std::vector<int> &y, double channels, const Truth &t)
 {
     KeyTruth kt;
-    if (y.empty()) {
+    const qint64 n = qint64(y.size());
+    if (n == 0) {
         kt.split = false;
         kt.noSplit = QStringLiteral("no frames");
         return kt;
     }
-    // Blocks of many frames too, so that a rate taken too low still gives
-    // each block more quiet frames than touched ones.
-    subtractRest(&y, std::max<qint64>(t.frames(TruthTimes::BaselineBlock), 4096));
-    const Histogram h(y);
-    const int cut = h.split();
-    double qMedian = 0, qSd = 0, tMedian = 0, tSd = 0;
-    h.figures(cut + 1, h.lo + int(h.counts.size()) - 1, &qMedian, &qSd);
-    h.figures(h.lo, cut, &tMedian, &tSd);
-    const double depth = qMedian - tMedian;
-    kt.quietLevel = qMedian / channels;
-    kt.touchedLevel = tMedian / channels;
-    // Two groups stand apart when the lower one lies several spreads of
-    // the upper one below it; one group of noise splits at about two.
-    if (depth < 4 * std::max(qSd, 1.0)) {
-        kt.split = false;
-        kt.noSplit = QStringLiteral("the values form one group (its lower part lies %1 counts below the rest, noise sd %2)")
-                         .arg(depth / channels, 0, 'f', 1)
-                         .arg(qSd / channels, 0, 'f', 1);
-        return kt;
+    const qint64 blockFrames = t.frames(TruthTimes::RestBlock);
+    const std::vector<uint8_t> skip = firstLook(y, t, blockFrames);
+    RestOptions o;
+    o.blockFrames = blockFrames;
+    o.windowFrames = t.frames(TruthTimes::RestWindow);
+    const std::vector<double> rest = restLevel(y, skip, o);
+    const double sd = std::max(robustSd(y, rest, skip), 1.0);
+    kt.noise = sd / channels;
+    std::vector<double> r(static_cast<size_t>(n));
+    for (qint64 i = 0; i < n; ++i)
+        r[size_t(i)] = y[size_t(i)] - rest[size_t(i)];
+    for (const FrameRange &run : runsBelow(r, TruthLevels::Enter * sd, t.frames(TruthTimes::MergeGap))) {
+        TouchSpan s;
+        UnclearDrop u;
+        switch (judgeDrop(r, run, sd, channels, t, &s, &u)) {
+        case Drop::Touch:
+            kt.spans.push_back(s);
+            break;
+        case Drop::Unclear:
+            kt.unclear.push_back(u);
+            break;
+        case Drop::Noise:
+            break;
+        }
     }
-    const double mid = qMedian - depth / 2;
-    kt.spans = spansBelow(y, mid - depth / 6, mid + depth / 6, t);
     if (kt.spans.empty()) {
         kt.split = false;
-        kt.noSplit = QStringLiteral("no dip of the values lasts %1 s").arg(TruthTimes::MinTouch);
-        return kt;
+        kt.noSplit = QStringLiteral("no drop lies %1 noise sd (%2 counts) below the rest level for %3 s")
+                         .arg(TruthLevels::ClearBy)
+                         .arg(TruthLevels::ClearBy * sd / channels, 0, 'f', 1)
+                         .arg(TruthTimes::MinTouch);
     }
-    // A landing or lift lies beyond a spread of the noise from either
-    // level; a frame of noise alone rarely does for long, so the edges stop
-    // a frame or two past the finger.
-    Bands bands;
-    const double spread = std::min(std::max(qSd, 1.0), depth / 4);
-    bands.quietBelow = qMedian - spread;
-    bands.touchedAbove = tMedian + spread;
-    holdSpans(y, qMedian, channels, false, t, bands, &kt.spans);
     return kt;
 }
 
@@ -434,6 +417,10 @@ Truth findTruth(const TuneConfig &config, const ValueStore &values, const std::v
             for (qint64 f = std::max<qint64>(1, from); f <= std::min(n, to); ++f)
                 nearTouch[size_t(f - 1)] = 1;
         }
+        for (const UnclearDrop &u : kt.unclear)
+            for (qint64 f = std::max<qint64>(1, u.frames.first - t.guardFrames);
+                 f <= std::min(n, u.frames.last + t.guardFrames); ++f)
+                nearTouch[size_t(f - 1)] = 1;
     }
     t.quiet.assign(size_t(n), false);
     for (qint64 i = 0; i < n; ++i)
