@@ -31,8 +31,11 @@ std::vector<double> blockMedians(const std::vector<int> &x, const std::vector<ui
                 scratch.push_back(x[size_t(i)]);
         if (scratch.empty() || 4 * qint64(scratch.size()) < to - from)
             continue;
-        std::nth_element(scratch.begin(), scratch.begin() + long(scratch.size() / 2), scratch.end());
-        med[size_t(b)] = scratch[scratch.size() / 2];
+        const size_t mid = scratch.size() / 2;
+        std::nth_element(scratch.begin(), scratch.begin() + long(mid), scratch.end());
+        med[size_t(b)] = scratch[mid];
+        if (scratch.size() % 2 == 0)
+            med[size_t(b)] = (med[size_t(b)] + *std::max_element(scratch.begin(), scratch.begin() + long(mid))) / 2;
     }
     return med;
 }

@@ -54,15 +54,6 @@ double medianOf(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-double quantileOf(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return 0;
-    const size_t at = std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5));
-    std::nth_element(v.begin(), v.begin() + long(at), v.end());
-    return v[at];
-}
-
 // The frames of one key a first, rough look finds away from the rest: runs
 // well below an upper quantile of a long window, with their landing and
 // lift, so that the rest level proper is drawn without them.
@@ -158,13 +149,30 @@ Drop judgeDrop(const std::vector<double> &r, const FrameRange &run, double sd, d
     s->last = last + 1;
     s->awayFirst = awayFirst + 1;
     s->awayLast = awayLast + 1;
-    qint64 hf = first + t.guardFrames, hl = last - t.guardFrames;
+    // The span starts two thirds down the landing and ends a third up the
+    // lift: what is left of either edge inside it is as long as the landing
+    // took to get there, or twice what the lift takes after it. The values
+    // tell that at any rate the capture is taken to have.
+    // Edges measured from where the values leave the noise.
+    qint64 from = first, to = last;
+    while (from > 0 && r[size_t(from - 1)] < -enter)
+        --from;
+    while (to + 1 < n && r[size_t(to + 1)] < -enter)
+        ++to;
+    const qint64 edge = std::max({t.guardFrames, first - from, 2 * (to - last)});
+    qint64 hf = first + edge, hl = last - edge;
     std::vector<double> core;
     for (qint64 i = hf; i <= hl; ++i)
         core.push_back(r[size_t(i)]);
-    // The shallowest level held: the 90th percentile less what noise alone
-    // puts above the middle there; never above the middle itself.
-    const double band = std::max(medianOf(core), quantileOf(core, 0.9) - 1.28 * sd) + spread;
+    // The held values stay within two of their own spreads (noise, hum
+    // and a light touch's waver) of their middle, at any rate the capture is
+    // taken to have: frames above that at either end are still landing or
+    // lifting.
+    const double middle = medianOf(core);
+    std::vector<double> off;
+    for (double v : core)
+        off.push_back(std::abs(v - middle));
+    const double band = middle + 2 * std::max(1.4826 * medianOf(off), 1.0);
     while (hf <= hl && r[size_t(hf)] > band)
         ++hf;
     while (hl >= hf && r[size_t(hl)] > band)

@@ -182,6 +182,8 @@ private slots:
     void sameAtEveryRate();
     void driftProjected_data();
     void driftProjected();
+    void touchesByShape_data();
+    void touchesByShape();
 };
 
 void TestScenarios::suggestions_data()
@@ -409,6 +411,131 @@ void TestScenarios::driftProjected()
         QString wrong;
         QVERIFY2(exactlyScripted(longScript.unrolled(), results, k, longScript.rate, &wrong), qPrintable(wrong));
     }
+}
+
+namespace {
+
+// One press a key every `period` seconds, each key in its turn, a second long.
+Script sparse(double rate, double period, double minutes, const QStringList &extra)
+{
+    Script s;
+    s.rate = rate;
+    s.seconds = minutes * 60;
+    s.loop = period;
+    for (int k = 0; k < 4; ++k)
+        s.touches.append({k, period * (k + 0.5) / 4, period * (k + 0.5) / 4 + 1, -1});
+    s.extra = extra;
+    return s;
+}
+
+// Eight keys in sensitivity mode, only keys 0 and 1 touched.
+Script eightTwoTouched(double rate, const QStringList &extra = {})
+{
+    Script s;
+    s.keys = 8;
+    s.reliability = false;
+    s.rate = rate;
+    s.seconds = 60;
+    s.loop = 3;
+    s.touches = {{0, 0.5, 1.0, -1}, {1, 1.5, 2.0, -1}};
+    s.extra = extra;
+    return s;
+}
+
+// Whether the board's own TouchResult reports every scripted touch once and
+// nothing else, no press shorter than the debounce.
+bool boardRight(const simrecording::Recording &rec, const Script &s, int debounce)
+{
+    std::vector<uint8_t> board;
+    for (int r : rec.results)
+        board.push_back(uint8_t(r));
+    QString wrong;
+    for (int k = 0; k < s.keys; ++k)
+        if (!exactlyScripted(s.unrolled(), board, k, s.rate, &wrong) || shortPress(board, k, debounce))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// Touches found by their shape against the key's running rest level and
+// noise, however few: each scripted touch once, edges within 0.1 s, no touch
+// on a key nobody touched (either mode, 4 and 8 keys, 50 and 1,000
+// frames/s, hum and drift), a light touch among firm ones with its own
+// depth and its shallowest held values in the touch margin, bursts no
+// touch; and the replay's verdict is the board's own.
+void TestScenarios::touchesByShape_data()
+{
+    QTest::addColumn<Script>("script");
+    const QStringList hum{"--interference", "3@0.303", "--drift", "-0.1"};
+    QTest::newRow("one press a key in 10 minutes, hum, drift") << sparse(50, 600, 30, hum);
+    QTest::newRow("one press a key in an hour, hum") << sparse(50, 3600, 60, {"--interference", "3@0.303", "--seed", "5"});
+    QTest::newRow("8 keys sensitivity, keys 0 and 1, 50 frames/s") << eightTwoTouched(50);
+    QTest::newRow("8 keys sensitivity, keys 0 and 1, 1,000 frames/s") << eightTwoTouched(1000);
+    QTest::newRow("8 keys sensitivity, hum, second board") << eightTwoTouched(50, {"--interference", "3@0.303", "--seed", "9"});
+    Script light = demo(50, 36);
+    light.touches = {{0, 0.5, 1.5, 80}, {0, 3.0, 4.0, 50, 20}, {1, 2.0, 3.0, -1}};
+    QTest::newRow("light touch among firm ones") << light;
+    Script burst = demo(50, 36);
+    burst.touches = {{0, 0.5, 1.5, -1}, {1, 2.0, 3.0, -1}};
+    QTest::newRow("bursts") << withExtra(burst, {"--bursts", "0.2@150", "--seed", "3"});
+    QTest::newRow("no press, drifting into false presses") << withExtra(sparse(50, 1800, 30, {}), {"--drift", "-1"});
+}
+
+void TestScenarios::touchesByShape()
+{
+    QFETCH(Script, script);
+    if (QByteArray(QTest::currentDataTag()).startsWith("no press"))
+        script.touches.clear();
+    simrecording::Recording rec;
+    QString error;
+    QVERIFY2(simrecording::record(script, &rec, &error), qPrintable(error));
+    tuning::AnalysisOptions options = optionsFor(script);
+    options.suggest = false;
+    tuning::Analysis a;
+    QVERIFY2(simrecording::analyse(rec, options, &a, &error), qPrintable(error));
+    const QVector<Touch> touches = script.unrolled();
+    const double fps = script.rate;
+    for (int k = 0; k < script.keys; ++k) {
+        const tuning::KeyTruth &kt = a.truth.keys[size_t(k)];
+        QVERIFY2(kt.unclear.empty(), qPrintable(QStringLiteral("key %1: %2").arg(k).arg(kt.unclear.empty() ? QString() : kt.unclear.front().why)));
+        QVector<int> met(touches.size(), 0);
+        for (const tuning::TouchSpan &sp : kt.spans) {
+            int found = -1;
+            for (int t = 0; t < touches.size(); ++t)
+                if (touches[t].key == k && std::abs((sp.first - 1) / fps - touches[t].start) < 0.1
+                    && std::abs(sp.last / fps - touches[t].end) < 0.1) {
+                    found = t;
+                    ++met[t];
+                }
+            QVERIFY2(found >= 0, qPrintable(QStringLiteral("key %1: frames %2-%3 no scripted touch").arg(k).arg(sp.first).arg(sp.last)));
+            const Touch &t = touches[found];
+            const int depth = t.depth > 0 ? t.depth : 60;
+            QVERIFY2(sp.depth >= depth - t.waver - 3 && sp.depth <= depth + 3,
+                     qPrintable(QStringLiteral("key %1 at %2 s: %3 deep").arg(k).arg(t.start).arg(sp.depth)));
+            // Held: the whole touch but its landing and lift.
+            QVERIFY((sp.heldLast - sp.heldFirst + 1) / fps >= t.end - t.start - 0.2);
+        }
+        for (int t = 0; t < touches.size(); ++t)
+            QVERIFY2(touches[t].key != k || met[t] == 1,
+                     qPrintable(QStringLiteral("key %1: touch at %2 s found %3 times").arg(k).arg(touches[t].start).arg(met[t])));
+    }
+    // The lightest held values set the touch margin.
+    if (QByteArray(QTest::currentDataTag()).startsWith("light")) {
+        for (const tuning::KeyChannelStats &cs : a.keys[0].channels) {
+            const double shallowest = cs.baseline - (50 - 20);
+            QVERIFY2(cs.touchedMax >= shallowest - 1 && cs.touchedMax <= shallowest + 5,
+                     qPrintable(QStringLiteral("highest touched %1, light touch's shallowest %2").arg(cs.touchedMax).arg(shallowest)));
+        }
+    }
+    // The replay is the board's own, and so is the verdict.
+    QCOMPARE(a.results.size(), size_t(rec.results.size()));
+    for (int i = 0; i < rec.results.size(); ++i)
+        QCOMPARE(int(a.results[size_t(i)]), rec.results[i]);
+    bool clean = true;
+    for (const tuning::KeyStats &ks : a.keys)
+        clean = clean && ks.check.pressesRight();
+    QCOMPARE(clean, boardRight(rec, script, a.config.debounce));
 }
 
 QTEST_GUILESS_MAIN(TestScenarios)
