@@ -149,18 +149,21 @@ Drop judgeDrop(const std::vector<double> &r, const FrameRange &run, double sd, d
     s->last = last + 1;
     s->awayFirst = awayFirst + 1;
     s->awayLast = awayLast + 1;
-    // The span starts two thirds down the landing and ends a third up the
-    // lift: what is left of either edge inside it is as long as the landing
-    // took to get there, or twice what the lift takes after it. The values
-    // tell that at any rate the capture is taken to have.
-    // Edges measured from where the values leave the noise.
-    qint64 from = first, to = last;
+    // What is left of a finger's edge inside the span: from where the
+    // values leave the noise to two thirds of the depth took the landing
+    // (and the lift, from two thirds up) this long, and the last third
+    // takes its share of that. The values tell it at any rate the capture
+    // is taken to have.
+    qint64 from = first, to = last, deepLast = last;
     while (from > 0 && r[size_t(from - 1)] < -enter)
         --from;
     while (to + 1 < n && r[size_t(to + 1)] < -enter)
         ++to;
-    const qint64 edge = std::max({t.guardFrames, first - from, 2 * (to - last)});
-    qint64 hf = first + edge, hl = last - edge;
+    while (deepLast > first && r[size_t(deepLast)] > -2 * depth / 3)
+        --deepLast;
+    const double share = std::min(3.0, (depth / 3) / std::max(2 * depth / 3 - enter, 1.0));
+    qint64 hf = std::max(first + t.guardFrames, first + qint64(std::ceil(share * double(first - from))));
+    qint64 hl = std::min(last - t.guardFrames, deepLast - qint64(std::ceil(share * double(to - deepLast))));
     std::vector<double> core;
     for (qint64 i = hf; i <= hl; ++i)
         core.push_back(r[size_t(i)]);
