@@ -26,9 +26,9 @@ public:
     void begin(const QString &name);
 
 private:
-    CaptureLoader *loader;
-    ProgressWindow &progress;
-    QLabel *status;
-    QString name;
-    bool cancelled = false;
+    CaptureLoader *m_loader;
+    ProgressWindow &m_progress;
+    QLabel *m_status;
+    QString m_name;
+    bool m_cancelled = false;
 };

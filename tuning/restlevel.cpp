@@ -10,7 +10,7 @@ namespace {
 
 // Blocks looked at in a window at most: enough for a steady middle, few
 // enough that a long window costs no more than a short one.
-constexpr qint64 WindowSamples = 101;
+constexpr qint64 kWindowSamples = 101;
 
 // The median of each block's frames that count; NAN where fewer than a
 // quarter of them do.
@@ -48,7 +48,7 @@ std::vector<double> windowLevels(const std::vector<double> &med, qint64 half, do
     std::vector<double> level(size_t(blocks), NAN), scratch;
     for (qint64 b = 0; b < blocks; ++b) {
         for (qint64 h = std::max<qint64>(1, half);; h *= 4) {
-            const qint64 stride = std::max<qint64>(1, (2 * h + 1) / WindowSamples);
+            const qint64 stride = std::max<qint64>(1, (2 * h + 1) / kWindowSamples);
             scratch.clear();
             for (qint64 j = std::max<qint64>(0, b - h); j <= std::min(blocks - 1, b + h); j += stride)
                 if (!std::isnan(med[size_t(j)]))

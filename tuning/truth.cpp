@@ -10,7 +10,7 @@ namespace tuning {
 
 namespace {
 
-constexpr qint64 MsPerDay = 24LL * 3600 * 1000;
+constexpr qint64 kMsPerDay = 24LL * 3600 * 1000;
 
 // A key's decision channels summed, frame by frame: a touch lowers them all.
 std::vector<int> keySignal(const TuneConfig &config, const ValueStore &values, int key)
@@ -64,7 +64,7 @@ std::vector<uint8_t> firstLook(const std::vector<int> &y, const Truth &t, qint64
     o.blockFrames = blockFrames;
     // Many frames too, so that a rate taken too low still gives each window
     // more quiet frames than touched ones.
-    o.windowFrames = std::max<qint64>(t.frames(TruthTimes::FirstWindow), 4096);
+    o.windowFrames = std::max<qint64>(t.frames(TruthTimes::kFirstWindow), 4096);
     o.quantile = 0.75;
     const std::vector<double> rest = restLevel(y, {}, o);
     const double sd = std::max(robustSd(y, rest, {}), 1.0);
@@ -73,7 +73,7 @@ std::vector<uint8_t> firstLook(const std::vector<int> &y, const Truth &t, qint64
         r[size_t(i)] = y[size_t(i)] - rest[size_t(i)];
     std::vector<uint8_t> skip(size_t(n), 0);
     const qint64 margin = 2 * t.guardFrames;
-    for (const FrameRange &run : runsBelow(r, TruthLevels::Enter * sd, 1)) {
+    for (const FrameRange &run : runsBelow(r, TruthLevels::kEnter * sd, 1)) {
         qint64 from = run.first, to = run.last;
         while (from > 0 && r[size_t(from - 1)] < -sd)
             --from;
@@ -94,7 +94,7 @@ Drop judgeDrop(const std::vector<double> &r, const FrameRange &run, double sd, d
                TouchSpan *s, UnclearDrop *u)
 {
     const qint64 n = qint64(r.size());
-    const double enter = TruthLevels::Enter * sd;
+    const double enter = TruthLevels::kEnter * sd;
     qint64 up = 0, down = 0;
     std::vector<double> in;
     for (qint64 i = run.first; i <= run.last; ++i) {
@@ -103,7 +103,7 @@ Drop judgeDrop(const std::vector<double> &r, const FrameRange &run, double sd, d
         up += v > enter;
         down += v < -enter;
     }
-    const qint64 minFrames = t.frames(TruthTimes::MinTouch);
+    const qint64 minFrames = t.frames(TruthTimes::kMinTouch);
     // Noise strays below now and then; a drop stays there.
     if (run.last - run.first + 1 < minFrames || 4 * up >= down || 2 * down < run.last - run.first + 1)
         return Drop::Noise;
@@ -128,16 +128,16 @@ Drop judgeDrop(const std::vector<double> &r, const FrameRange &run, double sd, d
         ++awayLast;
     u->frames = {run.first + 1, run.last + 1};
     u->depth = depth / channels;
-    if (depth < TruthLevels::ClearBy * sd) {
+    if (depth < TruthLevels::kClearBy * sd) {
         u->why = QStringLiteral("%1 counts deep, less than %2 noise sd (%3 counts) below the rest level")
                      .arg(depth / channels, 0, 'f', 1)
-                     .arg(TruthLevels::ClearBy)
-                     .arg(TruthLevels::ClearBy * sd / channels, 0, 'f', 1);
+                     .arg(TruthLevels::kClearBy)
+                     .arg(TruthLevels::kClearBy * sd / channels, 0, 'f', 1);
         return Drop::Unclear;
     }
-    const qint64 edgeMax = std::max<qint64>(t.frames(TruthTimes::EdgeMax), 100);
+    const qint64 edgeMax = std::max<qint64>(t.frames(TruthTimes::kEdgeMax), 100);
     if (first - awayFirst > edgeMax || awayLast - last > edgeMax) {
-        u->why = QStringLiteral("lands or lifts over more than %1 s").arg(TruthTimes::EdgeMax);
+        u->why = QStringLiteral("lands or lifts over more than %1 s").arg(TruthTimes::kEdgeMax);
         return Drop::Unclear;
     }
     if (last - first + 1 < minFrames)
@@ -196,18 +196,18 @@ KeyTruth findKeyTouches(const std::vector<int> &y, double channels, const Truth 
         kt.noSplit = QStringLiteral("no frames");
         return kt;
     }
-    const qint64 blockFrames = t.frames(TruthTimes::RestBlock);
+    const qint64 blockFrames = t.frames(TruthTimes::kRestBlock);
     const std::vector<uint8_t> skip = firstLook(y, t, blockFrames);
     RestOptions o;
     o.blockFrames = blockFrames;
-    o.windowFrames = t.frames(TruthTimes::RestWindow);
+    o.windowFrames = t.frames(TruthTimes::kRestWindow);
     const std::vector<double> rest = restLevel(y, skip, o);
     const double sd = std::max(robustSd(y, rest, skip), 1.0);
     kt.noise = sd / channels;
     std::vector<double> r(static_cast<size_t>(n));
     for (qint64 i = 0; i < n; ++i)
         r[size_t(i)] = y[size_t(i)] - rest[size_t(i)];
-    for (const FrameRange &run : runsBelow(r, TruthLevels::Enter * sd, t.frames(TruthTimes::MergeGap))) {
+    for (const FrameRange &run : runsBelow(r, TruthLevels::kEnter * sd, t.frames(TruthTimes::kMergeGap))) {
         TouchSpan s;
         UnclearDrop u;
         switch (judgeDrop(r, run, sd, channels, t, &s, &u)) {
@@ -224,9 +224,9 @@ KeyTruth findKeyTouches(const std::vector<int> &y, double channels, const Truth 
     if (kt.spans.empty()) {
         kt.split = false;
         kt.noSplit = QStringLiteral("no drop lies %1 noise sd (%2 counts) below the rest level for %3 s")
-                         .arg(TruthLevels::ClearBy)
-                         .arg(TruthLevels::ClearBy * sd / channels, 0, 'f', 1)
-                         .arg(TruthTimes::MinTouch);
+                         .arg(TruthLevels::kClearBy)
+                         .arg(TruthLevels::kClearBy * sd / channels, 0, 'f', 1)
+                         .arg(TruthTimes::kMinTouch);
     }
     return kt;
 }
@@ -298,7 +298,7 @@ void markNamed(const Ranges &ranges, const Clocks &clocks, const std::vector<qin
     }
     for (const auto &c : clocks)
         for (qint64 i = 0; i < qint64(times.size()) && i < n; ++i)
-            if (c.clock().contains(int(((times[size_t(i)] % MsPerDay) + MsPerDay) % MsPerDay)))
+            if (c.clock().contains(int(((times[size_t(i)] % kMsPerDay) + kMsPerDay) % kMsPerDay)))
                 (*marks)[size_t(i)] |= bit(c);
 }
 
@@ -391,7 +391,7 @@ Truth findTruth(const TuneConfig &config, const ValueStore &values, const std::v
     Truth t;
     const qint64 n = values.frames();
     t.secondsPerFrame = secondsPerFrame(times, options, &t);
-    t.guardFrames = t.frames(TruthTimes::Guard);
+    t.guardFrames = t.frames(TruthTimes::kGuard);
 
     uint8_t namedKeys = 0;
     const std::vector<uint8_t> named = namedTouchFrames(options, times, n, &namedKeys);

@@ -69,13 +69,13 @@ struct TimeGap {
 
 // Lengths that tell a touch from noise, in seconds.
 struct TruthTimes {
-    static constexpr double Guard = 0.05;     // landing or lift, either side of a touch's edge
-    static constexpr double MinTouch = 0.15;  // shorter dips are noise
-    static constexpr double MergeGap = 0.1;   // shorter rises inside a touch are noise
-    static constexpr double RestBlock = 0.2;   // the rest level is followed block by block
-    static constexpr double RestWindow = 2;    // either side of a block, for the rest level
-    static constexpr double FirstWindow = 15;  // the same for the first, rough look
-    static constexpr double EdgeMax = 1;       // a landing or lift slower than this is no finger
+    static constexpr double kGuard = 0.05;     // landing or lift, either side of a touch's edge
+    static constexpr double kMinTouch = 0.15;  // shorter dips are noise
+    static constexpr double kMergeGap = 0.1;   // shorter rises inside a touch are noise
+    static constexpr double kRestBlock = 0.2;   // the rest level is followed block by block
+    static constexpr double kRestWindow = 2;    // either side of a block, for the rest level
+    static constexpr double kFirstWindow = 15;  // the same for the first, rough look
+    static constexpr double kEdgeMax = 1;       // a landing or lift slower than this is no finger
 };
 
 // How far a drop must lie below the rest level, in the key's noise sd
@@ -83,8 +83,8 @@ struct TruthTimes {
 // noise; a touch's held values lie ClearBy below, a drop between the two is
 // unclear.
 struct TruthLevels {
-    static constexpr double Enter = 3;
-    static constexpr double ClearBy = 5;
+    static constexpr double kEnter = 3;
+    static constexpr double kClearBy = 5;
 };
 
 struct TouchSpan {
