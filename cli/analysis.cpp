@@ -99,9 +99,11 @@ QString rangeOptionsNote()
 {
     return QStringLiteral(
         "Known touches: each key's touches are found from the values of its decision channels alone, "
-        "whatever --dif says: the values split into a quiet and a touched group at the gap between them, a touch "
-        "starts and ends with hysteresis around that gap and lasts at least 0.15 s, and the 0.05 s either side "
-        "of a touch (the finger landing or lifting) count as neither. Quiet frames are those away from every "
+        "whatever --dif says, by their shape: a drop below the key's running rest level (followed through drift "
+        "and slow hum) that lies at least 5 times the key's noise sd below it, lands and lifts within a second "
+        "and is held at least 0.15 s; a light touch that wavers is one touch, a short burst of noise none. A drop "
+        "neither clearly a touch nor clearly quiet is named per key with its frames. The 0.05 s either side of "
+        "a touch (the finger landing or lifting) count as neither. Quiet frames are those away from every "
         "touch of every key. Times come from the time stamps, or from --rate. --quiet, --touch, --quiet-time and "
         "--touch-time override what is found.");
 }

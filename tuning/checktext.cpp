@@ -119,6 +119,20 @@ QStringList holdLines(const Analysis &a)
     return lines;
 }
 
+// Each key's drops neither clearly a touch nor quiet, with their frames.
+QStringList unclearDropLines(const Analysis &a)
+{
+    QStringList lines;
+    for (size_t k = 0; k < a.truth.keys.size(); ++k)
+        for (const UnclearDrop &u : a.truth.keys[k].unclear)
+            lines << QStringLiteral("key %1: unclear drop, frames %2-%3: %4")
+                         .arg(k)
+                         .arg(u.frames.first)
+                         .arg(u.frames.last)
+                         .arg(u.why);
+    return lines;
+}
+
 // The presses outside every touch: with quiet ranges named, those in them
 // and those elsewhere apart, so the count beside the quiet time is of the
 // same frames.
@@ -149,6 +163,7 @@ QStringList verdictLines(const Analysis &a)
         sum.shortPresses += c.shortPresses;
         sum.jointNone += c.jointNone;
         sum.missedJoint += c.missedJoint;
+        sum.unclear += c.unclear;
     }
     const QStringList outOfMargin = holdLines(a);
     const bool pass = verdictPasses(a);
@@ -173,6 +188,8 @@ QStringList verdictLines(const Analysis &a)
         line += QStringLiteral(", %1 not reported while another key was held").arg(sum.missedJoint);
     if (sum.jointNone)
         line += QStringLiteral(", %1 frames with two keys triggered and none reported").arg(sum.jointNone);
+    if (sum.unclear)
+        line += QStringLiteral(", %1 presses during drops neither clearly touches nor quiet").arg(sum.unclear);
     if (!outOfMargin.isEmpty())
         line += QStringLiteral(", %1 keys out of margin within %2").arg(outOfMargin.size()).arg(durationText(a.holdMinutes * 60));
     line += QStringLiteral("; ") + marginText("quiet", m[0], m[1]) + QStringLiteral(", ")
@@ -182,6 +199,7 @@ QStringList verdictLines(const Analysis &a)
         line += QStringLiteral("; ") + gapsText(a);
     QStringList lines{line};
     lines << outOfMargin;
+    lines << unclearDropLines(a);
     if (!a.check.clean()) {
         for (const CheckEvent &e : a.check.events)
             lines << eventText(a, e);

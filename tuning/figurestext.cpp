@@ -214,6 +214,20 @@ QString checkTable(const std::vector<KeyStats> &keys, bool suggested)
     return alignedTable(rows);
 }
 
+// The drops of a key neither clearly touched nor quiet, with their frames.
+QString unclearLines(const Analysis &a, const tuning::KeyTruth &kt)
+{
+    QString out;
+    for (const tuning::UnclearDrop &u : kt.unclear)
+        out += QStringLiteral("    unclear drop, frames %1-%2%3: %4\n")
+                   .arg(u.frames.first)
+                   .arg(u.frames.last)
+                   .arg(a.times.empty() ? QString()
+                                        : QStringLiteral(" (%1)").arg(clockText(a.times[size_t(u.frames.first - 1)])))
+                   .arg(u.why);
+    return out;
+}
+
 // The touches found (or named) per key, as spans.
 QString touchesTable(const Analysis &a)
 {
@@ -241,6 +255,7 @@ QString touchesTable(const Analysis &a)
                 out += QStringLiteral("  ") + line + QLatin1Char('\n');
         if (kt.spans.size() > size_t(kListed))
             out += QStringLiteral("    ... and %1 more\n").arg(kt.spans.size() - kListed);
+        out += unclearLines(a, kt);
     }
     return out;
 }
@@ -433,6 +448,15 @@ QJsonObject truthJson(const Analysis &a, int key)
         spans.append(t);
     }
     o[QStringLiteral("spans")] = spans;
+    if (!kt.unclear.empty()) {
+        QJsonArray unclear;
+        for (const tuning::UnclearDrop &u : kt.unclear)
+            unclear.append(QJsonObject{{QStringLiteral("first"), double(u.frames.first)},
+                                       {QStringLiteral("last"), double(u.frames.last)},
+                                       {QStringLiteral("depth"), u.depth},
+                                       {QStringLiteral("why"), u.why}});
+        o[QStringLiteral("unclear")] = unclear;
+    }
     return o;
 }
 

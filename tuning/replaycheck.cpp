@@ -27,6 +27,16 @@ bool heldWithOthers(const TouchSpan &s, const Truth &t, int key)
     return false;
 }
 
+// Whether a press (frames from 1) meets a drop of the key that is neither
+// clearly a touch nor quiet, its debounce after it.
+bool duringUnclear(const KeyTruth &kt, const Truth &t, const TuneConfig &config, qint64 first, qint64 last)
+{
+    for (const UnclearDrop &u : kt.unclear)
+        if (first <= u.frames.last + t.guardFrames + config.debounce + 1 && last >= u.frames.first - t.guardFrames)
+            return true;
+    return false;
+}
+
 void checkKey(const TuneConfig &config, const std::vector<uint8_t> &results, const Truth &truth, int key,
               KeyCheck *kc, std::vector<CheckEvent> *events)
 {
@@ -57,7 +67,9 @@ void checkKey(const TuneConfig &config, const std::vector<uint8_t> &results, con
             if (++met[s] == 2)
                 again[s] = first;
         }
-        if (!inside) {
+        if (!inside && duringUnclear(kt, truth, config, first, last)) {
+            ++kc->unclear;
+        } else if (!inside) {
             ++kc->outside;
             kc->outsideQuiet += truth.quiet[size_t(first - 1)];
             events->push_back({first, key, CheckEvent::Outside});

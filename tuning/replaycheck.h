@@ -31,9 +31,12 @@ struct KeyCheck {
     qint64 missedJoint = 0;
     qint64 shortPresses = 0; // held fewer frames than the debounce takes to confirm one
     qint64 jointNone = 0; // frames triggered together with another key, none reported
+    // Presses during a drop neither clearly a touch nor quiet: not called
+    // false, nor right.
+    qint64 unclear = 0;
     // Every touch reported once, no other press and none too short: what a
     // suggested level must give.
-    bool pressesRight() const { return !outside && !repeated && !missed && !missedJoint && !shortPresses; }
+    bool pressesRight() const { return !outside && !repeated && !missed && !missedJoint && !shortPresses && !unclear; }
     // And no frame where two keys were triggered and neither reported: what
     // verify passes.
     bool clean() const { return pressesRight() && !jointNone; }

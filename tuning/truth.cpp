@@ -90,26 +90,13 @@ std::vector<uint8_t> firstLook(const std::vector<int> &y, const Truth &t, qint64
 // which no finger does).
 enum class Drop { Noise, Touch, Unclear };
 
-Drop judgeDrop(const std::vector<double> &r, const FrameRange &run, double sd, double channels, const Truth &t,
-               TouchSpan *s, UnclearDrop *u)
+// The span of a drop of `depth` inside its run: where the values cross two
+// thirds of the depth going down and a third coming up, as a finger's edges
+// do; and about it the landing and the lift, the frames that have left the
+// quiet band. Frames from 0.
+void spanOf(const std::vector<double> &r, const FrameRange &run, double depth, double spread, TouchSpan *s)
 {
     const qint64 n = qint64(r.size());
-    const double enter = TruthLevels::kEnter * sd;
-    qint64 up = 0, down = 0;
-    std::vector<double> in;
-    for (qint64 i = run.first; i <= run.last; ++i) {
-        const double v = r[size_t(i)];
-        in.push_back(v);
-        up += v > enter;
-        down += v < -enter;
-    }
-    const qint64 minFrames = t.frames(TruthTimes::kMinTouch);
-    // Noise strays below now and then; a drop stays there.
-    if (run.last - run.first + 1 < minFrames || 4 * up >= down || 2 * down < run.last - run.first + 1)
-        return Drop::Noise;
-    const double depth = -medianOf(in);
-    // The span proper: where the values cross two thirds of the drop's
-    // depth going down and a third coming up, as a finger's edges do.
     qint64 first = run.first;
     while (first < run.last && r[size_t(first)] > -2 * depth / 3)
         ++first;
@@ -118,14 +105,79 @@ Drop judgeDrop(const std::vector<double> &r, const FrameRange &run, double sd, d
         --last;
     while (last < run.last && r[size_t(last + 1)] < -depth / 3)
         ++last;
-    // The landing and the lift: the frames about the span whose values have
-    // left the quiet band.
-    const double spread = std::min(sd, depth / 4);
     qint64 awayFirst = first, awayLast = last;
     while (awayFirst > 0 && r[size_t(awayFirst - 1)] < -spread)
         --awayFirst;
     while (awayLast + 1 < n && r[size_t(awayLast + 1)] < -spread)
         ++awayLast;
+    s->first = first;
+    s->last = last;
+    s->awayFirst = awayFirst;
+    s->awayLast = awayLast;
+}
+
+// The held frames of span s (frames from 0) and its depth: the span less
+// the guard, less what is left of the finger's edges inside it, and less
+// any frames at either end still above the level the touch keeps.
+void holdSpan(const std::vector<double> &r, double depth, double enter, double channels, const Truth &t,
+              TouchSpan *s)
+{
+    const qint64 n = qint64(r.size());
+    // From where the values leave the noise to two thirds of the depth took
+    // the landing (and the lift, from two thirds up) this long, and the last
+    // third takes its share of that. The values tell it at any rate the
+    // capture is taken to have.
+    qint64 from = s->first, to = s->last, deepLast = s->last;
+    while (from > 0 && r[size_t(from - 1)] < -enter)
+        --from;
+    while (to + 1 < n && r[size_t(to + 1)] < -enter)
+        ++to;
+    while (deepLast > s->first && r[size_t(deepLast)] > -2 * depth / 3)
+        --deepLast;
+    const double share = std::min(3.0, (depth / 3) / std::max(2 * depth / 3 - enter, 1.0));
+    qint64 hf = std::max(s->first + t.guardFrames, s->first + qint64(std::ceil(share * double(s->first - from))));
+    qint64 hl = std::min(s->last - t.guardFrames, deepLast - qint64(std::ceil(share * double(to - deepLast))));
+    // The held values stay within two of their own spreads (noise, hum and
+    // a light touch's waver) of their middle: frames above that at either
+    // end are still landing or lifting.
+    std::vector<double> core, off;
+    for (qint64 i = hf; i <= hl; ++i)
+        core.push_back(r[size_t(i)]);
+    const double middle = medianOf(core);
+    for (double v : core)
+        off.push_back(std::abs(v - middle));
+    const double band = middle + 2 * std::max(1.4826 * medianOf(off), 1.0);
+    while (hf <= hl && r[size_t(hf)] > band)
+        ++hf;
+    while (hl >= hf && r[size_t(hl)] > band)
+        --hl;
+    s->heldFirst = hf;
+    s->heldLast = hl;
+    std::vector<double> held(r.begin() + long(std::min(hf, hl + 1)), r.begin() + long(hl + 1));
+    s->depth = held.empty() ? 0 : -medianOf(held) / channels;
+}
+
+// One drop below the rest (its run, frames from 0): a touch (its span,
+// frames from 1), unclear (why), or noise (too short, mostly within the
+// noise, or values jumping above the rest as well as below, which no finger
+// does).
+Drop judgeDrop(const std::vector<double> &r, const FrameRange &run, double sd, double channels, const Truth &t,
+               TouchSpan *s, UnclearDrop *u)
+{
+    const double enter = TruthLevels::kEnter * sd;
+    qint64 up = 0, down = 0;
+    std::vector<double> in;
+    for (qint64 i = run.first; i <= run.last; ++i) {
+        in.push_back(r[size_t(i)]);
+        up += in.back() > enter;
+        down += in.back() < -enter;
+    }
+    const qint64 minFrames = t.frames(TruthTimes::kMinTouch);
+    const qint64 length = run.last - run.first + 1;
+    if (length < minFrames || 4 * up >= down || 2 * down < length)
+        return Drop::Noise;
+    const double depth = -medianOf(in);
+    spanOf(r, run, depth, std::min(sd, depth / 4), s);
     u->frames = {run.first + 1, run.last + 1};
     u->depth = depth / channels;
     if (depth < TruthLevels::kClearBy * sd) {
@@ -136,54 +188,15 @@ Drop judgeDrop(const std::vector<double> &r, const FrameRange &run, double sd, d
         return Drop::Unclear;
     }
     const qint64 edgeMax = std::max<qint64>(t.frames(TruthTimes::kEdgeMax), 100);
-    if (first - awayFirst > edgeMax || awayLast - last > edgeMax) {
+    if (s->first - s->awayFirst > edgeMax || s->awayLast - s->last > edgeMax) {
         u->why = QStringLiteral("lands or lifts over more than %1 s").arg(TruthTimes::kEdgeMax);
         return Drop::Unclear;
     }
-    if (last - first + 1 < minFrames)
+    if (s->last - s->first + 1 < minFrames)
         return Drop::Noise;
-    // Held: the span less the guard, and less any frames at either end still
-    // above the shallowest level the touch keeps (a light touch wavers, and
-    // all of its waver is held).
-    s->first = first + 1;
-    s->last = last + 1;
-    s->awayFirst = awayFirst + 1;
-    s->awayLast = awayLast + 1;
-    // What is left of a finger's edge inside the span: from where the
-    // values leave the noise to two thirds of the depth took the landing
-    // (and the lift, from two thirds up) this long, and the last third
-    // takes its share of that. The values tell it at any rate the capture
-    // is taken to have.
-    qint64 from = first, to = last, deepLast = last;
-    while (from > 0 && r[size_t(from - 1)] < -enter)
-        --from;
-    while (to + 1 < n && r[size_t(to + 1)] < -enter)
-        ++to;
-    while (deepLast > first && r[size_t(deepLast)] > -2 * depth / 3)
-        --deepLast;
-    const double share = std::min(3.0, (depth / 3) / std::max(2 * depth / 3 - enter, 1.0));
-    qint64 hf = std::max(first + t.guardFrames, first + qint64(std::ceil(share * double(first - from))));
-    qint64 hl = std::min(last - t.guardFrames, deepLast - qint64(std::ceil(share * double(to - deepLast))));
-    std::vector<double> core;
-    for (qint64 i = hf; i <= hl; ++i)
-        core.push_back(r[size_t(i)]);
-    // The held values stay within two of their own spreads (noise, hum
-    // and a light touch's waver) of their middle, at any rate the capture is
-    // taken to have: frames above that at either end are still landing or
-    // lifting.
-    const double middle = medianOf(core);
-    std::vector<double> off;
-    for (double v : core)
-        off.push_back(std::abs(v - middle));
-    const double band = middle + 2 * std::max(1.4826 * medianOf(off), 1.0);
-    while (hf <= hl && r[size_t(hf)] > band)
-        ++hf;
-    while (hl >= hf && r[size_t(hl)] > band)
-        --hl;
-    s->heldFirst = hf + 1;
-    s->heldLast = hl + 1;
-    std::vector<double> held(r.begin() + long(std::min(hf, hl + 1)), r.begin() + long(hl + 1));
-    s->depth = held.empty() ? 0 : -medianOf(held) / channels;
+    holdSpan(r, depth, enter, channels, t, s);
+    for (qint64 *f : {&s->first, &s->last, &s->heldFirst, &s->heldLast, &s->awayFirst, &s->awayLast})
+        ++*f;
     return Drop::Touch;
 }
 
@@ -221,7 +234,14 @@ KeyTruth findKeyTouches(const std::vector<int> &y, double channels, const Truth 
             break;
         }
     }
-    if (kt.spans.empty()) {
+    if (kt.spans.empty() && !kt.unclear.empty()) {
+        kt.split = false;
+        kt.noSplit = QStringLiteral("%1 unclear drops, the first frames %2-%3: %4")
+                         .arg(kt.unclear.size())
+                         .arg(kt.unclear.front().frames.first)
+                         .arg(kt.unclear.front().frames.last)
+                         .arg(kt.unclear.front().why);
+    } else if (kt.spans.empty()) {
         kt.split = false;
         kt.noSplit = QStringLiteral("no drop lies %1 noise sd (%2 counts) below the rest level for %3 s")
                          .arg(TruthLevels::kClearBy)
