@@ -70,6 +70,13 @@ void addRangeOptions(QCommandLineParser *parser)
                        QStringLiteral("As --touch, by the time stamps: key K is touched in the frames stamped "
                                       "from one time of day to the other."),
                        QStringLiteral("K@HH:MM:SS-HH:MM:SS")});
+    parser->addOption({QStringLiteral("touches"),
+                       QStringLiteral("A list of the touches the engineer knows: a CSV with the header key,start,end "
+                                      "and one touch a line, the key from 0 and the times in seconds from the first "
+                                      "frame or as hh:mm:ss.zzz clock times of a stamped capture; K,none says key K "
+                                      "was not touched. The drop within half a second of each named touch is the "
+                                      "touch; keys without a line keep the touches found."),
+                       QStringLiteral("FILE")});
     parser->addOption({QStringLiteral("rate"),
                        QStringLiteral("Frames a second of a capture without time stamps, so that touches are "
                                       "told from noise by how long they last. Without it 50 is assumed, and the "
@@ -181,6 +188,20 @@ bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analy
     return analyser.finish(&error) || stream->failFile(error);
 }
 
+int readTouchesOption(const QCommandLineParser &parser, AnalysisOptions *options)
+{
+    if (!parser.isSet(QStringLiteral("touches")))
+        return -1;
+    const QString path = parser.value(QStringLiteral("touches"));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("%1: cannot be read: %2").arg(path, f.errorString()));
+    const Result<QString> r = tuning::parseTouchList(f.readAll(), options->config.keys, &options->truth.listed);
+    if (!r)
+        return fail(QStringLiteral("%1: %2").arg(path, r.reason()));
+    return -1;
+}
+
 int analyseArguments(const QCommandLineParser &parser, const QString &subcommand, bool suggest, Analysis *a,
                      const std::function<void(const CaptureFrame &, uint8_t)> &onFrame, bool hold)
 {
@@ -193,6 +214,8 @@ int analyseArguments(const QCommandLineParser &parser, const QString &subcommand
         return fail(QStringLiteral("%1: --hold: expected a duration such as 30m, 8h or 1h30m, not '%2'")
                         .arg(subcommand, parser.value(QStringLiteral("hold"))),
                     ExitUsage);
+    if (const int touches = readTouchesOption(parser, &options); touches >= 0)
+        return touches;
     options.suggest = suggest;
     CaptureInput input;
     if (!input.open(parser, &error))
@@ -202,6 +225,9 @@ int analyseArguments(const QCommandLineParser &parser, const QString &subcommand
     if (a->times.empty() && a->frames && (!options.truth.quietClock.isEmpty() || !options.truth.touchClock.isEmpty()))
         return fail(QStringLiteral("%1: --quiet-time and --touch-time need time stamps, and the capture has none")
                         .arg(input.name()));
+    if (a->times.empty() && a->frames && options.truth.listed.hasClock())
+        return fail(QStringLiteral("%1: names clock times, and %2 has no time stamps")
+                        .arg(parser.value(QStringLiteral("touches")), input.name()));
     return -1;
 }
 

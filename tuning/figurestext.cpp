@@ -238,7 +238,7 @@ QString touchesTable(const Analysis &a)
         out += QStringLiteral("  key %1: %2 touches%3\n")
                    .arg(k)
                    .arg(kt.spans.size())
-                   .arg(kt.named ? QStringLiteral(" (named)")
+                   .arg(kt.named || kt.listed ? QStringLiteral(" (named)")
                                  : kt.split ? QString() : QStringLiteral(" (%1)").arg(kt.noSplit));
         QVector<QStringList> rows;
         rows << QStringList{QStringLiteral("first"), QStringLiteral("last"), QStringLiteral("time"),
@@ -433,7 +433,7 @@ QJsonObject truthJson(const Analysis &a, int key)
 {
     const tuning::KeyTruth &kt = a.truth.keys[size_t(key)];
     QJsonObject o;
-    o[QStringLiteral("named")] = kt.named;
+    o[QStringLiteral("named")] = kt.named || kt.listed;
     o[QStringLiteral("split")] = kt.split;
     if (!kt.split)
         o[QStringLiteral("reason")] = kt.noSplit;

@@ -200,26 +200,85 @@ Drop judgeDrop(const std::vector<double> &r, const FrameRange &run, double sd, d
     return Drop::Touch;
 }
 
-KeyTruth findKeyTouches(const std::vector<int> &y, double channels, const Truth &t)
+// The key's values less their running rest level, and the robust sd of
+// their noise about it.
+std::vector<double> aboutRest(const std::vector<int> &y, const Truth &t, double *sd)
 {
-    KeyTruth kt;
     const qint64 n = qint64(y.size());
-    if (n == 0) {
-        kt.split = false;
-        kt.noSplit = QStringLiteral("no frames");
-        return kt;
-    }
     const qint64 blockFrames = t.frames(TruthTimes::kRestBlock);
     const std::vector<uint8_t> skip = firstLook(y, t, blockFrames);
     RestOptions o;
     o.blockFrames = blockFrames;
     o.windowFrames = t.frames(TruthTimes::kRestWindow);
     const std::vector<double> rest = restLevel(y, skip, o);
-    const double sd = std::max(robustSd(y, rest, skip), 1.0);
-    kt.noise = sd / channels;
+    *sd = std::max(robustSd(y, rest, skip), 1.0);
     std::vector<double> r(static_cast<size_t>(n));
     for (qint64 i = 0; i < n; ++i)
         r[size_t(i)] = y[size_t(i)] - rest[size_t(i)];
+    return r;
+}
+
+// A touch the engineer names (frames from 0): the drop found within half a
+// second of it, the nearest when there are several; an unclear drop there
+// taken as the touch it is said to be; else the named frames as they are.
+TouchSpan listedSpan(const std::vector<double> &r, const FrameRange &named, double sd, double channels,
+                     const Truth &t, const KeyTruth &found)
+{
+    const qint64 half = t.frames(0.5);
+    const qint64 lo = named.first - half + 1, hi = named.last + half + 1; // frames from 1
+    const TouchSpan *best = nullptr;
+    for (const TouchSpan &s : found.spans)
+        if (s.last >= lo && s.first <= hi
+            && (!best || std::abs(s.first - 1 - named.first) < std::abs(best->first - 1 - named.first)))
+            best = &s;
+    if (best)
+        return *best;
+    TouchSpan s;
+    for (const UnclearDrop &u : found.unclear)
+        if (u.frames.last >= lo && u.frames.first <= hi) {
+            const FrameRange run{u.frames.first - 1, u.frames.last - 1};
+            spanOf(r, run, u.depth * channels, std::min(sd, u.depth * channels / 4), &s);
+            holdSpan(r, u.depth * channels, TruthLevels::kEnter * sd, channels, t, &s);
+            for (qint64 *f : {&s.first, &s.last, &s.heldFirst, &s.heldLast, &s.awayFirst, &s.awayLast})
+                ++*f;
+            return s;
+        }
+    s.first = s.heldFirst = s.awayFirst = named.first + 1;
+    s.last = s.heldLast = s.awayLast = named.last + 1;
+    std::vector<double> held(r.begin() + long(named.first), r.begin() + long(named.last + 1));
+    s.depth = -medianOf(held) / channels;
+    return s;
+}
+
+// Why a key has no touch.
+QString noTouchReason(const KeyTruth &kt, double sd, double channels)
+{
+    if (!kt.unclear.empty())
+        return QStringLiteral("%1 unclear drops, the first frames %2-%3: %4")
+            .arg(kt.unclear.size())
+            .arg(kt.unclear.front().frames.first)
+            .arg(kt.unclear.front().frames.last)
+            .arg(kt.unclear.front().why);
+    return QStringLiteral("no drop lies %1 noise sd (%2 counts) below the rest level for %3 s")
+        .arg(TruthLevels::kClearBy)
+        .arg(TruthLevels::kClearBy * sd / channels, 0, 'f', 1)
+        .arg(TruthTimes::kMinTouch);
+}
+
+// listed: the key's touches as the engineer names them (frames from 0), or
+// null when the list says nothing of the key.
+KeyTruth findKeyTouches(const std::vector<int> &y, double channels, const Truth &t,
+                        const std::vector<FrameRange> *listed)
+{
+    KeyTruth kt;
+    if (y.empty()) {
+        kt.split = false;
+        kt.noSplit = QStringLiteral("no frames");
+        return kt;
+    }
+    double sd = 1;
+    const std::vector<double> r = aboutRest(y, t, &sd);
+    kt.noise = sd / channels;
     for (const FrameRange &run : runsBelow(r, TruthLevels::kEnter * sd, t.frames(TruthTimes::kMergeGap))) {
         TouchSpan s;
         UnclearDrop u;
@@ -234,21 +293,40 @@ KeyTruth findKeyTouches(const std::vector<int> &y, double channels, const Truth 
             break;
         }
     }
-    if (kt.spans.empty() && !kt.unclear.empty()) {
-        kt.split = false;
-        kt.noSplit = QStringLiteral("%1 unclear drops, the first frames %2-%3: %4")
-                         .arg(kt.unclear.size())
-                         .arg(kt.unclear.front().frames.first)
-                         .arg(kt.unclear.front().frames.last)
-                         .arg(kt.unclear.front().why);
-    } else if (kt.spans.empty()) {
-        kt.split = false;
-        kt.noSplit = QStringLiteral("no drop lies %1 noise sd (%2 counts) below the rest level for %3 s")
-                         .arg(TruthLevels::kClearBy)
-                         .arg(TruthLevels::kClearBy * sd / channels, 0, 'f', 1)
-                         .arg(TruthTimes::kMinTouch);
+    if (listed) {
+        // The engineer's word decides which drops are touches.
+        std::vector<TouchSpan> spans;
+        for (const FrameRange &named : *listed)
+            spans.push_back(listedSpan(r, named, sd, channels, t, kt));
+        kt.spans = spans;
+        kt.unclear.clear();
+        kt.listed = true;
     }
+    kt.split = !kt.spans.empty();
+    if (!kt.split)
+        kt.noSplit = listed ? QStringLiteral("the touch list names it untouched") : noTouchReason(kt, sd, channels);
     return kt;
+}
+
+// The frames (from 0) of a touch in the engineer's list: seconds from the
+// first frame, or clock times on a stamped capture, across midnight too.
+FrameRange listedFrames(const ListedTouch &l, const std::vector<qint64> &times, const Truth &t, qint64 n)
+{
+    qint64 from = l.fromMs, to = l.toMs;
+    if (l.clock && !times.empty()) {
+        const qint64 startOfDay = ((times[0] % kMsPerDay) + kMsPerDay) % kMsPerDay;
+        from = ((l.fromMs - startOfDay) % kMsPerDay + kMsPerDay) % kMsPerDay;
+        to = from + ((l.toMs - l.fromMs) % kMsPerDay + kMsPerDay) % kMsPerDay;
+    }
+    auto frameAt = [&](qint64 ms) {
+        if (times.empty())
+            return qint64(std::llround(ms / 1000.0 / t.secondsPerFrame));
+        const auto at = std::partition_point(times.begin(), times.end(),
+                                             [&](qint64 v) { return v - times[0] < ms; });
+        return qint64(at - times.begin());
+    };
+    const qint64 a = std::clamp<qint64>(frameAt(from), 0, n - 1), b = std::clamp<qint64>(frameAt(to), 0, n - 1);
+    return {a, std::max(a, b)};
 }
 
 // An interval longer than this, or time running back, is a jump: at least a
@@ -398,6 +476,18 @@ std::vector<TouchSpan> namedSpans(const std::vector<uint8_t> &named, int key)
     return spans;
 }
 
+// Key k's touches in the engineer's list, as frames from 0.
+std::vector<FrameRange> listedOf(const TouchList &list, int k, const std::vector<qint64> &times, const Truth &t,
+                                 qint64 n)
+{
+    std::vector<FrameRange> out;
+    if (n > 0)
+        for (const ListedTouch &l : list.touches)
+            if (l.key == k)
+                out.push_back(listedFrames(l, times, t, n));
+    return out;
+}
+
 } // namespace
 
 qint64 Truth::frames(double seconds) const
@@ -428,7 +518,9 @@ Truth findTruth(const TuneConfig &config, const ValueStore &values, const std::v
             kt.named = true;
             kt.spans = namedSpans(named, k);
         } else {
-            kt = findKeyTouches(keySignal(config, values, k), channels, t);
+            const std::vector<FrameRange> listed = listedOf(options.listed, k, times, t, n);
+            const bool says = options.listed.keys() & (1u << k);
+            kt = findKeyTouches(keySignal(config, values, k), channels, t, says ? &listed : nullptr);
             // Frames the user calls quiet hold no touch, whatever the values.
             if (t.userQuiet)
                 kt.spans.erase(std::remove_if(kt.spans.begin(), kt.spans.end(),

@@ -10,6 +10,7 @@
 // 1,000 frames a second. The frames of a finger's landing and lift belong to
 // neither quiet nor touched. Ranges the user names override what is found.
 
+#include "touchlist.h"
 #include "tuneconfig.h"
 #include "valuestore.h"
 
@@ -52,6 +53,10 @@ struct TruthOptions {
     QVector<KeyRange> touch;           // only these frames touch the key
     QVector<ClockRange> quietClock;    // the same by time stamp
     QVector<KeyClockRange> touchClock;
+    // The engineer's list of touches: which drops are the touches of the
+    // keys it names (found by the values near the named times), or that a
+    // key was not touched.
+    TouchList listed;
     // Frames a second when the capture has no time stamps, and where that
     // figure comes from: the user (--rate, the 帧率 field), the window's own
     // count while capturing, or nobody (then 50 is assumed).
@@ -108,6 +113,7 @@ struct UnclearDrop {
 
 struct KeyTruth {
     bool named = false;   // the spans are the user's ranges
+    bool listed = false;  // the spans are the drops the engineer's list names
     bool split = true;    // touches were found in the values
     QString noSplit;      // why none were
     double noise = 0;     // sd of the values about the rest level, counts a channel
