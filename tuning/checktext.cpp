@@ -94,7 +94,7 @@ std::vector<int> keysOutOfMargin(const Analysis &a)
     std::vector<int> keys;
     if (a.holdMinutes > 0)
         for (const KeyStats &ks : a.keys)
-            if (ks.marginMinutes < a.holdMinutes)
+            if (ks.marginMinutes < a.holdMinutes || ks.worstMarginMinutes < a.holdMinutes)
                 keys.push_back(ks.key);
     return keys;
 }
@@ -111,11 +111,20 @@ namespace {
 QStringList holdLines(const Analysis &a)
 {
     QStringList lines;
-    for (int k : keysOutOfMargin(a))
-        lines << QStringLiteral("key %1: %2, within the %3 asked")
-                     .arg(k)
-                     .arg(driftText(a.keys[size_t(k)]))
-                     .arg(durationText(a.holdMinutes * 60));
+    for (int k : keysOutOfMargin(a)) {
+        const KeyStats &ks = a.keys[size_t(k)];
+        QString line = QStringLiteral("key %1: %2, within the %3 asked")
+                           .arg(k)
+                           .arg(driftText(ks))
+                           .arg(durationText(a.holdMinutes * 60));
+        // Too short a capture to vouch for the hours asked: how long would.
+        const double tell = minutesToTell(ks, (ks.worstMarginMinutes / a.holdMinutes) * ks.driftLimitPerMinute);
+        if (ks.worstMarginMinutes < a.holdMinutes && std::isfinite(tell))
+            line += QStringLiteral(": the capture is too short to promise %1, a capture of about %2 would tell")
+                        .arg(durationText(a.holdMinutes * 60))
+                        .arg(durationText(tell * 60));
+        lines << line;
+    }
     return lines;
 }
 

@@ -83,6 +83,13 @@ QString gapsText(const Analysis &a)
 
 QString driftText(const KeyStats &ks)
 {
+    if (!std::isfinite(ks.driftPerMinute) && std::isfinite(ks.driftLimitPerMinute))
+        return QStringLiteral("drift %1 ± %2 counts a minute: %3 cannot tell less than %2; at -%2 the quiet values "
+                              "would reach the trigger level in %4")
+            .arg(ks.driftFitPerMinute, 0, 'f', 2)
+            .arg(ks.driftLimitPerMinute, 0, 'f', 2)
+            .arg(durationText(ks.capturedMinutes * 60))
+            .arg(durationText(ks.worstMarginMinutes * 60));
     if (!std::isfinite(ks.driftPerMinute))
         return QStringLiteral("no drift measured");
     const QString drift = QStringLiteral("drift %1%2 counts a minute")
@@ -406,6 +413,7 @@ QJsonObject keyChannelJson(const KeyChannelStats &cs)
     c[QStringLiteral("decision")] = cs.decision;
     c[QStringLiteral("baseline")] = number(cs.baseline);
     c[QStringLiteral("drift_per_minute")] = number(cs.driftPerMinute);
+    c[QStringLiteral("drift_limit_per_minute")] = number(cs.driftLimitPerMinute);
     c[QStringLiteral("noise_sd")] = number(cs.noiseSd);
     c[QStringLiteral("noise_p2p")] = cs.noiseP2p >= 0 ? QJsonValue(cs.noiseP2p) : QJsonValue();
     c[QStringLiteral("signal")] = number(cs.signal);
@@ -487,6 +495,8 @@ QJsonObject keyJson(const Analysis &a, const KeyStats &ks)
     o[QStringLiteral("check")] = checkJson(ks.check);
     o[QStringLiteral("drift_per_minute")] = number(ks.driftPerMinute);
     o[QStringLiteral("margin_minutes")] = number(ks.marginMinutes);
+    o[QStringLiteral("drift_limit_per_minute")] = number(ks.driftLimitPerMinute);
+    o[QStringLiteral("worst_margin_minutes")] = number(ks.worstMarginMinutes);
     QJsonArray chs;
     for (const KeyChannelStats &cs : ks.channels)
         chs.append(keyChannelJson(cs));
