@@ -6,6 +6,7 @@
 // none is given the reason says why.
 
 #include "simrecording.h"
+#include "tuning/checktext.h"
 
 #include <QtTest>
 
@@ -184,6 +185,8 @@ private slots:
     void driftProjected();
     void touchesByShape_data();
     void touchesByShape();
+    void driftNotExcluded_data();
+    void driftNotExcluded();
 };
 
 void TestScenarios::suggestions_data()
@@ -536,6 +539,63 @@ void TestScenarios::touchesByShape()
     for (const tuning::KeyStats &ks : a.keys)
         clean = clean && ks.check.pressesRight();
     QCOMPARE(clean, boardRight(rec, script, a.config.debounce));
+}
+
+// A drift too small for the capture to tell from none is held as a risk:
+// asked for 8 hours from 30 minutes of a board drifting -0.1 a minute under
+// hum, no key is promised (verify fails, no suggestion, the reason says the
+// capture cannot tell); asked for less, a suggestion given keeps every touch
+// of the same board's longer capture once and adds none.
+void TestScenarios::driftNotExcluded_data()
+{
+    QTest::addColumn<double>("hold"); // minutes
+    QTest::addColumn<bool>("promised");
+    QTest::newRow("8 hours from 30 minutes") << 480.0 << false;
+    QTest::newRow("1 hour from 30 minutes") << 60.0 << true;
+}
+
+void TestScenarios::driftNotExcluded()
+{
+    QFETCH(double, hold);
+    QFETCH(bool, promised);
+    const QStringList board{"--interference", "3@0.303", "--drift", "-0.1"};
+    const Script shortScript = sparse(50, 600, 30, board);
+    simrecording::Recording rec;
+    QString error;
+    QVERIFY2(simrecording::record(shortScript, &rec, &error), qPrintable(error));
+    tuning::AnalysisOptions options = optionsFor(shortScript);
+    options.holdMinutes = hold;
+    tuning::Analysis a;
+    QVERIFY2(simrecording::analyse(rec, options, &a, &error), qPrintable(error));
+    bool anySuggested = false;
+    for (const tuning::KeyStats &ks : a.keys) {
+        QVERIFY2(!std::isfinite(ks.driftPerMinute), "a drift measured");
+        QVERIFY(ks.driftLimitPerMinute > 0.1 && ks.driftLimitPerMinute < 0.3);
+        QCOMPARE(ks.worstMarginMinutes < hold, !promised);
+        if (!promised)
+            QVERIFY2(!ks.hasSuggestion && ks.noSuggestion.contains(QStringLiteral("cannot tell a drift below")),
+                     qPrintable(ks.noSuggestion));
+        anySuggested = anySuggested || ks.hasSuggestion;
+    }
+    // verify's verdict and its words.
+    QCOMPARE(tuning::verdictPasses(a), promised);
+    if (!promised) {
+        const QStringList lines = tuning::verdictLines(a);
+        QVERIFY2(lines.size() > 1 && lines[1].contains(QStringLiteral("the capture is too short to promise 8:00:00, a capture of about")),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+        return;
+    }
+    QVERIFY(anySuggested);
+    const Script longScript = sparse(50, 600, 30 + hold, board);
+    simrecording::Recording longer;
+    QVERIFY2(simrecording::record(longScript, &longer, &error), qPrintable(error));
+    std::vector<uint8_t> results;
+    QVERIFY2(replay(longer, a.suggestedConfig, &results, &error), qPrintable(error));
+    for (const tuning::KeyStats &ks : a.keys) {
+        QString wrong;
+        if (ks.hasSuggestion)
+            QVERIFY2(exactlyScripted(longScript.unrolled(), results, ks.key, longScript.rate, &wrong), qPrintable(wrong));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestScenarios)
