@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "figures.h"
 
+#include "falsepress.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -546,6 +548,7 @@ bool Analyser::analyseStored(const AnalysisOptions &options, Analysis *a, QStrin
         analyser.count(v.data(), a->results[size_t(i)]);
     }
     analyser.m_stamped = qint64(a->times.size()) == a->values.frames();
+    analyser.m_mayReplay = options.suggest;
     return analyser.finish(error);
 }
 
@@ -574,6 +577,8 @@ bool Analyser::finish(QString *error)
     a->truth = findTruth(a->config, a->values, a->times, m_options.truth);
     a->check = checkReplay(a->config, a->values, a->results, a->truth);
     keyFigures(m_presses, m_options.holdMinutes, a);
+    if (m_mayReplay && !foretellFalsePresses(a, error))
+        return false;
     a->debounce = DebounceWhatIf();
     if (m_options.suggest)
         return replaySuggested(a, error) && whatIf(a, error);

@@ -107,6 +107,10 @@ struct KeyStats {
     double driftLimitPerMinute = NAN;
     double driftFitPerMinute = NAN;
     double worstMarginMinutes = NAN;
+    // From the capture's end, when the module would first report a press
+    // outside the touches at the measured drift (see falsepress.h); NAN
+    // where none is foretold.
+    double falsePressMinutes = NAN;
     double capturedMinutes = 0; // the quiet frames' span the limit comes from
     double driftSlopeTerm = NAN, driftCountTerm = NAN;
     // Around the suggestion, the other keys at theirs; none without one.
@@ -175,6 +179,7 @@ private:
     PressCount m_presses;
     uint8_t m_last = 0;
     bool m_stamped = true;
+    bool m_mayReplay = true; // the module is free for replays of our own in finish()
     std::vector<quint64> m_sum, m_sumSq;
     std::vector<int> m_lo, m_hi;
 };

@@ -97,10 +97,15 @@ QString driftText(const KeyStats &ks)
                               .arg(ks.driftPerMinute, 0, 'f', 2);
     if (!std::isfinite(ks.marginMinutes))
         return drift + QStringLiteral(", away from the trigger");
+    const QString press = std::isfinite(ks.falsePressMinutes)
+                              ? QStringLiteral(", the module would first report a press outside the touches in %1")
+                                    .arg(durationText(ks.falsePressMinutes * 60))
+                              : QString();
     if (ks.marginMinutes <= 0)
-        return drift + QStringLiteral(", the quiet values already reach the trigger level");
+        return drift + QStringLiteral(", the quiet values already reach the trigger level") + press;
     return drift + QStringLiteral(", the quiet values reach the trigger level in %1")
-                       .arg(durationText(ks.marginMinutes * 60));
+                       .arg(durationText(ks.marginMinutes * 60))
+           + press;
 }
 
 namespace {
@@ -497,6 +502,7 @@ QJsonObject keyJson(const Analysis &a, const KeyStats &ks)
     o[QStringLiteral("margin_minutes")] = number(ks.marginMinutes);
     o[QStringLiteral("drift_limit_per_minute")] = number(ks.driftLimitPerMinute);
     o[QStringLiteral("worst_margin_minutes")] = number(ks.worstMarginMinutes);
+    o[QStringLiteral("false_press_minutes")] = number(ks.falsePressMinutes);
     QJsonArray chs;
     for (const KeyChannelStats &cs : ks.channels)
         chs.append(keyChannelJson(cs));

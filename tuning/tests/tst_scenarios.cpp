@@ -187,6 +187,8 @@ private slots:
     void touchesByShape();
     void driftNotExcluded_data();
     void driftNotExcluded();
+    void falsePressForetold_data();
+    void falsePressForetold();
 };
 
 void TestScenarios::suggestions_data()
@@ -596,6 +598,58 @@ void TestScenarios::driftNotExcluded()
         if (ks.hasSuggestion)
             QVERIFY2(exactlyScripted(longScript.unrolled(), results, ks.key, longScript.rate, &wrong), qPrintable(wrong));
     }
+}
+
+// The first false press foretold from a short capture of a drifting key
+// lands within 10 % of the board's own first press outside a touch on a
+// longer capture of the same board (the short one its beginning).
+void TestScenarios::falsePressForetold_data()
+{
+    QTest::addColumn<double>("drift");
+    QTest::addColumn<double>("minutes"); // captured
+    QTest::addColumn<double>("longer");  // minutes of the same board
+    QTest::addColumn<QStringList>("extra");
+    const QStringList hum{"--interference", "3@0.303"};
+    QTest::newRow("-0.2 a minute") << -0.2 << 30.0 << 200.0 << QStringList{"--seed", "3"};
+    QTest::newRow("-0.5 a minute") << -0.5 << 10.0 << 90.0 << QStringList{"--seed", "3"};
+    QTest::newRow("-1 a minute") << -1.0 << 10.0 << 45.0 << QStringList{"--seed", "3"};
+    QTest::newRow("-0.2 a minute, hum") << -0.2 << 30.0 << 200.0 << (QStringList{"--seed", "4"} + hum);
+    QTest::newRow("-0.5 a minute, hum") << -0.5 << 10.0 << 90.0 << (QStringList{"--seed", "4"} + hum);
+    QTest::newRow("-1 a minute, hum") << -1.0 << 10.0 << 45.0 << (QStringList{"--seed", "4"} + hum);
+}
+
+void TestScenarios::falsePressForetold()
+{
+    QFETCH(double, drift);
+    QFETCH(double, minutes);
+    QFETCH(double, longer);
+    QFETCH(QStringList, extra);
+    Script s;
+    s.rate = 50;
+    s.seconds = minutes * 60;
+    s.extra = QStringList{"--drift", QString::number(drift), "--fault-keys", "0"} + extra;
+    simrecording::Recording rec, later;
+    QString error;
+    QVERIFY2(simrecording::record(s, &rec, &error), qPrintable(error));
+    Script longScript = s;
+    longScript.seconds = longer * 60;
+    QVERIFY2(simrecording::record(longScript, &later, &error), qPrintable(error));
+    tuning::AnalysisOptions options = optionsFor(s);
+    options.suggest = false;
+    tuning::Analysis a;
+    QVERIFY2(simrecording::analyse(rec, options, &a, &error), qPrintable(error));
+    const int n = rec.results.size();
+    double actual = NAN;
+    for (int i = n; i < later.results.size() && std::isnan(actual); ++i)
+        if ((later.results[i] & 1) && !(later.results[i - 1] & 1))
+            actual = (i - (n - 1)) / s.rate / 60;
+    QVERIFY2(std::isfinite(actual), "no false press on the longer capture");
+    const double foretold = a.keys[0].falsePressMinutes;
+    QVERIFY2(std::abs(foretold - actual) <= 0.1 * actual,
+             qPrintable(QStringLiteral("foretold %1 minutes, the board's first at %2").arg(foretold).arg(actual)));
+    // The untouched keys that do not drift have none foretold.
+    for (int k = 1; k < 4; ++k)
+        QVERIFY(!std::isfinite(a.keys[size_t(k)].falsePressMinutes));
 }
 
 QTEST_GUILESS_MAIN(TestScenarios)
