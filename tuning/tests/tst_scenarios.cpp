@@ -181,6 +181,7 @@ private slots:
     void suggestions();
     void sameAtEveryRate_data();
     void sameAtEveryRate();
+    void sameWithoutRateUnderHum();
     void driftProjected_data();
     void driftProjected();
     void touchesByShape_data();
@@ -283,6 +284,39 @@ void TestScenarios::sameAtEveryRate_data()
     QTest::newRow("1,000 frames/s") << 1000.0 << true << 0.0 << 0;
     QTest::newRow("1,000 frames/s unstamped, rate given") << 1000.0 << false << 1000.0 << 2;
     QTest::newRow("1,000 frames/s unstamped, rate assumed") << 1000.0 << false << 0.0 << 2;
+}
+
+// What the docs promise of a 1,000 frames/s capture with hum: the same
+// suggestions within 2 with and without the rate, at a debounce of 20 frames.
+void TestScenarios::sameWithoutRateUnderHum()
+{
+    Script s;
+    s.rate = 1000;
+    s.seconds = 30;
+    s.loop = 6;
+    s.touches = {{0, 0.5, 1.5, -1}, {3, 5.0, 5.8, 90}};
+    s.extra = QStringList{"--interference", "3@0.303", "--seed", "2"};
+    simrecording::Recording rec;
+    QString error;
+    QVERIFY2(simrecording::record(s, &rec, &error), qPrintable(error));
+    QVector<int> got[2];
+    for (int given = 0; given < 2; ++given) {
+        tuning::AnalysisOptions options = optionsFor(s);
+        options.config.debounce = 20;
+        if (given) {
+            options.truth.rate = 1000;
+            options.truth.rateFrom = tuning::TruthOptions::Given;
+        }
+        tuning::Analysis a;
+        QVERIFY2(simrecording::analyse(rec, options, &a, &error, false), qPrintable(error));
+        for (const tuning::KeyStats &ks : a.keys)
+            got[given].append(ks.hasSuggestion ? ks.suggested : -100);
+    }
+    for (int k : {0, 3}) {
+        QVERIFY2(got[0][k] > 0 && got[1][k] > 0, qPrintable(QStringLiteral("key %1: no suggestion").arg(k)));
+        QVERIFY2(std::abs(got[0][k] - got[1][k]) <= 2,
+                 qPrintable(QStringLiteral("key %1: %2 assumed, %3 given").arg(k).arg(got[0][k]).arg(got[1][k])));
+    }
 }
 
 namespace {
