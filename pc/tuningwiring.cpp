@@ -16,11 +16,16 @@
 #include "core/stamp.h"
 #include "tuningexport.h"
 #include "tuneview/tuningpanel.h"
+#include "tuneview/touchmarks.h"
+#include "core/savefile.h"
 
 #include <qcustomplot.h>
 
 #include <QCheckBox>
 #include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -33,6 +38,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 
 using namespace tuneview;
@@ -98,6 +104,7 @@ TuningWiring::TuningWiring(QMainWindow *window, QCustomPlot *plain, QLayout *plo
     , m_tick(new QTimer(this))
     , m_keyTick(new QTimer(this))
 {
+    m_marks = new TouchMarks(this);
     m_keyView->hide();
     m_keyView->setFrameTicker(QSharedPointer<QCPAxisTicker>(new FrameTicker));
     plotArea->addWidget(m_keyView);
@@ -119,6 +126,10 @@ TuningWiring::TuningWiring(QMainWindow *window, QCustomPlot *plain, QLayout *plo
     connect(m_figures, &LiveFigures::failed, this, &TuningWiring::note);
     connect(m_events, &EventList::frameClicked, this, &TuningWiring::goToFrame);
     connect(m_panel, &TuningPanel::rateChanged, this, &TuningWiring::applyRate);
+    m_marks->setClock([this] { return platform::tickCount() - m_captureStartMs; });
+    connect(m_marks, &TouchMarks::changed, this, &TuningWiring::touchesChanged);
+    connect(m_lamps, &KeyLamps::held, m_marks, &TouchMarks::begin);
+    connect(m_lamps, &KeyLamps::released, m_marks, &TouchMarks::end);
     connect(m_tick, &QTimer::timeout, this, &TuningWiring::tick);
     m_tick->start(kTickMs);
     connect(m_keyTick, &QTimer::timeout, this, &TuningWiring::keyTick);
@@ -188,6 +199,7 @@ QWidget *TuningWiring::buildSide()
     tabs->setTabToolTip(2, Text::EventsTip);
     column->addWidget(tabs, 1);
     column->addWidget(buildButtons());
+    column->addWidget(buildTouchButtons());
     // Room for the figures' nine columns without a scroll bar.
     side->setFixedWidth(330);
     return side;
@@ -262,6 +274,9 @@ void TuningWiring::start(const QString &source)
     m_captureStartMs = platform::tickCount();
     m_captureStartFrame = m_decision->frames();
     m_capturing = true;
+    m_marks->clear();
+    m_marks->setKeys(m_panel->config().keys);
+    m_marks->setMarking(true);
     m_figures->setCapturing(true);
 }
 
@@ -271,6 +286,7 @@ void TuningWiring::stop()
     const double seconds = (platform::tickCount() - m_captureStartMs) / 1000.0;
     if (m_capturing && seconds > 0)
         m_measuredRate = (m_decision->frames() - m_captureStartFrame) / seconds;
+    m_marks->setMarking(false);
     applyRate();
     m_capturing = false;
     m_lamps->setResult(0);
@@ -331,6 +347,9 @@ void TuningWiring::loadBegins(const QString &source)
     // Named only once the load is done: a failed load leaves the report of
     // what is shown under its own name.
     m_loadingSource = source;
+    // NAME.touches.csv beside NAME.txt names the capture's touches.
+    m_marks->clear();
+    readTouchFile(touchFileOf(source), true);
 }
 
 void TuningWiring::loadFinished()
@@ -537,6 +556,93 @@ void TuningWiring::showFigures(bool whole)
 const tuning::Analysis &TuningWiring::figures() const
 {
     return m_figures->analysis();
+}
+
+QWidget *TuningWiring::buildTouchButtons()
+{
+    auto *box = new QWidget;
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    QPushButton *save = button(QStringLiteral("pushSaveTouches"), tr("保存触摸"),
+                               tr("保存触摸 Save touches: the touches marked (hold a key's digit 1-8, or the mouse on "
+                                  "its lamp, while capturing) as NAME.touches.csv beside the saved capture NAME.txt"));
+    QPushButton *load = button(QStringLiteral("pushLoadTouches"), tr("载入触摸"),
+                               tr("载入触摸 Load touches: a touch list (key,start,end) for the capture shown; the "
+                                  "figures rest on it"));
+    QPushButton *clear = button(QStringLiteral("pushClearTouches"), tr("清除触摸"),
+                                tr("清除触摸 Clear touches: forget the touch list; the touches the values show count"));
+    grid->addWidget(save, 0, 0);
+    grid->addWidget(load, 0, 1);
+    grid->addWidget(clear, 0, 2);
+    m_touchNote = new QLabel;
+    m_touchNote->setObjectName(QStringLiteral("labelTouchList"));
+    m_touchNote->setWordWrap(true);
+    grid->addWidget(m_touchNote, 1, 0, 1, 3);
+    connect(save, &QPushButton::clicked, this, &TuningWiring::saveTouches);
+    connect(load, &QPushButton::clicked, this, &TuningWiring::loadTouches);
+    connect(clear, &QPushButton::clicked, m_marks, &TouchMarks::clear);
+    return box;
+}
+
+QString TuningWiring::touchFileOf(const QString &capture)
+{
+    const QFileInfo info(capture);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".touches.csv");
+}
+
+// The list is what the figures rest on: whole figures shown are worked out
+// again with it.
+void TuningWiring::touchesChanged()
+{
+    m_decision->setTouchList(m_marks->list());
+    const tuning::TouchList &list = m_marks->list();
+    m_touchNote->setText(list.empty() ? QString()
+                                      : tr("触摸列表：%1 个触摸，%2 个按键未触摸")
+                                            .arg(list.touches.size())
+                                            .arg(std::bitset<8>(list.none).count()));
+    if (m_whole && !m_capturing && m_decision->frames() > 0)
+        m_figures->setCapturing(false);
+}
+
+void TuningWiring::readTouchFile(const QString &path, bool quietIfMissing)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (!quietIfMissing)
+            m_touchNote->setText(tr("无法读取 %1：%2").arg(path, f.errorString()));
+        return;
+    }
+    tuning::TouchList list;
+    const Result<QString> r = tuning::parseTouchList(f.readAll(), m_panel->config().keys, &list);
+    if (!r) {
+        m_touchNote->setText(tr("触摸列表 %1 未采用：%2").arg(QFileInfo(path).fileName(), r.reason()));
+        return;
+    }
+    m_marks->setList(list);
+    m_touchNote->setText(tr("触摸列表：%1 个触摸，来自 %2").arg(list.touches.size()).arg(QFileInfo(path).fileName()));
+}
+
+void TuningWiring::saveTouches()
+{
+    QString path;
+    const QString name = m_decision->name();
+    if (QFileInfo(name).isFile())
+        path = touchFileOf(name);
+    else
+        path = QFileDialog::getSaveFileName(m_window, tr("保存触摸"), QStringLiteral("capture.touches.csv"),
+                                            QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty())
+        return;
+    const Result<QString> r = savefile::save(path, tuning::touchListText(m_marks->list()));
+    m_touchNote->setText(r ? tr("触摸列表已保存：%1").arg(path) : tr("触摸列表未保存：%1").arg(r.reason()));
+}
+
+void TuningWiring::loadTouches()
+{
+    const QString path = QFileDialog::getOpenFileName(m_window, tr("载入触摸"), touchFileOf(m_decision->name()),
+                                                      QStringLiteral("CSV (*.csv)"));
+    if (!path.isEmpty())
+        readTouchFile(path, false);
 }
 
 void TuningWiring::note(const QString &text)
