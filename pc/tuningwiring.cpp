@@ -127,6 +127,7 @@ TuningWiring::TuningWiring(QMainWindow *window, QCustomPlot *plain, QLayout *plo
     connect(m_events, &EventList::frameClicked, this, &TuningWiring::goToFrame);
     connect(m_panel, &TuningPanel::rateChanged, this, &TuningWiring::applyRate);
     m_marks->setClock([this] { return platform::tickCount() - m_captureStartMs; });
+    m_marks->setFrameClock([this] { return m_decision->frames(); });
     connect(m_marks, &TouchMarks::changed, this, &TuningWiring::touchesChanged);
     connect(m_lamps, &KeyLamps::held, m_marks, &TouchMarks::begin);
     connect(m_lamps, &KeyLamps::released, m_marks, &TouchMarks::end);
@@ -541,6 +542,7 @@ void TuningWiring::showFigures(bool whole)
     m_table->setFigures(m_figures->analysis(), whole);
     m_verdict->setFigures(m_figures->analysis(), whole);
     if (whole) {
+        showNamedTouches(m_figures->analysis());
         m_panel->setSuggestions(m_figures->analysis());
         m_events->events()->setFailures(m_figures->analysis());
         std::vector<tuning::SafeRange> safe;
@@ -600,8 +602,21 @@ void TuningWiring::touchesChanged()
                                       : tr("触摸列表：%1 个触摸，%2 个按键未触摸")
                                             .arg(list.touches.size())
                                             .arg(std::bitset<8>(list.none).count()));
+    if (m_capturing || list.empty())
+        m_keyView->setTouchMarks(m_marks->markedFrames());
     if (m_whole && !m_capturing && m_decision->frames() > 0)
         m_figures->setCapturing(false);
+}
+
+// The touches the figures take from the engineer's list, in the key view.
+void TuningWiring::showNamedTouches(const tuning::Analysis &a)
+{
+    QVector<QVector<QPair<qint64, qint64>>> marks(int(a.truth.keys.size()));
+    for (size_t k = 0; k < a.truth.keys.size(); ++k)
+        if (a.truth.keys[k].listed)
+            for (const tuning::TouchSpan &s : a.truth.keys[k].spans)
+                marks[int(k)].append({s.first, s.last});
+    m_keyView->setTouchMarks(marks);
 }
 
 void TuningWiring::readTouchFile(const QString &path, bool quietIfMissing)

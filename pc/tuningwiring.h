@@ -123,6 +123,7 @@ private:
     void sayStoredParameters();
     QWidget *buildTouchButtons();
     void touchesChanged();
+    void showNamedTouches(const tuning::Analysis &a);
     void saveTouches();
     void loadTouches();
     void readTouchFile(const QString &path, bool quietIfMissing);

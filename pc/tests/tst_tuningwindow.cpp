@@ -869,6 +869,10 @@ void TestTuningWindow::touchesMarkedLive()
     }
     QCOMPARE(field->text(), before);
     QCOMPARE(int(wiring(w)->marks()->list().touches.size()), 2);
+    // Drawn in the key view as they are made.
+    QCOMPARE(wiring(w)->keyView()->touchMarkCount(0), 1);
+    QCOMPARE(wiring(w)->keyView()->touchMarkCount(1), 1);
+    QCOMPARE(wiring(w)->keyView()->touchMarkCount(2), 0);
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, frames, 60000);
     child<QPushButton>(&w, "pushButtonStop")->click();
     const QString capture = dir.filePath(QStringLiteral("marked.txt"));
@@ -896,7 +900,15 @@ void TestTuningWindow::touchesMarkedLive()
                  qPrintable(QStringLiteral("key %1: frames %2-%3").arg(k).arg(kt.spans[0].first).arg(kt.spans[0].last)));
     }
     QVERIFY(a.truth.keys[3].spans.empty());
+    // The named touches, as the figures take them, in the key view.
+    QTRY_COMPARE(wiring(w)->keyView()->touchMarkCount(0), 1);
+    QCOMPARE(wiring(w)->keyView()->touchMarkCount(1), 1);
+    QCOMPARE(wiring(w)->keyView()->touchMarkCount(2), 0);
     shot(w, QStringLiteral("touches-marked"));
+    // Cleared: the values' own touches again.
+    child<QPushButton>(&w, "pushClearTouches")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!wiring(w)->figures().truth.keys[0].listed && wiring(w)->figures().frames == frames, 60000);
+    QCOMPARE(wiring(w)->keyView()->touchMarkCount(0), 0);
 }
 
 QTEST_MAIN(TestTuningWindow)

@@ -44,6 +44,7 @@ void TouchMarks::begin(int key)
         return;
     m_held |= uint8_t(1u << key);
     m_since[key] = m_now();
+    m_sinceFrame[key] = m_frameNow ? m_frameNow() + 1 : 0;
 }
 
 void TouchMarks::end(int key)
@@ -57,6 +58,8 @@ void TouchMarks::end(int key)
     t.toMs = std::max(m_now ? m_now() : t.fromMs, t.fromMs + 1);
     m_list.none &= uint8_t(~(1u << key));
     m_list.touches.push_back(t);
+    if (m_frameNow)
+        m_frames[key].append({m_sinceFrame[key], std::max(m_sinceFrame[key], m_frameNow())});
     emit changed();
 }
 
@@ -64,6 +67,7 @@ void TouchMarks::setList(const tuning::TouchList &list)
 {
     m_list = list;
     m_held = 0;
+    m_frames = QVector<QVector<QPair<qint64, qint64>>>(8);
     emit changed();
 }
 

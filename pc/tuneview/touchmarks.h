@@ -11,6 +11,8 @@
 #include "tuning/touchlist.h"
 
 #include <QObject>
+#include <QPair>
+#include <QVector>
 
 #include <functional>
 
@@ -27,8 +29,10 @@ public:
     void setMarking(bool on);
     bool marking() const { return m_marking; }
     void setKeys(int keys) { m_keys = keys; }
-    // Milliseconds from the capture's first frame, now.
+    // Milliseconds from the capture's first frame, now; and the frames
+    // stored by now, where the marks made while capturing are drawn.
     void setClock(std::function<qint64()> nowMs) { m_now = std::move(nowMs); }
+    void setFrameClock(std::function<qint64()> frames) { m_frameNow = std::move(frames); }
 
     // A mark begins or ends (the digit or the lamp pressed or released).
     void begin(int key);
@@ -37,6 +41,8 @@ public:
     const tuning::TouchList &list() const { return m_list; }
     void setList(const tuning::TouchList &list);
     void clear();
+    // The marks made while capturing, per key, as frames from 1.
+    QVector<QVector<QPair<qint64, qint64>>> markedFrames() const { return m_frames; }
     // Keys held now: bit k.
     uint8_t held() const { return m_held; }
 
@@ -48,8 +54,10 @@ protected:
 
 private:
     tuning::TouchList m_list;
-    std::function<qint64()> m_now;
+    std::function<qint64()> m_now, m_frameNow;
+    QVector<QVector<QPair<qint64, qint64>>> m_frames{8};
     qint64 m_since[8] = {};
+    qint64 m_sinceFrame[8] = {};
     uint8_t m_held = 0;
     int m_keys = 4;
     bool m_marking = false;
