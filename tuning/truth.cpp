@@ -178,6 +178,13 @@ Drop judgeDrop(const std::vector<double> &r, const FrameRange &run, double sd, d
     if (length < minFrames || 4 * up >= down || 2 * down < length)
         return Drop::Noise;
     const double depth = -medianOf(in);
+    // A finger holds the values steady (a light one within its waver);
+    // noise in a burst scatters them wider than they drop.
+    std::vector<double> off;
+    for (double v : in)
+        off.push_back(std::abs(v + depth));
+    if (1.4826 * medianOf(off) > depth / 2)
+        return Drop::Noise;
     spanOf(r, run, depth, std::min(sd, depth / 4), s);
     u->frames = {run.first + 1, run.last + 1};
     u->depth = depth / channels;
@@ -196,6 +203,13 @@ Drop judgeDrop(const std::vector<double> &r, const FrameRange &run, double sd, d
     if (s->last - s->first + 1 < minFrames)
         return Drop::Noise;
     holdSpan(r, depth, enter, channels, t, s);
+    if (s->depth * channels < TruthLevels::kClearBy * sd) {
+        u->why = QStringLiteral("held only %1 counts deep, less than %2 noise sd (%3 counts) below the rest level")
+                     .arg(s->depth, 0, 'f', 1)
+                     .arg(TruthLevels::kClearBy)
+                     .arg(TruthLevels::kClearBy * sd / channels, 0, 'f', 1);
+        return Drop::Unclear;
+    }
     for (qint64 *f : {&s->first, &s->last, &s->heldFirst, &s->heldLast, &s->awayFirst, &s->awayLast})
         ++*f;
     return Drop::Touch;

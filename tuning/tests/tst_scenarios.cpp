@@ -519,6 +519,10 @@ void TestScenarios::touchesByShape_data()
     burst.touches = {{0, 0.5, 1.5, -1}, {1, 2.0, 3.0, -1}};
     QTest::newRow("bursts") << withExtra(burst, {"--bursts", "0.2@150", "--seed", "3"});
     QTest::newRow("no press, drifting into false presses") << withExtra(sparse(50, 1800, 30, {}), {"--drift", "-1"});
+    Script nobody = eightTwoTouched(50, {"--noise", "10", "--bursts", "0.5@100", "--seed", "9"});
+    nobody.seconds = 1800;
+    nobody.touches.clear();
+    QTest::newRow("8 keys sensitivity, nobody touches, noisy, bursts, 30 minutes") << nobody;
 }
 
 void TestScenarios::touchesByShape()
