@@ -904,6 +904,16 @@ void TestTuningWindow::touchesMarkedLive()
     QTRY_COMPARE(wiring(w)->keyView()->touchMarkCount(0), 1);
     QCOMPARE(wiring(w)->keyView()->touchMarkCount(1), 1);
     QCOMPARE(wiring(w)->keyView()->touchMarkCount(2), 0);
+    // And among the events, at their frames.
+    auto *events = child<tuneview::EventList>(&w, "tableEvents");
+    QStringList named;
+    for (int row = 0; row < events->events()->rowCount(); ++row)
+        if (events->events()->isNamedTouch(row))
+            named << events->events()->index(row, 3).data().toString();
+    QCOMPARE(named.size(), 2);
+    QVERIFY2(named[0].startsWith(QStringLiteral("key 0: named touch, frames %1-").arg(a.truth.keys[0].spans[0].first)),
+             qPrintable(named.join(QLatin1Char('\n'))));
+    child<QTabWidget>(&w, "tabTuning")->setCurrentIndex(2);
     shot(w, QStringLiteral("touches-marked"));
     // Cleared: the values' own touches again.
     child<QPushButton>(&w, "pushClearTouches")->click();
