@@ -37,6 +37,7 @@ class KeyLamps;
 class KeyView;
 class LiveDecision;
 class LiveFigures;
+class SpectrumView;
 class TuningPanel;
 class TouchMarks;
 } // namespace tuneview
@@ -144,6 +145,7 @@ private:
     tuneview::EventList *m_events = nullptr;
     tuneview::TouchMarks *m_marks = nullptr;
     QLabel *m_touchNote = nullptr; // what the touch list is and where it comes from
+    tuneview::SpectrumView *m_spectrum = nullptr;
     QLabel *m_note = nullptr;
     QWidget *m_side = nullptr;
     QCheckBox *m_switch = nullptr;
