@@ -962,7 +962,7 @@ void TestTuningWindow::touchesMarkedLive()
     QCOMPARE(named.size(), 2);
     QVERIFY2(named[0].startsWith(QStringLiteral("key 0: named touch, frames %1-").arg(a.truth.keys[0].spans[0].first)),
              qPrintable(named.join(QLatin1Char('\n'))));
-    child<QTabWidget>(&w, "tabTuning")->setCurrentIndex(2);
+    child<QTabWidget>(&w, "tabTuning")->setCurrentWidget(events);
     shot(w, QStringLiteral("touches-marked"));
     // Cleared: the values' own touches again.
     child<QPushButton>(&w, "pushClearTouches")->click();
