@@ -188,11 +188,12 @@ bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analy
     return analyser.finish(&error) || stream->failFile(error);
 }
 
-int readTouchesOption(const QCommandLineParser &parser, AnalysisOptions *options)
+int readTouchesOption(const QCommandLineParser &parser, AnalysisOptions *options, int capture)
 {
-    if (!parser.isSet(QStringLiteral("touches")))
+    const QStringList lists = parser.values(QStringLiteral("touches"));
+    if (capture >= lists.size())
         return -1;
-    const QString path = parser.value(QStringLiteral("touches"));
+    const QString path = lists.at(capture);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("%1: cannot be read: %2").arg(path, f.errorString()));
