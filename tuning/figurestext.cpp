@@ -162,7 +162,7 @@ QString alignedTable(const QVector<QStringList> &rows, int left = 1)
 // Why a key has no suggestion, and which option helps where one does.
 QString noSuggestionText(const KeyStats &ks)
 {
-    return ks.wantsTouchRanges ? ks.noSuggestion + QStringLiteral(" (name them with --touch)") : ks.noSuggestion;
+    return ks.wantsTouchRanges ? ks.noSuggestion + QStringLiteral(" (name them with --touches or --touch)") : ks.noSuggestion;
 }
 
 } // namespace
