@@ -82,6 +82,21 @@ public:
             "palvitra-cli report draws it (after Stop or a load)"); }
     static QString ReportWaits() { return tr("报告图需要整段数据的结果：请先停止采集，等回放和统计完成"); }
     static QString MixedCounts() { return tr("帧的数值个数不一致 (%1, 之前为 %2)：不做判定"); }
+    static QString SaveTouches() { return tr("保存触摸"); }
+    static QString SaveTouchesTip() { return tr("保存触摸 Save touches: the touches marked (hold a key's digit 1-8, or the "
+            "mouse on its lamp, while capturing) as NAME.touches.csv beside the saved capture NAME.txt"); }
+    static QString LoadTouches() { return tr("载入触摸"); }
+    static QString LoadTouchesTip() { return tr("载入触摸 Load touches: a touch list (key,start,end) for the capture "
+            "shown; the figures rest on it"); }
+    static QString ClearTouches() { return tr("清除触摸"); }
+    static QString ClearTouchesTip() { return tr("清除触摸 Clear touches: forget the touch list; the touches the values "
+            "show count"); }
+    static QString TouchCount() { return tr("触摸列表：%1 个触摸，%2 个按键未触摸"); }
+    static QString TouchFrom() { return tr("触摸列表：%1 个触摸，来自 %2"); }
+    static QString TouchUnread() { return tr("无法读取 %1：%2"); }
+    static QString TouchRefused() { return tr("触摸列表 %1 未采用：%2"); }
+    static QString TouchSaved() { return tr("触摸列表已保存：%1"); }
+    static QString TouchNotSaved() { return tr("触摸列表未保存：%1"); }
     static inline const QString LiveCapture = QStringLiteral("live capture ");
 };
 
@@ -593,14 +608,9 @@ QWidget *TuningWiring::buildTouchButtons()
     auto *box = new QWidget;
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
-    QPushButton *save = button(QStringLiteral("pushSaveTouches"), tr("保存触摸"),
-                               tr("保存触摸 Save touches: the touches marked (hold a key's digit 1-8, or the mouse on "
-                                  "its lamp, while capturing) as NAME.touches.csv beside the saved capture NAME.txt"));
-    QPushButton *load = button(QStringLiteral("pushLoadTouches"), tr("载入触摸"),
-                               tr("载入触摸 Load touches: a touch list (key,start,end) for the capture shown; the "
-                                  "figures rest on it"));
-    QPushButton *clear = button(QStringLiteral("pushClearTouches"), tr("清除触摸"),
-                                tr("清除触摸 Clear touches: forget the touch list; the touches the values show count"));
+    QPushButton *save = button(QStringLiteral("pushSaveTouches"), Text::SaveTouches, Text::SaveTouchesTip);
+    QPushButton *load = button(QStringLiteral("pushLoadTouches"), Text::LoadTouches, Text::LoadTouchesTip);
+    QPushButton *clear = button(QStringLiteral("pushClearTouches"), Text::ClearTouches, Text::ClearTouchesTip);
     grid->addWidget(save, 0, 0);
     grid->addWidget(load, 0, 1);
     grid->addWidget(clear, 0, 2);
@@ -627,7 +637,7 @@ void TuningWiring::touchesChanged()
     m_decision->setTouchList(m_marks->list());
     const tuning::TouchList &list = m_marks->list();
     m_touchNote->setText(list.empty() ? QString()
-                                      : tr("触摸列表：%1 个触摸，%2 个按键未触摸")
+                                      : Text::TouchCount()
                                             .arg(list.touches.size())
                                             .arg(std::bitset<8>(list.none).count()));
     if (m_capturing || list.empty())
@@ -652,17 +662,17 @@ void TuningWiring::readTouchFile(const QString &path, bool quietIfMissing)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (!quietIfMissing)
-            m_touchNote->setText(tr("无法读取 %1：%2").arg(path, f.errorString()));
+            m_touchNote->setText(Text::TouchUnread().arg(path, f.errorString()));
         return;
     }
     tuning::TouchList list;
     const Result<QString> r = tuning::parseTouchList(f.readAll(), m_panel->config().keys, &list);
     if (!r) {
-        m_touchNote->setText(tr("触摸列表 %1 未采用：%2").arg(QFileInfo(path).fileName(), r.reason()));
+        m_touchNote->setText(Text::TouchRefused().arg(QFileInfo(path).fileName(), r.reason()));
         return;
     }
     m_marks->setList(list);
-    m_touchNote->setText(tr("触摸列表：%1 个触摸，来自 %2").arg(list.touches.size()).arg(QFileInfo(path).fileName()));
+    m_touchNote->setText(Text::TouchFrom().arg(list.touches.size()).arg(QFileInfo(path).fileName()));
 }
 
 void TuningWiring::saveTouches()
@@ -672,17 +682,17 @@ void TuningWiring::saveTouches()
     if (QFileInfo(name).isFile())
         path = touchFileOf(name);
     else
-        path = QFileDialog::getSaveFileName(m_window, tr("保存触摸"), QStringLiteral("capture.touches.csv"),
+        path = QFileDialog::getSaveFileName(m_window, Text::SaveTouches(), QStringLiteral("capture.touches.csv"),
                                             QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return;
     const Result<QString> r = savefile::save(path, tuning::touchListText(m_marks->list()));
-    m_touchNote->setText(r ? tr("触摸列表已保存：%1").arg(path) : tr("触摸列表未保存：%1").arg(r.reason()));
+    m_touchNote->setText(r ? Text::TouchSaved().arg(path) : Text::TouchNotSaved().arg(r.reason()));
 }
 
 void TuningWiring::loadTouches()
 {
-    const QString path = QFileDialog::getOpenFileName(m_window, tr("载入触摸"), touchFileOf(m_decision->name()),
+    const QString path = QFileDialog::getOpenFileName(m_window, Text::LoadTouches(), touchFileOf(m_decision->name()),
                                                       QStringLiteral("CSV (*.csv)"));
     if (!path.isEmpty())
         readTouchFile(path, false);
