@@ -35,6 +35,11 @@ struct CaptureFrame;
 // the touches, over what the values show.
 void addRangeOptions(QCommandLineParser *parser);
 bool readRangeOptions(const QCommandLineParser &parser, AnalysisOptions *options, QString *error);
+// --touches FILE (added with the range options) read into options: -1 when
+// absent or sound, else the exit status after a message naming the file,
+// the line and what is wrong. With several captures, the capture-th
+// --touches goes with the capture-th file.
+int readTouchesOption(const QCommandLineParser &parser, AnalysisOptions *options, int capture = 0);
 // How touches are found, for --help.
 QString rangeOptionsNote();
 
@@ -53,16 +58,19 @@ using timestamp::stampMs;
 bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analysis *analysis,
                     const std::function<void(const CaptureFrame &, uint8_t)> &onFrame = {});
 
-// The configuration (readConfiguration over base), the ranges and, when
-// hold, --hold of the parsed command line. -1 when read, else the exit
+// The configuration (readConfiguration over base), the ranges, when hold
+// --hold, and the first --touches of the parsed command line. -1 when read, else the exit
 // status after a one-line error.
 int readAnalysisOptions(const QCommandLineParser &parser, const QString &subcommand, const TuneConfig &base, bool hold,
                         AnalysisOptions *options);
 
 // The capture at path (standard input for "" or "-") analysed with options;
 // -1 when done, else the exit status after a one-line error naming it.
+// touches: the --touches file that options.truth.listed came from, for the
+// error that its clock times need stamps.
 int analyseFile(const QString &path, bool checkSum, const AnalysisOptions &options, Analysis *a,
-                const std::function<void(const CaptureFrame &, uint8_t)> &onFrame = {});
+                const std::function<void(const CaptureFrame &, uint8_t)> &onFrame = {},
+                const QString &touches = QString());
 
 // What stats, replay and verify share: the tuning and truth options read
 // from the parsed command line, then the capture its argument names
@@ -76,6 +84,11 @@ int analyseArguments(const QCommandLineParser &parser, const QString &subcommand
 // done, otherwise the exit code after the help or a one-line error.
 int parseAndAnalyse(QCommandLineParser *parser, const QString &subcommand, const QStringList &args, bool suggest,
                     Analysis *analysis, bool hold = false);
+
+// An output that does not carry the rate (replay's CSV, a --header) still
+// says on standard error when the rate was assumed: "subcommand: 50 frames
+// a second assumed (no time stamps; give the rate with --rate)".
+void noteAssumedRate(const QString &subcommand, const Analysis &analysis);
 
 // The figures in words are the tuning library's, shared with the window.
 using namespace tuning;

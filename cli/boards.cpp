@@ -8,13 +8,25 @@
 
 namespace cli {
 
-int analyseBoards(const QStringList &files, bool checkSum, const AnalysisOptions &options, Boards *boards)
+int boardOptions(const QCommandLineParser &parser, int capture, AnalysisOptions *options)
+{
+    options->truth.listed = tuning::TouchList();
+    return readTouchesOption(parser, options, capture);
+}
+
+int analyseBoards(const QCommandLineParser &parser, const QStringList &files, const AnalysisOptions &options,
+                  Boards *boards)
 {
     if (files.count(QStringLiteral("-")) > 1)
         return fail(QStringLiteral("standard input (-) can be only one of the captures"), ExitUsage);
-    for (const QString &file : files) {
+    for (int i = 0; i < files.size(); ++i) {
+        AnalysisOptions board = options;
+        if (const int bad = boardOptions(parser, i, &board); bad >= 0)
+            return bad;
         auto a = std::make_unique<Analysis>();
-        if (const int bad = analyseFile(file, checkSum, options, a.get()); bad >= 0)
+        if (const int bad = analyseFile(files[i], checkSumWanted(parser), board, a.get(), {},
+                                        parser.values(QStringLiteral("touches")).value(i));
+            bad >= 0)
             return bad;
         boards->push_back(std::move(a));
     }
@@ -37,7 +49,7 @@ int statsBoards(const QCommandLineParser &parser)
         return bad;
     options.suggest = true;
     Boards boards;
-    if (const int bad = analyseBoards(parser.positionalArguments(), checkSumWanted(parser), options, &boards); bad >= 0)
+    if (const int bad = analyseBoards(parser, parser.positionalArguments(), options, &boards); bad >= 0)
         return bad;
     const std::vector<const Analysis *> list = boardList(boards);
     tuning::Design design;

@@ -17,9 +17,15 @@ constexpr int MaxBoards = 64;
 
 using Boards = std::vector<std::unique_ptr<Analysis>>;
 
-// Each of files analysed with options; -1 when all are, else the exit
-// status after a one-line error naming the capture.
-int analyseBoards(const QStringList &files, bool checkSum, const AnalysisOptions &options, Boards *boards);
+// Each of files analysed with options, the i-th --touches of parser going
+// with the i-th file; -1 when all are, else the exit status after a
+// one-line error naming the capture.
+int analyseBoards(const QCommandLineParser &parser, const QStringList &files, const AnalysisOptions &options,
+                  Boards *boards);
+
+// options with the capture-th --touches of parser (none when there are
+// fewer); -1 when read, else the exit status after the error.
+int boardOptions(const QCommandLineParser &parser, int capture, AnalysisOptions *options);
 
 std::vector<const Analysis *> boardList(const Boards &boards);
 

@@ -57,7 +57,7 @@ int limits(const QStringList &args)
         return bad;
     options.suggest = false;
     Boards boards;
-    if (const int bad = analyseBoards(files, checkSumWanted(parser), options, &boards); bad >= 0)
+    if (const int bad = analyseBoards(parser, files, options, &boards); bad >= 0)
         return bad;
     tuning::Limits limits;
     tuning::LimitsRefusal refusal;

@@ -142,6 +142,9 @@ int report(const QStringList &args)
     Analysis a;
     if (!analyseCapture(&input.stream(), options.analysis, &a))
         return fail(input.stream().error());
+    if (a.times.empty() && a.frames && options.analysis.truth.listed.hasClock())
+        return fail(QStringLiteral("%1: names clock times, and %2 has no time stamps")
+                        .arg(parser.value(QStringLiteral("touches")), input.name()));
 
     QStringList verdict;
     if (options.limited) {

@@ -3,6 +3,7 @@
 #include "boards.h"
 #include "commands.h"
 #include "subcommand.h"
+#include "tuning/checktext.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -63,11 +64,14 @@ int stats(const QStringList &args)
     const int analysed = analyseArguments(parser, QStringLiteral("stats"), true, &analysis, {}, true);
     if (analysed >= 0)
         return analysed;
-    const QByteArray text = parser.isSet(QStringLiteral("header")) ? headerText(analysis.suggestedConfig)
+    const QByteArray text = parser.isSet(QStringLiteral("header"))
+        ? (tuning::suggestedHeaderLines(analysis).join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1()
                             : parser.isSet(QStringLiteral("json")) ? analysisJson(analysis)
                                                                    : analysisTable(analysis).toLocal8Bit();
     if (!writeOutput(text))
         return fail(QStringLiteral("standard output: write failed"));
+    if (parser.isSet(QStringLiteral("header")))
+        noteAssumedRate(QStringLiteral("stats"), analysis);
     return ExitOk;
 }
 

@@ -200,14 +200,19 @@ std::vector<BoardSource> fileSources(const QStringList &files, const QStringList
 // (the module replays one capture at a time). -1 when all are judged; a
 // capture file that cannot be read ends the run as bad input (its exit
 // status), a capture read from a port that cannot be is that board's FAIL.
-int judge(const std::vector<BoardSource> &sources, bool fromPorts, bool checkSum, const AnalysisOptions &options,
-          const tuning::Limits &limits, std::vector<tuning::BoardVerdict> *verdicts)
+int judge(const QCommandLineParser &parser, const std::vector<BoardSource> &sources, bool fromPorts,
+          const AnalysisOptions &options, const tuning::Limits &limits, std::vector<tuning::BoardVerdict> *verdicts)
 {
-    for (const BoardSource &s : sources) {
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const BoardSource &s = sources[i];
         tuning::BoardVerdict v;
+        AnalysisOptions board = options;
+        if (const int bad = boardOptions(parser, int(i), &board); bad >= 0)
+            return bad;
         if (s.failure.isEmpty()) {
             Analysis a;
-            const int bad = analyseFile(s.file, checkSum, options, &a);
+            const int bad = analyseFile(s.file, checkSumWanted(parser), board, &a, {},
+                                        parser.values(QStringLiteral("touches")).value(int(i)));
             if (bad >= 0 && !fromPorts)
                 return bad;
             if (bad >= 0)
@@ -282,7 +287,7 @@ int verifyLimits(const QCommandLineParser &parser)
     const std::vector<BoardSource> sources =
         ports.isEmpty() ? fileSources(files, names) : readPorts(parser, seconds, baud, dir.path());
     std::vector<tuning::BoardVerdict> verdicts;
-    if (const int bad = judge(sources, !ports.isEmpty(), checkSumWanted(parser), options, limits, &verdicts); bad >= 0)
+    if (const int bad = judge(parser, sources, !ports.isEmpty(), options, limits, &verdicts); bad >= 0)
         return bad;
     return writeVerdicts(parser, verdicts);
 }

@@ -13,12 +13,12 @@ namespace {
 bool firstWrong(const std::vector<const Analysis *> &boards, const TuneConfig &config, const std::vector<int> &keys,
                 int *board, int *wrongKey, QString *error)
 {
-    std::vector<uint8_t> results;
+    std::vector<uint8_t> results, triggered;
     *board = -1;
     for (size_t b = 0; b < boards.size(); ++b) {
-        if (!replayValues(boards[b]->values, config, &results, error))
+        if (!replayValues(boards[b]->values, config, &results, error, &triggered))
             return false;
-        const std::vector<KeyCheck> checks = checkPresses(config, results, boards[b]->truth);
+        const std::vector<KeyCheck> checks = checkPresses(config, boards[b]->values, results, triggered, boards[b]->truth);
         for (int k : keys) {
             if (!checks[size_t(k)].pressesRight()) {
                 *board = int(b);

@@ -56,7 +56,8 @@ QString boardTitle(const Analysis *a)
     return QFileInfo(a->name).fileName();
 }
 
-QString safeText(const SafeRange &r)
+// The design's range: its ends, each confirmed on every board.
+QString rangeText(const SafeRange &r)
 {
     return r.found() ? QStringLiteral("%1-%2").arg(r.lo).arg(r.hi) : QStringLiteral("-");
 }
@@ -101,7 +102,7 @@ QString boardsTable(const std::vector<const Analysis *> &boards, const Design &d
             const KeyStats &ks = a->keys[size_t(k)];
             replay << (ks.check.clean() ? QStringLiteral("exact") : QStringLiteral("wrong"));
             suggested << (ks.hasSuggestion ? QString::number(ks.suggested) : QStringLiteral("-"));
-            safe << safeText(ks.safe);
+            safe << tuning::safeText(ks.safe);
         }
         rows << replay << suggested << safe;
     }
@@ -122,7 +123,7 @@ QString boardsTable(const std::vector<const Analysis *> &boards, const Design &d
             none << QStringLiteral("  key %1: no suggestion: %2\n").arg(dk.key).arg(dk.reason);
             continue;
         }
-        drows << QStringList{QString::number(dk.key), QString::number(dk.dif), safeText(dk.safe), fixed(dk.margin, 1),
+        drows << QStringList{QString::number(dk.key), QString::number(dk.dif), rangeText(dk.safe), fixed(dk.margin, 1),
                              fixed(dk.quietGuard, 1) + QLatin1Char('/') + fixed(dk.touchGuard, 1),
                              fixed(dk.unseenMargin, 1)};
     }

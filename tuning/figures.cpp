@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "figures.h"
 
+#include "falsepress.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -33,8 +35,56 @@ struct Trend {
     double perMinute = 0; // counts a minute
     double at0 = 0;       // the line at frame 0
     bool measured = false; // told from noise: the capture shows it
+    double limit = NAN;   // the smallest slope told from none, counts a minute
+    double slopeTerm = NAN, countTerm = NAN; // its parts: 3 sd of the slope, a count over the span
+    double minutes = 0;   // the quiet frames' span
     double at(qint64 i, double minutesPerFrame) const { return at0 + perMinute * i * minutesPerFrame; }
 };
+
+// The slope's sd from the means of the quiet values in twenty or more time
+// bins of at least a minute's worth: hum and slow wander that the frames'
+// own scatter hides show in how the means stray from a line.
+double binnedSlopeSd(const Analysis &a, int channel, double minutesPerFrame, double meanT, double span)
+{
+    const double binMinutes = std::min(1.0, span / 20);
+    if (!(binMinutes > 0))
+        return 0;
+    std::vector<long double> sum, count;
+    for (qint64 i = 0; i < a.frames; ++i) {
+        if (!a.truth.quiet[size_t(i)])
+            continue;
+        const size_t b = size_t(i * minutesPerFrame / binMinutes);
+        if (b >= sum.size()) {
+            sum.resize(b + 1, 0);
+            count.resize(b + 1, 0);
+        }
+        sum[b] += a.values.at(i, channel);
+        count[b] += 1;
+    }
+    std::vector<double> t, v;
+    for (size_t b = 0; b < sum.size(); ++b)
+        if (count[b] > 0) {
+            t.push_back((b + 0.5) * binMinutes - meanT);
+            v.push_back(double(sum[b] / count[b]));
+        }
+    if (t.size() < 4)
+        return 0;
+    double stt = 0, stv = 0, sv = 0, tm = 0;
+    for (size_t i = 0; i < t.size(); ++i)
+        tm += t[i] / double(t.size());
+    for (size_t i = 0; i < t.size(); ++i) {
+        stt += (t[i] - tm) * (t[i] - tm);
+        stv += (t[i] - tm) * v[i];
+        sv += v[i];
+    }
+    const double slope = stv / stt, mean = sv / double(v.size());
+    double rss = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const double res = v[i] - mean - slope * (t[i] - tm);
+        rss += res * res;
+    }
+    return std::sqrt(rss / double(t.size() - 2) / stt);
+}
 
 Trend fitTrend(const Analysis &a, int channel, double minutesPerFrame)
 {
@@ -63,6 +113,10 @@ Trend fitTrend(const Analysis &a, int channel, double minutesPerFrame)
     const double slopeSd = residual / double(std::sqrt(ctt));
     const double span = double(std::sqrt(12 * ctt / n)); // minutes the quiet frames spread over
     tr.measured = std::abs(tr.perMinute) > 3 * slopeSd && std::abs(tr.perMinute) * span >= std::max(1.0, residual);
+    tr.minutes = span;
+    tr.slopeTerm = 3 * std::max(slopeSd, binnedSlopeSd(a, channel, minutesPerFrame, double(st / n), span));
+    tr.countTerm = std::max(1.0, residual) / span;
+    tr.limit = std::max(tr.slopeTerm, tr.countTerm);
     return tr;
 }
 
@@ -136,6 +190,11 @@ KeyChannelStats keyChannelStats(const Analysis &a, int k, int channel, const std
         const Trend trend = fitTrend(a, cs.channel, minutesPerFrame);
         if (trend.measured)
             noiseAroundTrend(a, k, trend, minutesPerFrame, &cs);
+        cs.driftLimitPerMinute = trend.limit;
+        cs.driftFitPerMinute = trend.perMinute;
+        cs.driftSlopeTerm = trend.slopeTerm;
+        cs.driftCountTerm = trend.countTerm;
+        cs.driftMinutes = trend.minutes;
         cs.quietMargin = cs.quietMin - cs.trigger;
         cs.quietMarginSd = cs.noiseSd > 0 ? cs.quietMargin / cs.noiseSd : NAN;
     }
@@ -176,6 +235,12 @@ void reachAndRise(const KeyChannelStats &cs, int ref, double holdMinutes, double
 {
     *reach = ref - cs.quietMin;
     *rise = ref - cs.touchedMax;
+    if (holdMinutes > 0 && !std::isfinite(cs.driftPerMinute) && std::isfinite(cs.driftLimitPerMinute)) {
+        // A drift the capture cannot tell from none may be there either way.
+        *reach += cs.driftLimitPerMinute * holdMinutes;
+        *rise -= cs.driftLimitPerMinute * holdMinutes;
+        return;
+    }
     if (holdMinutes <= 0 || !std::isfinite(cs.driftPerMinute))
         return;
     const double later = cs.restAtEnd + cs.driftPerMinute * holdMinutes;
@@ -212,6 +277,15 @@ QString driftReason(const TuneConfig &config, const KeyStats &ks, double holdMin
         keyReachAndRise(config, ks, mid, &reach, &rise);
         (rise - reach >= 2 * kMinMargin ? lo : hi) = mid;
     }
+    if (!std::isfinite(ks.driftPerMinute) && std::isfinite(ks.driftLimitPerMinute))
+        return QStringLiteral("the capture cannot tell a drift below %1 counts a minute from none, and at that drift "
+                              "no level keeps %2 counts on both sides for %3 minutes: the best lasts %4 minutes; a "
+                              "capture of %5 minutes would tell")
+            .arg(ks.driftLimitPerMinute, 0, 'f', 2)
+            .arg(kMinMargin)
+            .arg(holdMinutes, 0, 'f', 0)
+            .arg(lo, 0, 'f', 0)
+            .arg(minutesToTell(ks, ks.driftLimitPerMinute * lo / holdMinutes), 0, 'f', 0);
     return QStringLiteral("at the measured drift of %1 counts a minute no level keeps %2 counts on both sides for "
                           "%3 minutes: the best lasts %4 minutes")
         .arg(ks.driftPerMinute, 0, 'f', 2)
@@ -277,6 +351,22 @@ void keyDrift(KeyStats *ks)
             ks->driftPerMinute = cs.driftPerMinute;
         }
     }
+    if (std::isfinite(ks->driftPerMinute))
+        return;
+    // No drift measured: the worst the capture cannot exclude.
+    for (const KeyChannelStats &cs : ks->channels) {
+        if (!cs.decision || !std::isfinite(cs.driftLimitPerMinute) || cs.quietMin < 0)
+            continue;
+        const double minutes = std::max(0, cs.quietMin - cs.trigger) / cs.driftLimitPerMinute;
+        if (!(minutes >= ks->worstMarginMinutes)) {
+            ks->worstMarginMinutes = minutes;
+            ks->driftLimitPerMinute = cs.driftLimitPerMinute;
+            ks->driftFitPerMinute = cs.driftFitPerMinute;
+            ks->driftSlopeTerm = cs.driftSlopeTerm;
+            ks->driftCountTerm = cs.driftCountTerm;
+            ks->capturedMinutes = cs.driftMinutes;
+        }
+    }
 }
 
 // Per key: its channels' figures and its suggested difference.
@@ -321,6 +411,12 @@ QString refusal(int d, const KeyCheck &c)
         what << QStringLiteral("%1 not reported while another key was held: one key at a time").arg(c.missedJoint);
     if (c.shortPresses)
         what << QStringLiteral("%1 too short").arg(c.shortPresses);
+    if (c.stuck)
+        what << QStringLiteral("%1 stuck").arg(c.stuck);
+    if (c.missedAlone)
+        what << QStringLiteral("%1 not reported: reported only while one of keys 0-3 is triggered").arg(c.missedAlone);
+    if (c.brokeOther)
+        what << QStringLiteral("%1 reports of other keys taken away").arg(c.brokeOther);
     return QStringLiteral("the replay with %1 reports %2 presses for %3 touches (%4)")
         .arg(d)
         .arg(c.presses)
@@ -328,33 +424,150 @@ QString refusal(int d, const KeyCheck &c)
         .arg(what.join(QStringLiteral(", ")));
 }
 
-// The module again with the suggested differences, checked against the
-// touches: a key whose replay does not report each touch exactly once and
-// nothing else loses its suggestion, and the rest are replayed again
-// without it, until every suggestion left passes.
-bool replaySuggested(Analysis *a, QString *error)
+// Of the clean differences of ks, the one with the widest margins on both
+// sides (the smaller of its two worst margins the largest); false when none
+// is clean.
+bool widestClean(const TuneConfig &config, const std::vector<bool> &clean, KeyStats *ks)
+{
+    int best = -1;
+    double bestMargin = -INFINITY;
+    for (int d = 1; d < int(clean.size()); ++d) {
+        if (!clean[size_t(d)])
+            continue;
+        suggestedMargins(config, d, ks);
+        const double m = std::min(ks->suggestedQuietMargin, ks->suggestedTouchMargin);
+        if (m > bestMargin) {
+            bestMargin = m;
+            best = d;
+        }
+    }
+    if (best < 0)
+        return false;
+    ks->suggested = best;
+    suggestedMargins(config, best, ks);
+    return true;
+}
+
+// The least debounce (up to 10) at which key k replays cleanly at the
+// refused difference, the others as in config; 0 when none.
+bool debounceThatCleans(const Analysis &a, const TuneConfig &config, int k, int *debounce, QString *error)
+{
+    *debounce = 0;
+    for (int b = 1; b <= DebounceWhatIf::kDebounces; ++b) {
+        if (b == config.debounce)
+            continue;
+        TuneConfig probe = config;
+        probe.debounce = b;
+        bool exact = false;
+        if (!replayExact(a.values, a.truth, probe, {k}, &exact, error))
+            return false;
+        if (exact) {
+            *debounce = b;
+            return true;
+        }
+    }
+    return true;
+}
+
+// "; no difference replays cleanly at debounce 3; with debounce 5 (5 ms at
+// 1000 frames a second) 37 does".
+QString debounceHint(const Analysis &a, const KeyStats &ks)
+{
+    QString text = QStringLiteral("; no difference replays cleanly at debounce %1").arg(a.config.debounce);
+    if (ks.cleanDebounce > 0)
+        text += QStringLiteral("; with debounce %1 (%2 ms at %3 frames a second) %4 does")
+                    .arg(ks.cleanDebounce)
+                    .arg(ks.cleanDebounce * a.truth.secondsPerFrame * 1000, 0, 'g', 4)
+                    .arg(1 / a.truth.secondsPerFrame, 0, 'g', 5)
+                    .arg(ks.tried);
+    else
+        text += QStringLiteral(", nor at any debounce up to %1").arg(DebounceWhatIf::kDebounces);
+    return text;
+}
+
+// The module again with the suggestions and the given differences of the
+// keys without one, checked against the touches; the keys whose replay is
+// not right lose their suggestion, until every one left passes. True when
+// none was refused.
+bool replayUntilRight(Analysis *a, std::vector<int> *refused, QString *error)
 {
     for (;;) {
         a->suggestedConfig = a->config;
         for (const KeyStats &ks : a->keys)
             if (ks.hasSuggestion)
                 a->suggestedConfig.differences[ks.key] = ks.suggested;
-        if (!replayValues(a->values, a->suggestedConfig, &a->suggestedResults, error))
+        if (!replayValues(a->values, a->suggestedConfig, &a->suggestedResults, error, &a->suggestedTriggered))
             return false;
-        a->suggestedCheck = checkReplay(a->suggestedConfig, a->values, a->suggestedResults, a->truth);
-        bool refused = false;
+        a->suggestedCheck =
+            checkReplay(a->suggestedConfig, a->values, a->suggestedResults, a->truth, a->suggestedTriggered);
+        bool any = false;
         for (KeyStats &ks : a->keys) {
             ks.suggestedCheck = a->suggestedCheck.keys[size_t(ks.key)];
-            if (ks.hasSuggestion && !ks.suggestedCheck.pressesRight()) {
-                ks.hasSuggestion = false;
-                ks.tried = ks.suggested;
+            if (!ks.hasSuggestion || ks.suggestedCheck.pressesRight())
+                continue;
+            any = true;
+            ks.hasSuggestion = false;
+            if (ks.searched) { // a searched value another key's change undid
+                ks.searched = false;
                 ks.noSuggestion = refusal(ks.suggested, ks.suggestedCheck);
-                refused = true;
+                continue;
             }
+            ks.noSuggestion = refusal(ks.suggested, ks.suggestedCheck);
+            ks.tried = ks.suggested;
+            // A lone touch of keys 4-7 is never reported, whatever the
+            // difference or the debounce: nothing to search for.
+            if (!ks.suggestedCheck.missedAlone)
+                refused->push_back(ks.key);
         }
-        if (!refused)
+        if (!any)
             return true;
     }
+}
+
+// For a key whose midway level was refused: every difference replayed, the
+// keys with a suggestion at theirs and the others at the given ones, and
+// the clean one with the widest margins taken; with none, the debounce that
+// would clean the midway level. True when one was found.
+bool searchClean(Analysis *a, KeyStats *ks, QString *error)
+{
+    std::vector<int> judged;
+    for (const KeyStats &o : a->keys)
+        if (o.hasSuggestion)
+            judged.push_back(o.key);
+    std::vector<bool> clean;
+    qint64 replayed = 0;
+    if (!cleanDifferencesOf(a->values, a->truth, a->suggestedConfig, ks->key, judged, &clean, &replayed, error))
+        return false;
+    if (widestClean(a->suggestedConfig, clean, ks)) {
+        ks->hasSuggestion = ks->searched = true;
+        ks->noSuggestion.clear();
+        return true;
+    }
+    ks->suggested = ks->tried;
+    TuneConfig at = a->suggestedConfig;
+    at.differences[ks->key] = ks->tried;
+    if (!debounceThatCleans(*a, at, ks->key, &ks->cleanDebounce, error))
+        return false;
+    ks->noSuggestion += debounceHint(*a, *ks);
+    return true;
+}
+
+// The suggestions checked by replay: the midway levels first; each refused
+// one is then searched for, one key at a time, and whatever is found
+// replayed with the rest again.
+bool replaySuggested(Analysis *a, QString *error)
+{
+    std::vector<int> refused;
+    if (!replayUntilRight(a, &refused, error))
+        return false;
+    for (size_t i = 0; i < refused.size(); ++i) {
+        KeyStats &ks = a->keys[size_t(refused[i])];
+        if (!searchClean(a, &ks, error))
+            return false;
+        if (ks.hasSuggestion && !replayUntilRight(a, &refused, error))
+            return false;
+    }
+    return true;
 }
 
 // The safe range of every suggestion, and the debounce table where the
@@ -386,6 +599,17 @@ double minutesToTrigger(const KeyChannelStats &cs, int trigger)
     return std::max(0.0, margin) / -cs.driftPerMinute;
 }
 
+double minutesToTell(const KeyStats &ks, double perMinute)
+{
+    if (!(perMinute > 0) || !(ks.capturedMinutes > 0))
+        return NAN;
+    // The slope's sd falls with the span to the power 3/2, a count over the
+    // span with the span itself.
+    const double bySlope = ks.capturedMinutes * std::pow(std::max(ks.driftSlopeTerm / perMinute, 1.0), 2.0 / 3);
+    const double byCount = ks.capturedMinutes * std::max(ks.driftCountTerm / perMinute, 1.0);
+    return std::max(bySlope, byCount);
+}
+
 bool Analyser::start(const AnalysisOptions &options, Analysis *a, QString *error)
 {
     m_options = options;
@@ -394,6 +618,7 @@ bool Analyser::start(const AnalysisOptions &options, Analysis *a, QString *error
     a->config = options.config;
     a->values.reset(channels);
     a->results.clear();
+    a->triggered.clear();
     a->times.clear();
     m_stamped = true;
     resetSums(channels);
@@ -418,6 +643,7 @@ uint8_t Analyser::add(const uint16_t *v, qint64 timeMs)
         m_a->times.push_back(timeMs);
     m_a->values.append(v);
     m_a->results.push_back(result);
+    m_a->triggered.push_back(m_replayer.triggered());
     count(v, result);
     return result;
 }
@@ -447,6 +673,7 @@ bool Analyser::analyseStored(const AnalysisOptions &options, Analysis *a, QStrin
         analyser.count(v.data(), a->results[size_t(i)]);
     }
     analyser.m_stamped = qint64(a->times.size()) == a->values.frames();
+    analyser.m_mayReplay = options.suggest;
     return analyser.finish(error);
 }
 
@@ -474,8 +701,12 @@ bool Analyser::finish(QString *error)
         a->times.clear();
     a->truth = findTruth(a->config, a->values, a->times, m_options.truth);
     a->spectra = noiseSpectra(a->config, a->values, a->truth, a->times);
-    a->check = checkReplay(a->config, a->values, a->results, a->truth);
+    if (qint64(a->triggered.size()) != n)
+        a->triggered.clear();
+    a->check = checkReplay(a->config, a->values, a->results, a->truth, a->triggered);
     keyFigures(m_presses, m_options.holdMinutes, a);
+    if (m_mayReplay && !foretellFalsePresses(a, error))
+        return false;
     a->debounce = DebounceWhatIf();
     if (m_options.suggest)
         return replaySuggested(a, error) && whatIf(a, error);

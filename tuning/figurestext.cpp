@@ -2,6 +2,8 @@
 #include "figurestext.h"
 #include "spectrumtext.h"
 
+#include "checktext.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -86,6 +88,13 @@ QString gapsText(const Analysis &a)
 
 QString driftText(const KeyStats &ks)
 {
+    if (!std::isfinite(ks.driftPerMinute) && std::isfinite(ks.driftLimitPerMinute))
+        return QStringLiteral("drift %1 ± %2 counts a minute: %3 cannot tell less than %2; at -%2 the quiet values "
+                              "would reach the trigger level in %4")
+            .arg(ks.driftFitPerMinute, 0, 'f', 2)
+            .arg(ks.driftLimitPerMinute, 0, 'f', 2)
+            .arg(durationText(ks.capturedMinutes * 60))
+            .arg(durationText(ks.worstMarginMinutes * 60));
     if (!std::isfinite(ks.driftPerMinute))
         return QStringLiteral("no drift measured");
     const QString drift = QStringLiteral("drift %1%2 counts a minute")
@@ -93,10 +102,30 @@ QString driftText(const KeyStats &ks)
                               .arg(ks.driftPerMinute, 0, 'f', 2);
     if (!std::isfinite(ks.marginMinutes))
         return drift + QStringLiteral(", away from the trigger");
+    const QString press = std::isfinite(ks.falsePressMinutes)
+                              ? QStringLiteral(", the module would first report a press outside the touches in %1")
+                                    .arg(durationText(ks.falsePressMinutes * 60))
+                              : QString();
     if (ks.marginMinutes <= 0)
-        return drift + QStringLiteral(", the quiet values already reach the trigger level");
+        return drift + QStringLiteral(", the quiet values already reach the trigger level") + press;
     return drift + QStringLiteral(", the quiet values reach the trigger level in %1")
-                       .arg(durationText(ks.marginMinutes * 60));
+                       .arg(durationText(ks.marginMinutes * 60))
+           + press;
+}
+
+// "33-37", or every clean interval where they are several: "33-37, 39,
+// 41-46".
+QString safeText(const SafeRange &safe)
+{
+    if (!safe.found())
+        return QStringLiteral("-");
+    if (safe.sets.size() < 2)
+        return QStringLiteral("%1-%2").arg(safe.lo).arg(safe.hi);
+    QStringList each;
+    for (const auto &set : safe.sets)
+        each << (set.first == set.second ? QString::number(set.first)
+                                          : QStringLiteral("%1-%2").arg(set.first).arg(set.second));
+    return each.join(QStringLiteral(", "));
 }
 
 namespace {
@@ -147,10 +176,21 @@ QString alignedTable(const QVector<QStringList> &rows, int left = 1)
 }
 
 
+// How a suggestion found by replaying every difference was found; "" for
+// the midway level.
+QString searchedText(const KeyStats &ks)
+{
+    if (!ks.searched)
+        return QString();
+    return QStringLiteral("searched: the midway level %1 did not replay cleanly beside the other keys' first "
+                          "suggestions; of the differences that do, the one with the widest margins")
+        .arg(ks.tried);
+}
+
 // Why a key has no suggestion, and which option helps where one does.
 QString noSuggestionText(const KeyStats &ks)
 {
-    return ks.wantsTouchRanges ? ks.noSuggestion + QStringLiteral(" (name them with --touch)") : ks.noSuggestion;
+    return ks.wantsTouchRanges ? ks.noSuggestion + QStringLiteral(" (name them with --touches or --touch)") : ks.noSuggestion;
 }
 
 } // namespace
@@ -205,16 +245,32 @@ QString checkTable(const std::vector<KeyStats> &keys, bool suggested)
     rows << QStringList{QStringLiteral("key"),     QStringLiteral("touches"),  QStringLiteral("presses"),
                         QStringLiteral("outside"), QStringLiteral("repeated"), QStringLiteral("missed"),
                         QStringLiteral("missed, other key held"), QStringLiteral("short"),
-                        QStringLiteral("joint, none reported")};
+                        QStringLiteral("joint, none reported"), QStringLiteral("stuck"),
+                        QStringLiteral("missed, alone"), QStringLiteral("broke other")};
     for (const KeyStats &ks : keys) {
         const KeyCheck &c = suggested ? ks.suggestedCheck : ks.check;
         rows << QStringList{QString::number(ks.key),         QString::number(c.touches),
                             QString::number(c.presses),      QString::number(c.outside),
                             QString::number(c.repeated),     QString::number(c.missed),
                             QString::number(c.missedJoint),  QString::number(c.shortPresses),
-                            QString::number(c.jointNone)};
+                            QString::number(c.jointNone),    QString::number(c.stuck),
+                            QString::number(c.missedAlone),  QString::number(c.brokeOther)};
     }
     return alignedTable(rows);
+}
+
+// The drops of a key neither clearly touched nor quiet, with their frames.
+QString unclearLines(const Analysis &a, const tuning::KeyTruth &kt)
+{
+    QString out;
+    for (const tuning::UnclearDrop &u : kt.unclear)
+        out += QStringLiteral("    unclear drop, frames %1-%2%3: %4\n")
+                   .arg(u.frames.first)
+                   .arg(u.frames.last)
+                   .arg(a.times.empty() ? QString()
+                                        : QStringLiteral(" (%1)").arg(clockText(a.times[size_t(u.frames.first - 1)])))
+                   .arg(u.why);
+    return out;
 }
 
 // The touches found (or named) per key, as spans.
@@ -227,7 +283,7 @@ QString touchesTable(const Analysis &a)
         out += QStringLiteral("  key %1: %2 touches%3\n")
                    .arg(k)
                    .arg(kt.spans.size())
-                   .arg(kt.named ? QStringLiteral(" (named)")
+                   .arg(kt.named || kt.listed ? QStringLiteral(" (named)")
                                  : kt.split ? QString() : QStringLiteral(" (%1)").arg(kt.noSplit));
         QVector<QStringList> rows;
         rows << QStringList{QStringLiteral("first"), QStringLiteral("last"), QStringLiteral("time"),
@@ -244,6 +300,7 @@ QString touchesTable(const Analysis &a)
                 out += QStringLiteral("  ") + line + QLatin1Char('\n');
         if (kt.spans.size() > size_t(kListed))
             out += QStringLiteral("    ... and %1 more\n").arg(kt.spans.size() - kListed);
+        out += unclearLines(a, kt);
     }
     return out;
 }
@@ -291,8 +348,9 @@ QString suggestionsTable(const Analysis &a)
                             ks.hasSuggestion ? margin(ks.suggestedTouchMargin, ks.suggestedTouchMarginSd) : QStringLiteral("-"),
                             QString::number(ks.suggestedCheck.presses),
                             QString::number(ks.suggestedCheck.outside),
-                            ks.safe.found() ? QStringLiteral("%1-%2").arg(ks.safe.lo).arg(ks.safe.hi) : QStringLiteral("-"),
-                            ks.hasSuggestion ? QString() : QStringLiteral("no suggestion: ") + noSuggestionText(ks)};
+                            safeText(ks.safe),
+                            ks.hasSuggestion ? searchedText(ks)
+                                             : QStringLiteral("no suggestion: ") + noSuggestionText(ks)};
     }
     return alignedTable(rows) + QStringLiteral("  --dif %1\n").arg(difs.join(QLatin1Char(',')));
 }
@@ -307,7 +365,10 @@ QString analysisTable(const Analysis &a)
         + QStringLiteral(": %1 frames of %2 channels, %3\n").arg(a.frames).arg(a.channels.size()).arg(rateText(a.truth));
     if (!a.truth.gaps.empty())
         out += gapsText(a) + QLatin1Char('\n');
-    out += QStringLiteral("replayed with %1\n\n").arg(describeConfig(a.config));
+    out += QStringLiteral("replayed with %1\n").arg(describeConfig(a.config));
+    for (const QString &note : configurationLines(a))
+        out += QStringLiteral("configuration: ") + note + QLatin1Char('\n');
+    out += QLatin1Char('\n');
     out += QStringLiteral("Channels\n") + channelsTable(a) + QLatin1Char('\n');
     out += QStringLiteral("Touches (found from each key's decision channels, whatever --dif says)\n") + touchesTable(a)
         + QLatin1Char('\n');
@@ -329,7 +390,8 @@ QString analysisTable(const Analysis &a)
                           "given only where the replay with them reports every touch once and nothing else\n");
     out += suggestionsTable(a);
     out += QStringLiteral("safe: the differences whose replay reports every touch once and nothing else, the other "
-                          "keys at their suggestions\n");
+                          "keys at their suggestions, each replayed; where they are not one interval, every "
+                          "interval\n");
     if (!a.debounce.checks.empty()) {
         out += QStringLiteral("\nDebounce what-if (the given levels replayed with each debounce). The module debounces "
                               "the press but not the release: a longer debounce cannot cure chatter at the lift.\n");
@@ -393,6 +455,7 @@ QJsonObject keyChannelJson(const KeyChannelStats &cs)
     c[QStringLiteral("decision")] = cs.decision;
     c[QStringLiteral("baseline")] = number(cs.baseline);
     c[QStringLiteral("drift_per_minute")] = number(cs.driftPerMinute);
+    c[QStringLiteral("drift_limit_per_minute")] = number(cs.driftLimitPerMinute);
     c[QStringLiteral("noise_sd")] = number(cs.noiseSd);
     c[QStringLiteral("noise_p2p")] = cs.noiseP2p >= 0 ? QJsonValue(cs.noiseP2p) : QJsonValue();
     c[QStringLiteral("signal")] = number(cs.signal);
@@ -413,6 +476,9 @@ QJsonObject checkJson(const KeyCheck &c)
     o[QStringLiteral("missed_other_key_held")] = double(c.missedJoint);
     o[QStringLiteral("short")] = double(c.shortPresses);
     o[QStringLiteral("joint_none")] = double(c.jointNone);
+    o[QStringLiteral("stuck")] = double(c.stuck);
+    o[QStringLiteral("missed_alone")] = double(c.missedAlone);
+    o[QStringLiteral("broke_other")] = double(c.brokeOther);
     return o;
 }
 
@@ -420,7 +486,7 @@ QJsonObject truthJson(const Analysis &a, int key)
 {
     const tuning::KeyTruth &kt = a.truth.keys[size_t(key)];
     QJsonObject o;
-    o[QStringLiteral("named")] = kt.named;
+    o[QStringLiteral("named")] = kt.named || kt.listed;
     o[QStringLiteral("split")] = kt.split;
     if (!kt.split)
         o[QStringLiteral("reason")] = kt.noSplit;
@@ -435,6 +501,15 @@ QJsonObject truthJson(const Analysis &a, int key)
         spans.append(t);
     }
     o[QStringLiteral("spans")] = spans;
+    if (!kt.unclear.empty()) {
+        QJsonArray unclear;
+        for (const tuning::UnclearDrop &u : kt.unclear)
+            unclear.append(QJsonObject{{QStringLiteral("first"), double(u.frames.first)},
+                                       {QStringLiteral("last"), double(u.frames.last)},
+                                       {QStringLiteral("depth"), u.depth},
+                                       {QStringLiteral("why"), u.why}});
+        o[QStringLiteral("unclear")] = unclear;
+    }
     return o;
 }
 
@@ -443,6 +518,9 @@ QJsonObject suggestionJson(const KeyStats &ks)
     QJsonObject s;
     if (ks.hasSuggestion) {
         s[QStringLiteral("dif")] = ks.suggested;
+        s[QStringLiteral("searched")] = ks.searched;
+        if (ks.searched)
+            s[QStringLiteral("midway_dif")] = ks.tried;
         putMargins(&s, ks.suggestedQuietMargin, ks.suggestedQuietMarginSd, ks.suggestedTouchMargin,
                    ks.suggestedTouchMarginSd);
     } else {
@@ -465,6 +543,9 @@ QJsonObject keyJson(const Analysis &a, const KeyStats &ks)
     o[QStringLiteral("check")] = checkJson(ks.check);
     o[QStringLiteral("drift_per_minute")] = number(ks.driftPerMinute);
     o[QStringLiteral("margin_minutes")] = number(ks.marginMinutes);
+    o[QStringLiteral("drift_limit_per_minute")] = number(ks.driftLimitPerMinute);
+    o[QStringLiteral("worst_margin_minutes")] = number(ks.worstMarginMinutes);
+    o[QStringLiteral("false_press_minutes")] = number(ks.falsePressMinutes);
     QJsonArray chs;
     for (const KeyChannelStats &cs : ks.channels)
         chs.append(keyChannelJson(cs));
@@ -474,6 +555,10 @@ QJsonObject keyJson(const Analysis &a, const KeyStats &ks)
     if (size_t(ks.key) < a.spectra.size())
         o[QStringLiteral("spectrum")] = spectrumJson(a.spectra[size_t(ks.key)]);
     o[QStringLiteral("safe_dif")] = ks.safe.found() ? QJsonValue(QJsonArray{ks.safe.lo, ks.safe.hi}) : QJsonValue();
+    QJsonArray sets;
+    for (const auto &set : ks.safe.sets)
+        sets.append(QJsonArray{set.first, set.second});
+    o[QStringLiteral("safe_dif_sets")] = ks.safe.found() ? QJsonValue(sets) : QJsonValue();
     return o;
 }
 
@@ -518,6 +603,10 @@ QByteArray analysisJson(const Analysis &a)
         keys.append(keyJson(a, ks));
     root[QStringLiteral("keys")] = keys;
     root[QStringLiteral("debounce_whatif")] = debounceJson(a);
+    QJsonArray notes;
+    for (const ConfigNote &n : configurationNotes(a))
+        notes.append(QJsonObject{{QStringLiteral("key"), n.key}, {QStringLiteral("text"), n.text}});
+    root[QStringLiteral("configuration_notes")] = notes;
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

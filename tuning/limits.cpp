@@ -528,7 +528,8 @@ BoardVerdict checkLimits(const Analysis &a, const Limits &limits)
         LimitCheck replay;
         replay.name = QStringLiteral("replay");
         const KeyCheck &c = ks.check;
-        replay.value = double(c.outside + c.repeated + c.missed + c.missedJoint + c.shortPresses + c.jointNone);
+        replay.value = double(c.outside + c.repeated + c.missed + c.missedJoint + c.missedAlone + c.shortPresses
+                              + c.jointNone + c.brokeOther + c.unclear);
         replay.max = 0;
         replay.pass = c.clean();
         kv.checks.push_back(replay);

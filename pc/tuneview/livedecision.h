@@ -89,6 +89,10 @@ public:
         m_rate = framesPerSecond;
         m_rateFrom = from;
     }
+    // The touches the engineer names (marked or loaded), which the figures
+    // rest on; empty for the touches the values show.
+    void setTouchList(const tuning::TouchList &list) { m_touchList = list; }
+    const tuning::TouchList &touchList() const { return m_touchList; }
     // Figures over the decided frames of the last seconds; the module is
     // left alone, so this may run while capturing. No suggestion.
     bool recentFigures(double seconds, tuning::Analysis *a, QString *error) const;
@@ -129,6 +133,7 @@ private:
     std::vector<qint64> m_times;
     bool m_stamped = true;
     std::vector<uint8_t> m_results;
+    std::vector<uint8_t> m_triggered; // the decision's trigger word of each frame
     std::vector<TouchChange> m_changes;
     std::vector<uint16_t> m_frame;
     qint64 m_decided = 0;
@@ -136,6 +141,7 @@ private:
     double m_rate = 50;
     tuning::TruthOptions::RateFrom m_rateFrom = tuning::TruthOptions::Assumed;
     QString m_name;
+    tuning::TouchList m_touchList;
     QTimer m_pieces;
     QThread *m_worker = nullptr;
     bool m_wholeAgain = false;
