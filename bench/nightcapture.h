@@ -7,7 +7,7 @@
 // programs in the build folder, never in the sources. Also the least a
 // reader of it must do, which the night's ratios are taken against.
 
-#include "core/hextext.h"
+#include "core/stamp.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -103,7 +103,7 @@ inline QString path()
         }
         char stamp[24];
         writeStamp(stamp, k++);
-        buf.append(" | ").append(stamp, kTimeStampLength).append("\r\n");
+        buf.append(" | ").append(stamp, timestamp::kTimeStampLength).append("\r\n");
         i += len;
         if (buf.size() > (1 << 22) - 4096) {
             out.write(buf);

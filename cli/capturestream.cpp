@@ -14,7 +14,7 @@
 namespace cli {
 
 CaptureStream::CaptureStream(QIODevice *device, const QString &name, bool wantTime)
-    : m_in(device, PieceBytes), m_name(name), m_wantTime(wantTime)
+    : m_in(device, capturefile::kPieceBytes), m_name(name), m_wantTime(wantTime)
 {
 }
 
@@ -37,7 +37,7 @@ bool CaptureStream::failFile(const QString &reason)
     return false;
 }
 
-// The bytes of the next piece: whole lines up to at least PieceBytes, or
+// The bytes of the next piece: whole lines up to at least kPieceBytes, or
 // the rest of the text. The text ends at the first zero byte.
 bool CaptureStream::readPiece(QByteArray *piece, bool *last)
 {
@@ -54,9 +54,9 @@ bool CaptureStream::readPiece(QByteArray *piece, bool *last)
             *last = true;
             break;
         }
-        if (bytes.size() >= PieceBytes) {
+        if (bytes.size() >= capturefile::kPieceBytes) {
             const int end = bytes.lastIndexOf('\n');
-            if (end >= 0 && bytes.size() - end - 1 <= capturefile::MaxLineBytes) {
+            if (end >= 0 && bytes.size() - end - 1 <= capturefile::kMaxLineBytes) {
                 m_carry = bytes.mid(end + 1);
                 bytes.truncate(end + 1);
                 break;
@@ -122,11 +122,11 @@ const capturefile::CaptureReader &CaptureStream::pieceReader()
 bool CaptureStream::refuseLongLine()
 {
     // A line has at least as many bytes as characters.
-    if (m_longestBytes <= capturefile::MaxLineLength || pieceReader().longestLineLength() <= capturefile::MaxLineLength)
+    if (m_longestBytes <= capturefile::kMaxLineLength || pieceReader().longestLineLength() <= capturefile::kMaxLineLength)
         return true;
     return fail(m_lineBase + pieceReader().longestLineIndex() + 1,
                 QStringLiteral("format error (3): the line is longer than %1 characters")
-                    .arg(capturefile::MaxLineLength));
+                    .arg(capturefile::kMaxLineLength));
 }
 
 bool CaptureStream::startFile()
@@ -247,7 +247,7 @@ bool CaptureStream::quickLine(const char *p, int n, CaptureFrame *frame)
 {
     const int size = framecutter::frameLength(m_values);
     const int hexEnd = 3 * size - 1;
-    if (n != (m_stamped ? hexEnd + 3 + kTimeStampLength : hexEnd))
+    if (n != (m_stamped ? hexEnd + 3 + timestamp::kTimeStampLength : hexEnd))
         return false;
     QByteArray &bytes = frame->bytes;
     if (bytes.size() != size)
@@ -303,10 +303,10 @@ bool CaptureStream::quickLine(const char *p, int n, CaptureFrame *frame)
         frame->time.clear();
         return true;
     }
-    if (frame->time.size() != kTimeStampLength)
-        frame->time.resize(kTimeStampLength);
+    if (frame->time.size() != timestamp::kTimeStampLength)
+        frame->time.resize(timestamp::kTimeStampLength);
     QChar *time = frame->time.data();
-    for (int i = 0; i < kTimeStampLength; ++i)
+    for (int i = 0; i < timestamp::kTimeStampLength; ++i)
         time[i] = QChar(ushort(uchar(s[i])));
     return true;
 }
@@ -343,7 +343,7 @@ bool CaptureStream::readText(qint64 line, const QChar *p, int n, CaptureFrame *f
         return fail(line, QStringLiteral("empty line"));
     QByteArray &bytes = frame->bytes;
     bytes.resize(n / 3 + 1);
-    const int stamp = frame::timeStampStart(p, n); // where the time stamp's text starts
+    const int stamp = timestamp::timeStampStart(p, n); // where the time stamp's text starts
     const int end = stamp < 0 ? n : stamp - 3;           // where the frame's bytes end
     int count = 0;
     for (int i = 0;;) {
@@ -363,8 +363,8 @@ bool CaptureStream::readText(qint64 line, const QChar *p, int n, CaptureFrame *f
         i = j + 1;
     }
     bytes.resize(count);
-    if (stamp >= 0 && !hasTimeStampShape(p + stamp, n - stamp))
-        return fail(line, QStringLiteral("time stamp '%1' is not %2").arg(shown(p + stamp, n - stamp), QLatin1String(kTimeStampFormat)));
+    if (stamp >= 0 && !timestamp::hasTimeStampShape(p + stamp, n - stamp))
+        return fail(line, QStringLiteral("time stamp '%1' is not %2").arg(shown(p + stamp, n - stamp), QLatin1String(timestamp::kTimeStampFormat)));
     // A stamp of the right shape may still name no moment (2024-02-30):
     // taken as it is, it would drop every stamp from the figures.
     frame->timeMs = stamp >= 0 ? timestamp::stampMs(p + stamp, n - stamp) : -1;
@@ -391,10 +391,10 @@ bool CaptureStream::checkFrame(qint64 line, const QByteArray &bytes)
     if (uchar(bytes[0]) != framecutter::kSync1 || uchar(bytes[1]) != framecutter::kSync2)
         return fail(line, QStringLiteral("the frame does not start with AA 55"));
     const int values = frame::channelCount(bytes);
-    if (values < 0 || values > capturefile::MaxChannels)
+    if (values < 0 || values > capturefile::kMaxChannels)
         return fail(line, QStringLiteral("the count byte says %1 values; a frame carries at most %2")
                               .arg(quint8(bytes[2]))
-                              .arg(capturefile::MaxChannels));
+                              .arg(capturefile::kMaxChannels));
     if (size != framecutter::frameLength(values)) {
         if ((size - framecutter::frameLength(0)) % 2 == 0)
             return fail(line, QStringLiteral("the count byte says %1 values, the line carries %2")
@@ -426,10 +426,10 @@ bool frameValues(const QByteArray &bytes, quint16 *values, int *count, QString *
         *reason = QStringLiteral("the line spells %1 bytes, too few for a frame").arg(bytes.size());
         return false;
     }
-    if (n < 0 || n > capturefile::MaxChannels) {
+    if (n < 0 || n > capturefile::kMaxChannels) {
         *reason = QStringLiteral("count byte %1 names more than %2 channels")
                       .arg(quint8(bytes.at(2)))
-                      .arg(capturefile::MaxChannels);
+                      .arg(capturefile::kMaxChannels);
         return false;
     }
     if (bytes.size() < 2 * n + 4) {

@@ -3,6 +3,7 @@
 // What every subcommand shares: one-line errors, reading a file or standard
 // input, writing standard output.
 
+#include "core/capturefile.h"
 #include "core/savefile.h"
 
 #include <QByteArray>
@@ -97,7 +98,7 @@ public:
     void append(const QByteArray &bytes)
     {
         m_bytes += bytes;
-        if (m_bytes.size() >= (1 << 20))
+        if (m_bytes.size() >= capturefile::kPieceBytes)
             flush();
     }
     void append(const char *text) { append(QByteArray::fromRawData(text, int(qstrlen(text)))); }

@@ -115,7 +115,9 @@ bool CaptureLoader::scan(QIODevice *file, const QString &name, capturefile::Capt
 bool CaptureLoader::appendLines(QIODevice *file, const capturefile::CaptureScan &scan)
 {
     skippedLines = capturefile::SkippedLines();
-    capturefile::CapturePieces pieces(file, kPieceBytes);
+    // The piece, its text and the next one's bytes are held at once on top
+    // of the capture.
+    capturefile::CapturePieces pieces(file, capturefile::kPieceBytes);
     QString piece;
     while (pieces.next(&piece)) {
         if (!appendPiece(piece, pieces.atLast(), scan))

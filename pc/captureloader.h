@@ -29,9 +29,6 @@ class CaptureLoader : public QObject
 public:
     // Lines between two progress signals.
     static constexpr int kProgressLines = 10000;
-    // Bytes of the file decoded at a time in the second pass: the piece, its
-    // text and the next one's bytes are held at once on top of the capture.
-    static constexpr int kPieceBytes = 1 << 20;
 
     explicit CaptureLoader(QObject *parent = nullptr);
 

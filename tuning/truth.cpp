@@ -135,14 +135,14 @@ std::vector<TouchSpan> spansBelow(const std::vector<int> &y, double enter, doubl
             TouchSpan s;
             s.first = start + 1;
             s.last = i;
-            if (!spans.empty() && s.first - spans.back().last - 1 < t.frames(TruthTimes::MergeGap))
+            if (!spans.empty() && s.first - spans.back().last - 1 < t.frames(TruthTimes::kMergeGap))
                 spans.back().last = s.last;
             else
                 spans.push_back(s);
             start = -1;
         }
     }
-    const qint64 minFrames = t.frames(TruthTimes::MinTouch);
+    const qint64 minFrames = t.frames(TruthTimes::kMinTouch);
     spans.erase(std::remove_if(spans.begin(), spans.end(),
                                [&](const TouchSpan &s) { return s.last - s.first + 1 < minFrames; }),
                 spans.end());
@@ -201,7 +201,7 @@ KeyTruth findKeyTouches(std::vector<int> y, double channels, const Truth &t)
     }
     // Blocks of many frames too, so that a rate taken too low still gives
     // each block more quiet frames than touched ones.
-    subtractRest(&y, std::max<qint64>(t.frames(TruthTimes::BaselineBlock), 4096));
+    subtractRest(&y, std::max<qint64>(t.frames(TruthTimes::kBaselineBlock), 4096));
     const Histogram h(y);
     const int cut = h.split();
     double qMedian = 0, qSd = 0, tMedian = 0, tSd = 0;
@@ -223,7 +223,7 @@ KeyTruth findKeyTouches(std::vector<int> y, double channels, const Truth &t)
     kt.spans = spansBelow(y, mid - depth / 6, mid + depth / 6, t);
     if (kt.spans.empty()) {
         kt.split = false;
-        kt.noSplit = QStringLiteral("no dip of the values lasts %1 s").arg(TruthTimes::MinTouch);
+        kt.noSplit = QStringLiteral("no dip of the values lasts %1 s").arg(TruthTimes::kMinTouch);
         return kt;
     }
     // A landing or lift lies beyond a spread of the noise from either
@@ -397,7 +397,7 @@ Truth findTruth(const TuneConfig &config, const ValueStore &values, const std::v
     Truth t;
     const qint64 n = values.frames();
     t.secondsPerFrame = secondsPerFrame(times, options, &t);
-    t.guardFrames = t.frames(TruthTimes::Guard);
+    t.guardFrames = t.frames(TruthTimes::kGuard);
 
     uint8_t namedKeys = 0;
     const std::vector<uint8_t> named = namedTouchFrames(options, times, n, &namedKeys);

@@ -67,10 +67,10 @@ struct TimeGap {
 
 // Lengths that tell a touch from noise, in seconds.
 struct TruthTimes {
-    static constexpr double Guard = 0.05;     // landing or lift, either side of a touch's edge
-    static constexpr double MinTouch = 0.15;  // shorter dips are noise
-    static constexpr double MergeGap = 0.1;   // shorter rises inside a touch are noise
-    static constexpr double BaselineBlock = 30; // the rest level is followed block by block
+    static constexpr double kGuard = 0.05;     // landing or lift, either side of a touch's edge
+    static constexpr double kMinTouch = 0.15;  // shorter dips are noise
+    static constexpr double kMergeGap = 0.1;   // shorter rises inside a touch are noise
+    static constexpr double kBaselineBlock = 30; // the rest level is followed block by block
 };
 
 struct TouchSpan {

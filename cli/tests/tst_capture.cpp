@@ -35,9 +35,7 @@ QByteArray referenceFile(const QVector<QByteArray> &frames)
     QVector<QString> lines;
     for (const QByteArray &f : frames)
         lines.append(frameText(f, false));
-    QByteArray bytes;
-    capturefile::captureFileBytes(lines, &bytes);
-    return bytes;
+    return capturefile::captureBytes(lines);
 }
 
 QByteArray readAll(const QString &path)

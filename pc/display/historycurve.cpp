@@ -4,17 +4,17 @@
 #include <cmath>
 
 HistoryCurve::HistoryCurve(const QList<quint16> &series)
-    : series(&series)
+    : m_series(&series)
 {
     const int n = series.size();
     const auto toBlock = [](const Extremes &e, int first) {
         return Block{e.min, e.max, quint8(e.minAt - first), quint8(e.maxAt - first)};
     };
-    fine.resize(n >> kFineShift);
-    for (int b = 0; b < fine.size(); ++b) {
+    m_fine.resize(n >> kFineShift);
+    for (int b = 0; b < m_fine.size(); ++b) {
         // The one pass over every sample: kept to plain comparisons.
         const int first = b << kFineShift;
-        Block &block = fine[b];
+        Block &block = m_fine[b];
         block = Block{series.at(first), series.at(first), 0, 0};
         for (int k = 1; k < (1 << kFineShift); ++k) {
             const quint16 value = series.at(first + k);
@@ -29,17 +29,17 @@ HistoryCurve::HistoryCurve(const QList<quint16> &series)
         }
     }
     const int perCoarse = 1 << (kCoarseShift - kFineShift);
-    coarse.reserve(n >> kCoarseShift);
+    m_coarse.reserve(n >> kCoarseShift);
     for (int b = 0; b < (n >> kCoarseShift); ++b) {
         Extremes e;
         for (int f = b * perCoarse; f < (b + 1) * perCoarse; ++f)
-            e.take(blockExtremes(fine, kFineShift, f));
-        coarse.append(toBlock(e, b << kCoarseShift));
+            e.take(blockExtremes(m_fine, kFineShift, f));
+        m_coarse.append(toBlock(e, b << kCoarseShift));
     }
-    envelopeStep = qMax(1, int((qint64(n) + kEnvelopeBuckets - 1) / kEnvelopeBuckets));
-    envelope.reserve((n + envelopeStep - 1) / envelopeStep);
-    for (qint64 from = 0; from < n; from += envelopeStep)
-        envelope.append(extremes(int(from), int(qMin<qint64>(n, from + envelopeStep))));
+    m_envelopeStep = qMax(1, int((qint64(n) + kEnvelopeBuckets - 1) / kEnvelopeBuckets));
+    m_envelope.reserve((n + m_envelopeStep - 1) / m_envelopeStep);
+    for (qint64 from = 0; from < n; from += m_envelopeStep)
+        m_envelope.append(extremes(int(from), int(qMin<qint64>(n, from + m_envelopeStep))));
 }
 
 HistoryCurve::Extremes HistoryCurve::blockExtremes(const QVector<Block> &level, int shift, int index) const
@@ -63,23 +63,23 @@ HistoryCurve::Extremes HistoryCurve::extremes(int from, int to) const
     Extremes e;
     int i = from;
     for (; i < to && (i & (fineSize - 1)) != 0; ++i)
-        e.take(series->at(i), i);
+        e.take(m_series->at(i), i);
     for (; to - i >= fineSize && (i & (coarseSize - 1)) != 0; i += fineSize)
-        e.take(blockExtremes(fine, kFineShift, i >> kFineShift));
+        e.take(blockExtremes(m_fine, kFineShift, i >> kFineShift));
     for (; to - i >= coarseSize; i += coarseSize)
-        e.take(blockExtremes(coarse, kCoarseShift, i >> kCoarseShift));
+        e.take(blockExtremes(m_coarse, kCoarseShift, i >> kCoarseShift));
     for (; to - i >= fineSize; i += fineSize)
-        e.take(blockExtremes(fine, kFineShift, i >> kFineShift));
+        e.take(blockExtremes(m_fine, kFineShift, i >> kFineShift));
     for (; i < to; ++i)
-        e.take(series->at(i), i);
+        e.take(m_series->at(i), i);
     return e;
 }
 
 class HistoryCurve::Writer
 {
 public:
-    Writer(QVector<QCPGraphData> *out, int room)
-        : out(out)
+    Writer(QVector<QCPGraphData> *points, int room)
+        : out(points)
     {
         out->resize(qMax(1, room));
         begin = next = out->data();
@@ -131,7 +131,7 @@ void HistoryCurve::writeExtremes(const Extremes &e, Writer &out)
 void HistoryCurve::writeSamples(int from, int to, Writer &out) const
 {
     for (int j = from; j < to; ++j)
-        out.point(j, series->at(j));
+        out.point(j, m_series->at(j));
 }
 
 void HistoryCurve::writeColumns(int first, int end, double lower, double upper, int pixels, Writer &out) const
@@ -143,27 +143,27 @@ void HistoryCurve::writeColumns(int first, int end, double lower, double upper, 
         const int column = int((j - lower) / span * pixels);
         const double columnEnd = double(column + 1) / pixels * span + lower;
         const int stop = qBound(j + 1, int(std::ceil(columnEnd)), end);
-        out.point(j, series->at(j));
+        out.point(j, m_series->at(j));
         writeExtremes(extremes(j, stop), out);
-        out.point(stop - 1, series->at(stop - 1));
+        out.point(stop - 1, m_series->at(stop - 1));
         j = stop;
     }
 }
 
 void HistoryCurve::writeEnvelopeBefore(int from, Writer &out) const
 {
-    const int whole = from / envelopeStep;
+    const int whole = from / m_envelopeStep;
     for (int b = 0; b < whole; ++b)
-        writeExtremes(envelope.at(b), out);
-    writeExtremes(extremes(whole * envelopeStep, from), out);
+        writeExtremes(m_envelope.at(b), out);
+    writeExtremes(extremes(whole * m_envelopeStep, from), out);
 }
 
 void HistoryCurve::writeEnvelopeFrom(int from, Writer &out) const
 {
-    const int next = int((qint64(from) + envelopeStep - 1) / envelopeStep);
-    writeExtremes(extremes(from, int(qMin<qint64>(size(), qint64(next) * envelopeStep))), out);
-    for (int b = next; b < envelope.size(); ++b)
-        writeExtremes(envelope.at(b), out);
+    const int next = int((qint64(from) + m_envelopeStep - 1) / m_envelopeStep);
+    writeExtremes(extremes(from, int(qMin<qint64>(size(), qint64(next) * m_envelopeStep))), out);
+    for (int b = next; b < m_envelope.size(); ++b)
+        writeExtremes(m_envelope.at(b), out);
 }
 
 QVector<QCPGraphData> HistoryCurve::points(double lower, double upper, int pixels) const
@@ -184,19 +184,19 @@ QVector<QCPGraphData> HistoryCurve::points(double lower, double upper, int pixel
     const int from = qMax(0, first - 1);
     const int to = qMin(n, end + 1);
     const bool exact = !((upper - lower) / pixels > 2); // also NaN
-    Writer out(&points, 2 * envelope.size() + (exact ? to - from : 4 * pixels) + 16);
-    out.point(0, series->at(0));
+    Writer out(&points, 2 * m_envelope.size() + (exact ? to - from : 4 * pixels) + 16);
+    out.point(0, m_series->at(0));
     writeEnvelopeBefore(from, out);
-    out.point(from, series->at(from));
+    out.point(from, m_series->at(from));
     if (exact) {
         writeSamples(from, to, out);
     } else {
         writeColumns(first, end, lower, upper, pixels, out);
         if (end < n)
-            out.point(end, series->at(end));
+            out.point(end, m_series->at(end));
     }
     writeEnvelopeFrom(to, out);
-    out.point(n - 1, series->at(n - 1));
+    out.point(n - 1, m_series->at(n - 1));
     out.finish();
     return points;
 }

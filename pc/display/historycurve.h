@@ -23,7 +23,7 @@ public:
     // here, once (a pass over the series).
     explicit HistoryCurve(const QList<quint16> &series);
 
-    int size() const { return series->size(); }
+    int size() const { return m_series->size(); }
 
     // The points, keys ascending, a graph needs to draw keys lower … upper
     // across pixels columns (the key axis' range and its width in pixels):
@@ -95,10 +95,10 @@ private:
     // The rest of the envelope's bucket holding from, then the buckets after.
     void writeEnvelopeFrom(int from, Writer &out) const;
 
-    const QList<quint16> *series;
-    QVector<Block> fine;
-    QVector<Block> coarse;
+    const QList<quint16> *m_series;
+    QVector<Block> m_fine;
+    QVector<Block> m_coarse;
     // Samples per envelope bucket, and each bucket's extremes.
-    int envelopeStep = 1;
-    QVector<Extremes> envelope;
+    int m_envelopeStep = 1;
+    QVector<Extremes> m_envelope;
 };

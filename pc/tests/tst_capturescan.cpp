@@ -145,7 +145,7 @@ void TestCaptureScan::piecesJoinToText()
     QString piece;
     while (pieces.next(&piece))
         got << piece;
-    QVERIFY(got.size() > 1 || bytes.size() < 4 * capturefile::MaxLineBytes);
+    QVERIFY(got.size() > 1 || bytes.size() < 4 * capturefile::kMaxLineBytes);
     QVERIFY(pieces.status().ok());
     QVERIFY(pieces.atLast());
     const QString text = capturefile::captureText(bytes);

@@ -4,7 +4,7 @@
 // was and leaves nothing beside it; with room it replaces the file whole.
 // The save unit itself: links, devices and permissions.
 
-#include "capturedialogs.h"
+#include "core/capturefile.h"
 #include "fulldisk.h"
 #include "core/savefile.h"
 #include "tuningexport.h"
@@ -65,7 +65,7 @@ void TestSaveFile::fullDisk_data()
     QTest::addColumn<QString>("prefix"); // of the warning, before "NAME: reason"
     QTest::newRow("the save unit") << Save([](const QString &p) { return savefile::save(p, QByteArray(9000, 'n')); })
                                    << QString();
-    QTest::newRow("保存 (capture)") << Save([](const QString &p) { return capturedialogs::writeLines(p, longCapture()); })
+    QTest::newRow("保存 (capture)") << Save([](const QString &p) { return capturefile::saveCapture(p, longCapture()); })
                                   << QStringLiteral("Can not write file ");
     QTest::newRow("保存配置") << Save([](const QString &p) {
         return tuningexport::writeConfig(p, tuning::TuneConfig::moduleDefaults());

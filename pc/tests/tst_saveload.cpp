@@ -12,7 +12,8 @@
 #include "windowtest.h"
 
 #include <QCheckBox>
-#include <QDesktopWidget>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -183,7 +184,7 @@ void TestSaveLoad::loadingWidgetShape()
     QCOMPARE(lw.windowModality(), Qt::ApplicationModal);
     QCOMPARE(lw.minimumSize(), QSize(450, 100));
     QCOMPARE(lw.maximumSize(), QSize(450, 100));
-    const QRect screen = QApplication::desktop()->screenGeometry(0);
+    const QRect screen = QGuiApplication::screens().value(0)->geometry();
     QCOMPARE(lw.pos(), QPoint((screen.width() - 450) / 2, (screen.height() - 100) / 2));
 
     lw.setText(QStringLiteral("Reading x ..."));
@@ -456,10 +457,10 @@ void TestSaveLoad::refusedFiles_data()
     QTest::newRow("10 MB word in the first line")
         << QByteArray("AA 55 01 00 01 ") + word + "\r\n" << P + "%1 格式不正确(3) 第1行过长" + EndP << false << QString();
     QTest::newRow("long line further down")
-        << crlf(frames(4, 2)) + QByteArray(capturefile::MaxLineLength + 1, ' ') + "\r\n" + crlf(frames(2, 2))
+        << crlf(frames(4, 2)) + QByteArray(capturefile::kMaxLineLength + 1, ' ') + "\r\n" + crlf(frames(2, 2))
         << P + "%1 格式不正确(3) 第5行过长" + EndP << false << QString();
     QTest::newRow("long last line without line end")
-        << crlf(frames(2, 2)) + QByteArray(capturefile::MaxLineLength + 1, ' ')
+        << crlf(frames(2, 2)) + QByteArray(capturefile::kMaxLineLength + 1, ' ')
         << P + "%1 格式不正确(3) 第3行过长" + EndP << false << QString();
     // Lines ended by LF alone are one long line to the window, as ever; the
     // status line says why and what to do.
