@@ -22,6 +22,7 @@
 //                                          whole night / the minimal reader
 // BENCH_NIGHT_PARTS=read,stats,window,keyview picks parts.
 
+#include "captureloader.h"
 #include "childrun.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
@@ -107,6 +108,9 @@ bool load(MainWindow &window, const QString &path, qint64 *wallNs)
     op.answers = QStringList{path};
     op.afterAccept = [&] { clock.start(); };
     auto *figures = window.findChild<tuneview::LiveFigures *>();
+    qint64 readNs = 0;
+    if (auto *loader = window.findChild<CaptureLoader *>())
+        QObject::connect(loader, &CaptureLoader::finished, [&] { readNs = clock.nsecsElapsed(); });
     QEventLoop figured;
     bool whole = false;
     QObject::connect(figures, &tuneview::LiveFigures::figures, &figured, [&](bool isWhole) {
@@ -122,6 +126,7 @@ bool load(MainWindow &window, const QString &path, qint64 *wallNs)
     }
     QCoreApplication::processEvents();
     *wallNs = clock.nsecsElapsed();
+    std::fprintf(stderr, "window: every line read after %.2f s\n", readNs / 1e9);
     return op.boxes.isEmpty() && whole;
 }
 

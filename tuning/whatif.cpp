@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "whatif.h"
 
+#include "replayjobs.h"
+
 namespace tuning {
 
 namespace {
@@ -93,16 +95,45 @@ bool findEdges(const ValueStore &values, const Truth &truth, const TuneConfig &c
         (*edges)[size_t(k)] = {down ? -1 : 256, config.differences[k]};
     if (!closeEdges(values, truth, config, keys, {}, edges, error))
         return false;
-    for (int k : keys) {
-        bool holds = false;
-        if (!edgeHolds(values, truth, config, keys, k, (*edges)[size_t(k)], &holds, error))
-            return false;
-        if (holds)
-            continue;
-        (*edges)[size_t(k)] = {down ? -1 : 256, config.differences[k]};
-        if (!closeEdges(values, truth, config, {k}, keys, edges, error))
-            return false;
-    }
+    // Each key's edge is confirmed on its own replays, all keys at once; a
+    // key searched again below changes no other key's confirmation.
+    std::vector<std::vector<uint8_t>> held;
+    const bool confirmed = runReplayJobs(
+        int(keys.size()),
+        [&](int job, std::vector<uint8_t> *answer, QString *why) {
+            const int k = keys[size_t(job)];
+            bool holds = false;
+            if (!edgeHolds(values, truth, config, keys, k, (*edges)[size_t(k)], &holds, why))
+                return false;
+            *answer = {uint8_t(holds ? 1 : 0)};
+            return true;
+        },
+        &held, error);
+    if (!confirmed)
+        return false;
+    // A key whose edge does not hold is searched again alone, the others
+    // as in config: each search its own, all at once.
+    std::vector<int> again;
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (held[i] != std::vector<uint8_t>{1})
+            again.push_back(keys[i]);
+    std::vector<std::vector<uint8_t>> searched;
+    const bool ok = runReplayJobs(
+        int(again.size()),
+        [&](int job, std::vector<uint8_t> *answer, QString *why) {
+            const int k = again[size_t(job)];
+            std::vector<Edge> alone = *edges;
+            alone[size_t(k)] = {down ? -1 : 256, config.differences[k]};
+            if (!closeEdges(values, truth, config, {k}, keys, &alone, why))
+                return false;
+            *answer = answerBytes(std::vector<Edge>{alone[size_t(k)]});
+            return true;
+        },
+        &searched, error);
+    if (!ok)
+        return false;
+    for (size_t j = 0; j < again.size(); ++j)
+        (*edges)[size_t(again[j])] = answerValues<Edge>(searched[j]).at(0);
     return true;
 }
 
@@ -114,10 +145,22 @@ bool safeRanges(const ValueStore &values, const Truth &truth, const TuneConfig &
     ranges->assign(size_t(config.keys), SafeRange());
     if (start.empty())
         return true;
-    std::vector<Edge> low, high;
-    if (!findEdges(values, truth, config, start, true, &low, error)
-        || !findEdges(values, truth, config, start, false, &high, error))
+    // The lower and the upper edges are searched apart, each on its own.
+    std::vector<std::vector<uint8_t>> answers;
+    const bool found = runReplayJobs(
+        2,
+        [&](int job, std::vector<uint8_t> *answer, QString *why) {
+            std::vector<Edge> edges;
+            if (!findEdges(values, truth, config, start, job == 0, &edges, why))
+                return false;
+            *answer = answerBytes(edges);
+            return true;
+        },
+        &answers, error);
+    if (!found)
         return false;
+    const std::vector<Edge> low = answerValues<Edge>(answers[0]);
+    const std::vector<Edge> high = answerValues<Edge>(answers[1]);
     for (int k : start)
         (*ranges)[size_t(k)] = {low[size_t(k)].good, high[size_t(k)].good};
     return true;
@@ -126,14 +169,22 @@ bool safeRanges(const ValueStore &values, const Truth &truth, const TuneConfig &
 bool debounceWhatIf(const ValueStore &values, const Truth &truth, const TuneConfig &config, DebounceWhatIf *out,
                     QString *error)
 {
-    std::vector<uint8_t> results;
     out->checks.assign(DebounceWhatIf::kDebounces, {});
-    for (int d = 1; d <= DebounceWhatIf::kDebounces; ++d) {
-        TuneConfig probe = config;
-        probe.debounce = d;
-        if (!exactFor(values, truth, probe, &results, &out->checks[size_t(d - 1)], error))
-            return false;
-    }
+    const auto probe = [&config](int job) {
+        TuneConfig c = config;
+        c.debounce = job + 1;
+        return c;
+    };
+    // Each debounce is a replay of its own.
+    std::vector<std::vector<uint8_t>> answers;
+    const bool replayed = runReplayJobs(
+        DebounceWhatIf::kDebounces,
+        [&](int job, std::vector<uint8_t> *answer, QString *why) { return replayValues(values, probe(job), answer, why); },
+        &answers, error);
+    if (!replayed)
+        return false;
+    for (int d = 1; d <= DebounceWhatIf::kDebounces; ++d)
+        out->checks[size_t(d - 1)] = checkPresses(probe(d - 1), answers[size_t(d - 1)], truth);
     return true;
 }
 
