@@ -33,10 +33,6 @@ void printError(const QString &message);
 // printError and return code, for "return fail(...)".
 int fail(const QString &message, int code = ExitError);
 
-// The whole of a file, or of standard input for "-", as openInput opens it. False with a one-line
-// reason naming the file when it cannot be read.
-bool readInput(const QString &path, QByteArray *bytes, QString *error);
-
 // Opens a file, or standard input for "-" or an empty path, for reading
 // piece by piece. *name is what error lines call it. Anything but a regular
 // file (a FIFO, a device, a folder) is refused before it is opened, so

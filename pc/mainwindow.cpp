@@ -260,7 +260,7 @@ QString MainWindow::beginLoadFrames(const QByteArray &frame, const capturefile::
     *firstChannel = loadOverlay ? channelCount : 0;
     const int count = frame::channelCount(frame);
     if (capturefile::exceedsChannelLimit(count, channelCount))
-        return QString::fromUtf8("最多只能显示%1个通道").arg(capturefile::kMaxChannels);
+        return QStringLiteral("最多只能显示%1个通道").arg(capturefile::kMaxChannels);
     setupChannels(count, loadOverlay);
     // The store grows by about the whole file: room made once.
     store.reserve(int(scan.lineCount()), scan.textSize(), *firstChannel, count);

@@ -309,7 +309,7 @@ void TuningWiring::addFrame(const QByteArray &frame, const QString &text, int fi
     const bool first = m_decision->frames() == 0;
     const QString stamp = timestamp::lineTimeStamp(text);
     const qint64 ms = stamp.isEmpty() ? LiveDecision::NoTime : timestamp::stampMs(stamp);
-    if (!m_decision->addFrame(m_values.data(), count, ms)) {
+    if (!m_decision->addFrameOfCount(m_values.data(), count, ms)) {
         // Frames of different counts in one capture: no decision for it.
         m_fits = false;
         note(Text::MixedCounts.arg(qMax(0, count)).arg(m_decision->values().channels()));

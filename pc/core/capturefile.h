@@ -18,7 +18,7 @@
 //   - a line splits into tokens at every single space (empty tokens kept).
 // What each side then makes of a line:
 //   - the window skips every line whose token count differs from the first
-//     line's (tokenCountLikeFirst()), and every token that
+//     line's (firstLineTokenCount()), and every token that
 //     QString::toInt(base 16) accepts gives the low 8 bits of its value as
 //     one frame byte; the others (the "|" and the date and time of a time
 //     stamp, empty tokens) give nothing (lineBytes());
@@ -131,9 +131,6 @@ public:
     int lineIndex() const { return m_index; }
     // Tokens of the current line with its surrounding white space removed.
     int tokenCount() const;
-    // Whether the current line has as many tokens as the first line: the
-    // window shows only such lines.
-    bool tokenCountLikeFirst() const { return tokenCount() == m_firstTokens; }
     // The current line with surrounding white space removed.
     QString line() const;
     // The frame bytes that the current line spells.

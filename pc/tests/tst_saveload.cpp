@@ -636,7 +636,7 @@ void TestSaveLoad::cancelKeepsLinesRead()
         pressed = true;
         auto *cancel = w->loadingWidget->findChild<QPushButton *>(QStringLiteral("pushButtonCancel"));
         QVERIFY(cancel && cancel->isVisible());
-        QCOMPARE(cancel->text(), QString::fromUtf8("取消"));
+        QCOMPARE(cancel->text(), QStringLiteral("取消"));
         if (escape)
             QTest::keyClick(w->loadingWidget, Qt::Key_Escape);
         else

@@ -49,11 +49,11 @@ public:
     // many values its frames hold; a frame of another count, or of none, is
     // not stored (false). Frames are stored whether or not they fit config(), so new
     // parameters that fit them can replay them (see fits()).
-    bool addFrame(const uint16_t *values, int count, qint64 timeMs = NoTime);
+    bool addFrameOfCount(const uint16_t *values, int count, qint64 timeMs = NoTime);
     // A frame of config().valuesPerFrame() values.
-    void addFrame(const uint16_t *values, qint64 timeMs = NoTime);
+    void addFrameAtMs(const uint16_t *values, qint64 timeMs = NoTime);
     // The same with the stamp as the window writes it ("" when none).
-    void addFrame(const uint16_t *values, const QString &time);
+    void addFrameAtStamp(const uint16_t *values, const QString &time);
 
     // Replays the whole stored capture with config, piece by piece from the
     // event loop (see step); restarted() now, retuned() when done. When the
