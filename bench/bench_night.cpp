@@ -219,6 +219,8 @@ int main(int argc, char **argv)
             return 1;
         }
         const qint64 peak = statusBytes("VmHWM") - before;
+        std::fprintf(stderr, "window: kept %.0f bytes a frame after the load\n",
+                     double(statusBytes("VmRSS") - before) / nightcapture::Frames);
         qint64 containers = 0;
         for (const QString &line : window.frameLines)
             containers += 2 * 2 * qint64(line.size()) + 8 * nightcapture::Channels + 64;
