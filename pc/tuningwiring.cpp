@@ -307,8 +307,8 @@ void TuningWiring::addFrame(const QByteArray &frame, const QString &text, int fi
     for (int k = 0; k < count; ++k)
         m_values[size_t(k)] = frame::value(frame, k);
     const bool first = m_decision->frames() == 0;
-    const QString stamp = timestamp::lineTimeStamp(text);
-    const qint64 ms = stamp.isEmpty() ? LiveDecision::NoTime : timestamp::stampMs(stamp);
+    const qint64 stampMs = timestamp::lineStampMs(text.constData(), text.size());
+    const qint64 ms = stampMs < 0 ? LiveDecision::NoTime : stampMs;
     if (!m_decision->addFrameOfCount(m_values.data(), count, ms)) {
         // Frames of different counts in one capture: no decision for it.
         m_fits = false;
