@@ -156,6 +156,33 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "minimal reader: %.3f s\n", minimalNs / 1e9);
     const auto ratio = [minimalNs](qint64 ns) { return double(ns) / double(minimalNs); };
 
+    // The window first: memory that the other parts free but the process
+    // keeps would otherwise hide part of its growth.
+    if (parts.contains(QLatin1String("window"))) {
+        QTemporaryDir dir;
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+        MainWindow window;
+        window.show();
+        QCoreApplication::processEvents();
+        const qint64 before = statusBytes("VmRSS");
+        resetPeak();
+        qint64 ns = 0;
+        if (!load(window, night, &ns) || window.frameLines.size() != nightcapture::Frames) {
+            std::fprintf(stderr, "the window's load of the night failed\n");
+            return 1;
+        }
+        const qint64 peak = statusBytes("VmHWM") - before;
+        std::fprintf(stderr, "window: kept %.0f bytes a frame after the load\n",
+                     double(statusBytes("VmRSS") - before) / nightcapture::Frames);
+        qint64 containers = 0;
+        for (const QString &line : window.frameLines)
+            containers += 2 * 2 * qint64(line.size()) + 8 * nightcapture::Channels + 64;
+        std::fprintf(stderr, "window: %.2f s, peak growth %.0f bytes a frame, containers %.0f bytes a frame\n",
+                     ns / 1e9, double(peak) / nightcapture::Frames, double(containers) / nightcapture::Frames);
+        std::printf("BENCH window_open_night_vs_minimal_ratio %.2f x\n", ratio(ns));
+        std::printf("BENCH window_open_night_peak_vs_containers_ratio %.3f x\n", double(peak) / double(containers));
+        std::fflush(stdout);
+    }
     tuning::ValueStore store;
     if (parts.contains(QLatin1String("read")) || parts.contains(QLatin1String("keyview"))) {
         qint64 best = -1;
@@ -202,32 +229,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "key view's first draw of the night: %.3f s\n", ns / 1e9);
         std::printf("BENCH keyview_night_first_draw_vs_minimal_ratio %.2f x\n", ratio(ns));
         std::fflush(stdout);
-    }
-    store = tuning::ValueStore();
-
-    if (parts.contains(QLatin1String("window"))) {
-        QTemporaryDir dir;
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
-        MainWindow window;
-        window.show();
-        QCoreApplication::processEvents();
-        const qint64 before = statusBytes("VmRSS");
-        resetPeak();
-        qint64 ns = 0;
-        if (!load(window, night, &ns) || window.frameLines.size() != nightcapture::Frames) {
-            std::fprintf(stderr, "the window's load of the night failed\n");
-            return 1;
-        }
-        const qint64 peak = statusBytes("VmHWM") - before;
-        std::fprintf(stderr, "window: kept %.0f bytes a frame after the load\n",
-                     double(statusBytes("VmRSS") - before) / nightcapture::Frames);
-        qint64 containers = 0;
-        for (const QString &line : window.frameLines)
-            containers += 2 * 2 * qint64(line.size()) + 8 * nightcapture::Channels + 64;
-        std::fprintf(stderr, "window: %.2f s, peak growth %.0f bytes a frame, containers %.0f bytes a frame\n",
-                     ns / 1e9, double(peak) / nightcapture::Frames, double(containers) / nightcapture::Frames);
-        std::printf("BENCH window_open_night_vs_minimal_ratio %.2f x\n", ratio(ns));
-        std::printf("BENCH window_open_night_peak_vs_containers_ratio %.3f x\n", double(peak) / double(containers));
     }
     return 0;
 }
