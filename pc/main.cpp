@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "appstart.h"
 #include "mainwindow.h"
+
+#include "core/filenames.h"
+#include "core/savefile.h"
 
 #include <QApplication>
 
@@ -23,7 +27,11 @@ const char *const kHelp =
     "Environment:\n"
     "  PALVITRA_PORTS  comma-separated device paths offered in the port box as well\n"
     "                  as the serial ports the system lists (pseudo-terminals,\n"
-    "                  for example /dev/pts/5)\n";
+    "                  for example /dev/pts/5)\n"
+    "  PALVITRA_PORT   a port shown chosen in the port box at start (offered too),\n"
+    "                  as palvitra-demo does with its simulated board's\n"
+    "\n"
+    "No board at hand? palvitra-demo starts a simulated one and this window on it.\n";
 
 // --help and --version are answered before the application exists, so they
 // need no display (the man page is made from them at build time).
@@ -51,7 +59,18 @@ int main(int argc, char *argv[])
     int status = 0;
     if (answeredWithoutWindow(argc, argv, &status))
         return status;
+    appstart::exitQuietlyWithoutDisplay("palvitra");
     QApplication a(argc, argv);
+    appstart::restoreMessages();
+    appstart::setIdentity(a);
+    if (!appstart::someFontDraws(appstart::chineseSample()))
+        std::fputs("palvitra: no installed font has the window's Chinese characters, so its labels show as "
+                   "boxes: install fonts-wqy-microhei or fonts-noto-cjk\n",
+                   stderr);
+    // A file name of any bytes opens and saves as it is; a save cut short by
+    // a signal leaves no part file.
+    filenames::keepEveryByte();
+    savefile::removePartsOnSignals();
     MainWindow w;
     w.show();
     return a.exec();

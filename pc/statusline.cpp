@@ -113,9 +113,7 @@ QString skippedLinesText(const capturefile::SkippedLines &skipped)
 QString portGoneText(const QString &port, const QDateTime &since, quint64 frames)
 {
     return QStringLiteral("Port %1 is gone since %2, after %3 frames; trying to open it again every %4 s")
-        .arg(port, clockText(since))
-        .arg(frames)
-        .arg(SerialPortEx::kReopenMs / 1000.0);
+        .arg(port, clockText(since), QString::number(frames), QString::number(SerialPortEx::kReopenMs / 1000.0));
 }
 
 QString portBackText(const QDateTime &since)

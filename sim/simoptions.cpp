@@ -245,6 +245,10 @@ const OptionEntry kOptions[] = {
          s->noWait = true;
          return Outcome::success();
      }},
+    {"--hold-port", false, [](const Arg &, ParseState *s) -> Outcome {
+         s->o.holdPort = true;
+         return Outcome::success();
+     }},
 };
 
 const OptionEntry *findOption(const std::string &name)

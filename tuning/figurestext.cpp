@@ -33,17 +33,19 @@ QString rateText(const Truth &t, const QString &give)
     const double fps = 1 / t.secondsPerFrame;
     if (t.fromStamps)
         return QStringLiteral("%1 frames a second by the time stamps").arg(fps, 0, 'f', 1);
+    // Stamps that are there but give no rate are named, never taken for none.
+    const QString stamps = t.stampFault.isEmpty() ? QString() : QStringLiteral("; ") + t.stampFault;
     switch (t.rateFrom) {
     case TruthOptions::Given:
-        return QStringLiteral("%1 frames a second (%2)").arg(fps, 0, 'g', 6).arg(give);
+        return QStringLiteral("%1 frames a second (%2%3)").arg(fps, 0, 'g', 6).arg(give, stamps);
     case TruthOptions::Measured:
-        return QStringLiteral("%1 frames a second measured while capturing").arg(fps, 0, 'f', 1);
+        return QStringLiteral("%1 frames a second measured while capturing%2").arg(fps, 0, 'f', 1).arg(stamps);
     case TruthOptions::Assumed:
         break;
     }
-    return QStringLiteral("%1 frames a second assumed (no time stamps; give the rate with %2)")
+    return QStringLiteral("%1 frames a second assumed (%2; give the rate with %3)")
         .arg(fps, 0, 'g', 6)
-        .arg(give);
+        .arg(t.stampFault.isEmpty() ? QStringLiteral("no time stamps") : t.stampFault, give);
 }
 
 QString rateFromName(const Truth &t)
@@ -299,11 +301,9 @@ QString suggestionsTable(const Analysis &a)
 QString analysisTable(const Analysis &a)
 {
     QString out;
-    out += QStringLiteral("capture %1: %2 frames of %3 channels, %4\n")
-               .arg(a.name)
-               .arg(a.frames)
-               .arg(a.channels.size())
-               .arg(rateText(a.truth));
+    // The name outside the placeholders: a "%2" in it stays as it is.
+    out += QStringLiteral("capture ") + a.name
+        + QStringLiteral(": %1 frames of %2 channels, %3\n").arg(a.frames).arg(a.channels.size()).arg(rateText(a.truth));
     if (!a.truth.gaps.empty())
         out += gapsText(a) + QLatin1Char('\n');
     out += QStringLiteral("replayed with %1\n\n").arg(describeConfig(a.config));

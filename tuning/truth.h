@@ -98,6 +98,7 @@ struct Truth {
     bool fromStamps = false; // secondsPerFrame from the time stamps
     TruthOptions::RateFrom rateFrom = TruthOptions::Assumed; // where a rate not from the stamps comes from
     std::vector<TimeGap> gaps; // jumps in the stamps, left out of the rate
+    QString stampFault; // why stamps there are give no rate (stamprate.h); empty otherwise
     bool userQuiet = false;
     qint64 guardFrames = 1;
     std::vector<KeyTruth> keys;

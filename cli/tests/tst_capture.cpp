@@ -587,6 +587,8 @@ void TestCapture::overEarlierFile()
                                  .arg(path, disk.reason());
         QVERIFY2(QString::fromLocal8Bit(err).endsWith(said), err.constData());
         QCOMPARE(readAll(path), earlier);
+        // The last status line counts what the file holds: none of them.
+        QCOMPARE(lastStatus(err).frames, qint64(0));
     } else {
         QVERIFY2(p.exitCode() == 0, err.constData());
         QCOMPARE(readAll(path), referenceFile(sent));

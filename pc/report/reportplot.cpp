@@ -230,9 +230,9 @@ void drawReportPlots(QCustomPlot *plot, const QString &name, const Analysis &a, 
 {
     plot->plotLayout()->clear();
     auto *title = new QCPTextElement(plot,
-                                     QStringLiteral("%1: %2 frames, %3 mode, %4 keys, %5; shaded: frames the "
-                                                    "replay reports the key")
-                                         .arg(QFileInfo(name).fileName())
+                                     QFileInfo(name).fileName()
+                                         + QStringLiteral(": %1 frames, %2 mode, %3 keys, %4; shaded: frames the "
+                                                          "replay reports the key")
                                          .arg(a.frames)
                                          .arg(a.config.reliability ? QStringLiteral("reliability")
                                                                    : QStringLiteral("sensitivity"))
