@@ -20,7 +20,8 @@
 //   keyview_night_first_draw_vs_minimal_ratio
 //                                          the key view's first draw of the
 //                                          whole night / the minimal reader
-// BENCH_NIGHT_PARTS=read,stats,window,keyview picks parts.
+// BENCH_NIGHT_PARTS=read,stats,window,keyview picks parts; BENCH_NIGHT_SHOT=FILE.png
+// saves the window after its load.
 
 #include "captureloader.h"
 #include "childrun.h"
@@ -172,6 +173,9 @@ int main(int argc, char **argv)
             return 1;
         }
         const qint64 peak = statusBytes("VmHWM") - before;
+        // BENCH_NIGHT_SHOT=FILE.png: the window as the load left it, to look at.
+        if (qEnvironmentVariableIsSet("BENCH_NIGHT_SHOT"))
+            window.grab().save(qEnvironmentVariable("BENCH_NIGHT_SHOT"));
         std::fprintf(stderr, "window: kept %.0f bytes a frame after the load\n",
                      double(statusBytes("VmRSS") - before) / nightcapture::Frames);
         qint64 containers = 0;
