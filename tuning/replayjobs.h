@@ -12,7 +12,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <algorithm>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 namespace tuning {
@@ -33,12 +35,14 @@ bool runReplayJobs(int count, const ReplayJob &job, std::vector<std::vector<uint
 template <typename T>
 std::vector<uint8_t> answerBytes(const std::vector<T> &values)
 {
+    static_assert(std::is_trivially_copyable<T>::value, "an answer is plain bytes");
     const auto *p = reinterpret_cast<const uint8_t *>(values.data());
     return std::vector<uint8_t>(p, p + values.size() * sizeof(T));
 }
 template <typename T>
 std::vector<T> answerValues(const std::vector<uint8_t> &bytes)
 {
+    static_assert(std::is_trivially_copyable<T>::value, "an answer is plain bytes");
     std::vector<T> values(bytes.size() / sizeof(T));
     if (!values.empty())
         std::copy(bytes.begin(), bytes.begin() + std::ptrdiff_t(values.size() * sizeof(T)),

@@ -175,16 +175,23 @@ bool debounceWhatIf(const ValueStore &values, const Truth &truth, const TuneConf
         c.debounce = job + 1;
         return c;
     };
-    // Each debounce is a replay of its own.
+    // Each debounce is a replay of its own; its check comes back.
     std::vector<std::vector<uint8_t>> answers;
     const bool replayed = runReplayJobs(
         DebounceWhatIf::kDebounces,
-        [&](int job, std::vector<uint8_t> *answer, QString *why) { return replayValues(values, probe(job), answer, why); },
+        [&](int job, std::vector<uint8_t> *answer, QString *why) {
+            std::vector<uint8_t> results;
+            std::vector<KeyCheck> checks;
+            if (!exactFor(values, truth, probe(job), &results, &checks, why))
+                return false;
+            *answer = answerBytes(checks);
+            return true;
+        },
         &answers, error);
     if (!replayed)
         return false;
     for (int d = 1; d <= DebounceWhatIf::kDebounces; ++d)
-        out->checks[size_t(d - 1)] = checkPresses(probe(d - 1), answers[size_t(d - 1)], truth);
+        out->checks[size_t(d - 1)] = answerValues<KeyCheck>(answers[size_t(d - 1)]);
     return true;
 }
 
