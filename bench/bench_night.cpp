@@ -109,9 +109,11 @@ bool load(MainWindow &window, const QString &path, qint64 *wallNs)
     op.answers = QStringList{path};
     op.afterAccept = [&] { clock.start(); };
     auto *figures = window.findChild<tuneview::LiveFigures *>();
-    qint64 readNs = 0;
-    if (auto *loader = window.findChild<CaptureLoader *>())
+    qint64 scannedNs = 0, readNs = 0;
+    if (auto *loader = window.findChild<CaptureLoader *>()) {
+        QObject::connect(loader, &CaptureLoader::lineCount, [&] { scannedNs = clock.nsecsElapsed(); });
         QObject::connect(loader, &CaptureLoader::finished, [&] { readNs = clock.nsecsElapsed(); });
+    }
     QEventLoop figured;
     bool whole = false;
     QObject::connect(figures, &tuneview::LiveFigures::figures, &figured, [&](bool isWhole) {
@@ -127,7 +129,8 @@ bool load(MainWindow &window, const QString &path, qint64 *wallNs)
     }
     QCoreApplication::processEvents();
     *wallNs = clock.nsecsElapsed();
-    std::fprintf(stderr, "window: every line read after %.2f s\n", readNs / 1e9);
+    std::fprintf(stderr, "window: the file scanned after %.2f s, every line read after %.2f s\n", scannedNs / 1e9,
+                 readNs / 1e9);
     return op.boxes.isEmpty() && whole;
 }
 
