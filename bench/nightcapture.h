@@ -7,18 +7,14 @@
 // programs in the build folder, never in the sources. Also the least a
 // reader of it must do, which the night's ratios are taken against.
 
-#include "core/stamp.h"
-
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QTime>
 
 #include <cstdio>
 #include <cstring>
@@ -30,7 +26,6 @@ namespace nightcapture {
 
 constexpr qint64 Frames = 1440000;
 constexpr int Channels = 16;
-constexpr int FrameMs = 20;
 
 // The simulator's options: every key pressed a few times every five minutes.
 inline QStringList simulatorOptions()
@@ -41,29 +36,20 @@ inline QStringList simulatorOptions()
             QStringLiteral("--loop"), QStringLiteral("300"), QStringLiteral("--seed"), QStringLiteral("3")};
 }
 
-// "yyyy-MM-dd hh:mm:ss.zzz" of the night's frame k: from 22:00 on, so the
-// stamps run across midnight.
-inline void writeStamp(char *out, qint64 k)
-{
-    const qint64 ms = (22LL * 3600 + 0) * 1000 + k * FrameMs;
-    const QDate day = QDate(2026, 3, 5).addDays(ms / 86400000);
-    const int inDay = int(ms % 86400000);
-    std::snprintf(out, 24, "%04d-%02d-%02d %02d:%02d:%02d.%03d", day.year(), day.month(), day.day(),
-                  inDay / 3600000, inDay / 60000 % 60, inDay / 1000 % 60, inDay % 1000);
-}
-
-// The night's capture, made now unless the build folder holds it already;
-// empty when the simulator fails.
+// The night's capture, made now with the simulator unless the build folder
+// holds it already; empty when the simulator fails. Its stamps start at
+// 22:00, so they run across midnight.
 inline QString path()
 {
     const QDir here(QCoreApplication::applicationDirPath());
-    const QString file = here.filePath(QStringLiteral("night-1440000-v1.txt"));
+    const QString file = here.filePath(QStringLiteral("night-1440000-v2.txt"));
     if (QFile::exists(file))
         return file;
     const QString sim = here.filePath(QStringLiteral("../sim/touchboard-sim"));
-    const QString raw = file + QStringLiteral(".bin");
+    const QString part = file + QStringLiteral(".part");
     QStringList args = simulatorOptions();
-    args << QStringLiteral("--device") << raw << QStringLiteral("--fast") << QStringLiteral("--frames")
+    args << QStringLiteral("--capture") << part << QStringLiteral("--capture-start")
+         << QStringLiteral("2026-03-05 22:00:00") << QStringLiteral("--fast") << QStringLiteral("--frames")
          << QString::number(Frames);
     std::fprintf(stderr, "making the night with the simulator (once, kept as %s)\n", qPrintable(file));
     QProcess run;
@@ -72,48 +58,6 @@ inline QString path()
     run.start(sim, args);
     if (!run.waitForFinished(-1) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
         return QString();
-    QFile in(raw);
-    if (!in.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray data = in.readAll();
-    in.close();
-    QFile::remove(raw);
-    const QString part = file + QStringLiteral(".part");
-    QFile out(part);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QString();
-    static const char hex[] = "0123456789ABCDEF";
-    QByteArray buf;
-    buf.reserve(1 << 22);
-    qint64 k = 0;
-    const auto *b = reinterpret_cast<const uchar *>(data.constData());
-    const int size = data.size();
-    for (int i = 0; i + 3 <= size && k < Frames;) {
-        if (b[i] != 0xAA || b[i + 1] != 0x55) {
-            ++i;
-            continue;
-        }
-        const int len = 2 * b[i + 2] + 4;
-        if (i + len > size)
-            break;
-        for (int j = 0; j < len; ++j) {
-            if (j)
-                buf.append(' ');
-            buf.append(hex[b[i + j] >> 4]).append(hex[b[i + j] & 15]);
-        }
-        char stamp[24];
-        writeStamp(stamp, k++);
-        buf.append(" | ").append(stamp, timestamp::kTimeStampLength).append("\r\n");
-        i += len;
-        if (buf.size() > (1 << 22) - 4096) {
-            out.write(buf);
-            buf.resize(0);
-        }
-    }
-    out.write(buf);
-    if (k != Frames || !out.flush())
-        return QString();
-    out.close();
     return QFile::rename(part, file) ? file : QString();
 }
 
