@@ -89,6 +89,12 @@ public:
     int open()
     {
         QString error;
+        // A configuration the module refuses is a bad command line: said
+        // before the port is touched.
+        if (o.around.kind != AroundOptions::None) {
+            if (const auto started = around.start(o.around); !started)
+                return fail(QStringLiteral("capture: --around: ") + started.reason(), ExitUsage);
+        }
         if (!port.open(&error))
             return fail(QStringLiteral("capture: cannot open port %1: %2").arg(o.port.trimmed(), error));
         if (!writer.open(o.output, &error)) {
@@ -159,8 +165,16 @@ private:
     {
         if (enoughFrames)
             return;
-        capturefile::appendCaptureLine(&pending, frameText(frame, o.timeStamps));
-        ++pendingLines;
+        if (o.around.kind != AroundOptions::None) {
+            line.clear();
+            capturefile::appendCaptureLine(&line, frameText(frame, o.timeStamps));
+            pendingLines += around.take(frame, line, clock.elapsed(), &pending);
+            if (const QString warning = around.takeWarning(); !warning.isEmpty())
+                printError(QStringLiteral("capture: --around: ") + warning);
+        } else {
+            capturefile::appendCaptureLine(&pending, frameText(frame, o.timeStamps));
+            ++pendingLines;
+        }
         ++frames;
         enoughFrames = o.frames > 0 && frames >= o.frames;
     }
@@ -214,7 +228,7 @@ private:
         f.rejected = port.counts().rejected;
         f.skipped = port.counts().skippedBytes;
         f.waitingForPort = waiting;
-        printStatus(captureStatusText(f));
+        printStatus(captureStatusText(f) + (o.around.kind != AroundOptions::None ? around.statusText() : QString()));
     }
 
     const CaptureOptions &o;
@@ -222,6 +236,8 @@ private:
     CapturePort port;
     CaptureWriter writer;
     StatusClock status;
+    AroundFilter around;
+    QByteArray line;
 
     QByteArray pending;
     qint64 pendingLines = 0;

@@ -11,6 +11,7 @@
 #include "tuneview/keyview.h"
 #include "tuneview/livedecision.h"
 #include "tuneview/livefigures.h"
+#include "tuneview/spectrumview.h"
 #include "display/logpane.h"
 #include "core/platform.h"
 #include "core/stamp.h"
@@ -51,6 +52,10 @@ const QString ParametersTip = QStringLiteral("参数 Parameters: the module's; a
 const QString Figures = QStringLiteral("数据");
 const QString FiguresTip = QStringLiteral("数据 Figures: baseline, noise, signal, SNR and margins per key, of the last "
                                           "10 s while capturing, of the whole capture after Stop or a load");
+const QString Spectrum = QStringLiteral("频谱");
+const QString SpectrumTip = QStringLiteral("频谱 Spectrum: each key's noise spectrum with its peaks and the mains hum "
+                                           "they are, of the last 10 s while capturing, of the whole capture after "
+                                           "Stop or a load");
 const QString Events = QStringLiteral("事件");
 const QString EventsTip = QStringLiteral("事件 Events: a row per change of TouchResult; click one to go to its frame");
 const QString Copy = QStringLiteral("复制配置");
@@ -183,9 +188,12 @@ QWidget *TuningWiring::buildSide()
     tabs->setTabToolTip(0, Text::ParametersTip);
     tabs->addTab(buildFigures(), Text::Figures);
     tabs->setTabToolTip(1, Text::FiguresTip);
+    m_spectrum = new SpectrumView;
+    tabs->addTab(m_spectrum, Text::Spectrum);
+    tabs->setTabToolTip(2, Text::SpectrumTip);
     m_events = new EventList;
     tabs->addTab(m_events, Text::Events);
-    tabs->setTabToolTip(2, Text::EventsTip);
+    tabs->setTabToolTip(3, Text::EventsTip);
     column->addWidget(tabs, 1);
     column->addWidget(buildButtons());
     // Room for the figures' nine columns without a scroll bar.
@@ -289,6 +297,7 @@ void TuningWiring::reset()
     m_fits = true;
     m_whole = false;
     m_panel->clearSuggestions();
+    m_spectrum->clear();
     m_lamps->setResult(0);
     m_keysDirty = true;
     if (keyViewShown())
@@ -521,6 +530,7 @@ void TuningWiring::showFigures(bool whole)
     m_whole = whole;
     m_table->setFigures(m_figures->analysis(), whole);
     m_verdict->setFigures(m_figures->analysis(), whole);
+    m_spectrum->setSpectra(m_figures->analysis().spectra, whole);
     if (whole) {
         m_panel->setSuggestions(m_figures->analysis());
         m_events->events()->setFailures(m_figures->analysis());

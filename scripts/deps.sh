@@ -7,6 +7,8 @@ pkgs=(
   qtbase5-dev libqt5serialport5-dev libqcustomplot-dev
   fonts-wqy-microhei
   googletest libgtest-dev
+  # The noise spectrum's transforms.
+  libfftw3-dev
   clang libclang-rt-14-dev
   gcc-arm-none-eabi libnewlib-arm-none-eabi
   qemu-system-arm

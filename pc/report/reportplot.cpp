@@ -3,6 +3,7 @@
 
 #include "keyplot.h"
 #include "levellabels.h"
+#include "spectrumplot.h"
 
 #include <qcustomplot.h>
 
@@ -255,6 +256,8 @@ void drawReportPlots(QCustomPlot *plot, const QString &name, const Analysis &a, 
         levels.push_back(drawKey(plot, rect, a, a.keys[k], k == 0));
         rects.push_back(rect);
     }
+    if (a.spectra.size() == a.keys.size())
+        addSpectrumColumn(plot, a.spectra, 1, 1);
     // The labels go where the levels are in pixels: lay the plots out at
     // the size they are drawn at first.
     plot->setViewport(QRect(0, 0, width, height));
