@@ -129,6 +129,7 @@ public:
     int finish()
     {
         const bool waiting = waitingForPort();
+        takeRest();
         port.close();
         writer.push(pending, pendingLines);
         writer.finish();
@@ -179,6 +180,13 @@ private:
         enoughFrames = o.frames > 0 && frames >= o.frames;
     }
 
+    // The frames that waited for bytes behind them when the line ends.
+    void takeRest()
+    {
+        for (const QByteArray &frame : port.cutRest())
+            takeFrame(frame);
+    }
+
     // One wait on the open port. False when it is gone and no reconnect is
     // wanted.
     bool readPort(int waitMs)
@@ -189,6 +197,7 @@ private:
         // asked for, not a lost port.
         if (stopRequest.load())
             return false;
+        takeRest();
         port.drop();
         printError(QStringLiteral("capture: port %1 disappeared").arg(o.port.trimmed()));
         portLost = !o.reconnect;

@@ -20,6 +20,16 @@ bool CapturePort::waitLost(int waitMs)
     return m_reader.counts.lost.load(std::memory_order_relaxed);
 }
 
+QVector<QByteArray> CapturePort::cutRest()
+{
+    const framecutter::Result cut = capturecutter::cutRest(m_reader.buffer, useCheckSum.load(std::memory_order_relaxed));
+    ReaderCounts &c = m_reader.counts;
+    c.frames.fetch_add(quint64(cut.frames.size()), std::memory_order_relaxed);
+    c.rejected.fetch_add(quint64(cut.rejected.size()), std::memory_order_relaxed);
+    c.skippedBytes.fetch_add(quint64(cut.skippedBytes), std::memory_order_relaxed);
+    return cut.frames;
+}
+
 void CapturePort::drop()
 {
     // Half a frame from before the loss must not join the bytes of a port

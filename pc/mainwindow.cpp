@@ -6,6 +6,7 @@
 #include "core/capturefile.h"
 #include "capturedialogs.h"
 #include "captureloader.h"
+#include "windowload.h"
 #include "display/channelcolumn.h"
 #include "controlwidths.h"
 #include "core/cserialportthread.h"
@@ -109,20 +110,8 @@ void MainWindow::setupAxesAndSignals()
 void MainWindow::setupLoader()
 {
     loader = new CaptureLoader(this);
-    loadProgress = new LoadProgress(loader, progress, ui->labelStatus, this);
-    loader->beginFrames = [this](const QByteArray &frame, const capturefile::CaptureScan &scan, int *first) {
-        return beginLoadFrames(frame, scan, first);
-    };
-    loader->appendFrame = [this](const QByteArray &frame, const QString &text, int firstChannel) {
-        appendFrame(frame, text, firstChannel);
-    };
-    connect(loader, &CaptureLoader::accepted, this, [this] {
-        if (!loadOverlay)
-            on_pushButtonReset_clicked();
-        loadCount += 1;
-    });
-    connect(loader, &CaptureLoader::failed, this, &MainWindow::showWarning);
-    connect(loader, &CaptureLoader::finished, this, &MainWindow::finishLoad);
+    loadProgress = std::make_unique<LoadProgress>(progress, ui->labelStatus);
+    load = std::make_unique<Load>(*this, *loadProgress);
 }
 
 void MainWindow::setupMeasureOverlay()
@@ -246,26 +235,26 @@ void MainWindow::loadCaptureFile(bool overlay)
         return;
     }
 
-    loadProgress->begin(name);
+    loadProgress->begin(name, [this] { loader->cancel(); });
     loadOverlay = overlay;
     if (!overlay)
         tuning->loadBegins(name);
-    loader->load(&file, name);
+    loader->load(&file, name, load.get());
     // Whatever way the load ended (a cancel before the first frame too).
     closeLoadingWidget();
 }
 
-QString MainWindow::beginLoadFrames(const QByteArray &frame, const capturefile::CaptureScan &scan,
-                                    int *firstChannel)
+Result<QString> MainWindow::beginLoadFrames(const QByteArray &frame, const capturefile::CaptureScan &scan,
+                                            int *firstChannel)
 {
     *firstChannel = loadOverlay ? channelCount : 0;
     const int count = frame::channelCount(frame);
     if (capturefile::exceedsChannelLimit(count, channelCount))
-        return QStringLiteral("最多只能显示%1个通道").arg(capturefile::kMaxChannels);
+        return Result<QString>::failure(QStringLiteral("最多只能显示%1个通道").arg(capturefile::kMaxChannels));
     setupChannels(count, loadOverlay);
     // The store grows by about the whole file: room made once.
     store.reserve(int(scan.lineCount()), scan.textSize(), *firstChannel, count);
-    return QString();
+    return Result<QString>::success();
 }
 
 void MainWindow::finishLoad()

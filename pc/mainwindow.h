@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVector>
 
+#include "common/result.h"
 #include "display/framestore.h"
 #include "progresswindow.h"
 
@@ -124,7 +125,10 @@ private:
     LivePlot *livePlot = nullptr;
     ChannelColumn *channelColumn = nullptr;
     CaptureLoader *loader = nullptr;
-    LoadProgress *loadProgress = nullptr;
+    std::unique_ptr<LoadProgress> loadProgress;
+    // What the loader tells the window, step by step (windowload.h).
+    class Load;
+    std::unique_ptr<Load> load;
     std::unique_ptr<Acquisition> acquisition;
     // The module's decision, the key view and the tuning panel.
     TuningWiring *tuning = nullptr;
@@ -151,7 +155,8 @@ private:
     // channels and room in the store; the whole capture onto the screen),
     // and the progress window closed.
     void loadCaptureFile(bool overlay);
-    QString beginLoadFrames(const QByteArray &frame, const capturefile::CaptureScan &scan, int *firstChannel);
+    Result<QString> beginLoadFrames(const QByteArray &frame, const capturefile::CaptureScan &scan,
+                                    int *firstChannel);
     void finishLoad();
     void closeLoadingWidget();
     // Whether the load under way is an overlay.
