@@ -23,7 +23,6 @@
 // BENCH_NIGHT_PARTS=read,stats,window,keyview picks parts; BENCH_NIGHT_SHOT=FILE.png
 // saves the window after its load.
 
-#include "captureloader.h"
 #include "childrun.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
@@ -109,11 +108,6 @@ bool load(MainWindow &window, const QString &path, qint64 *wallNs)
     op.answers = QStringList{path};
     op.afterAccept = [&] { clock.start(); };
     auto *figures = window.findChild<tuneview::LiveFigures *>();
-    qint64 scannedNs = 0, readNs = 0;
-    if (auto *loader = window.findChild<CaptureLoader *>()) {
-        QObject::connect(loader, &CaptureLoader::lineCount, [&] { scannedNs = clock.nsecsElapsed(); });
-        QObject::connect(loader, &CaptureLoader::finished, [&] { readNs = clock.nsecsElapsed(); });
-    }
     QEventLoop figured;
     bool whole = false;
     QObject::connect(figures, &tuneview::LiveFigures::figures, &figured, [&](bool isWhole) {
@@ -129,8 +123,6 @@ bool load(MainWindow &window, const QString &path, qint64 *wallNs)
     }
     QCoreApplication::processEvents();
     *wallNs = clock.nsecsElapsed();
-    std::fprintf(stderr, "window: the file scanned after %.2f s, every line read after %.2f s\n", scannedNs / 1e9,
-                 readNs / 1e9);
     return op.boxes.isEmpty() && whole;
 }
 
