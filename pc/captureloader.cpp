@@ -27,13 +27,13 @@ std::optional<QString> CaptureLoader::problemText(const capturefile::CaptureScan
         break;
     case capturefile::Check::EmptyText:
     case capturefile::Check::EmptyFirstLine:
-        return QStringLiteral(" 格式不正确(0)");
+        return QCoreApplication::translate("CaptureLoader", " 格式不正确(0)");
     case capturefile::Check::FirstTokenNotAA:
-        return QStringLiteral(" 格式不正确(1)");
+        return QCoreApplication::translate("CaptureLoader", " 格式不正确(1)");
     case capturefile::Check::TooFewTokens:
-        return QStringLiteral(" 格式不正确(2)");
+        return QCoreApplication::translate("CaptureLoader", " 格式不正确(2)");
     case capturefile::Check::LineTooLong:
-        return QStringLiteral(" 格式不正确(3) 第%1行过长").arg(scan.longestLineIndex() + 1);
+        return QCoreApplication::translate("CaptureLoader", " 格式不正确(3) 第%1行过长").arg(scan.longestLineIndex() + 1);
     }
     return std::nullopt;
 }
@@ -91,7 +91,7 @@ bool CaptureLoader::scan(QIODevice *file, const QString &name, capturefile::Capt
         return false;
     }
     if (scan->isEmpty()) {
-        m_to->failed(name + QStringLiteral(" 是空文件"));
+        m_to->failed(name + QCoreApplication::translate("CaptureLoader", " 是空文件"));
         return false;
     }
     m_to->lineCount(int(qMin<qint64>(scan->lineCount(), INT_MAX)));

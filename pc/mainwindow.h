@@ -87,6 +87,9 @@ protected:
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // The language switched: the .ui's texts again, keeping what the
+    // window shows now (the clock, the status line, its title).
+    void changeEvent(QEvent *event) override;
     // Measure mode: the overlay follows the plot when the splitter or the
     // layout moves or resizes it without the window itself changing.
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -140,6 +143,7 @@ private:
     void setupAxesAndSignals();
     void setupLoader();
     void setupMeasureOverlay();
+    void setupLanguageSwitch();
 
     // Acquisition: creates, wires and starts the worker for the chosen port.
     void startSerialThread(int baudRate);

@@ -13,6 +13,9 @@ pkgs=(
   gcc-arm-none-eabi libnewlib-arm-none-eabi
   qemu-system-arm
   libqt5x11extras5-dev
+  # lrelease compiles the window's English (translations/) into the program;
+  # lupdate keeps the .ts up to date with the sources.
+  qttools5-dev-tools
   # A virtual X display and a compositing manager: the measure-mode test
   # runs the window there without and with one, and ./run without a screen
   # shows the demo there.

@@ -2,6 +2,7 @@
 #include "spectrumview.h"
 
 #include "report/spectrumplot.h"
+#include "display/retexts.h"
 #include "tuning/spectrumtext.h"
 
 #include <qcustomplot.h>
@@ -26,8 +27,10 @@ SpectrumView::SpectrumView(QWidget *parent) : QWidget(parent), m_plot(new QCusto
     auto *stack = new QVBoxLayout(inside);
     stack->setContentsMargins(0, 0, 0, 0);
     m_plot->setObjectName(QStringLiteral("plotSpectrum"));
-    m_plot->setToolTip(tr("频谱 Spectrum: each key's noise away from its own touches (decision channels, logarithmic "
-                          "amplitude in counts); marked peaks stand 5× above the noise, with the mains hum they are"));
+    retexts::follow(m_plot, [this] {
+        m_plot->setToolTip(tr("频谱 Spectrum: each key's noise away from its own touches (decision channels, logarithmic "
+                              "amplitude in counts); marked peaks stand 5× above the noise, with the mains hum they are"));
+    });
     stack->addWidget(m_plot);
     m_peaks->setWordWrap(true);
     m_peaks->setTextInteractionFlags(Qt::TextSelectableByMouse);
