@@ -88,18 +88,18 @@ public:
     // Opens the port and the output; an exit status when either fails.
     int open()
     {
-        QString error;
         // A configuration the module refuses is a bad command line: said
         // before the port is touched.
         if (o.around.kind != AroundOptions::None) {
             if (const auto started = around.start(o.around); !started)
                 return fail(QStringLiteral("capture: --around: ") + started.reason(), ExitUsage);
         }
-        if (!port.open(&error))
-            return fail(QStringLiteral("capture: cannot open port %1: %2").arg(o.port.trimmed(), error));
-        if (!writer.open(o.output, &error)) {
+        if (const auto opened = port.open(); !opened)
+            return fail(QStringLiteral("capture: cannot open port ") + o.port.trimmed() + QStringLiteral(": ")
+                        + opened.reason());
+        if (const auto writing = writer.open(o.output); !writing) {
             port.close();
-            return fail(QStringLiteral("capture: cannot write ") + error);
+            return fail(QStringLiteral("capture: cannot write ") + writing.reason());
         }
         // Every frame becomes its line right away; only the bytes not yet
         // handed to the writer are held here.
@@ -262,13 +262,13 @@ int capture(const QStringList &args)
 {
     CaptureOptions o;
     bool help = false;
-    const QString usageError = parseCaptureOptions(args, &o, &help);
+    const Result<QString> parsed = parseCaptureOptions(args, &o, &help);
     if (help) {
         std::fputs(kCaptureUsage, stdout);
         return ExitOk;
     }
-    if (!usageError.isEmpty())
-        return fail(QStringLiteral("capture: ") + usageError + QStringLiteral(" (see palvitra-cli capture --help)"),
+    if (!parsed)
+        return fail(QStringLiteral("capture: ") + parsed.reason() + QStringLiteral(" (see palvitra-cli capture --help)"),
                     ExitUsage);
     // The port is the capture's input: a port given as a file must not be
     // the output too.

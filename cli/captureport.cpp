@@ -5,13 +5,13 @@
 
 namespace cli {
 
-bool CapturePort::open(QString *error)
+Result<QString> CapturePort::open()
 {
     if (m_reader.OpenPort(m_name, m_baud))
-        return true;
-    *error = m_reader.openError;
+        return Result<QString>::success();
+    const QString reason = m_reader.openError;
     m_reader.ClosePort();
-    return false;
+    return Result<QString>::failure(reason);
 }
 
 bool CapturePort::waitLost(int waitMs)

@@ -8,6 +8,7 @@
 // frame cut short.
 
 #include "capturecutter.h"
+#include "common/result.h"
 
 #include "core/serialportex.h"
 
@@ -28,9 +29,9 @@ public:
         m_reader.cutter = capturecutter::cut;
     }
 
-    // Opens the port; false with the reason (a busy port names its holder),
-    // nothing left open.
-    bool open(QString *error);
+    // Opens the port; the reason it does not open (a busy port names its
+    // holder), nothing left open then.
+    Result<QString> open();
     // Whether a port is open (not lost, or back).
     bool isOpen() const { return m_reader.port != nullptr; }
 
