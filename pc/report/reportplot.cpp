@@ -5,6 +5,8 @@
 #include "levellabels.h"
 #include "spectrumplot.h"
 
+#include "tuning/checktext.h"
+
 #include <qcustomplot.h>
 
 #include <QFileInfo>
@@ -136,7 +138,8 @@ void drawVerdict(QCustomPlot *plot, QCPAxisRect *rect, const KeyStats &ks)
 void drawSafeBand(QCustomPlot *plot, QCPAxisRect *rect, const KeyStats &ks)
 {
     if (ks.safe.found())
-        keyplot::drawSafeBand(plot, rect, ks.safe.lo, ks.safe.hi);
+        for (const auto &set : ks.safe.sets)
+            keyplot::drawSafeBand(plot, rect, set.first, set.second);
     auto *text = new QCPItemText(plot);
     text->setClipAxisRect(rect);
     text->position->setAxisRect(rect);
@@ -149,6 +152,8 @@ void drawSafeBand(QCustomPlot *plot, QCPAxisRect *rect, const KeyStats &ks)
     QString words = tuning::driftText(ks);
     if (ks.safe.found())
         words += QStringLiteral("\nsafe trigger (band at the right): %1 to %2").arg(relative(-ks.safe.lo), relative(-ks.safe.hi));
+    if (ks.safe.sets.size() > 1)
+        words += QStringLiteral(", clean in %1 intervals (one band each)").arg(ks.safe.sets.size());
     text->setText(words);
     text->setBrush(QColor(255, 255, 255, 220));
     text->setPadding(QMargins(4, 2, 4, 2));
@@ -201,6 +206,15 @@ std::vector<Level> drawKey(QCustomPlot *plot, QCPAxisRect *rect, const Analysis 
 
 } // namespace
 
+// What the configuration cannot do, a line a key under the title.
+static QString configurationTitle(const Analysis &a)
+{
+    QString out;
+    for (const QString &note : tuning::configurationLines(a))
+        out += QLatin1Char('\n') + note;
+    return out;
+}
+
 KeyVerdict keyVerdict(const KeyStats &ks)
 {
     const KeyCheck &c = ks.check;
@@ -217,10 +231,14 @@ KeyVerdict keyVerdict(const KeyStats &ks)
         if (n)
             what << QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
     };
-    add(c.outside, "press outside the touches", "presses outside the touches");
+    add(c.stuck, "press held on through quiet frames: stuck", "presses held on through quiet frames: stuck");
+    add(c.outside - c.stuck, "press outside the touches", "presses outside the touches");
     add(c.repeated, "touch reported more than once", "touches reported more than once");
     add(c.missed, "touch not reported", "touches not reported");
     add(c.missedJoint, "touch not reported beside another key", "touches not reported beside another key");
+    add(c.missedAlone, "touch not reported: keys 4-7 only with one of keys 0-3",
+        "touches not reported: keys 4-7 only with one of keys 0-3");
+    add(c.brokeOther, "report of another key taken away", "reports of other keys taken away");
     add(c.shortPresses, "press shorter than the debounce", "presses shorter than the debounce");
     add(c.jointNone, "frame with two keys triggered, none reported", "frames with two keys triggered, none reported");
     v.text = QStringLiteral("FAIL: ") + what.join(QStringLiteral(", "));
@@ -238,7 +256,8 @@ void drawReportPlots(QCustomPlot *plot, const QString &name, const Analysis &a, 
                                          .arg(a.config.reliability ? QStringLiteral("reliability")
                                                                    : QStringLiteral("sensitivity"))
                                          .arg(a.config.keys)
-                                         .arg(tuning::rateText(a.truth)),
+                                         .arg(tuning::rateText(a.truth))
+                                         + configurationTitle(a),
                                      QFont(QStringLiteral("sans"), 12, QFont::Bold));
     plot->plotLayout()->addElement(0, 0, title);
     std::vector<std::vector<Level>> levels;

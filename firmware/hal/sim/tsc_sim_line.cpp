@@ -38,28 +38,31 @@ void dma_bytes(const uint8_t *bytes, size_t n)
     if (b.cmar_ptr == nullptr)
         return;
     const uint32_t ccr = reg(DMA_CHANNEL_CCR(DMA_CHANNEL5));
-    /* The channel's position in locals: the stores through the memory
-     * pointer could otherwise be the board's own fields, read back after
-     * every byte. */
-    volatile uint8_t *const memory = b.cmar_ptr;
-    uint32_t pos = b.dma_pos;
-    uint32_t remaining = b.dma_remaining;
-    /* A finished non-circular channel takes nothing. */
-    for (size_t i = 0; i < n && remaining != 0; ++i) {
-        memory[pos] = bytes[i];
-        if (ccr & DMA_CHANNEL_CCR_MINC)
-            ++pos;
-        if (--remaining == 0) {
+    /* A finished non-circular channel takes nothing. The bytes go in runs
+     * up to the pass's end, the channel's state kept in locals meanwhile:
+     * the stores through cmar_ptr would otherwise reload it every byte. */
+    const bool minc = (ccr & DMA_CHANNEL_CCR_MINC) != 0;
+    volatile uint8_t *const mem = b.cmar_ptr;
+    size_t i = 0;
+    while (i < n && b.dma_remaining != 0) {
+        const size_t run = n - i < b.dma_remaining ? n - i : b.dma_remaining;
+        uint32_t pos = b.dma_pos;
+        for (size_t j = 0; j < run; ++j) {
+            mem[pos] = bytes[i + j];
+            pos += minc ? 1u : 0u;
+        }
+        b.dma_pos = pos;
+        b.dma_remaining -= uint32_t(run);
+        i += run;
+        if (b.dma_remaining == 0) {
             ++b.dma_passes;
             b.regs[DMA_ISR] = reg(DMA_ISR) | DMA_ISR_TCIF5;
             if (ccr & DMA_CHANNEL_CCR_CIRC) {
-                remaining = reg(DMA_CHANNEL_CNDTR(DMA_CHANNEL5)) & DMA_CHANNEL_CNDTR_NDT;
-                pos = 0;
+                b.dma_remaining = reg(DMA_CHANNEL_CNDTR(DMA_CHANNEL5)) & DMA_CHANNEL_CNDTR_NDT;
+                b.dma_pos = 0;
             }
         }
     }
-    b.dma_pos = pos;
-    b.dma_remaining = remaining;
 }
 
 } // namespace
