@@ -18,6 +18,12 @@ Commands run with bash in a fresh folder holding `docs` (the repository's)
 and `build` (the build folder), with palvitra-cli, touchboard-sim and
 palvitra first on PATH. Prints one block per difference and a summary;
 exits 1 on any difference.
+
+With --update first, a page that differs is written anew with what the
+programs print: each run of lines between two "..." is taken again from
+where its first line stands in the output (as many lines, or to the end
+for the last run), so the page keeps its shape; read the change before
+committing it.
 """
 import os, re, shutil, subprocess, sys, tempfile
 
@@ -87,7 +93,42 @@ def matches(expected, actual, clock):
     return fit(0, 0)
 
 
+def refit(expected, actual):
+    """expected with each run between "..." lines taken anew from actual."""
+    runs, run = [], []
+    for line in expected:
+        if line == '...':
+            runs.append(run)
+            runs.append(None)
+            run = []
+        else:
+            run.append(line)
+    runs.append(run)
+    out, at = [], 0
+    for i, run in enumerate(runs):
+        if run is None:
+            out.append('...')
+            continue
+        if not run:
+            continue
+        last = i == len(runs) - 1
+        key = run[0][:30]
+        k = next((k for k in range(at, len(actual)) if actual[k][:30] == key), None)
+        if k is None:
+            k = at if i == 0 else None
+        if k is None:
+            out.extend(run)
+            continue
+        end = len(actual) if last else min(len(actual), k + len(run))
+        out.extend(actual[k:end])
+        at = end
+    return out
+
+
 def main():
+    update = len(sys.argv) > 1 and sys.argv[1] == '--update'
+    if update:
+        del sys.argv[1]
     repo, build = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     pages = sys.argv[3:] or sorted(
         os.path.join(repo, 'docs', f) for f in os.listdir(os.path.join(repo, 'docs')) if f.endswith('.md'))
@@ -100,6 +141,7 @@ def main():
     checked = differ = skipped = 0
     for page in pages:
         text = open(page, encoding='utf-8').read()
+        rewrites = []
         for line, marks, block in blocks(text):
             cmds = commands(block)
             if not cmds:
@@ -128,6 +170,7 @@ def main():
                         expected = expected[:-1]
                     if not matches(expected, actual, 'clock' in kinds):
                         differ += 1
+                        rewrites.append((cmd, expected, refit(expected, actual)))
                         print('%s: $ %s' % (where, cmd.replace('\n', ' ')))
                         print('  the page says:')
                         print(''.join('    | %s\n' % l for l in expected), end='')
@@ -135,6 +178,12 @@ def main():
                         print(''.join('    | %s\n' % l for l in actual), end='')
             finally:
                 shutil.rmtree(work, ignore_errors=True)
+        if update and rewrites:
+            for cmd, old, new in rewrites:
+                before = '$ ' + cmd + '\n' + ''.join(l + '\n' for l in old)
+                if before in text:
+                    text = text.replace(before, '$ ' + cmd + '\n' + ''.join(l + '\n' for l in new), 1)
+            open(page, 'w', encoding='utf-8').write(text)
     shutil.rmtree(bindir, ignore_errors=True)
     print('%d passed, %d failed, %d skipped' % (checked - differ, differ, skipped))
     return 1 if differ else 0
