@@ -6,24 +6,35 @@
 // samples themselves. Outside the shown keys a coarse envelope of the whole
 // series keeps its full key span and its true extremes in the graph, so
 // whatever rescales the axes from the graph still sees the whole history.
+//
+// The series is any type with int size() and quint16 at(int) (a list of
+// the window's values, a channel of the key view's store); HistoryCurve
+// reads a QList<quint16>.
 
 #include <QList>
 #include <QVector>
 
 #include <qcustomplot.h>
 
-class HistoryCurve
+#include <cmath>
+
+template <typename Series>
+class HistoryCurveOf
 {
 public:
     // Buckets of the envelope over the whole series.
     static constexpr int kEnvelopeBuckets = 4096;
 
-    // series: read in place, never copied; it must stay alive and unchanged
-    // for as long as this object is used. Its block summaries are computed
-    // here, once (a pass over the series).
-    explicit HistoryCurve(const QList<quint16> &series);
+    // series: read in place, never copied; what it reads must stay alive
+    // and unchanged for as long as this object is used. Its block summaries
+    // are computed here, once (a pass over the series).
+    explicit HistoryCurveOf(const Series &series);
 
-    int size() const { return series->size(); }
+    int size() const { return series.size(); }
+
+    // The same series grown (its first size() samples unchanged): the
+    // summaries of the samples added are computed, those before are kept.
+    void extend(const Series &longer);
 
     // The points, keys ascending, a graph needs to draw keys lower … upper
     // across pixels columns (the key axis' range and its width in pixels):
@@ -35,6 +46,9 @@ public:
     // - outside that, the envelope; the first and the last sample always.
     // Empty for an empty series.
     QVector<QCPGraphData> points(double lower, double upper, int pixels) const;
+
+    // The lowest and the highest sample of from … to - 1 (false when empty).
+    bool span(int from, int to, quint16 *lowest, quint16 *highest) const;
 
 private:
     // Lowest and highest value of a run of samples and where each first
@@ -80,6 +94,10 @@ private:
     // when short; a point at or before the last one's key is left out.
     class Writer;
 
+    // The summaries of the whole blocks after those already summarised, and
+    // the envelope from its last (maybe part-filled) bucket on; the whole
+    // envelope again with a wider bucket once it holds twice its buckets.
+    void summarise();
     // Samples from to to - 1; cost about (to - from) / 256 + 130.
     Extremes extremes(int from, int to) const;
     Extremes blockExtremes(const QVector<Block> &level, int shift, int index) const;
@@ -95,10 +113,270 @@ private:
     // The rest of the envelope's bucket holding from, then the buckets after.
     void writeEnvelopeFrom(int from, Writer &out) const;
 
-    const QList<quint16> *series;
+    Series series;
     QVector<Block> fine;
     QVector<Block> coarse;
     // Samples per envelope bucket, and each bucket's extremes.
     int envelopeStep = 1;
     QVector<Extremes> envelope;
 };
+
+// A list of values read in place.
+struct ListSeries
+{
+    const QList<quint16> *list;
+    int size() const { return list->size(); }
+    quint16 at(int i) const { return list->at(i); }
+};
+
+class HistoryCurve : public HistoryCurveOf<ListSeries>
+{
+public:
+    explicit HistoryCurve(const QList<quint16> &series) : HistoryCurveOf(ListSeries{&series}) {}
+};
+
+template <typename Series>
+HistoryCurveOf<Series>::HistoryCurveOf(const Series &series)
+    : series(series)
+{
+    const int n = series.size();
+    envelopeStep = qMax(1, int((qint64(n) + kEnvelopeBuckets - 1) / kEnvelopeBuckets));
+    summarise();
+}
+
+template <typename Series>
+void HistoryCurveOf<Series>::extend(const Series &longer)
+{
+    series = longer;
+    summarise();
+}
+
+template <typename Series>
+void HistoryCurveOf<Series>::summarise()
+{
+    const int n = series.size();
+    const auto toBlock = [](const Extremes &e, int first) {
+        return Block{e.min, e.max, quint8(e.minAt - first), quint8(e.maxAt - first)};
+    };
+    const int fineFrom = fine.size();
+    fine.resize(n >> kFineShift);
+    for (int b = fineFrom; b < fine.size(); ++b) {
+        // The one pass over every sample: kept to plain comparisons.
+        const int first = b << kFineShift;
+        Block &block = fine[b];
+        const quint16 start = series.at(first);
+        block = Block{start, start, 0, 0};
+        for (int k = 1; k < (1 << kFineShift); ++k) {
+            const quint16 value = series.at(first + k);
+            if (value < block.min) {
+                block.min = value;
+                block.minAt = quint8(k);
+            }
+            if (value > block.max) {
+                block.max = value;
+                block.maxAt = quint8(k);
+            }
+        }
+    }
+    const int perCoarse = 1 << (kCoarseShift - kFineShift);
+    coarse.reserve(n >> kCoarseShift);
+    for (int b = coarse.size(); b < (n >> kCoarseShift); ++b) {
+        Extremes e;
+        for (int f = b * perCoarse; f < (b + 1) * perCoarse; ++f)
+            e.take(blockExtremes(fine, kFineShift, f));
+        coarse.append(toBlock(e, b << kCoarseShift));
+    }
+    if ((qint64(n) + envelopeStep - 1) / envelopeStep > 2 * kEnvelopeBuckets) {
+        envelopeStep = qMax(1, int((qint64(n) + kEnvelopeBuckets - 1) / kEnvelopeBuckets));
+        envelope.clear();
+    }
+    // The last bucket may have been part-filled: taken again.
+    if (!envelope.isEmpty())
+        envelope.removeLast();
+    envelope.reserve(int((qint64(n) + envelopeStep - 1) / envelopeStep));
+    for (qint64 from = qint64(envelope.size()) * envelopeStep; from < n; from += envelopeStep)
+        envelope.append(extremes(int(from), int(qMin<qint64>(n, from + envelopeStep))));
+}
+
+template <typename Series>
+bool HistoryCurveOf<Series>::span(int from, int to, quint16 *lowest, quint16 *highest) const
+{
+    const Extremes e = extremes(qMax(0, from), qMin(size(), to));
+    if (e.minAt < 0)
+        return false;
+    *lowest = e.min;
+    *highest = e.max;
+    return true;
+}
+
+template <typename Series>
+typename HistoryCurveOf<Series>::Extremes HistoryCurveOf<Series>::blockExtremes(const QVector<Block> &level,
+                                                                                int shift, int index) const
+{
+    const Block &b = level.at(index);
+    const int first = index << shift;
+    Extremes e;
+    e.min = b.min;
+    e.max = b.max;
+    e.minAt = first + b.minAt;
+    e.maxAt = first + b.maxAt;
+    return e;
+}
+
+template <typename Series>
+typename HistoryCurveOf<Series>::Extremes HistoryCurveOf<Series>::extremes(int from, int to) const
+{
+    // Single samples up to a block's start, then the largest whole blocks
+    // that fit, then single samples again.
+    const int fineSize = 1 << kFineShift;
+    const int coarseSize = 1 << kCoarseShift;
+    Extremes e;
+    int i = from;
+    for (; i < to && (i & (fineSize - 1)) != 0; ++i)
+        e.take(series.at(i), i);
+    for (; to - i >= fineSize && (i & (coarseSize - 1)) != 0; i += fineSize)
+        e.take(blockExtremes(fine, kFineShift, i >> kFineShift));
+    for (; to - i >= coarseSize; i += coarseSize)
+        e.take(blockExtremes(coarse, kCoarseShift, i >> kCoarseShift));
+    for (; to - i >= fineSize; i += fineSize)
+        e.take(blockExtremes(fine, kFineShift, i >> kFineShift));
+    for (; i < to; ++i)
+        e.take(series.at(i), i);
+    return e;
+}
+
+template <typename Series>
+class HistoryCurveOf<Series>::Writer
+{
+public:
+    Writer(QVector<QCPGraphData> *out, int room)
+        : out(out)
+    {
+        out->resize(qMax(1, room));
+        begin = next = out->data();
+        end = begin + out->size();
+    }
+
+    void point(int key, quint16 value)
+    {
+        if (next != begin && next[-1].key >= double(key))
+            return;
+        if (next == end)
+            grow();
+        next->key = double(key);
+        next->value = double(value);
+        ++next;
+    }
+
+    void finish() { out->resize(int(next - begin)); }
+
+private:
+    void grow()
+    {
+        const int written = int(next - begin);
+        out->resize(2 * out->size());
+        begin = out->data();
+        next = begin + written;
+        end = begin + out->size();
+    }
+
+    QVector<QCPGraphData> *out;
+    QCPGraphData *begin;
+    QCPGraphData *next;
+    QCPGraphData *end;
+};
+
+template <typename Series>
+void HistoryCurveOf<Series>::writeExtremes(const Extremes &e, Writer &out)
+{
+    if (e.minAt < 0)
+        return;
+    if (e.minAt <= e.maxAt) {
+        out.point(e.minAt, e.min);
+        out.point(e.maxAt, e.max);
+    } else {
+        out.point(e.maxAt, e.max);
+        out.point(e.minAt, e.min);
+    }
+}
+
+template <typename Series>
+void HistoryCurveOf<Series>::writeSamples(int from, int to, Writer &out) const
+{
+    for (int j = from; j < to; ++j)
+        out.point(j, series.at(j));
+}
+
+template <typename Series>
+void HistoryCurveOf<Series>::writeColumns(int first, int end, double lower, double upper, int pixels,
+                                          Writer &out) const
+{
+    // A sample's column and a column's end key as the plot computes its
+    // pixels, so each column here is one the plot draws.
+    const double span = upper - lower;
+    for (int j = first; j < end;) {
+        const int column = int((j - lower) / span * pixels);
+        const double columnEnd = double(column + 1) / pixels * span + lower;
+        const int stop = qBound(j + 1, int(std::ceil(columnEnd)), end);
+        out.point(j, series.at(j));
+        writeExtremes(extremes(j, stop), out);
+        out.point(stop - 1, series.at(stop - 1));
+        j = stop;
+    }
+}
+
+template <typename Series>
+void HistoryCurveOf<Series>::writeEnvelopeBefore(int from, Writer &out) const
+{
+    const int whole = from / envelopeStep;
+    for (int b = 0; b < whole; ++b)
+        writeExtremes(envelope.at(b), out);
+    writeExtremes(extremes(whole * envelopeStep, from), out);
+}
+
+template <typename Series>
+void HistoryCurveOf<Series>::writeEnvelopeFrom(int from, Writer &out) const
+{
+    const int next = int((qint64(from) + envelopeStep - 1) / envelopeStep);
+    writeExtremes(extremes(from, int(qMin<qint64>(size(), qint64(next) * envelopeStep))), out);
+    for (int b = next; b < envelope.size(); ++b)
+        writeExtremes(envelope.at(b), out);
+}
+
+template <typename Series>
+QVector<QCPGraphData> HistoryCurveOf<Series>::points(double lower, double upper, int pixels) const
+{
+    QVector<QCPGraphData> points;
+    const int n = size();
+    if (n == 0)
+        return points;
+    pixels = qMax(1, pixels);
+    const auto clampIndex = [n](double key) {
+        if (!(key > 0)) // also NaN
+            return 0;
+        return key >= double(n) ? n : int(key);
+    };
+    // The samples in view, first to end - 1, and one beyond each side.
+    const int first = clampIndex(std::ceil(lower));
+    const int end = clampIndex(std::floor(upper) + 1);
+    const int from = qMax(0, first - 1);
+    const int to = qMin(n, end + 1);
+    const bool exact = !((upper - lower) / pixels > 2); // also NaN
+    Writer out(&points, 2 * envelope.size() + (exact ? to - from : 4 * pixels) + 16);
+    out.point(0, series.at(0));
+    writeEnvelopeBefore(from, out);
+    out.point(from, series.at(from));
+    if (exact) {
+        writeSamples(from, to, out);
+    } else {
+        writeColumns(first, end, lower, upper, pixels, out);
+        if (end < n)
+            out.point(end, series.at(end));
+    }
+    writeEnvelopeFrom(to, out);
+    out.point(n - 1, series.at(n - 1));
+    out.finish();
+    return points;
+}
+
+extern template class HistoryCurveOf<ListSeries>;

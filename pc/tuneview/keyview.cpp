@@ -71,6 +71,9 @@ KeyView::KeyView(QWidget *parent) : QWidget(parent), m_plot(new QCustomPlot(this
     // The labels' sides follow the ranges and the rects' sizes as this
     // replot lays them out.
     connect(m_plot, &QCustomPlot::afterLayout, this, [this] {
+        // The curves' points for the frames this replot shows, at the
+        // rects' width as laid out now.
+        refillCurves();
         for (int k = 0; k < m_rects.size(); ++k)
             turnLabels(k);
         spaceFrameTicks();
@@ -102,6 +105,8 @@ void KeyView::layoutKeys()
     m_plot->clearItems();
     m_plot->clearGraphs();
     m_followed = Followed();
+    // New graphs, empty until the next setData: the summaries are kept.
+    m_stored.shown = false;
     m_plot->plotLayout()->clear();
     m_rects.clear();
     m_legends.clear();
@@ -277,9 +282,66 @@ void KeyView::setData(const tuning::ValueStore &values, qint64 frames, bool repl
     m_followed = Followed();
     m_frames = qMin(frames, values.frames());
     first = qBound<qint64>(0, first, m_frames);
-    drawCurves(values, first, keyplot::bucketFor(m_frames - first, MaxPoints));
+    Stored &s = m_stored;
+    const int channels = qMin(m_graphs.size(), values.channels());
+    const int count = int(qMin<qint64>(m_frames - first, std::numeric_limits<int>::max()));
+    const bool grows = s.store == &values && s.lineage == values.lineage() && s.first == first
+        && int(s.curves.size()) == channels && (s.curves.empty() || s.curves[0]->size() <= count);
+    if (!grows)
+        s.curves.clear();
+    for (int c = 0; c < channels; ++c) {
+        const StoreChannel series {&values, c, first, count};
+        if (grows)
+            s.curves[size_t(c)]->extend(series);
+        else
+            s.curves.push_back(std::make_unique<StoreCurve>(series));
+        const int ref = m_config.references[m_config.channelFrequency(c)];
+        quint16 lo = 0, hi = 0;
+        const bool known = s.curves[size_t(c)]->span(0, count, &lo, &hi);
+        m_spans[c] = {double(lo) - ref, double(hi) - ref, known};
+    }
+    s.store = &values;
+    s.lineage = values.lineage();
+    s.first = first;
+    s.shown = true;
+    s.pixels = 0; // filled again, now and at the replot
+    refillCurves();
     if (replot)
         m_plot->replot();
+}
+
+void KeyView::refillCurves()
+{
+    Stored &s = m_stored;
+    if (!s.shown || m_rects.isEmpty())
+        return;
+    if (!s.store || s.store->lineage() != s.lineage
+        || (!s.curves.empty() && s.store->frames() < s.first + s.curves[0]->size())) {
+        // The store was reset or refilled since: its frames are not those
+        // summarised, and nothing is drawn until the next setData.
+        s = Stored();
+        for (QCPGraph *g : m_graphs)
+            g->data()->clear();
+        return;
+    }
+    const QCPRange keys = m_rects[0]->axis(QCPAxis::atBottom)->range();
+    const int pixels = qMax(1, m_rects[0]->width());
+    const QVector<int> refs = channelRefs(int(s.curves.size()));
+    if (keys == s.keys && pixels == s.pixels && refs == s.refs)
+        return;
+    s.keys = keys;
+    s.pixels = pixels;
+    s.refs = refs;
+    // The curves count samples from 0 at frame first + 1.
+    const double shift = double(s.first) + 1;
+    for (int c = 0; c < int(s.curves.size()); ++c) {
+        QVector<QCPGraphData> points = s.curves[size_t(c)]->points(keys.lower - shift, keys.upper - shift, pixels);
+        for (QCPGraphData &p : points) {
+            p.key += shift;
+            p.value -= refs[c];
+        }
+        m_graphs[c]->data()->set(points, true);
+    }
 }
 
 // The curves of m_frames frames of values from first on, whole.
@@ -317,6 +379,9 @@ void KeyView::follow(const tuning::ValueStore &values, qint64 frames, qint64 fir
     const QVector<int> refs = channelRefs(values.channels());
     Followed &f = m_followed;
     m_frames = frames;
+    // The buckets below are the graphs' points now; the summaries are kept
+    // for the next setData.
+    m_stored.shown = false;
     if (f.lineage != values.lineage() || f.bucket != bucket || f.refs != refs || frames < f.done || first < f.first
         || first > f.done) {
         drawCurves(values, first, bucket);
