@@ -187,7 +187,7 @@ bool CaptureStream::readLine(qint64 line, CaptureFrame *frame)
         return fail(line, QStringLiteral("empty line"));
     QByteArray &bytes = frame->bytes;
     bytes.resize(n / 3 + 1);
-    const int stamp = frame::timeStampStart(p, n); // where the time stamp's text starts
+    const int stamp = timestamp::timeStampStart(p, n); // where the time stamp's text starts
     const int end = stamp < 0 ? n : stamp - 3;           // where the frame's bytes end
     int count = 0;
     for (int i = 0;;) {
@@ -207,8 +207,8 @@ bool CaptureStream::readLine(qint64 line, CaptureFrame *frame)
         i = j + 1;
     }
     bytes.resize(count);
-    if (stamp >= 0 && !hasTimeStampShape(p + stamp, n - stamp))
-        return fail(line, QStringLiteral("time stamp '%1' is not %2").arg(shown(p + stamp, n - stamp), QLatin1String(kTimeStampFormat)));
+    if (stamp >= 0 && !timestamp::hasTimeStampShape(p + stamp, n - stamp))
+        return fail(line, QStringLiteral("time stamp '%1' is not %2").arg(shown(p + stamp, n - stamp), QLatin1String(timestamp::kTimeStampFormat)));
     // A stamp of the right shape may still name no moment (2024-02-30):
     // taken as it is, it would drop every stamp from the figures.
     if (stamp >= 0 && timestamp::stampMs(p + stamp, n - stamp) < 0)

@@ -25,11 +25,11 @@ const char *const baudRates[] = {
 
 Acquisition::Acquisition(CSerialPortThread *&worker, QTimer *&clock, quint32 &startTick, const QString &portName,
                          const Controls &controls)
-    : worker(worker)
-    , clock(clock)
-    , startTick(startTick)
-    , portName(portName)
-    , controls(controls)
+    : m_worker(worker)
+    , m_clock(clock)
+    , m_startTick(startTick)
+    , m_portName(portName)
+    , m_controls(controls)
 {
 }
 
@@ -37,34 +37,34 @@ Acquisition::~Acquisition()
 {
     // A window destroyed without being closed must not leave its worker
     // polling the port.
-    if (worker) {
-        worker->SetRunning(false);
-        worker->wait();
+    if (m_worker) {
+        m_worker->SetRunning(false);
+        m_worker->wait();
     }
-    delete clock;
-    clock = nullptr;
+    delete m_clock;
+    m_clock = nullptr;
 }
 
 void Acquisition::startWorker(int baudRate, const std::function<void(CSerialPortThread *)> &wire)
 {
-    worker = new CSerialPortThread;
-    worker->SetPortParam(portName, baudRate);
-    worker->SetRunning(true);
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    wire(worker);
-    connect(worker, &CSerialPortThread::portlost, this, &Acquisition::portLost);
-    connect(worker, &CSerialPortThread::portback, this, &Acquisition::portBack);
-    worker->start(QThread::InheritPriority);
+    m_worker = new CSerialPortThread;
+    m_worker->SetPortParam(m_portName, baudRate);
+    m_worker->SetRunning(true);
+    connect(m_worker, &QThread::finished, m_worker, &QObject::deleteLater);
+    wire(m_worker);
+    connect(m_worker, &CSerialPortThread::portlost, this, &Acquisition::portLost);
+    connect(m_worker, &CSerialPortThread::portback, this, &Acquisition::portBack);
+    m_worker->start(QThread::InheritPriority);
 }
 
 void Acquisition::stopWorkerAndWait()
 {
-    if (!worker)
+    if (!m_worker)
         return;
-    worker->SetRunning(false);
+    m_worker->SetRunning(false);
     // The worker's queued uninit (or initerror) clears the pointer; frames
     // still queued are delivered meanwhile.
-    while (worker) {
+    while (m_worker) {
         platform::sleepMs(50);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
@@ -74,49 +74,49 @@ void Acquisition::ended(bool openFailed)
 {
     // Still running means not asked to stop: the reader gave up on a stream
     // without frames.
-    if (worker)
-        controls.status->setText(
-            openFailed ? statusline::openFailedText(portName, worker->serialPort.openError)
-                       : statusline::readerEndText(portName, worker->serialPort.counts,
-                                                   worker->running.load(std::memory_order_relaxed)));
-    worker = nullptr;
+    if (m_worker)
+        m_controls.status->setText(
+            openFailed ? statusline::openFailedText(m_portName, m_worker->serialPort.openError)
+                       : statusline::readerEndText(m_portName, m_worker->serialPort.counts,
+                                                   m_worker->running.load(std::memory_order_relaxed)));
+    m_worker = nullptr;
 }
 
 void Acquisition::setUpControls()
 {
     for (const char *rate : baudRates)
-        controls.baudRate->addItem(QString::fromLatin1(rate));
+        m_controls.baudRate->addItem(QString::fromLatin1(rate));
 
-    controls.baudRate->setEnabled(true);
-    controls.start->setEnabled(true);
-    controls.stop->setEnabled(false);
-    controls.save->setEnabled(false);
+    m_controls.baudRate->setEnabled(true);
+    m_controls.start->setEnabled(true);
+    m_controls.stop->setEnabled(false);
+    m_controls.save->setEnabled(false);
 
-    controls.port->addItems(sortedPortNames());
-    controlwidths::fitPortBox(controls.port);
-    controlwidths::fitClock(controls.time);
+    m_controls.port->addItems(sortedPortNames());
+    controlwidths::fitPortBox(m_controls.port);
+    controlwidths::fitClock(m_controls.time);
 }
 
 void Acquisition::setControls(bool running)
 {
     // Port and rate are fixed while a capture runs; Save waits for its end.
-    controls.port->setEnabled(!running);
-    controls.baudRate->setEnabled(!running);
-    controls.start->setEnabled(!running);
-    controls.stop->setEnabled(running);
-    controls.save->setEnabled(!running);
+    m_controls.port->setEnabled(!running);
+    m_controls.baudRate->setEnabled(!running);
+    m_controls.start->setEnabled(!running);
+    m_controls.stop->setEnabled(running);
+    m_controls.save->setEnabled(!running);
 }
 
 void Acquisition::begin(const std::function<void()> &onTimeout)
 {
-    captureStatus.begin(platform::tickCount());
+    m_captureStatus.begin(platform::tickCount());
     updateStatus(platform::tickCount());
     setControls(true);
     stopClock();
-    startTick = platform::tickCount();
-    clock = new QTimer;
-    connect(clock, &QTimer::timeout, this, onTimeout);
-    clock->start(100);
+    m_startTick = platform::tickCount();
+    m_clock = new QTimer;
+    connect(m_clock, &QTimer::timeout, this, onTimeout);
+    m_clock->start(100);
 }
 
 void Acquisition::end()
@@ -127,35 +127,35 @@ void Acquisition::end()
 
 void Acquisition::tick()
 {
-    controls.time->setText(elapsedClockText(quint32(platform::tickCount() - startTick)));
+    m_controls.time->setText(elapsedClockText(quint32(platform::tickCount() - m_startTick)));
     updateStatus(platform::tickCount());
 }
 
 void Acquisition::stopClock()
 {
-    if (clock) {
-        clock->stop();
-        delete clock;
-        clock = nullptr;
+    if (m_clock) {
+        m_clock->stop();
+        delete m_clock;
+        m_clock = nullptr;
     }
 }
 
 void Acquisition::updateStatus(quint32 now)
 {
     // Only while a reader runs: its end leaves the line that tells why.
-    if (worker && captureStatus.due(now))
-        controls.status->setText(captureStatus.update(now, portName, worker->serialPort.counts));
+    if (m_worker && m_captureStatus.due(now))
+        m_controls.status->setText(m_captureStatus.update(now, m_portName, m_worker->serialPort.counts));
 }
 
 void Acquisition::portLost()
 {
-    captureStatus.portLost(QDateTime::currentDateTime());
+    m_captureStatus.portLost(QDateTime::currentDateTime());
     updateStatus(platform::tickCount());
 }
 
 void Acquisition::portBack()
 {
     const quint32 now = platform::tickCount();
-    captureStatus.portBack(QDateTime::currentDateTime(), now);
+    m_captureStatus.portBack(QDateTime::currentDateTime(), now);
     updateStatus(now);
 }

@@ -71,10 +71,10 @@ private:
     void portLost();
     void portBack();
 
-    CSerialPortThread *&worker;
-    QTimer *&clock;
-    quint32 &startTick;
-    const QString &portName;
-    Controls controls;
-    statusline::CaptureStatus captureStatus;
+    CSerialPortThread *&m_worker;
+    QTimer *&m_clock;
+    quint32 &m_startTick;
+    const QString &m_portName;
+    Controls m_controls;
+    statusline::CaptureStatus m_captureStatus;
 };

@@ -18,9 +18,9 @@ namespace {
 class ColumnWidthKeeper : public QObject
 {
 public:
-    explicit ColumnWidthKeeper(QScrollArea *area)
-        : QObject(area)
-        , area(area)
+    explicit ColumnWidthKeeper(QScrollArea *scrollArea)
+        : QObject(scrollArea)
+        , area(scrollArea)
     {
         area->widget()->installEventFilter(this);
         // The scroll bar is shown and hidden through its container.

@@ -12,13 +12,13 @@
 #include <QX11Info>
 #endif
 
-LayerWidget::LayerWidget(MainWindow *owner)
-    : QWidget(owner)
+LayerWidget::LayerWidget(MainWindow *window)
+    : QWidget(window)
     , x1(0)
     , y1(0)
     , x2(0)
     , y2(0)
-    , owner(owner)
+    , owner(window)
 {
     makeOwnWindow();
 }

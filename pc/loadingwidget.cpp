@@ -3,7 +3,7 @@
 #include "ui_loadingwidget.h"
 
 #include <QApplication>
-#include <QDesktopWidget>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -25,7 +25,8 @@ LoadingWidget::LoadingWidget(QWidget *parent)
     setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(450, 100);
-    const QRect screen = QApplication::desktop()->screenGeometry(0);
+    // Screen 0's geometry, as the desktop widget gave it.
+    const QRect screen = QGuiApplication::screens().value(0)->geometry();
     move((screen.width() - 450) / 2, (screen.height() - 100) / 2);
 }
 
@@ -50,9 +51,9 @@ void LoadingWidget::setValue(int value)
     ui->progressBar->setValue(value);
 }
 
-void LoadingWidget::setCancel(std::function<void()> cancel)
+void LoadingWidget::setCancel(std::function<void()> onCancel)
 {
-    this->cancel = std::move(cancel);
+    this->cancel = std::move(onCancel);
     cancelButton->setVisible(bool(this->cancel));
     if (this->cancel)
         cancelButton->setFocus();

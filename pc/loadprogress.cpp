@@ -9,39 +9,39 @@
 
 LoadProgress::LoadProgress(CaptureLoader *loader, ProgressWindow &progress, QLabel *status, QObject *parent)
     : QObject(parent)
-    , loader(loader)
-    , progress(progress)
-    , status(status)
+    , m_loader(loader)
+    , m_progress(progress)
+    , m_status(status)
 {
-    connect(loader, &CaptureLoader::reading, this, [this](int permille) { this->progress.setValue(permille); });
-    connect(loader, &CaptureLoader::lineCount, this, [this](int lines) { this->progress.setRange(lines); });
-    connect(loader, &CaptureLoader::accepted, this,
-            [this] { this->progress.setText(QStringLiteral("Deciding ") + name + QStringLiteral(" ...")); });
-    connect(loader, &CaptureLoader::progress, this, [this](int lineIndex) {
-        this->progress.setValue(lineIndex);
-        this->status->setText(statusline::linesReadText(lineIndex, name));
+    connect(m_loader, &CaptureLoader::reading, this, [this](int permille) { this->m_progress.setValue(permille); });
+    connect(m_loader, &CaptureLoader::lineCount, this, [this](int lines) { this->m_progress.setRange(lines); });
+    connect(m_loader, &CaptureLoader::accepted, this,
+            [this] { this->m_progress.setText(QStringLiteral("Deciding ") + m_name + QStringLiteral(" ...")); });
+    connect(m_loader, &CaptureLoader::progress, this, [this](int lineIndex) {
+        this->m_progress.setValue(lineIndex);
+        this->m_status->setText(statusline::linesReadText(lineIndex, m_name));
     });
-    connect(loader, &CaptureLoader::hint, this, [this](const QString &text) { this->status->setText(text); });
-    connect(loader, &CaptureLoader::failed, this, [this] { this->progress.close(); });
-    connect(loader, &CaptureLoader::cancelled, this, [this](int lines) {
-        cancelled = true;
-        this->status->setText(statusline::loadCancelledText(lines, name));
+    connect(m_loader, &CaptureLoader::hint, this, [this](const QString &text) { this->m_status->setText(text); });
+    connect(m_loader, &CaptureLoader::failed, this, [this] { this->m_progress.close(); });
+    connect(m_loader, &CaptureLoader::cancelled, this, [this](int lines) {
+        m_cancelled = true;
+        this->m_status->setText(statusline::loadCancelledText(lines, m_name));
     });
     // Laying out the log and the history follows, in steps of 1000; the
     // lines are all in by then, nothing left to cancel.
-    connect(loader, &CaptureLoader::finished, this, [this](int lines, const capturefile::SkippedLines &skipped) {
-        this->progress.setCancel({});
-        this->progress.setText(QStringLiteral("Drawing ") + name + QStringLiteral(" ..."));
-        this->progress.setRange(1000);
-        if (!cancelled)
-            this->status->setText(statusline::linesReadText(lines, name) + statusline::skippedLinesText(skipped));
+    connect(m_loader, &CaptureLoader::finished, this, [this](int lines, const capturefile::SkippedLines &skipped) {
+        this->m_progress.setCancel({});
+        this->m_progress.setText(QStringLiteral("Drawing ") + m_name + QStringLiteral(" ..."));
+        this->m_progress.setRange(1000);
+        if (!m_cancelled)
+            this->m_status->setText(statusline::linesReadText(lines, m_name) + statusline::skippedLinesText(skipped));
     });
 }
 
 void LoadProgress::begin(const QString &name)
 {
-    this->name = name;
-    cancelled = false;
-    progress.open(QStringLiteral("Reading ") + name + QStringLiteral(" ..."), 1000);
-    progress.setCancel([this] { loader->cancel(); });
+    m_name = name;
+    m_cancelled = false;
+    m_progress.open(QStringLiteral("Reading ") + m_name + QStringLiteral(" ..."), 1000);
+    m_progress.setCancel([this] { m_loader->cancel(); });
 }

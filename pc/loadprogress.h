@@ -23,12 +23,12 @@ public:
 
     // A load of the file called name begins: its progress window opens,
     // its 取消 cancelling the loader.
-    void begin(const QString &name);
+    void begin(const QString &m_name);
 
 private:
-    CaptureLoader *loader;
-    ProgressWindow &progress;
-    QLabel *status;
-    QString name;
-    bool cancelled = false;
+    CaptureLoader *m_loader;
+    ProgressWindow &m_progress;
+    QLabel *m_status;
+    QString m_name;
+    bool m_cancelled = false;
 };

@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 
 ProgressWindow::ProgressWindow(LoadingWidget *&widget)
-    : widget(widget)
+    : m_widget(widget)
 {
 }
 
@@ -19,10 +19,10 @@ ProgressWindow::~ProgressWindow()
 void ProgressWindow::open(const QString &text, int range)
 {
     close();
-    widget = new LoadingWidget;
-    widget->setText(text);
-    widget->setRange(0, range);
-    widget->show();
+    m_widget = new LoadingWidget;
+    m_widget->setText(text);
+    m_widget->setRange(0, range);
+    m_widget->show();
 }
 
 void ProgressWindow::show(const QString &text, int range)
@@ -33,26 +33,26 @@ void ProgressWindow::show(const QString &text, int range)
 
 void ProgressWindow::setRange(int range)
 {
-    if (widget)
-        widget->setRange(0, range);
+    if (m_widget)
+        m_widget->setRange(0, range);
 }
 
 void ProgressWindow::setValue(int value)
 {
-    if (widget)
-        widget->setValue(value);
+    if (m_widget)
+        m_widget->setValue(value);
 }
 
 void ProgressWindow::setText(const QString &text)
 {
-    if (widget)
-        widget->setText(text);
+    if (m_widget)
+        m_widget->setText(text);
 }
 
 void ProgressWindow::setCancel(std::function<void()> cancel)
 {
-    if (widget)
-        widget->setCancel(std::move(cancel));
+    if (m_widget)
+        m_widget->setCancel(std::move(cancel));
 }
 
 void ProgressWindow::step(int value)
@@ -63,6 +63,6 @@ void ProgressWindow::step(int value)
 
 void ProgressWindow::close()
 {
-    delete widget;
-    widget = nullptr;
+    delete m_widget;
+    m_widget = nullptr;
 }

@@ -36,5 +36,5 @@ public:
     void close();
 
 private:
-    LoadingWidget *&widget;
+    LoadingWidget *&m_widget;
 };

@@ -25,9 +25,9 @@ QScreen *screenOf(QWidget *window)
 class ShownFitter : public QObject
 {
 public:
-    explicit ShownFitter(QWidget *window)
-        : QObject(window)
-        , window(window)
+    explicit ShownFitter(QWidget *fitted)
+        : QObject(fitted)
+        , window(fitted)
     {
         window->installEventFilter(this);
     }

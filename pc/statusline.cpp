@@ -24,9 +24,9 @@ namespace {
 class Keeper : public QObject
 {
 public:
-    explicit Keeper(QLabel *label)
-        : QObject(label)
-        , label(label)
+    explicit Keeper(QLabel *kept)
+        : QObject(kept)
+        , label(kept)
     {
         label->installEventFilter(this);
         // A new text asks the parent for a new layout.

@@ -307,7 +307,7 @@ void TuningWiring::addFrame(const QByteArray &frame, const QString &text, int fi
     for (int k = 0; k < count; ++k)
         m_values[size_t(k)] = frame::value(frame, k);
     const bool first = m_decision->frames() == 0;
-    const QString stamp = frame::lineTimeStamp(text);
+    const QString stamp = timestamp::lineTimeStamp(text);
     const qint64 ms = stamp.isEmpty() ? LiveDecision::NoTime : timestamp::stampMs(stamp);
     if (!m_decision->addFrame(m_values.data(), count, ms)) {
         // Frames of different counts in one capture: no decision for it.

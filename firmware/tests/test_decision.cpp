@@ -480,7 +480,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A key count above the eight the records hold is taken as eight.
         {"nine_taken_as_eight", 9, 8, State(), direct(2), 4, false, State(), {}},
     }),
-    [](const ::testing::TestParamInfo<KeyCountRow> &info) { return std::string(info.param.id); });
+    [](const ::testing::TestParamInfo<KeyCountRow> &row) { return std::string(row.param.id); });
 
 // Bounds below zero are never met: with T1 = 20 and D = 30 the bounds
 // T1-D, T1-4D, T1-8D ... are negative and a value of 0 must not pass them.

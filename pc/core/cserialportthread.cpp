@@ -19,10 +19,10 @@ CSerialPortThread::~CSerialPortThread()
     wait();
 }
 
-void CSerialPortThread::SetPortParam(const QString &portName, int baudRate)
+void CSerialPortThread::SetPortParam(const QString &name, int baud)
 {
-    this->portName = portName;
-    this->baudRate = baudRate;
+    portName = name;
+    baudRate = baud;
 }
 
 void CSerialPortThread::SetRunning(bool run)

@@ -24,15 +24,6 @@ inline quint16 value(const QByteArray &frame, int k)
     return quint16((h << 8) | l);
 }
 
-// A frame line taken with time stamps ends in " | " and the time of
-// arrival (hextext.h). Where that time starts: just after the line's first
-// " | "; -1 when the line has none.
-int timeStampStart(const QChar *line, int size);
-
-// The time stamp the window shows for a frame line: the text after " | "
-// when the line holds exactly one; empty otherwise.
-QString lineTimeStamp(const QString &line);
-
 } // namespace frame
 
 #endif // FRAME_H

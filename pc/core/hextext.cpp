@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "hextext.h"
 
+#include "stamp.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -26,22 +28,8 @@ QString frameText(const QByteArray &frame, bool timeStamp)
 {
     QString text = toHexText(frame);
     if (timeStamp)
-        text += QStringLiteral(" | ") + currentTimeText(QLatin1String(kTimeStampFormat));
+        text += QStringLiteral(" | ") + currentTimeText(QLatin1String(timestamp::kTimeStampFormat));
     return text;
-}
-
-bool hasTimeStampShape(const QChar *text, int n)
-{
-    if (n != kTimeStampLength)
-        return false;
-    for (int i = 0; i < n; ++i) {
-        const ushort c = text[i].unicode();
-        const char f = kTimeStampFormat[i];
-        const bool letter = (f >= 'a' && f <= 'z') || (f >= 'A' && f <= 'Z');
-        if (letter ? !(c >= '0' && c <= '9') : c != ushort(f))
-            return false;
-    }
-    return true;
 }
 
 QString currentTimeText(const QString &format)

@@ -9,17 +9,6 @@
 // spaces, for example "AA 55 01 00 7F 7F"; empty for an empty array.
 QString toHexText(const QByteArray &bytes);
 
-// The time stamp of a frame line, after " | ": local date and time to the
-// millisecond, in QDateTime's format. Every reader and writer of stamps
-// takes its shape from here.
-inline constexpr char kTimeStampFormat[] = "yyyy-MM-dd hh:mm:ss.zzz";
-// Its length in characters, which every stamp has.
-inline constexpr int kTimeStampLength = int(sizeof kTimeStampFormat) - 1;
-
-// Whether the n characters at text have the shape of kTimeStampFormat: a
-// digit for each of its letters, its other characters as they are.
-bool hasTimeStampShape(const QChar *text, int n);
-
 // The text a received frame is kept as: its bytes as toHexText gives them
 // and, with timeStamp, " | " and the local date and time of now to the
 // millisecond.

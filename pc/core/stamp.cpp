@@ -1,11 +1,42 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stamp.h"
 
-#include "hextext.h"
 
 #include <QDateTime>
 
 namespace timestamp {
+
+bool hasTimeStampShape(const QChar *text, int n)
+{
+    if (n != kTimeStampLength)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        const ushort c = text[i].unicode();
+        const char f = kTimeStampFormat[i];
+        const bool letter = (f >= 'a' && f <= 'z') || (f >= 'A' && f <= 'Z');
+        if (letter ? !(c >= '0' && c <= '9') : c != ushort(f))
+            return false;
+    }
+    return true;
+}
+
+int timeStampStart(const QChar *line, int size)
+{
+    for (int i = 0; i + 2 < size; ++i) {
+        if (line[i].unicode() == ' ' && line[i + 1].unicode() == '|' && line[i + 2].unicode() == ' ')
+            return i + 3;
+    }
+    return -1;
+}
+
+QString lineTimeStamp(const QString &line)
+{
+    const int start = timeStampStart(line.constData(), line.size());
+    if (start < 0 || line.indexOf(QLatin1String(" | "), start) >= 0)
+        return QString();
+    return line.mid(start);
+}
+
 
 namespace {
 constexpr qint64 MsPerDay = 86400000LL;

@@ -10,23 +10,23 @@
 
 ChannelColumn::ChannelColumn(QVBoxLayout *column, QCustomPlot *plot, QVector<QCheckBox *> &boxes, QObject *parent)
     : QObject(parent)
-    , column(column)
-    , plot(plot)
-    , boxes(boxes)
+    , m_column(column)
+    , m_plot(plot)
+    , m_boxes(boxes)
 {
 }
 
 void ChannelColumn::setLayout()
 {
-    column->setAlignment(Qt::AlignTop);
-    column->setSpacing(10);
-    column->setContentsMargins(5, 0, 5, 9);
+    m_column->setAlignment(Qt::AlignTop);
+    m_column->setSpacing(10);
+    m_column->setContentsMargins(5, 0, 5, 9);
 }
 
 void ChannelColumn::addBoxes(int first, int end, int loadCount)
 {
     setLayout();
-    boxes.clear();
+    m_boxes.clear();
     for (int i = first; i < end; ++i) {
         const QString label = QString::number(loadCount) + QLatin1Char('-') + QString::number(i - first + 1);
         QCheckBox *box = new QCheckBox;
@@ -36,24 +36,24 @@ void ChannelColumn::addBoxes(int first, int end, int loadCount)
         box->setStyleSheet(channelBoxStyleSheet(i % channelColors.size()));
         connect(box, &QCheckBox::stateChanged, box,
                 [this, i, box](int) {
-                    if (i < plot->graphCount())
-                        plot->graph(i)->setVisible(box->isChecked());
-                    plot->replot(QCustomPlot::rpQueuedReplot);
+                    if (i < m_plot->graphCount())
+                        m_plot->graph(i)->setVisible(box->isChecked());
+                    m_plot->replot(QCustomPlot::rpQueuedReplot);
                 },
                 Qt::DirectConnection);
-        column->addWidget(box, 0, Qt::Alignment());
-        boxes.append(box);
+        m_column->addWidget(box, 0, Qt::Alignment());
+        m_boxes.append(box);
     }
 }
 
 void ChannelColumn::clear()
 {
     setLayout();
-    while (QLayoutItem *item = column->takeAt(0)) {
+    while (QLayoutItem *item = m_column->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    boxes.clear();
+    m_boxes.clear();
 }
 
 void ChannelColumn::followSelectAll(QCheckBox *selectAll)
@@ -61,7 +61,7 @@ void ChannelColumn::followSelectAll(QCheckBox *selectAll)
     connect(selectAll, &QCheckBox::stateChanged, selectAll,
             [this, selectAll](int) {
                 const bool checked = selectAll->isChecked();
-                const QVector<QCheckBox *> batch = boxes;
+                const QVector<QCheckBox *> batch = m_boxes;
                 for (QCheckBox *box : batch)
                     box->setChecked(checked);
             },

@@ -30,7 +30,7 @@ private:
     // Boxes sit at the top, 10 pixels apart.
     void setLayout();
 
-    QVBoxLayout *column;
-    QCustomPlot *plot;
-    QVector<QCheckBox *> &boxes;
+    QVBoxLayout *m_column;
+    QCustomPlot *m_plot;
+    QVector<QCheckBox *> &m_boxes;
 };

@@ -2,35 +2,36 @@
 #include "framestore.h"
 
 #include "core/capturefile.h"
+#include "core/stamp.h"
 #include "livecurves.h"
 
 #include <QStringList>
 
 FrameStore::FrameStore(QString &logText, QList<QString> &recentLines, QMap<int, QList<quint16>> &channelWindow,
                        QMap<int, QList<quint16>> &channelSeries, int &frameCount, QVector<QString> &frameLines)
-    : logText(logText)
-    , recentLines(recentLines)
-    , channelWindow(channelWindow)
-    , channelSeries(channelSeries)
-    , frameCount(frameCount)
-    , frameLines(frameLines)
+    : m_logText(logText)
+    , m_recentLines(recentLines)
+    , m_channelWindow(channelWindow)
+    , m_channelSeries(channelSeries)
+    , m_frameCount(frameCount)
+    , m_frameLines(frameLines)
 {
 }
 
 QString FrameStore::appendText(const QString &text)
 {
-    ++frameCount;
-    QString line = QString::number(frameCount);
+    ++m_frameCount;
+    QString line = QString::number(m_frameCount);
     line += QLatin1String(": ");
     line += text;
 
-    logText += line;
-    logText += QLatin1Char('\n');
-    if (frameCount > kRecentLines && !recentLines.isEmpty())
-        recentLines.removeFirst();
-    recentLines.append(line);
+    m_logText += line;
+    m_logText += QLatin1Char('\n');
+    if (m_frameCount > kRecentLines && !m_recentLines.isEmpty())
+        m_recentLines.removeFirst();
+    m_recentLines.append(line);
 
-    frameLines.append(text);
+    m_frameLines.append(text);
     return line;
 }
 
@@ -39,10 +40,10 @@ void FrameStore::appendValues(const QByteArray &frame, int count, int firstChann
     for (int k = 0; k < count; ++k) {
         const quint16 value = frame::value(frame, k);
         const int key = firstChannel + k;
-        channelSeries[key].append(value);
-        QList<quint16> &window = channelWindow[key];
+        m_channelSeries[key].append(value);
+        QList<quint16> &window = m_channelWindow[key];
         WindowExtremes &extremes = curves.at(key).extremes;
-        if (frameCount > kWindowValues && !window.isEmpty()) {
+        if (m_frameCount > kWindowValues && !window.isEmpty()) {
             window.removeFirst();
             extremes.popFront();
         }
@@ -54,27 +55,27 @@ void FrameStore::appendValues(const QByteArray &frame, int count, int firstChann
 void FrameStore::reserve(int lines, qint64 textSize, int firstChannel, int count)
 {
     // No growth step then copies millions of entries in one go.
-    frameLines.reserve(frameLines.size() + lines);
-    const qint64 logSize = qint64(logText.size()) + textSize + 10LL * lines;
+    m_frameLines.reserve(m_frameLines.size() + lines);
+    const qint64 logSize = qint64(m_logText.size()) + textSize + 10LL * lines;
     if (logSize < (qint64(1) << 29))
-        logText.reserve(int(logSize));
+        m_logText.reserve(int(logSize));
     for (int k = 0; k < count; ++k)
-        channelSeries[firstChannel + k].reserve(lines);
+        m_channelSeries[firstChannel + k].reserve(lines);
 }
 
 void FrameStore::clear()
 {
-    frameCount = 0;
-    logText = QString();
-    frameLines.clear();
-    recentLines = QList<QString>();
-    channelWindow = QMap<int, QList<quint16>>();
-    channelSeries = QMap<int, QList<quint16>>();
+    m_frameCount = 0;
+    m_logText = QString();
+    m_frameLines.clear();
+    m_recentLines = QList<QString>();
+    m_channelWindow = QMap<int, QList<quint16>>();
+    m_channelSeries = QMap<int, QList<quint16>>();
 }
 
 QString FrameStore::timeAt(int key) const
 {
-    if (key < 0 || key >= frameLines.size())
+    if (key < 0 || key >= m_frameLines.size())
         return QString();
-    return frame::lineTimeStamp(frameLines.at(key));
+    return timestamp::lineTimeStamp(m_frameLines.at(key));
 }

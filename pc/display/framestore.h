@@ -45,10 +45,10 @@ public:
     QString timeAt(int key) const;
 
 private:
-    QString &logText;
-    QList<QString> &recentLines;
-    QMap<int, QList<quint16>> &channelWindow;
-    QMap<int, QList<quint16>> &channelSeries;
-    int &frameCount;
-    QVector<QString> &frameLines;
+    QString &m_logText;
+    QList<QString> &m_recentLines;
+    QMap<int, QList<quint16>> &m_channelWindow;
+    QMap<int, QList<quint16>> &m_channelSeries;
+    int &m_frameCount;
+    QVector<QString> &m_frameLines;
 };

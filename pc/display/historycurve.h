@@ -30,7 +30,7 @@ public:
     // are computed here, once (a pass over the series).
     explicit HistoryCurveOf(const Series &series);
 
-    int size() const { return series.size(); }
+    int size() const { return m_series.size(); }
 
     // The same series grown (its first size() samples unchanged): the
     // summaries of the samples added are computed, those before are kept.
@@ -113,12 +113,12 @@ private:
     // The rest of the envelope's bucket holding from, then the buckets after.
     void writeEnvelopeFrom(int from, Writer &out) const;
 
-    Series series;
-    QVector<Block> fine;
-    QVector<Block> coarse;
+    Series m_series;
+    QVector<Block> m_fine;
+    QVector<Block> m_coarse;
     // Samples per envelope bucket, and each bucket's extremes.
-    int envelopeStep = 1;
-    QVector<Extremes> envelope;
+    int m_envelopeStep = 1;
+    QVector<Extremes> m_envelope;
 };
 
 // A list of values read in place.
@@ -137,37 +137,37 @@ public:
 
 template <typename Series>
 HistoryCurveOf<Series>::HistoryCurveOf(const Series &series)
-    : series(series)
+    : m_series(series)
 {
     const int n = series.size();
-    envelopeStep = qMax(1, int((qint64(n) + kEnvelopeBuckets - 1) / kEnvelopeBuckets));
+    m_envelopeStep = qMax(1, int((qint64(n) + kEnvelopeBuckets - 1) / kEnvelopeBuckets));
     summarise();
 }
 
 template <typename Series>
 void HistoryCurveOf<Series>::extend(const Series &longer)
 {
-    series = longer;
+    m_series = longer;
     summarise();
 }
 
 template <typename Series>
 void HistoryCurveOf<Series>::summarise()
 {
-    const int n = series.size();
+    const int n = m_series.size();
     const auto toBlock = [](const Extremes &e, int first) {
         return Block{e.min, e.max, quint8(e.minAt - first), quint8(e.maxAt - first)};
     };
-    const int fineFrom = fine.size();
-    fine.resize(n >> kFineShift);
-    for (int b = fineFrom; b < fine.size(); ++b) {
+    const int fineFrom = m_fine.size();
+    m_fine.resize(n >> kFineShift);
+    for (int b = fineFrom; b < m_fine.size(); ++b) {
         // The one pass over every sample: kept to plain comparisons.
         const int first = b << kFineShift;
-        Block &block = fine[b];
-        const quint16 start = series.at(first);
+        Block &block = m_fine[b];
+        const quint16 start = m_series.at(first);
         block = Block{start, start, 0, 0};
         for (int k = 1; k < (1 << kFineShift); ++k) {
-            const quint16 value = series.at(first + k);
+            const quint16 value = m_series.at(first + k);
             if (value < block.min) {
                 block.min = value;
                 block.minAt = quint8(k);
@@ -179,23 +179,23 @@ void HistoryCurveOf<Series>::summarise()
         }
     }
     const int perCoarse = 1 << (kCoarseShift - kFineShift);
-    coarse.reserve(n >> kCoarseShift);
-    for (int b = coarse.size(); b < (n >> kCoarseShift); ++b) {
+    m_coarse.reserve(n >> kCoarseShift);
+    for (int b = m_coarse.size(); b < (n >> kCoarseShift); ++b) {
         Extremes e;
         for (int f = b * perCoarse; f < (b + 1) * perCoarse; ++f)
-            e.take(blockExtremes(fine, kFineShift, f));
-        coarse.append(toBlock(e, b << kCoarseShift));
+            e.take(blockExtremes(m_fine, kFineShift, f));
+        m_coarse.append(toBlock(e, b << kCoarseShift));
     }
-    if ((qint64(n) + envelopeStep - 1) / envelopeStep > 2 * kEnvelopeBuckets) {
-        envelopeStep = qMax(1, int((qint64(n) + kEnvelopeBuckets - 1) / kEnvelopeBuckets));
-        envelope.clear();
+    if ((qint64(n) + m_envelopeStep - 1) / m_envelopeStep > 2 * kEnvelopeBuckets) {
+        m_envelopeStep = qMax(1, int((qint64(n) + kEnvelopeBuckets - 1) / kEnvelopeBuckets));
+        m_envelope.clear();
     }
     // The last bucket may have been part-filled: taken again.
-    if (!envelope.isEmpty())
-        envelope.removeLast();
-    envelope.reserve(int((qint64(n) + envelopeStep - 1) / envelopeStep));
-    for (qint64 from = qint64(envelope.size()) * envelopeStep; from < n; from += envelopeStep)
-        envelope.append(extremes(int(from), int(qMin<qint64>(n, from + envelopeStep))));
+    if (!m_envelope.isEmpty())
+        m_envelope.removeLast();
+    m_envelope.reserve(int((qint64(n) + m_envelopeStep - 1) / m_envelopeStep));
+    for (qint64 from = qint64(m_envelope.size()) * m_envelopeStep; from < n; from += m_envelopeStep)
+        m_envelope.append(extremes(int(from), int(qMin<qint64>(n, from + m_envelopeStep))));
 }
 
 template <typename Series>
@@ -233,15 +233,15 @@ typename HistoryCurveOf<Series>::Extremes HistoryCurveOf<Series>::extremes(int f
     Extremes e;
     int i = from;
     for (; i < to && (i & (fineSize - 1)) != 0; ++i)
-        e.take(series.at(i), i);
+        e.take(m_series.at(i), i);
     for (; to - i >= fineSize && (i & (coarseSize - 1)) != 0; i += fineSize)
-        e.take(blockExtremes(fine, kFineShift, i >> kFineShift));
+        e.take(blockExtremes(m_fine, kFineShift, i >> kFineShift));
     for (; to - i >= coarseSize; i += coarseSize)
-        e.take(blockExtremes(coarse, kCoarseShift, i >> kCoarseShift));
+        e.take(blockExtremes(m_coarse, kCoarseShift, i >> kCoarseShift));
     for (; to - i >= fineSize; i += fineSize)
-        e.take(blockExtremes(fine, kFineShift, i >> kFineShift));
+        e.take(blockExtremes(m_fine, kFineShift, i >> kFineShift));
     for (; i < to; ++i)
-        e.take(series.at(i), i);
+        e.take(m_series.at(i), i);
     return e;
 }
 
@@ -249,8 +249,8 @@ template <typename Series>
 class HistoryCurveOf<Series>::Writer
 {
 public:
-    Writer(QVector<QCPGraphData> *out, int room)
-        : out(out)
+    Writer(QVector<QCPGraphData> *points, int room)
+        : out(points)
     {
         out->resize(qMax(1, room));
         begin = next = out->data();
@@ -304,7 +304,7 @@ template <typename Series>
 void HistoryCurveOf<Series>::writeSamples(int from, int to, Writer &out) const
 {
     for (int j = from; j < to; ++j)
-        out.point(j, series.at(j));
+        out.point(j, m_series.at(j));
 }
 
 template <typename Series>
@@ -318,9 +318,9 @@ void HistoryCurveOf<Series>::writeColumns(int first, int end, double lower, doub
         const int column = int((j - lower) / span * pixels);
         const double columnEnd = double(column + 1) / pixels * span + lower;
         const int stop = qBound(j + 1, int(std::ceil(columnEnd)), end);
-        out.point(j, series.at(j));
+        out.point(j, m_series.at(j));
         writeExtremes(extremes(j, stop), out);
-        out.point(stop - 1, series.at(stop - 1));
+        out.point(stop - 1, m_series.at(stop - 1));
         j = stop;
     }
 }
@@ -328,19 +328,19 @@ void HistoryCurveOf<Series>::writeColumns(int first, int end, double lower, doub
 template <typename Series>
 void HistoryCurveOf<Series>::writeEnvelopeBefore(int from, Writer &out) const
 {
-    const int whole = from / envelopeStep;
+    const int whole = from / m_envelopeStep;
     for (int b = 0; b < whole; ++b)
-        writeExtremes(envelope.at(b), out);
-    writeExtremes(extremes(whole * envelopeStep, from), out);
+        writeExtremes(m_envelope.at(b), out);
+    writeExtremes(extremes(whole * m_envelopeStep, from), out);
 }
 
 template <typename Series>
 void HistoryCurveOf<Series>::writeEnvelopeFrom(int from, Writer &out) const
 {
-    const int next = int((qint64(from) + envelopeStep - 1) / envelopeStep);
-    writeExtremes(extremes(from, int(qMin<qint64>(size(), qint64(next) * envelopeStep))), out);
-    for (int b = next; b < envelope.size(); ++b)
-        writeExtremes(envelope.at(b), out);
+    const int next = int((qint64(from) + m_envelopeStep - 1) / m_envelopeStep);
+    writeExtremes(extremes(from, int(qMin<qint64>(size(), qint64(next) * m_envelopeStep))), out);
+    for (int b = next; b < m_envelope.size(); ++b)
+        writeExtremes(m_envelope.at(b), out);
 }
 
 template <typename Series>
@@ -362,19 +362,19 @@ QVector<QCPGraphData> HistoryCurveOf<Series>::points(double lower, double upper,
     const int from = qMax(0, first - 1);
     const int to = qMin(n, end + 1);
     const bool exact = !((upper - lower) / pixels > 2); // also NaN
-    Writer out(&points, 2 * envelope.size() + (exact ? to - from : 4 * pixels) + 16);
-    out.point(0, series.at(0));
+    Writer out(&points, 2 * m_envelope.size() + (exact ? to - from : 4 * pixels) + 16);
+    out.point(0, m_series.at(0));
     writeEnvelopeBefore(from, out);
-    out.point(from, series.at(from));
+    out.point(from, m_series.at(from));
     if (exact) {
         writeSamples(from, to, out);
     } else {
         writeColumns(first, end, lower, upper, pixels, out);
         if (end < n)
-            out.point(end, series.at(end));
+            out.point(end, m_series.at(end));
     }
     writeEnvelopeFrom(to, out);
-    out.point(n - 1, series.at(n - 1));
+    out.point(n - 1, m_series.at(n - 1));
     out.finish();
     return points;
 }

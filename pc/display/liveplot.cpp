@@ -53,32 +53,32 @@ QVector<QCPGraphData> everyPoint(const QList<quint16> &values, const std::functi
 
 LivePlot::LivePlot(QCustomPlot *plot, const QMap<int, QList<quint16>> *windows, QObject *parent)
     : QObject(parent)
-    , plot(plot)
-    , windows(windows)
+    , m_plot(plot)
+    , m_windows(windows)
 {
-    plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectAxes);
-    plot->legend->setVisible(false);
-    plot->xAxis->setUpperEnding(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10, false));
-    plot->yAxis->setUpperEnding(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10, false));
-    plot->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new FrameTicker));
+    m_plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectAxes);
+    m_plot->legend->setVisible(false);
+    m_plot->xAxis->setUpperEnding(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10, false));
+    m_plot->yAxis->setUpperEnding(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10, false));
+    m_plot->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new FrameTicker));
     // Live curves are refilled from their windows once per replot, not once
     // per frame.
-    connect(plot, &QCustomPlot::beforeReplot, this, &LivePlot::rebuild);
+    connect(m_plot, &QCustomPlot::beforeReplot, this, &LivePlot::rebuild);
     // Long histories are refilled once the plot's layout, and with it the
     // key axis' width in pixels, is known, before anything is drawn.
-    connect(plot, &QCustomPlot::afterLayout, this, &LivePlot::refillHistory);
-    connect(plot, &QCustomPlot::afterReplot, this, [this] { lastReplotTick = platform::tickCount(); });
-    replotTimer.setSingleShot(true);
-    connect(&replotTimer, &QTimer::timeout, this, [this] { this->plot->replot(QCustomPlot::rpQueuedReplot); });
+    connect(m_plot, &QCustomPlot::afterLayout, this, &LivePlot::refillHistory);
+    connect(m_plot, &QCustomPlot::afterReplot, this, [this] { m_lastReplotTick = platform::tickCount(); });
+    m_replotTimer.setSingleShot(true);
+    connect(&m_replotTimer, &QTimer::timeout, this, [this] { this->m_plot->replot(QCustomPlot::rpQueuedReplot); });
 }
 
 void LivePlot::addGraphs(int first, int end)
 {
     for (int i = first; i < end; ++i) {
-        QCPGraph *graph = plot->addGraph();
+        QCPGraph *graph = m_plot->addGraph();
         graph->setName(QString::number(i + 1));
         graph->setPen(QPen(channelColors.at(i % channelColors.size())));
-        plot->replot(QCustomPlot::rpRefreshHint);
+        m_plot->replot(QCustomPlot::rpRefreshHint);
     }
 }
 
@@ -88,26 +88,26 @@ void LivePlot::redrawFrame(int count, int firstChannel, int frameCount)
     // window's span and the graph's axes rescaled with only-enlarge; the axes
     // get exactly that result here and the points are refilled before the
     // next replot.
-    const int graphs = plot->graphCount();
+    const int graphs = m_plot->graphCount();
     bool drawn = false;
     QCPRange keyRange;
-    QCPRange valueRange = plot->yAxis->range();
+    QCPRange valueRange = m_plot->yAxis->range();
     for (int k = 0; k < count; ++k) {
         const int key = firstChannel + k;
         if (key >= graphs)
             continue;
-        const int windowSize = windows->value(key).size();
+        const int windowSize = m_windows->value(key).size();
         const int x0 = qMax(0, frameCount - windowSize);
-        liveCurves.markDirty(key, x0);
+        m_liveCurves.markDirty(key, x0);
         keyRange = QCPRange(x0, frameCount);
         keyRange.expand(QCPRange(x0, x0 + windowSize - 1));
-        const WindowExtremes &extremes = liveCurves.at(key).extremes;
+        const WindowExtremes &extremes = m_liveCurves.at(key).extremes;
         valueRange.expand(QCPRange(extremes.min(), extremes.max()));
         drawn = true;
     }
     if (drawn) {
-        plot->xAxis->setRange(keyRange);
-        plot->yAxis->setRange(valueRange);
+        m_plot->xAxis->setRange(keyRange);
+        m_plot->yAxis->setRange(valueRange);
         requestReplot();
     }
 }
@@ -116,25 +116,25 @@ void LivePlot::requestReplot()
 {
     // Hidden in its window (the key view in its place): drawn once it is
     // shown again.
-    if (replotTimer.isActive() || (plot->isHidden() && plot->parentWidget()))
+    if (m_replotTimer.isActive() || (m_plot->isHidden() && m_plot->parentWidget()))
         return;
-    const quint32 since = quint32(platform::tickCount() - lastReplotTick);
+    const quint32 since = quint32(platform::tickCount() - m_lastReplotTick);
     if (since >= kReplotMs)
-        plot->replot(QCustomPlot::rpQueuedReplot);
+        m_plot->replot(QCustomPlot::rpQueuedReplot);
     else
-        replotTimer.start(int(kReplotMs - since));
+        m_replotTimer.start(int(kReplotMs - since));
 }
 
 void LivePlot::rebuild()
 {
-    liveCurves.takeDirty([this](int key, int x0) {
-        QCPGraph *graph = key < plot->graphCount() ? plot->graph(key) : nullptr;
+    m_liveCurves.takeDirty([this](int key, int x0) {
+        QCPGraph *graph = key < m_plot->graphCount() ? m_plot->graph(key) : nullptr;
         if (!graph)
             return;
         // The channel is live again: its series may grow from here.
-        history.erase(key);
+        m_history.erase(key);
         graph->data()->removeBefore(kRemoveAllKeys);
-        const QList<quint16> window = windows->value(key);
+        const QList<quint16> window = m_windows->value(key);
         for (int j = 0; j < window.size(); ++j)
             graph->addData(double(x0 + j), double(window.at(j)));
     });
@@ -143,9 +143,9 @@ void LivePlot::rebuild()
 void LivePlot::showHistory(const QMap<int, QList<quint16>> &series, int channelCount,
                            const std::function<void(int)> &progress)
 {
-    liveCurves.clearDirty();
-    history.clear();
-    const quint64 clearsBefore = clears;
+    m_liveCurves.clearDirty();
+    m_history.clear();
+    const quint64 clearsBefore = m_clears;
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     // Progress after share of channel i; false once the display was reset
@@ -155,84 +155,84 @@ void LivePlot::showHistory(const QMap<int, QList<quint16>> &series, int channelC
             progress(900 + int((i + share) * 100 / channelCount));
             sinceEvents.restart();
         }
-        return clears == clearsBefore;
+        return m_clears == clearsBefore;
     };
-    for (int i = 0; i < channelCount && i < plot->graphCount(); ++i) {
+    for (int i = 0; i < channelCount && i < m_plot->graphCount(); ++i) {
         const auto found = series.constFind(i);
         if (found != series.constEnd() && found->size() > kHistoryPoints) {
             // Only the block summaries are computed here; the points follow
             // at the replot.
-            history.emplace(i, HistoryCurve(*found));
+            m_history.emplace(i, HistoryCurve(*found));
             if (!step(i, 1))
                 return;
             continue;
         }
         const QVector<QCPGraphData> points = everyPoint(series.value(i), [&](double share) { return step(i, share); });
-        if (clears != clearsBefore)
+        if (m_clears != clearsBefore)
             return;
-        QCPGraph *graph = plot->graph(i);
+        QCPGraph *graph = m_plot->graph(i);
         graph->data()->removeBefore(kRemoveAllKeys);
         graph->data()->add(points, true);
     }
     if (channelCount > 0) {
         const int n = series.value(0).size();
-        plot->xAxis->setRange(qMax(0, n - kShownKeys), n);
+        m_plot->xAxis->setRange(qMax(0, n - kShownKeys), n);
     }
-    historyPixels = 0;
-    plot->replot(QCustomPlot::rpImmediateRefresh);
+    m_historyPixels = 0;
+    m_plot->replot(QCustomPlot::rpImmediateRefresh);
 }
 
 void LivePlot::refillHistory()
 {
-    const QCPRange keys = plot->xAxis->range();
-    const int pixels = qMax(1, plot->xAxis->axisRect()->width());
-    if (history.empty() || (keys == historyKeys && pixels == historyPixels))
+    const QCPRange keys = m_plot->xAxis->range();
+    const int pixels = qMax(1, m_plot->xAxis->axisRect()->width());
+    if (m_history.empty() || (keys == m_historyKeys && pixels == m_historyPixels))
         return;
-    historyKeys = keys;
-    historyPixels = pixels;
-    for (const auto &[index, curve] : history) {
-        if (index < plot->graphCount())
-            plot->graph(index)->data()->set(curve.points(keys.lower, keys.upper, pixels), true);
+    m_historyKeys = keys;
+    m_historyPixels = pixels;
+    for (const auto &[index, curve] : m_history) {
+        if (index < m_plot->graphCount())
+            m_plot->graph(index)->data()->set(curve.points(keys.lower, keys.upper, pixels), true);
     }
 }
 
 void LivePlot::clear()
 {
-    ++clears;
-    history.clear();
-    plot->clearGraphs();
-    liveCurves.clear();
-    plot->xAxis->setRange(-5, 5);
-    plot->yAxis->setRange(-5, 5);
-    plot->replot(QCustomPlot::rpQueuedReplot);
+    ++m_clears;
+    m_history.clear();
+    m_plot->clearGraphs();
+    m_liveCurves.clear();
+    m_plot->xAxis->setRange(-5, 5);
+    m_plot->yAxis->setRange(-5, 5);
+    m_plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void LivePlot::fitAll(int channelCount)
 {
     // The graphs must hold their current windows before they are measured.
     rebuild();
-    plot->xAxis->scaleRange(1e-6, 0);
-    plot->yAxis->scaleRange(1e-6, 0);
-    for (int i = 0; i < channelCount && i < plot->graphCount(); ++i) {
-        plot->graph(i)->rescaleAxes(true);
-        plot->replot(QCustomPlot::rpQueuedReplot);
+    m_plot->xAxis->scaleRange(1e-6, 0);
+    m_plot->yAxis->scaleRange(1e-6, 0);
+    for (int i = 0; i < channelCount && i < m_plot->graphCount(); ++i) {
+        m_plot->graph(i)->rescaleAxes(true);
+        m_plot->replot(QCustomPlot::rpQueuedReplot);
     }
 }
 
 QPoint LivePlot::pixelToValue(const QPoint &pixel) const
 {
-    return QPoint(truncateToInt(plot->xAxis->pixelToCoord(pixel.x())),
-                  truncateToInt(plot->yAxis->pixelToCoord(pixel.y())));
+    return QPoint(truncateToInt(m_plot->xAxis->pixelToCoord(pixel.x())),
+                  truncateToInt(m_plot->yAxis->pixelToCoord(pixel.y())));
 }
 
 void LivePlot::chooseWheelZoom(double factorH, double factorV)
 {
-    QCPAxisRect *rect = plot->axisRect(0);
-    if (plot->xAxis->selectedParts().testFlag(QCPAxis::spAxis)) {
-        rect->setRangeZoom(plot->xAxis->orientation());
+    QCPAxisRect *rect = m_plot->axisRect(0);
+    if (m_plot->xAxis->selectedParts().testFlag(QCPAxis::spAxis)) {
+        rect->setRangeZoom(m_plot->xAxis->orientation());
         rect->setRangeZoomFactor(factorH, 1.0);
-    } else if (plot->yAxis->selectedParts().testFlag(QCPAxis::spAxis)) {
-        rect->setRangeZoom(plot->yAxis->orientation());
+    } else if (m_plot->yAxis->selectedParts().testFlag(QCPAxis::spAxis)) {
+        rect->setRangeZoom(m_plot->yAxis->orientation());
         rect->setRangeZoomFactor(1.0, factorV);
     } else {
         rect->setRangeZoom(Qt::Horizontal | Qt::Vertical);

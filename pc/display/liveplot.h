@@ -40,7 +40,7 @@ public:
     LivePlot(QCustomPlot *plot, const QMap<int, QList<quint16>> *windows, QObject *parent);
 
     // The live windows' extremes and redraw marks.
-    LiveCurves &curves() { return liveCurves; }
+    LiveCurves &curves() { return m_liveCurves; }
 
     // Graphs first to end - 1, named by their channel's number from 1, in
     // the channel's colour.
@@ -81,19 +81,19 @@ private:
     // step of every replot, before the drawing).
     void refillHistory();
 
-    QCustomPlot *plot;
-    const QMap<int, QList<quint16>> *windows;
-    LiveCurves liveCurves;
+    QCustomPlot *m_plot;
+    const QMap<int, QList<quint16>> *m_windows;
+    LiveCurves m_liveCurves;
     // A request within the limit waits here; what the redraw shows is still
     // the state after the last frame.
-    QTimer replotTimer;
-    quint32 lastReplotTick = 0;
+    QTimer m_replotTimer;
+    quint32 m_lastReplotTick = 0;
     // The long histories on screen by graph index, and the key range and
     // width they were last filled for.
-    std::map<int, HistoryCurve> history;
-    QCPRange historyKeys;
-    int historyPixels = 0;
+    std::map<int, HistoryCurve> m_history;
+    QCPRange m_historyKeys;
+    int m_historyPixels = 0;
     // Counts clear()s: a long step that processed events finds out whether
     // the series it reads are still there.
-    quint64 clears = 0;
+    quint64 m_clears = 0;
 };

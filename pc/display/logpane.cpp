@@ -20,55 +20,55 @@ constexpr int kPageMargin = LogPane::kPageLines / 4;
 
 LogPane::LogPane(QPlainTextEdit *pane, const QList<QString> *recentLines, QObject *parent)
     : QObject(parent)
-    , pane(pane)
-    , refresh(new PaneRefresh(pane, recentLines, this))
-    , bar(new QScrollBar(Qt::Vertical, pane->parentWidget() ? pane->parentWidget() : pane))
+    , m_pane(pane)
+    , m_refresh(new PaneRefresh(m_pane, recentLines, this))
+    , m_bar(new QScrollBar(Qt::Vertical, m_pane->parentWidget() ? m_pane->parentWidget() : m_pane))
 {
-    connect(pane, &QPlainTextEdit::textChanged, this, [this] {
-        if (!paging)
-            holdsLog = false;
+    connect(m_pane, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_paging)
+            m_holdsLog = false;
     });
-    bar->setObjectName(QStringLiteral("scrollBarLog"));
-    bar->setToolTip(QString::fromUtf8("整个日志 Whole log: drag to any line; the pane lays out the lines around it"));
-    bar->hide();
-    if (auto *layout = qobject_cast<QBoxLayout *>(pane->parentWidget() ? pane->parentWidget()->layout() : nullptr)) {
-        const int at = layout->indexOf(pane);
+    m_bar->setObjectName(QStringLiteral("scrollBarLog"));
+    m_bar->setToolTip(QString::fromUtf8("整个日志 Whole log: drag to any line; the pane lays out the lines around it"));
+    m_bar->hide();
+    if (auto *layout = qobject_cast<QBoxLayout *>(m_pane->parentWidget() ? m_pane->parentWidget()->layout() : nullptr)) {
+        const int at = layout->indexOf(m_pane);
         if (at >= 0)
-            layout->insertWidget(at + 1, bar);
+            layout->insertWidget(at + 1, m_bar);
     }
-    connect(bar, &QScrollBar::valueChanged, this, &LogPane::barMoved);
-    connect(pane->verticalScrollBar(), &QScrollBar::valueChanged, this, &LogPane::paneScrolled);
+    connect(m_bar, &QScrollBar::valueChanged, this, &LogPane::barMoved);
+    connect(m_pane->verticalScrollBar(), &QScrollBar::valueChanged, this, &LogPane::paneScrolled);
 }
 
 void LogPane::lineAdded()
 {
-    holdsLog = false;
+    m_holdsLog = false;
     leavePages();
-    refresh->lineAdded();
+    m_refresh->lineAdded();
 }
 
 void LogPane::clear()
 {
-    refresh->cancel();
+    m_refresh->cancel();
     leavePages();
-    pane->setPlainText(QString());
+    m_pane->setPlainText(QString());
 }
 
-bool LogPane::takesLong(const QString &log) const
+bool LogPane::takesLong(const QString &text) const
 {
-    return !holdsLog && log.size() > kStepChars;
+    return !m_holdsLog && text.size() > kStepChars;
 }
 
 void LogPane::showWhole(const QString &logText, const std::function<void(int)> &progress)
 {
     // The whole log replaces the recent lines, pending or not.
-    refresh->cancel();
-    if (holdsLog)
+    m_refresh->cancel();
+    if (m_holdsLog)
         return;
     leavePages();
     if (logText.size() <= kStepChars) {
-        pane->setPlainText(logText);
-        holdsLog = true;
+        m_pane->setPlainText(logText);
+        m_holdsLog = true;
         return;
     }
     {
@@ -76,7 +76,7 @@ void LogPane::showWhole(const QString &logText, const std::function<void(int)> &
         const QString reading = logText;
         QElapsedTimer sinceEvents;
         sinceEvents.start();
-        index.build(reading, [&](int done) {
+        m_index.build(reading, [&](int done) {
             if (sinceEvents.elapsed() >= eventstep::kMs) {
                 progress(int(qint64(done) * 900 / reading.size()));
                 sinceEvents.restart();
@@ -84,104 +84,104 @@ void LogPane::showWhole(const QString &logText, const std::function<void(int)> &
         });
         if (!logText.isSharedWith(reading)) {
             // The log was replaced while it was read: it is shown anew.
-            index.clear();
+            m_index.clear();
             return;
         }
     }
-    if (index.lineCount() - 1 > kWholeLines) {
-        log = &logText;
-        pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        bar->setRange(0, index.lineCount() - 1);
-        bar->setValue(0);
-        bar->show();
+    if (m_index.lineCount() - 1 > kWholeLines) {
+        m_log = &logText;
+        m_pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_bar->setRange(0, m_index.lineCount() - 1);
+        m_bar->setValue(0);
+        m_bar->show();
         showPage(0);
-        holdsLog = true;
+        m_holdsLog = true;
         return;
     }
-    index.clear();
+    m_index.clear();
 
     // A long log goes in whole lines at a time, with the window repainting
     // and the progress window moving in between.
-    const QString log = logText; // shared, not copied
-    const auto pieceEnd = [&log](int from) {
-        const int cut = log.indexOf(QLatin1Char('\n'), qMin(log.size() - 1, from + kStepChars));
-        return cut < 0 ? log.size() : cut + 1;
+    const QString whole = logText; // shared, not copied
+    const auto pieceEnd = [&whole](int from) {
+        const int cut = whole.indexOf(QLatin1Char('\n'), qMin(whole.size() - 1, from + kStepChars));
+        return cut < 0 ? whole.size() : cut + 1;
     };
     int done = pieceEnd(0);
-    pane->setPlainText(log.left(done));
-    QTextDocument *doc = pane->document();
+    m_pane->setPlainText(whole.left(done));
+    QTextDocument *doc = m_pane->document();
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
     QTextCursor end(doc);
     QElapsedTimer sinceEvents;
     sinceEvents.start();
-    while (done < log.size()) {
+    while (done < whole.size()) {
         const int next = pieceEnd(done);
         end.movePosition(QTextCursor::End);
-        end.insertText(QString::fromRawData(log.constData() + done, next - done));
+        end.insertText(QString::fromRawData(whole.constData() + done, next - done));
         done = next;
         if (sinceEvents.elapsed() >= eventstep::kMs) {
             // Nine tenths of the progress for the pane, the rest for the plot.
-            progress(int(qint64(done) * 900 / log.size()));
+            progress(int(qint64(done) * 900 / whole.size()));
             sinceEvents.restart();
         }
     }
     doc->setUndoRedoEnabled(undo);
     doc->setModified(false);
     // Unless something replaced the log meanwhile.
-    holdsLog = logText.isSharedWith(log);
+    m_holdsLog = logText.isSharedWith(whole);
 }
 
 void LogPane::selectLine(int n)
 {
     // Log line n is block n - 1 of the pane, or of its page.
-    if (paged() && n >= 1 && n <= index.lineCount() && (n - 1 < top || n - 1 >= top + kPageLines)) {
+    if (paged() && n >= 1 && n <= m_index.lineCount() && (n - 1 < m_top || n - 1 >= m_top + kPageLines)) {
         showPage(n - 1 - kPageLines / 2);
         scrollTo(n - 1);
     }
-    const int offset = paged() ? top : 0;
-    QTextDocument *doc = pane->document();
+    const int offset = paged() ? m_top : 0;
+    QTextDocument *doc = m_pane->document();
     const int start = doc->findBlockByNumber(n - 1 - offset).position();
     int end = doc->findBlockByNumber(n - offset).position();
     if (end < 1)
         end = 1;
-    QTextCursor cursor = pane->textCursor();
+    QTextCursor cursor = m_pane->textCursor();
     cursor.setPosition(start, QTextCursor::MoveAnchor);
     cursor.setPosition(end - 1, QTextCursor::KeepAnchor);
-    pane->setTextCursor(cursor);
+    m_pane->setTextCursor(cursor);
 }
 
 void LogPane::showPage(int first)
 {
     // A log changed behind the pane's back is not cut by a stale index.
-    if (log->size() != index.textSize()) {
+    if (m_log->size() != m_index.textSize()) {
         leavePages();
         return;
     }
-    top = qBound(0, first, qMax(0, index.lineCount() - kPageLines));
-    paging = true;
-    pane->setPlainText(index.lines(*log, top, kPageLines));
-    paging = false;
+    m_top = qBound(0, first, qMax(0, m_index.lineCount() - kPageLines));
+    m_paging = true;
+    m_pane->setPlainText(m_index.lines(*m_log, m_top, kPageLines));
+    m_paging = false;
 }
 
 void LogPane::leavePages()
 {
     if (!paged())
         return;
-    log = nullptr;
-    index.clear();
-    top = 0;
-    bar->hide();
-    pane->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_log = nullptr;
+    m_index.clear();
+    m_top = 0;
+    m_bar->hide();
+    m_pane->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void LogPane::barMoved(int line)
 {
-    if (!paged() || paging)
+    if (!paged() || m_paging)
         return;
-    const bool inPage = line >= top + kPageMargin || top == 0;
-    const bool belowEnd = line + visibleRows() <= top + kPageLines - kPageMargin
-                          || top + kPageLines >= index.lineCount();
+    const bool inPage = line >= m_top + kPageMargin || m_top == 0;
+    const bool belowEnd = line + visibleRows() <= m_top + kPageLines - kPageMargin
+                          || m_top + kPageLines >= m_index.lineCount();
     if (!inPage || !belowEnd)
         showPage(line - kPageLines / 2);
     scrollTo(line);
@@ -189,38 +189,38 @@ void LogPane::barMoved(int line)
 
 void LogPane::paneScrolled()
 {
-    if (!paged() || paging)
+    if (!paged() || m_paging)
         return;
     const int line = topLine();
-    const int inPage = line - top;
-    const bool nearTop = inPage < kPageMargin && top > 0;
-    const bool nearEnd = inPage + visibleRows() > kPageLines - kPageMargin && top + kPageLines < index.lineCount();
+    const int inPage = line - m_top;
+    const bool nearTop = inPage < kPageMargin && m_top > 0;
+    const bool nearEnd = inPage + visibleRows() > kPageLines - kPageMargin && m_top + kPageLines < m_index.lineCount();
     if (nearTop || nearEnd) {
         showPage(line - kPageLines / 2);
         scrollTo(line);
     }
-    paging = true;
-    bar->setValue(line);
-    paging = false;
+    m_paging = true;
+    m_bar->setValue(line);
+    m_paging = false;
 }
 
 int LogPane::topLine() const
 {
-    const QTextDocument *doc = pane->document();
-    return top + doc->findBlockByLineNumber(pane->verticalScrollBar()->value()).blockNumber();
+    const QTextDocument *doc = m_pane->document();
+    return m_top + doc->findBlockByLineNumber(m_pane->verticalScrollBar()->value()).blockNumber();
 }
 
 void LogPane::scrollTo(int line)
 {
-    const QTextBlock block = pane->document()->findBlockByNumber(qMax(0, line - top));
-    paging = true;
-    pane->verticalScrollBar()->setValue(block.firstLineNumber());
-    bar->setValue(line);
-    bar->setPageStep(visibleRows());
-    paging = false;
+    const QTextBlock block = m_pane->document()->findBlockByNumber(qMax(0, line - m_top));
+    m_paging = true;
+    m_pane->verticalScrollBar()->setValue(block.firstLineNumber());
+    m_bar->setValue(line);
+    m_bar->setPageStep(visibleRows());
+    m_paging = false;
 }
 
 int LogPane::visibleRows() const
 {
-    return qMax(1, pane->viewport()->height() / qMax(1, pane->fontMetrics().lineSpacing()));
+    return qMax(1, m_pane->viewport()->height() / qMax(1, m_pane->fontMetrics().lineSpacing()));
 }

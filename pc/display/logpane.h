@@ -40,7 +40,7 @@ public:
     // Nothing in the pane, no refresh pending.
     void clear();
     // Whether showing log takes long enough to want a progress window.
-    bool takesLong(const QString &log) const;
+    bool takesLong(const QString &text) const;
     // log replaces whatever the pane shows, as setPlainText(log) leaves it:
     // same blocks, cursor at the start, nothing to undo, not modified. A
     // long log calls progress(0 … 900) between its pieces, which may process
@@ -48,16 +48,16 @@ public:
     // than kWholeLines lines is shown a page at a time and read again for
     // each page: it must stay as it is until the next lineAdded, clear or
     // showWhole.
-    void showWhole(const QString &log, const std::function<void(int)> &progress);
+    void showWhole(const QString &logText, const std::function<void(int)> &progress);
     // Log line n (from 1) selected, however many rows it wraps onto; in a
     // paged log the page around it is shown first.
     void selectLine(int n);
 
     // Whether the pane holds a page of a longer log, the log line (from 0)
     // its first block is, and the scroll bar over the whole log.
-    bool paged() const { return log != nullptr; }
-    int pageStart() const { return top; }
-    QScrollBar *wholeLogBar() const { return bar; }
+    bool paged() const { return m_log != nullptr; }
+    int pageStart() const { return m_top; }
+    QScrollBar *wholeLogBar() const { return m_bar; }
 
 private:
     // Lines first … first + kPageLines - 1 of the log into the pane.
@@ -72,17 +72,17 @@ private:
     void scrollTo(int line);
     int visibleRows() const;
 
-    QPlainTextEdit *pane;
-    PaneRefresh *refresh;
-    QScrollBar *bar;
+    QPlainTextEdit *m_pane;
+    PaneRefresh *m_refresh;
+    QScrollBar *m_bar;
     // A finished load puts the whole log into the pane and then shows all
     // data, which would lay out the same (possibly huge) text a second time.
     // True while the pane holds exactly the log it was last given.
-    bool holdsLog = false;
+    bool m_holdsLog = false;
     // The paged log, its lines, the page's first line; set while the pane
     // itself is being changed, so its signals are not taken for the user's.
-    const QString *log = nullptr;
-    LineIndex index;
-    int top = 0;
-    bool paging = false;
+    const QString *m_log = nullptr;
+    LineIndex m_index;
+    int m_top = 0;
+    bool m_paging = false;
 };

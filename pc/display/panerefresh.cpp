@@ -7,11 +7,11 @@
 
 PaneRefresh::PaneRefresh(QPlainTextEdit *pane, const QList<QString> *lines, QObject *parent)
     : QObject(parent)
-    , pane(pane)
-    , lines(lines)
+    , m_pane(pane)
+    , m_lines(lines)
 {
-    catchUp.setSingleShot(true);
-    connect(&catchUp, &QTimer::timeout, this, &PaneRefresh::rebuild);
+    m_catchUp.setSingleShot(true);
+    connect(&m_catchUp, &QTimer::timeout, this, &PaneRefresh::rebuild);
 }
 
 void PaneRefresh::lineAdded()
@@ -19,36 +19,36 @@ void PaneRefresh::lineAdded()
     // The first line only starts the period; the tick difference is
     // unsigned so it holds across a wrap of the counter.
     const quint32 now = platform::tickCount();
-    if (!started) {
-        started = true;
-        lastRebuild = now;
+    if (!m_started) {
+        m_started = true;
+        m_lastRebuild = now;
     }
-    const quint32 since = quint32(now - lastRebuild);
+    const quint32 since = quint32(now - m_lastRebuild);
     if (since > kPeriodMs) {
         rebuild();
         return;
     }
     // One timer for all the lines of the period: started once, not per line.
-    if (!catchUp.isActive())
-        catchUp.start(int(kPeriodMs + 1 - since));
+    if (!m_catchUp.isActive())
+        m_catchUp.start(int(kPeriodMs + 1 - since));
 }
 
 void PaneRefresh::cancel()
 {
-    catchUp.stop();
+    m_catchUp.stop();
 }
 
 void PaneRefresh::rebuild()
 {
-    catchUp.stop();
+    m_catchUp.stop();
     QString text;
-    for (const QString &line : *lines) {
+    for (const QString &line : *m_lines) {
         text += line;
         text += QLatin1Char('\n');
     }
-    pane->setPlainText(text);
-    pane->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
+    m_pane->setPlainText(text);
+    m_pane->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
     // Counted from the end of the rebuild: one that took longer than the
     // period must not make every following line rebuild again.
-    lastRebuild = platform::tickCount();
+    m_lastRebuild = platform::tickCount();
 }

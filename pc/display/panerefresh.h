@@ -31,9 +31,9 @@ public:
 private:
     void rebuild();
 
-    QPlainTextEdit *pane;
-    const QList<QString> *lines;
-    QTimer catchUp;
-    bool started = false;
-    quint32 lastRebuild = 0;
+    QPlainTextEdit *m_pane;
+    const QList<QString> *m_lines;
+    QTimer m_catchUp;
+    bool m_started = false;
+    quint32 m_lastRebuild = 0;
 };

@@ -2,6 +2,7 @@
 // The capture text model and the saved bytes, without any window.
 
 #include "core/capturefile.h"
+#include "core/stamp.h"
 #include "capturereference.h"
 #include "debugframes.h"
 
@@ -364,11 +365,11 @@ void TestCaptureFile::timeStamps()
     QFETCH(int, start);
     QFETCH(QString, shown);
 
-    QCOMPARE(frame::timeStampStart(line.constData(), line.size()), start);
-    QCOMPARE(frame::lineTimeStamp(line), shown);
+    QCOMPARE(timestamp::timeStampStart(line.constData(), line.size()), start);
+    QCOMPARE(timestamp::lineTimeStamp(line), shown);
     // The rule the window's tooltip has always followed.
     const QStringList parts = line.split(QStringLiteral(" | "), Qt::KeepEmptyParts);
-    QCOMPARE(frame::lineTimeStamp(line), parts.size() == 2 ? parts.at(1) : QString());
+    QCOMPARE(timestamp::lineTimeStamp(line), parts.size() == 2 ? parts.at(1) : QString());
 }
 
 void TestCaptureFile::randomTextsAgreeWithReference()

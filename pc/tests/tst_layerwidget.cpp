@@ -37,12 +37,12 @@ public:
     bool begin(QPaintDevice *) override { return true; }
     bool end() override { return true; }
     Type type() const override { return QPaintEngine::User; }
-    void updateState(const QPaintEngineState &state) override
+    void updateState(const QPaintEngineState &changed) override
     {
-        if (state.state() & DirtyTransform)
-            transform = state.transform();
-        if (state.state() & DirtyPen)
-            pen = state.pen();
+        if (changed.state() & DirtyTransform)
+            transform = changed.transform();
+        if (changed.state() & DirtyPen)
+            pen = changed.pen();
     }
     void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
     void drawPath(const QPainterPath &) override {}
@@ -75,7 +75,7 @@ private:
 class RecordingDevice : public QPaintDevice
 {
 public:
-    explicit RecordingDevice(QSize size) : size(size) {}
+    explicit RecordingDevice(QSize deviceSize) : size(deviceSize) {}
     ~RecordingDevice() override {}
     QPaintEngine *paintEngine() const override { return &engine; }
     mutable RecordingEngine engine;

@@ -12,7 +12,8 @@
 #include "windowtest.h"
 
 #include <QCheckBox>
-#include <QDesktopWidget>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -183,7 +184,7 @@ void TestSaveLoad::loadingWidgetShape()
     QCOMPARE(lw.windowModality(), Qt::ApplicationModal);
     QCOMPARE(lw.minimumSize(), QSize(450, 100));
     QCOMPARE(lw.maximumSize(), QSize(450, 100));
-    const QRect screen = QApplication::desktop()->screenGeometry(0);
+    const QRect screen = QGuiApplication::screens().value(0)->geometry();
     QCOMPARE(lw.pos(), QPoint((screen.width() - 450) / 2, (screen.height() - 100) / 2));
 
     lw.setText(QStringLiteral("Reading x ..."));

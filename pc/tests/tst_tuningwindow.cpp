@@ -376,9 +376,9 @@ void TestTuningWindow::liveThenLoaded()
     const QModelIndex second = events->model()->index(1, 0);
     const qint64 frame = second.data().toLongLong();
     QTest::mouseClick(events->viewport(), Qt::LeftButton, {}, events->visualRect(second).center());
-    for (const QCPRange &r : {wiring(w)->keyView()->keyRect(0)->axis(QCPAxis::atBottom)->range(), plot(w)->xAxis->range()}) {
-        QCOMPARE(r.center(), double(frame));
-        QCOMPARE(r.size(), 2 * half);
+    for (const QCPRange &shown : {wiring(w)->keyView()->keyRect(0)->axis(QCPAxis::atBottom)->range(), plot(w)->xAxis->range()}) {
+        QCOMPARE(shown.center(), double(frame));
+        QCOMPARE(shown.size(), 2 * half);
     }
     shot(w, QStringLiteral("event-up-close-%1").arg(QTest::currentDataTag()));
     // The figures tab gives verify's verdict per key and the rate's source.

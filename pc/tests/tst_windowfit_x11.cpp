@@ -261,8 +261,8 @@ void TestWindowFitX11::keyViewFits()
     QVERIFY(fitsScreen(w));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     for (const char *name : {"keyPlot", "keyLamps", "tabTuning", "pushCopyConfig", "pushSaveConfig", "pushSaveEvents"}) {
-        QWidget *c = child(&w, name);
-        QVERIFY2(c->isVisible() && screen.contains(QRect(c->mapToGlobal(QPoint(0, 0)), c->size())), name);
+        QWidget *control = child(&w, name);
+        QVERIFY2(control->isVisible() && screen.contains(QRect(control->mapToGlobal(QPoint(0, 0)), control->size())), name);
     }
     QVERIFY(child(&w, "keyPlot")->width() >= 400);
 }

@@ -390,21 +390,21 @@ void KeyView::follow(const tuning::ValueStore &values, qint64 frames, qint64 fir
     }
     QVector<QCPGraphData> points;
     for (int c = 0; c < refs.size(); ++c) {
-        QSharedPointer<QCPGraphDataContainer> data = m_graphs[c]->data();
+        QSharedPointer<QCPGraphDataContainer> stored = m_graphs[c]->data();
         // Keys are frame numbers from 1: the whole buckets' points end at
         // done, the part-filled one's lie beyond it.
-        data->removeAfter(double(f.done) + 0.5);
+        stored->removeAfter(double(f.done) + 0.5);
         double lo = 0, hi = 0; // of the new points only: the span is taken below
         keyplot::channelPoints(values, frames, c, refs[c], bucket, &points, &lo, &hi, f.done);
-        data->add(points, true);
-        data->removeBefore(double(first) + 0.5);
+        stored->add(points, true);
+        stored->removeBefore(double(first) + 0.5);
         lo = std::numeric_limits<double>::infinity();
         hi = -lo;
-        for (const QCPGraphData &p : *data) {
+        for (const QCPGraphData &p : *stored) {
             lo = qMin(lo, p.value);
             hi = qMax(hi, p.value);
         }
-        m_spans[c] = {lo, hi, !data->isEmpty()};
+        m_spans[c] = {lo, hi, !stored->isEmpty()};
     }
     f.first = first;
     f.done += (frames - f.done) / bucket * bucket;
