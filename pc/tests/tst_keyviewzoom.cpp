@@ -15,7 +15,11 @@
 #include "tuningwiring.h"
 #include "windowtest.h"
 
+#include "core/hextext.h"
+#include "debugframes.h"
+
 #include <QCheckBox>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -90,6 +94,8 @@ class TestKeyViewZoom : public QObject
 private slots:
     void initTestCase();
     void closeUpsDrawTheFrames();
+    void eventColumnsWhole_data();
+    void eventColumnsWhole();
 
 private:
     QTemporaryDir dir;
@@ -198,6 +204,93 @@ void TestKeyViewZoom::closeUpsDrawTheFrames()
     }
     QVERIFY(view->keyRect(0)->axis(QCPAxis::atBottom)->range().size() > 50000);
     shot(w, QStringLiteral("keyview-out"));
+}
+
+void TestKeyViewZoom::eventColumnsWhole_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("acrossMidnight");
+    // The tuning panel has the same width on a 1024 x 600 screen.
+    QTest::newRow("1280 x 800, one date") << QSize(1280, 800) << false;
+    QTest::newRow("1280 x 800, across midnight") << QSize(1280, 800) << true;
+}
+
+// A long capture's events, failing ones among them, scrolled to the end
+// where the frame numbers are longest: the frame, the time (of day alone
+// within one date) and TouchResult whole in every row; the check, and a
+// stamp with its date, whole or ending in "…" with the whole text in the
+// tooltip; no horizontal scrolling.
+void TestKeyViewZoom::eventColumnsWhole()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, acrossMidnight);
+    simrecording::Script s;
+    s.keys = 2;
+    s.reliability = true;
+    s.rate = 50;
+    s.seconds = 2100;
+    s.loop = 2.4;
+    s.touches = {{0, 0.3, 1.1}, {1, 1.5, 2.3}};
+    simrecording::Recording r;
+    QString error;
+    QVERIFY2(simrecording::record(s, &r, &error), qPrintable(error));
+    const QString capture = dir.filePath(QStringLiteral("events.txt"));
+    {
+        QFile f(capture);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QDateTime start(QDate(2026, 3, 5), acrossMidnight ? QTime(23, 30) : QTime(10, 0), Qt::UTC);
+        for (int i = 0; i < r.frames.size(); ++i) {
+            QVector<int> v;
+            for (quint16 x : r.frames[i])
+                v.append(x);
+            f.write(toHexText(debugframes::makeFrame(v)).toLatin1() + " | "
+                    + start.addMSecs(20LL * i).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toLatin1() + "\r\n");
+        }
+    }
+    MainWindow w;
+    w.resize(size);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    tuning::TuneConfig c = tuning::TuneConfig::moduleDefaults();
+    c.keys = 2;
+    c.differences[1] = 9; // key 1 triggered by its noise now and then: failing events
+    child<QCheckBox>(&w, "checkBoxKeyView")->click();
+    wiring(w)->panel()->setConfig(c);
+    QVERIFY(loadFile(w, capture));
+    QTRY_VERIFY_WITH_TIMEOUT(!wiring(w)->decision()->figuresRunning(), 60000);
+    auto *events = child<tuneview::EventList>(&w, "tableEvents");
+    child<QTabWidget>(&w, "tabTuning")->setCurrentWidget(events);
+    QTRY_VERIFY(events->events()->hasFailures());
+    events->scrollToBottom();
+    QTest::qWait(100);
+    QVERIFY(events->isVisible());
+    QVERIFY(!events->horizontalScrollBar()->isVisible());
+    const QFontMetrics metrics(events->font());
+    const int rows = events->model()->rowCount();
+    int failures = 0;
+    for (int row = rows - 1; row >= 0 && row >= rows - 60; --row) {
+        for (int column = 0; column < 4; ++column) {
+            if (events->isColumnHidden(column))
+                continue;
+            const QModelIndex index = events->model()->index(row, column);
+            const QString text = index.data().toString();
+            const int room = events->columnWidth(column) - 6;
+            const QString where = QStringLiteral("viewport %6: %7 %8 %9 %10; row %1 column %2 \"%3\": %4 px in %5")
+                                      .arg(row).arg(column).arg(text).arg(metrics.horizontalAdvance(text)).arg(room)
+                                      .arg(events->viewport()->width()).arg(events->columnWidth(0)).arg(events->columnWidth(1)).arg(events->columnWidth(2)).arg(events->columnWidth(3));
+            if (column == 1)
+                QCOMPARE(text.contains(QLatin1Char('-')), acrossMidnight);
+            // A stamp with its date may end in "…" on a small screen.
+            const bool elides = column == 3 || (column == 1 && acrossMidnight);
+            if (!elides)
+                QVERIFY2(metrics.horizontalAdvance(text) <= room, qPrintable(where));
+            else if (metrics.horizontalAdvance(text) > room)
+                QVERIFY2(index.data(Qt::ToolTipRole).toString().contains(text), qPrintable(where));
+        }
+        failures += events->events()->isFailure(row);
+    }
+    QVERIFY(failures > 0);
+    shot(w, QStringLiteral("events-%1x%2%3").arg(size.width()).arg(size.height()).arg(acrossMidnight ? "-midnight" : ""));
 }
 
 QTEST_MAIN(TestKeyViewZoom)

@@ -87,7 +87,15 @@ signals:
     // A row was clicked: the frame of its change, from 1.
     void frameClicked(qint64 frame);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // The frame and TouchResult columns as wide as their widest text, the
+    // time as wide as its stamps where the list has room for it, the check
+    // the rest; a text still too long ends in "…", whole in its tooltip.
+    void fitColumns();
+
     EventModel *m_model;
     const LiveDecision *m_decision = nullptr;
 };
