@@ -119,6 +119,14 @@ void KeyView::layoutKeys()
     m_spans.fill(Span(), m_config.valuesPerFrame());
     for (int k = 0; k < m_config.keys; ++k)
         addKey(k);
+    // The keys share their frames: numbered under the last one only, which
+    // leaves the others the height and spares a live redraw their labels.
+    // Their plots line up, whatever their values' labels take.
+    auto *sides = new QCPMarginGroup(m_plot);
+    for (int k = 0; k < m_rects.size(); ++k) {
+        m_rects[k]->setMarginGroup(QCP::msLeft | QCP::msRight, sides);
+        m_rects[k]->axis(QCPAxis::atBottom)->setTickLabels(k + 1 == m_rects.size());
+    }
     placeBands();
     placeLevels();
     m_frames = 0;

@@ -303,8 +303,9 @@ void TestKeyView::drawnWithoutClutter()
                                     .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())));
         }
     }
-    // A long capture's frame numbers: labels apart by at least a digit, the
-    // last one (on the rects' right edge) whole and not under a legend.
+    // A long capture's frame numbers, under the last key (the keys share
+    // them): labels apart by at least a digit, the last one (on the rects'
+    // right edge) whole and not under a legend.
     view.setFrameTicker(QSharedPointer<QCPAxisTicker>(new WholeTicker));
     for (const double frames : {300000.0, 2000000.0}) {
         for (int k = 0; k < keys; ++k)
@@ -315,6 +316,9 @@ void TestKeyView::drawnWithoutClutter()
         for (int k = 0; k < keys; ++k) {
             QCPAxisRect *rect = view.keyRect(k);
             QCPAxis *x = rect->axis(QCPAxis::atBottom);
+            QCOMPARE(x->tickLabels(), k == keys - 1);
+            if (!x->tickLabels())
+                continue;
             const QFontMetrics fm(x->tickLabelFont());
             double right = -1e9; // the last label's right end so far
             QString last;
