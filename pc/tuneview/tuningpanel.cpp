@@ -8,10 +8,13 @@
 #include <QFileDialog>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -49,6 +52,10 @@ const QString RestoreTip = QStringLiteral("恢复默认 Restore defaults: every 
 const QString Load = QStringLiteral("读取配置");
 const QString LoadTip = QStringLiteral("读取配置 Load configuration: read the parameters from a header 保存配置 wrote or "
                                        "from the module's configuration header");
+const QString More = QStringLiteral("更多设置");
+const QString MoreTip = QStringLiteral("更多设置 More settings: show or fold away the controls set once for a board "
+                                       "(mode, keys, reference levels, scan frequency, 帧率, 显示时长, 恢复默认, "
+                                       "读取配置); the debounce, the differences and 应用建议 stay");
 const QString LoadFilter = QStringLiteral("C header (*.h);;All files (*)");
 const QString NotDefault = QStringLiteral("（不是模块默认值，默认 %1）");
 const QString Loaded = QStringLiteral("已读取配置 %1");
@@ -93,6 +100,7 @@ TuningPanel::TuningPanel(QWidget *parent) : QWidget(parent)
     buildDifferences();
     buildTimeFields();
     buildButtons();
+    buildMore();
     static_cast<QVBoxLayout *>(layout())->addStretch();
     setConfig(tuning::TuneConfig::moduleDefaults());
 }
@@ -210,6 +218,41 @@ void TuningPanel::buildButtons()
     grid->addWidget(m_restore, 1, 0);
     grid->addWidget(m_load, 1, 1);
     static_cast<QVBoxLayout *>(layout())->addLayout(grid);
+}
+
+void TuningPanel::buildMore()
+{
+    m_more = new QToolButton;
+    m_more->setObjectName(QStringLiteral("toolMoreSettings"));
+    m_more->setText(Text::More);
+    m_more->setToolTip(Text::MoreTip);
+    m_more->setCheckable(true);
+    m_more->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_more->setAutoRaise(true);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_more);
+    const QVector<QWidget *> fields {m_mode, m_keys, m_refs[0], m_refs[1], m_refs[2], m_refs[3], m_frequency, m_rate, m_span};
+    m_extra = fields;
+    // The rows' labels: those addRow made, each its field's buddy.
+    for (QLabel *label : findChildren<QLabel *>())
+        if (fields.contains(label->buddy()))
+            m_extra.append(label);
+    m_extra << m_restore << m_load;
+    connect(m_more, &QToolButton::toggled, this, &TuningPanel::setMoreShown);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    setMoreShown(!screen || screen->availableGeometry().height() >= SmallScreenHeight);
+}
+
+void TuningPanel::setMoreShown(bool shown)
+{
+    m_more->setChecked(shown);
+    m_more->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+    for (QWidget *w : m_extra)
+        w->setVisible(shown);
+}
+
+bool TuningPanel::moreShown() const
+{
+    return m_more->isChecked();
 }
 
 tuning::TuneConfig TuningPanel::config() const
