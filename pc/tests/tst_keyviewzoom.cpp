@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QScrollBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -170,6 +171,12 @@ void TestKeyViewZoom::closeUpsDrawTheFrames()
     QVERIFY(view->keyRect(0)->axis(QCPAxis::atBottom)->range().size() > 100);
     QCOMPARE(everyFrameDrawn(view, values), QString());
     shot(w, QStringLiteral("keyview-wheel"));
+    // A stamped capture: its frames along the last key in clock time.
+    const QVector<QString> ticks = view->keyRect(1)->axis(QCPAxis::atBottom)->tickVectorLabels();
+    QVERIFY(!ticks.isEmpty());
+    for (const QString &tick : ticks)
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d(:\\d\\d)?(\\n\\d{4}-\\d\\d-\\d\\d)?$")).match(tick).hasMatch(),
+                 qPrintable(tick));
 
     // Dragged to the spike, a stroke at a time, the frames drawn after
     // each.

@@ -2,6 +2,7 @@
 #include "keyview.h"
 
 #include "decisionlanes.h"
+#include "report/clockticker.h"
 #include "report/keyplot.h"
 
 #include <qcustomplot.h>
@@ -263,7 +264,10 @@ void KeyView::spaceFrameTicks()
         return;
     QCPAxis *x = m_rects[0]->axis(QCPAxis::atBottom);
     const double widest = qMax(qAbs(x->range().lower), qAbs(x->range().upper));
-    const QString label(QString::number(std::llround(qMin(widest, 1e15))).size() + 1, QLatin1Char('0'));
+    // Clock-time ticks are as wide as the date under them.
+    const QString label = x->ticker().dynamicCast<report::ClockTicker>()
+                              ? QStringLiteral("0000-00-00")
+                              : QString(QString::number(std::llround(qMin(widest, 1e15))).size() + 1, QLatin1Char('0'));
     const int room = 2 * QFontMetrics(x->tickLabelFont()).horizontalAdvance(label);
     const int count = qBound(2, m_rects[0]->width() / qMax(1, room), 5);
     bool changed = false;
