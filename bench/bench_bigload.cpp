@@ -135,15 +135,15 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         const qint64 before = statusBytes("VmRSS");
         resetPeak();
-        if (!load(window, one, &cpuNs, &wallNs) || window.frameLines.size() != referencecapture::Frames) {
+        if (!load(window, one, &cpuNs, &wallNs) || window.frameLines.size() != referencecapture::kFrames) {
             std::fprintf(stderr, "the load of 1,000,000 frames failed\n");
             return 1;
         }
         const qint64 peak = statusBytes("VmHWM") - before;
         const qint64 kept = statusBytes("VmRSS") - before;
         std::fprintf(stderr, "1,000,000 frames: %.2f s, peak growth %.0f bytes a frame, kept %.0f bytes a frame\n",
-                     wallNs / 1e9, double(peak) / referencecapture::Frames, double(kept) / referencecapture::Frames);
-        std::printf("BENCH load_peak_bytes_per_frame_16 %.0f bytes\n", double(peak) / referencecapture::Frames);
+                     wallNs / 1e9, double(peak) / referencecapture::kFrames, double(kept) / referencecapture::kFrames);
+        std::printf("BENCH load_peak_bytes_per_frame_16 %.0f bytes\n", double(peak) / referencecapture::kFrames);
         std::fflush(stdout);
     }
 
@@ -157,7 +157,7 @@ int main(int argc, char **argv)
     MainWindow window;
     window.show();
     QCoreApplication::processEvents();
-    if (!load(window, three, &cpuNs, &wallNs) || window.frameLines.size() != 3 * referencecapture::Frames) {
+    if (!load(window, three, &cpuNs, &wallNs) || window.frameLines.size() != 3 * referencecapture::kFrames) {
         std::fprintf(stderr, "the load of 3,000,000 frames failed\n");
         return 1;
     }

@@ -16,7 +16,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-using referencecapture::Frames;
+using referencecapture::kFrames;
 using referencecapture::makeCapture;
 using referencecapture::referenceParse;
 
@@ -49,7 +49,7 @@ int main(int argc, char **argv)
         op.afterAccept = [&clock] { clock.start(); };
         window.on_pushButtonLoad_clicked();
         loadNs = clock.nsecsElapsed();
-        if (!op.boxes.isEmpty() || window.frameLines.size() != Frames) {
+        if (!op.boxes.isEmpty() || window.frameLines.size() != kFrames) {
             std::fprintf(stderr, "load failed: %d lines\n", int(window.frameLines.size()));
             return 1;
         }

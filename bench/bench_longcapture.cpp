@@ -330,9 +330,7 @@ void stopAndLoad(int frames, const QString &dir, qint64 *stopBlocked, qint64 *lo
         std::fprintf(stderr, "# Stop after %d frames: %.2f s, longest pause ending %.1f s in\n", frames,
                      t.nsecsElapsed() / 1e9, meter.worstEnd / 1e3);
 
-        QFile f(file);
-        f.open(QIODevice::WriteOnly);
-        capturefile::writeCaptureFile(&f, w.frameLines);
+        (void)capturefile::saveCapture(file, w.frameLines);
     }
     MainWindow w;
     w.show();

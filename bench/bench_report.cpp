@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int Frames = 481000;
+constexpr int kFrames = 481000;
 
 // The simulator's debug link written to a file, cut into frames and saved
 // as the window saves them.
@@ -29,7 +29,7 @@ bool recordCapture(childrun::Launcher *launch, const QString &sim, const QString
     const QString link = QDir(dir).filePath(QStringLiteral("link.bin"));
     const childrun::Run run = launch->run({sim, "--fast", "--rate", "50", "--loop", "1", "--touch", "0@0.1-0.3",
                                            "--touch", "1@0.35-0.5", "--touch", "2@0.55-0.7", "--touch",
-                                           "3@0.75-0.95", "--frames", QString::number(Frames), "--device", link});
+                                           "3@0.75-0.95", "--frames", QString::number(kFrames), "--device", link});
     QFile in(link);
     if (!run.ok || !in.open(QIODevice::ReadOnly))
         return false;
@@ -37,7 +37,7 @@ bool recordCapture(childrun::Launcher *launch, const QString &sim, const QString
     int noFrame = 0;
     const framecutter::Result cut = framecutter::cut(buffer, in.readAll(), true, noFrame);
     QFile out(capture);
-    if (cut.frames.size() != Frames || !out.open(QIODevice::WriteOnly))
+    if (cut.frames.size() != kFrames || !out.open(QIODevice::WriteOnly))
         return false;
     for (const QByteArray &f : cut.frames)
         out.write(toHexText(f).toLatin1() + "\r\n");

@@ -28,7 +28,7 @@ namespace {
 using childrun::cpuNow;
 using childrun::Launcher;
 using childrun::Run;
-using referencecapture::Frames;
+using referencecapture::kFrames;
 using referencecapture::makeCapture;
 using referencecapture::referenceParse;
 
@@ -77,6 +77,6 @@ int main(int argc, char **argv)
                  double(replay.ns + stats.ns) / double(ref), replay.peakKiB, stats.peakKiB);
     std::printf("BENCH tune_1m_vs_parse_ratio %.3f x\n", double(replay.cpuNs + stats.cpuNs) / double(refCpu));
     std::printf("BENCH tune_peak_bytes_per_frame %.1f bytes\n",
-                double(qMax(replay.peakKiB, stats.peakKiB)) * 1024.0 / Frames);
+                double(qMax(replay.peakKiB, stats.peakKiB)) * 1024.0 / kFrames);
     return 0;
 }

@@ -38,7 +38,7 @@
 
 namespace {
 
-constexpr int Frames = 1000000;
+constexpr int kFrames = 1000000;
 
 qint64 ownCpuNs()
 {
@@ -64,11 +64,11 @@ QVector<QByteArray> makeFrames(const QString &path)
     mc.touches = {{0, 0.5, 1.5}, {1, 2.0, 3.0}, {2, 3.5, 4.5}, {3, 5.0, 5.8}};
     touchsim::KeyModel model(mc);
     QVector<QByteArray> frames;
-    frames.reserve(Frames);
+    frames.reserve(kFrames);
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     QByteArray text;
-    for (int i = 0; i < Frames; ++i) {
+    for (int i = 0; i < kFrames; ++i) {
         const std::vector<uint8_t> scan = model.scanFrame(i / 100.0);
         QVector<int> frame(16);
         for (int b = 0; b < 4; ++b)
@@ -154,7 +154,7 @@ int main(int argc, char **argv)
     w.findChild<QCheckBox *>(QStringLiteral("checkBoxKeyView"))->setChecked(true);
     tuneview::LiveDecision *d = w.findChild<TuningWiring *>()->decision();
     const qint64 liveCpu = ownCpuNs();
-    for (int i = 0; i < Frames; ++i) {
+    for (int i = 0; i < kFrames; ++i) {
         w.on_SerialDataReceive(frames[i]);
         if (i % 10000 == 0)
             QCoreApplication::processEvents();
@@ -169,7 +169,7 @@ int main(int argc, char **argv)
         const Timing c = cliReplay(cli, capture);
         const Timing t = windowRetune(&w, &pieces);
         waitIdle(d);
-        if (c.cpuNs <= 0 || t.cpuNs <= 0 || d->decided() != Frames) {
+        if (c.cpuNs <= 0 || t.cpuNs <= 0 || d->decided() != kFrames) {
             std::fprintf(stderr, "a replay failed\n");
             return 1;
         }

@@ -14,17 +14,17 @@
 
 namespace referencecapture {
 
-constexpr int Frames = 1000000;
-constexpr int Channels = 16;
+constexpr int kFrames = 1000000;
+constexpr int kChannels = 16;
 
 inline QByteArray makeCapture()
 {
     QByteArray out;
-    out.reserve(Frames * (2 * Channels + 4) * 3 + Frames * 2);
+    out.reserve(kFrames * (2 * kChannels + 4) * 3 + kFrames * 2);
     const char *hex = "0123456789ABCDEF";
-    for (int i = 0; i < Frames; ++i) {
+    for (int i = 0; i < kFrames; ++i) {
         const QByteArray frame =
-            debugframes::generateFrame(Channels, [i](int k) { return (i * 7 + k * 997) & 0xFFFF; });
+            debugframes::generateFrame(kChannels, [i](int k) { return (i * 7 + k * 997) & 0xFFFF; });
         for (int b = 0; b < frame.size(); ++b) {
             if (b)
                 out.append(' ');

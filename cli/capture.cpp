@@ -60,8 +60,10 @@ void printStatus(const QString &line)
 }
 
 // A full disk and a closed pipe are reported as errors from write, not as
-// signals that end the program with half a line written; SIGINT and SIGTERM
-// end the capture loop, without cutting short a write or sync under way.
+// signals that end the program with half a line written; SIGINT, SIGTERM and
+// SIGHUP (a closed terminal) end the capture loop, without cutting short a
+// write or sync under way, and the file keeps every frame. A signal the
+// program was started to ignore (nohup) stays ignored.
 void installSignalHandlers()
 {
     std::signal(SIGPIPE, SIG_IGN);
@@ -70,8 +72,11 @@ void installSignalHandlers()
     stop.sa_handler = onStopSignal;
     sigemptyset(&stop.sa_mask);
     stop.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &stop, nullptr);
-    ::sigaction(SIGTERM, &stop, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction now {};
+        if (::sigaction(signal, nullptr, &now) == 0 && now.sa_handler != SIG_IGN)
+            ::sigaction(signal, &stop, nullptr);
+    }
 }
 
 // One capture from opening the port to the exit status.
@@ -135,7 +140,8 @@ public:
             return fail(QStringLiteral("capture: cannot write %1: %2").arg(writer.name(), what) + kept);
         }
         if (portLost)
-            return fail(QStringLiteral("capture: %1 keeps the %2 frames received before").arg(writer.name()).arg(frames),
+            return fail(QStringLiteral("capture: ") + writer.name()
+                            + QStringLiteral(" keeps the %1 frames received before").arg(writer.linesKept()),
                         ExitPortLost);
         return ExitOk;
     }

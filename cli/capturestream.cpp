@@ -12,7 +12,7 @@
 namespace cli {
 
 CaptureStream::CaptureStream(QIODevice *device, const QString &name, bool wantTime)
-    : m_in(device, PieceBytes), m_name(name), m_wantTime(wantTime)
+    : m_in(device, capturefile::kPieceBytes), m_name(name), m_wantTime(wantTime)
 {
 }
 
@@ -35,7 +35,7 @@ bool CaptureStream::failFile(const QString &reason)
     return false;
 }
 
-// The bytes of the next piece: whole lines up to at least PieceBytes, or
+// The bytes of the next piece: whole lines up to at least kPieceBytes, or
 // the rest of the text. The text ends at the first zero byte.
 bool CaptureStream::readPiece(QByteArray *piece, bool *last)
 {
@@ -52,9 +52,9 @@ bool CaptureStream::readPiece(QByteArray *piece, bool *last)
             *last = true;
             break;
         }
-        if (bytes.size() >= PieceBytes) {
+        if (bytes.size() >= capturefile::kPieceBytes) {
             const int end = bytes.lastIndexOf('\n');
-            if (end >= 0 && bytes.size() - end - 1 <= capturefile::MaxLineBytes) {
+            if (end >= 0 && bytes.size() - end - 1 <= capturefile::kMaxLineBytes) {
                 m_carry = bytes.mid(end + 1);
                 bytes.truncate(end + 1);
                 break;
@@ -94,11 +94,11 @@ bool CaptureStream::loadPiece()
 
 bool CaptureStream::refuseLongLine()
 {
-    if (m_reader->longestLineLength() <= capturefile::MaxLineLength)
+    if (m_reader->longestLineLength() <= capturefile::kMaxLineLength)
         return true;
     return fail(m_lineBase + m_reader->longestLineIndex() + 1,
                 QStringLiteral("format error (3): the line is longer than %1 characters")
-                    .arg(capturefile::MaxLineLength));
+                    .arg(capturefile::kMaxLineLength));
 }
 
 bool CaptureStream::startFile()
@@ -234,10 +234,10 @@ bool CaptureStream::checkFrame(qint64 line, const QByteArray &bytes)
     if (uchar(bytes[0]) != framecutter::kSync1 || uchar(bytes[1]) != framecutter::kSync2)
         return fail(line, QStringLiteral("the frame does not start with AA 55"));
     const int values = frame::channelCount(bytes);
-    if (values < 0 || values > capturefile::MaxChannels)
+    if (values < 0 || values > capturefile::kMaxChannels)
         return fail(line, QStringLiteral("the count byte says %1 values; a frame carries at most %2")
                               .arg(quint8(bytes[2]))
-                              .arg(capturefile::MaxChannels));
+                              .arg(capturefile::kMaxChannels));
     if (size != framecutter::frameLength(values)) {
         if ((size - framecutter::frameLength(0)) % 2 == 0)
             return fail(line, QStringLiteral("the count byte says %1 values, the line carries %2")
@@ -269,10 +269,10 @@ bool frameValues(const QByteArray &bytes, quint16 *values, int *count, QString *
         *reason = QStringLiteral("the line spells %1 bytes, too few for a frame").arg(bytes.size());
         return false;
     }
-    if (n < 0 || n > capturefile::MaxChannels) {
+    if (n < 0 || n > capturefile::kMaxChannels) {
         *reason = QStringLiteral("count byte %1 names more than %2 channels")
                       .arg(quint8(bytes.at(2)))
-                      .arg(capturefile::MaxChannels);
+                      .arg(capturefile::kMaxChannels);
         return false;
     }
     if (bytes.size() < 2 * n + 4) {

@@ -64,10 +64,9 @@ public:
     // Bytes read from the device so far.
     qint64 bytesRead() const { return m_in.bytesRead(); }
 
-    // Pieces are cut at a line end after at least this many bytes; a piece
-    // that ends in more than capturefile::MaxLineBytes without a line end is
-    // refused as a too-long line.
-    static constexpr int PieceBytes = 1 << 20;
+    // Pieces are cut at a line end after at least capturefile::kPieceBytes;
+    // a piece that ends in more than capturefile::kMaxLineBytes without a
+    // line end is refused as a too-long line.
 
 private:
     bool readPiece(QByteArray *piece, bool *last);
@@ -97,7 +96,7 @@ private:
 
 // The channel count of a frame (byte 2, signed as the window reads it) and
 // its values, high byte first. False with a reason when the count is
-// negative or above the window's capturefile::MaxChannels, or the line spells fewer
+// negative or above the window's capturefile::kMaxChannels, or the line spells fewer
 // bytes than a frame of that count (2N + 4, checksum included).
 // CaptureStream hands out only frames that pass.
 bool frameValues(const QByteArray &bytes, quint16 *values, int *count, QString *reason);

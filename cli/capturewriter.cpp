@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -29,25 +30,87 @@ bool CaptureWriter::open(const QString &path, QString *error)
     if (path == QLatin1String("-")) {
         m_fd = STDOUT_FILENO;
         m_name = QStringLiteral("standard output");
-    } else if (QFileInfo(path).isFile()) {
+    } else {
         m_name = path;
-        m_save.reset(new savefile::SaveFile(path));
-        if (const auto opened = m_save->open(); !opened) {
-            *error = opened.reason();
+        savefile::Target target;
+        if (const auto looked = savefile::examine(path, &target); !looked) {
+            *error = looked.reason();
             return false;
         }
-        m_fd = m_save->handle();
-    } else {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        m_name = path;
-        if (m_fd < 0) {
-            *error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        if (!(target.kind == savefile::Target::Regular ? openOverEarlier(target, error) : openNew(target, error))) {
+            if (target.fd >= 0)
+                ::close(target.fd);
             return false;
         }
     }
     struct stat st {};
     m_regular = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
     m_thread = std::thread([this] { run(); });
+    return true;
+}
+
+// A new name, a device or a FIFO, or the user's own link to a missing file,
+// which makes the file where it points as a shell's ">" would.
+bool CaptureWriter::openNew(const savefile::Target &target, QString *error)
+{
+    struct stat link {};
+    const bool ownLink = ::lstat(target.path.constData(), &link) == 0 && S_ISLNK(link.st_mode);
+    const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC
+        | (target.kind == savefile::Target::Missing ? O_CREAT | (ownLink ? 0 : O_EXCL) : 0);
+    do
+        m_fd = ::open(target.path.constData(), flags, 0666);
+    while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0) {
+        *error = m_name + QStringLiteral(": ") + savefile::systemReason(errno);
+        return false;
+    }
+    return true;
+}
+
+// The earlier file moves aside under a second name, a hard link made only
+// where that name is free, and a new file private to the user until it has
+// the earlier file's mode and owner takes the name before the first frame.
+bool CaptureWriter::openOverEarlier(const savefile::Target &target, QString *error)
+{
+    const QByteArray &file = target.path;
+    for (int n = 1; n < 100 && m_backup.isEmpty(); ++n) {
+        const QByteArray name = n == 1 ? file + '~' : file + ".~" + QByteArray::number(n) + '~';
+        if (::link(file.constData(), name.constData()) == 0)
+            m_backup = name;
+        else if (errno != EEXIST)
+            break;
+    }
+    if (m_backup.isEmpty()) {
+        // No hard links here (a FAT stick): written beside, renamed at the end.
+        ::close(target.fd);
+        m_save.reset(new savefile::SaveFile(m_name));
+        if (const auto opened = m_save->open(); !opened) {
+            *error = opened.reason();
+            return false;
+        }
+        m_fd = m_save->handle();
+        return true;
+    }
+    QByteArray part;
+    QString reason;
+    m_fd = savefile::createPart(file, &part, &reason);
+    if (m_fd >= 0) {
+        savefile::takeOwnerAndMode(m_fd, target.st);
+        if (std::rename(part.constData(), file.constData()) != 0) {
+            reason = savefile::systemReason(errno);
+            ::unlink(part.constData());
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    if (m_fd < 0) {
+        ::unlink(m_backup.constData());
+        m_backup.clear();
+        *error = m_name + QStringLiteral(": ") + reason;
+        return false;
+    }
+    m_earlier = target;
+    m_path = file;
     return true;
 }
 
@@ -85,8 +148,10 @@ void CaptureWriter::closeFile()
             if (const auto committed = m_save->commit(); !committed)
                 m_endFailure = committed.reason();
         }
-        if (m_error == 0 && m_endFailure.isEmpty())
-            m_save.reset();
+        m_keptEarlier = m_error != 0 || !m_endFailure.isEmpty();
+        if (m_keptEarlier)
+            m_linesKept = 0;
+        m_save.reset();
         m_fd = -1;
         return;
     }
@@ -94,10 +159,40 @@ void CaptureWriter::closeFile()
         return;
     struct stat st {};
     if (m_error == 0 && m_regular && (::fstat(m_fd, &st) != 0 || st.st_size != m_offset))
-        m_endFailure = QStringLiteral("%1: %2 of %3 bytes reached the disk").arg(m_name).arg(qint64(st.st_size)).arg(m_offset);
+        m_endFailure = m_name + QStringLiteral(": %1 of %2 bytes reached the disk").arg(qint64(st.st_size)).arg(m_offset);
+    if (!m_backup.isEmpty())
+        endOverEarlier(m_error == 0 && m_endFailure.isEmpty());
     if (::close(m_fd) != 0 && m_error == 0)
         m_error = errno;
     m_fd = -1;
+}
+
+// A capture that ended well replaces the earlier file; a failed one gives
+// the name back to it.
+void CaptureWriter::endOverEarlier(bool good)
+{
+    const QByteArray backup = m_backup;
+    m_backup.clear();
+    if (good && m_earlier.st.st_nlink > 1) {
+        // Every other name of the earlier file gets the capture too.
+        if (const auto copied = savefile::copyInto(m_fd, m_earlier.fd, m_offset); !copied) {
+            m_endFailure = m_name + QStringLiteral(": ") + copied.reason()
+                + QStringLiteral(" while giving the capture to the file's other names; the capture is whole under ")
+                + m_name;
+        } else if (std::rename(backup.constData(), m_path.constData()) != 0) {
+            m_endFailure = m_name + QStringLiteral(": ") + savefile::systemReason(errno);
+        }
+    } else if (good) {
+        ::unlink(backup.constData());
+    } else if (std::rename(backup.constData(), m_path.constData()) == 0) {
+        m_keptEarlier = true;
+        m_linesKept = 0;
+    } else {
+        m_endFailure = m_name + QStringLiteral(": ") + savefile::systemReason(errno)
+            + QStringLiteral("; the earlier file is kept as ") + QFile::decodeName(backup);
+    }
+    ::close(m_earlier.fd);
+    m_earlier.fd = -1;
 }
 
 bool CaptureWriter::isFullDisk(int error)

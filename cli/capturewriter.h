@@ -4,10 +4,15 @@
 // disk (or its once-a-second sync) never holds up reading the port. Only
 // whole lines are handed over, and after a failed write a regular file is
 // cut back to its last whole line, so the file never ends in half a frame.
-// A new file is written under its name from the first line, so a crash
-// keeps what was written; a file that was there already is kept until the
-// capture ends well: the capture goes into a file beside it
-// (savefile::SaveFile) that replaces it at the end.
+// The capture is written under its name from the first line, so a crash
+// or kill -9 keeps what was written where the user looks for it. A file
+// that was there already is kept under NAME~ (NAME.~2~ and on where that is
+// taken) while the capture runs, with its mode, owner and group given to the
+// new file; when the capture ends well NAME~ goes (or, for a file of several
+// names, the capture is copied into it so that every name has it), and when
+// a write fails it takes its name back. Where the file system has no hard
+// links, the capture goes into a file beside it (savefile::SaveFile) that
+// replaces it at the end instead.
 
 #include "core/savefile.h"
 
@@ -42,8 +47,8 @@ public:
     // the rename, "NAME: reason"; empty otherwise.
     const QString &endFailure() const { return m_endFailure; }
     // Whether a failure left the file that was there before as it was (the
-    // capture's lines are then dropped with the file beside it).
-    bool keptEarlier() const { return bool(m_save); }
+    // capture's lines are then dropped).
+    bool keptEarlier() const { return m_keptEarlier; }
     // Whole lines in the output so far.
     qint64 linesKept() const { return m_linesKept.load(); }
     QString name() const { return m_name; }
@@ -58,9 +63,16 @@ private:
     void run();
     bool writePiece(const Piece &p);
     void keepWholeLines(const char *data, qint64 done);
+    bool openNew(const savefile::Target &target, QString *error);
+    bool openOverEarlier(const savefile::Target &target, QString *error);
     void closeFile();
+    void endOverEarlier(bool good);
 
-    std::unique_ptr<savefile::SaveFile> m_save; // the file beside an existing one
+    std::unique_ptr<savefile::SaveFile> m_save; // the file beside an existing one, without hard links
+    savefile::Target m_earlier;  // the file that was there, open for writing
+    QByteArray m_path;           // the capture's file, links followed
+    QByteArray m_backup;         // the earlier file's name meanwhile; empty when there was none
+    bool m_keptEarlier = false;
     QString m_endFailure;
     int m_fd = -1;
     bool m_regular = false;

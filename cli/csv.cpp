@@ -42,7 +42,7 @@ int csv(const QStringList &args)
     CaptureStream &stream = input.stream();
     OutputBuffer out(toFile ? &file : nullptr);
     CaptureFrame frame;
-    quint16 values[capturefile::MaxChannels];
+    quint16 values[capturefile::kMaxChannels];
     int channels = -1;
     QByteArray row;
     while (stream.next(&frame)) {

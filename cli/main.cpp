@@ -4,6 +4,9 @@
 #include "commands.h"
 #include "subcommand.h"
 
+#include "core/filenames.h"
+#include "core/savefile.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 
@@ -84,6 +87,10 @@ int main(int argc, char *argv[])
         app.reset(new QCoreApplication(argc, argv));
     }
     QCoreApplication::setApplicationName(QStringLiteral("palvitra-cli"));
+    // Names of any bytes reach the subcommands as given.
+    filenames::keepEveryByte();
+    // A save stopped by Ctrl-C, kill or a closed terminal leaves nothing.
+    savefile::removePartsOnSignals();
 
     QStringList args = QCoreApplication::arguments();
     args = args.mid(2);

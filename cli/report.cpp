@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace cli {
 
 namespace {
@@ -31,9 +33,10 @@ void addReportOptions(QCommandLineParser *parser)
     parser->addOption({{QStringLiteral("o"), QStringLiteral("output")},
                        QStringLiteral("The PNG picture to write (default: the capture's name with .png in place of "
                                       "its suffix, .report.png when that is the capture itself; needed when "
-                                      "reading standard input). No output may be the capture."),
+                                      "reading standard input; - writes it to standard output, which must then not "
+                                      "be a terminal). No output may be the capture."),
                        QStringLiteral("FILE")});
-    parser->addOption({QStringLiteral("pdf"), QStringLiteral("Also write the report as a PDF to FILE."),
+    parser->addOption({QStringLiteral("pdf"), QStringLiteral("Also write the report as a PDF to FILE (- for standard output, as for --output)."),
                        QStringLiteral("FILE")});
     parser->addOption({QStringLiteral("width"), QStringLiteral("Width of the picture in pixels, 800 to 6000 (default 1600)."),
                        QStringLiteral("PIXELS")});
@@ -75,10 +78,27 @@ int readReportOptions(const QCommandLineParser &parser, ReportOptions *options)
     }
     options->pdf = parser.value(QStringLiteral("pdf"));
     for (const QString &output : {options->output, options->pdf}) {
+        // A picture on a terminal is a screenful of noise, never what was meant.
+        if (output == QLatin1String("-") && ::isatty(STDOUT_FILENO))
+            return fail(QStringLiteral("report: standard output is a terminal, not a place for a picture; redirect it "
+                                       "(> run.png) or give a file name"),
+                        ExitUsage);
         if (const auto apart = inputfile::checkNotInput(output, {options->input}); !apart)
             return fail(QStringLiteral("report: ") + apart.reason(), ExitUsage);
     }
+    if (const auto apart = inputfile::checkApart({options->output, options->pdf}); !apart)
+        return fail(QStringLiteral("report: ") + apart.reason(), ExitUsage);
     return -1;
+}
+
+// A picture saved whole, or "-" written to standard output.
+Result<QString> savePicture(const QString &path, const QByteArray &bytes)
+{
+    if (path != QLatin1String("-"))
+        return savefile::save(path, bytes);
+    if (!writeOutput(bytes))
+        return Result<QString>::failure(QStringLiteral("standard output: write failed"));
+    return Result<QString>::success();
 }
 
 } // namespace
@@ -103,7 +123,9 @@ int report(const QStringList &args)
     if (!analyseCapture(&input.stream(), options.analysis, &a))
         return fail(input.stream().error());
 
-    if (const auto written = report::writeReport(input.name(), a, options.width, options.output, options.pdf); !written)
+    if (const auto written = report::writeReport(input.name(), a, options.width, options.output, options.pdf,
+                                                      savePicture);
+        !written)
         return fail(written.reason());
     return ExitOk;
 }

@@ -25,20 +25,6 @@ int fail(const QString &message, int code)
     return code;
 }
 
-bool readInput(const QString &path, QByteArray *bytes, QString *error)
-{
-    QFile file;
-    QString name;
-    if (!openInput(path, &file, &name, error))
-        return false;
-    *bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = name + ": " + file.errorString();
-        return false;
-    }
-    return true;
-}
-
 bool openInput(const QString &path, QFile *file, QString *name, QString *error)
 {
     const bool stdinput = path.isEmpty() || path == QLatin1String("-");

@@ -3,6 +3,7 @@
 // What every subcommand shares: one-line errors, reading a file or standard
 // input, writing standard output.
 
+#include "core/capturefile.h"
 #include "core/savefile.h"
 
 #include <QByteArray>
@@ -31,10 +32,6 @@ void printError(const QString &message);
 
 // printError and return code, for "return fail(...)".
 int fail(const QString &message, int code = ExitError);
-
-// The whole of a file, or of standard input for "-", as openInput opens it. False with a one-line
-// reason naming the file when it cannot be read.
-bool readInput(const QString &path, QByteArray *bytes, QString *error);
 
 // Opens a file, or standard input for "-" or an empty path, for reading
 // piece by piece. *name is what error lines call it. Anything but a regular
@@ -97,7 +94,7 @@ public:
     void append(const QByteArray &bytes)
     {
         m_bytes += bytes;
-        if (m_bytes.size() >= (1 << 20))
+        if (m_bytes.size() >= capturefile::kPieceBytes)
             flush();
     }
     void append(const char *text) { append(QByteArray::fromRawData(text, int(qstrlen(text)))); }

@@ -87,8 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Saved and read back, ASCII lines come out as they went in.
     if (ascii) {
-        QByteArray saved;
-        require(capturefile::captureFileBytes(stored, &saved));
+        const QByteArray saved = capturefile::captureBytes(stored);
         capturefile::CaptureReader again(capturefile::captureText(saved));
         require(again.lineCount() == stored.size() + 1);
         for (const QString &line : stored) {

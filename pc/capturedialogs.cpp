@@ -3,7 +3,6 @@
 
 #include "core/capturefile.h"
 #include "capturefolder.h"
-#include "core/savefile.h"
 
 #include <QDateTime>
 #include <QFileDialog>
@@ -51,32 +50,6 @@ QString chooseSaveFile(QWidget *parent)
     if (!name.isEmpty())
         capturefolder::rememberFolderOf(name);
     return name;
-}
-
-Result<QString> writeLines(const QString &name, const QVector<QString> &lines)
-{
-    savefile::SaveFile file(name);
-    if (!file.open())
-        return Result<QString>::failure(QStringLiteral("Can not open file ") + name);
-    // Written in pieces: a capture of hours is not copied whole once more.
-    constexpr int PieceBytes = 1 << 20;
-    QByteArray piece;
-    Result<QString> written = Result<QString>::success();
-    for (const QString &line : lines) {
-        capturefile::appendCaptureLine(&piece, line);
-        if (piece.size() >= PieceBytes) {
-            if (!(written = file.write(piece)))
-                break;
-            piece.clear();
-        }
-    }
-    if (written)
-        written = file.write(piece);
-    if (written)
-        written = file.commit();
-    if (!written)
-        return Result<QString>::failure(QStringLiteral("Can not write file ") + written.reason());
-    return written;
 }
 
 void warn(QWidget *parent, const QString &text)

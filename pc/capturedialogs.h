@@ -21,12 +21,6 @@ bool chooseLoadFile(QWidget *parent, QString *name);
 // now; empty when cancelled.
 QString chooseSaveFile(QWidget *parent);
 
-// Writes lines as a capture file called name, whole or not at all
-// (savefile.h): a file that was there keeps its bytes unless the new one is
-// complete. Failure: the warning to show, "Can not open file NAME" or "Can
-// not write file NAME: " and the system's reason.
-Result<QString> writeLines(const QString &name, const QVector<QString> &lines);
-
 // The window's message boxes: text as one paragraph, an Ok button.
 void warn(QWidget *parent, const QString &text);
 void inform(QWidget *parent, const QString &text);

@@ -23,13 +23,13 @@ QString CaptureLoader::problemText(const capturefile::CaptureScan &scan)
         break;
     case capturefile::Check::EmptyText:
     case capturefile::Check::EmptyFirstLine:
-        return QString::fromUtf8(" 格式不正确(0)");
+        return QStringLiteral(" 格式不正确(0)");
     case capturefile::Check::FirstTokenNotAA:
-        return QString::fromUtf8(" 格式不正确(1)");
+        return QStringLiteral(" 格式不正确(1)");
     case capturefile::Check::TooFewTokens:
-        return QString::fromUtf8(" 格式不正确(2)");
+        return QStringLiteral(" 格式不正确(2)");
     case capturefile::Check::LineTooLong:
-        return QString::fromUtf8(" 格式不正确(3) 第%1行过长").arg(scan.longestLineIndex() + 1);
+        return QStringLiteral(" 格式不正确(3) 第%1行过长").arg(scan.longestLineIndex() + 1);
     }
     return QString();
 }
@@ -47,20 +47,20 @@ void CaptureLoader::load(QIODevice *file, const QString &name)
 {
     QElapsedTimer timer;
     timer.start();
-    sinceEvents = &timer;
-    cancelRequested = false;
-    linesDone = 0;
-    begun = false;
+    m_sinceEvents = &timer;
+    m_cancelRequested = false;
+    m_linesDone = 0;
+    m_begun = false;
     capturefile::CaptureScan scanned;
     if (!scan(file, name, &scanned))
         return;
     emit accepted();
     const bool whole = appendLines(file, scanned);
     file->close();
-    if (cancelRequested)
-        emit cancelled(linesDone);
-    if (whole || (cancelRequested && begun))
-        emit finished(linesDone, skippedLines);
+    if (m_cancelRequested)
+        emit cancelled(m_linesDone);
+    if (whole || (m_cancelRequested && m_begun))
+        emit finished(m_linesDone, m_skippedLines);
 }
 
 bool CaptureLoader::scan(QIODevice *file, const QString &name, capturefile::CaptureScan *scan)
@@ -77,7 +77,7 @@ bool CaptureLoader::scan(QIODevice *file, const QString &name, capturefile::Capt
         emit reading(size > 0 ? int((file->pos() - start) * 1000 / size) : 0);
         return letEventsThrough();
     });
-    if (cancelRequested) {
+    if (m_cancelRequested) {
         emit cancelled(0);
         return false;
     }
@@ -86,7 +86,7 @@ bool CaptureLoader::scan(QIODevice *file, const QString &name, capturefile::Capt
         return false;
     }
     if (scan->isEmpty()) {
-        emit failed(name + QString::fromUtf8(" 是空文件"));
+        emit failed(name + QStringLiteral(" 是空文件"));
         return false;
     }
     emit lineCount(int(qMin<qint64>(scan->lineCount(), INT_MAX)));
@@ -114,8 +114,10 @@ bool CaptureLoader::scan(QIODevice *file, const QString &name, capturefile::Capt
 
 bool CaptureLoader::appendLines(QIODevice *file, const capturefile::CaptureScan &scan)
 {
-    skippedLines = capturefile::SkippedLines();
-    capturefile::CapturePieces pieces(file, kPieceBytes);
+    m_skippedLines = capturefile::SkippedLines();
+    // The piece, its text and the next one's bytes are held at once on top
+    // of the capture.
+    capturefile::CapturePieces pieces(file, capturefile::kPieceBytes);
     QString piece;
     while (pieces.next(&piece)) {
         if (!appendPiece(piece, pieces.atLast(), scan))
@@ -132,27 +134,27 @@ bool CaptureLoader::appendPiece(const QString &piece, bool last, const capturefi
 {
     capturefile::CaptureReader reader(piece);
     const int tokens = scan.firstLineTokenCount();
-    const int base = linesDone;
+    const int base = m_linesDone;
     while (reader.nextLine()) {
         const int lineIndex = base + reader.lineIndex();
-        linesDone = lineIndex + 1;
+        m_linesDone = lineIndex + 1;
         if (reader.tokenCount() != tokens) {
             if (!(last && reader.isEndPiece()))
-                skippedLines.add(lineIndex + 1);
+                m_skippedLines.add(lineIndex + 1);
             continue;
         }
         const QByteArray frame = reader.lineBytes();
-        if (!begun) {
-            const QString problem = beginFrames(frame, scan, &firstChannel);
+        if (!m_begun) {
+            const QString problem = beginFrames(frame, scan, &m_firstChannel);
             if (!problem.isEmpty()) {
                 emit failed(problem);
                 return false;
             }
-            begun = true;
+            m_begun = true;
         }
-        appendFrame(frame, reader.line(), firstChannel);
+        appendFrame(frame, reader.line(), m_firstChannel);
         step(lineIndex);
-        if (cancelRequested)
+        if (m_cancelRequested)
             return false;
     }
     return true;
@@ -160,11 +162,11 @@ bool CaptureLoader::appendPiece(const QString &piece, bool last, const capturefi
 
 bool CaptureLoader::letEventsThrough()
 {
-    if (sinceEvents->elapsed() >= eventstep::kMs) {
+    if (m_sinceEvents->elapsed() >= eventstep::kMs) {
         QCoreApplication::processEvents();
-        sinceEvents->restart();
+        m_sinceEvents->restart();
     }
-    return !cancelRequested;
+    return !m_cancelRequested;
 }
 
 void CaptureLoader::step(int lineIndex)
@@ -172,7 +174,7 @@ void CaptureLoader::step(int lineIndex)
     if (lineIndex % kProgressLines == 0) {
         emit progress(lineIndex);
         QCoreApplication::processEvents();
-        sinceEvents->restart();
+        m_sinceEvents->restart();
     } else if ((lineIndex & 0xFF) == 0) {
         // A slow stretch between two progress steps (a busy machine, a
         // container growing) must not hold up repainting either.

@@ -29,19 +29,16 @@ class CaptureLoader : public QObject
 public:
     // Lines between two progress signals.
     static constexpr int kProgressLines = 10000;
-    // Bytes of the file decoded at a time in the second pass: the piece, its
-    // text and the next one's bytes are held at once on top of the capture.
-    static constexpr int kPieceBytes = 1 << 20;
 
     explicit CaptureLoader(QObject *parent = nullptr);
 
     // At the first frame, before any is handed on: its channels set up,
     // firstChannel set to its first key; or the reason the frames cannot be
     // shown, which ends the load as failed. scan describes the whole file.
-    std::function<QString(const QByteArray &frame, const capturefile::CaptureScan &scan, int *firstChannel)>
+    std::function<QString(const QByteArray &frame, const capturefile::CaptureScan &scan, int *m_firstChannel)>
         beginFrames;
     // Each frame with its line, stripped.
-    std::function<void(const QByteArray &frame, const QString &text, int firstChannel)> appendFrame;
+    std::function<void(const QByteArray &frame, const QString &text, int m_firstChannel)> appendFrame;
     // Bytes of memory free for the load (platform::availableMemoryBytes;
     // a test gives its own), -1 when not known.
     std::function<qint64()> availableMemory;
@@ -61,7 +58,7 @@ public:
 
 public slots:
     // Ends the load under way at its next look at the window's events.
-    void cancel() { cancelRequested = true; }
+    void cancel() { m_cancelRequested = true; }
 
 signals:
     // While the file is scanned: thousandths of it read.
@@ -89,10 +86,10 @@ private:
     void step(int lineIndex);
     // The load under way's clock since events were last processed, its
     // lines so far, its lines left out, its first frame's key.
-    QElapsedTimer *sinceEvents = nullptr;
-    int linesDone = 0;
-    int firstChannel = 0;
-    bool begun = false;
-    bool cancelRequested = false;
-    capturefile::SkippedLines skippedLines;
+    QElapsedTimer *m_sinceEvents = nullptr;
+    int m_linesDone = 0;
+    int m_firstChannel = 0;
+    bool m_begun = false;
+    bool m_cancelRequested = false;
+    capturefile::SkippedLines m_skippedLines;
 };

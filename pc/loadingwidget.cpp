@@ -13,9 +13,9 @@ LoadingWidget::LoadingWidget(QWidget *parent)
 {
     ui->setupUi(this);
     // Below the bar, on the right, within the window's fixed size.
-    cancelButton = new QPushButton(QString::fromUtf8("取消"), this);
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
     cancelButton->setObjectName(QStringLiteral("pushButtonCancel"));
-    cancelButton->setToolTip(QString::fromUtf8("取消 Cancel (Esc): stop the load; the lines read so far stay"));
+    cancelButton->setToolTip(QStringLiteral("取消 Cancel (Esc): stop the load; the lines read so far stay"));
     cancelButton->setGeometry(351, 70, 80, 26);
     cancelButton->hide();
     connect(cancelButton, &QPushButton::clicked, this, [this] {

@@ -23,7 +23,7 @@ public:
 
     // A load of the file called name begins: its progress window opens,
     // its 取消 cancelling the loader.
-    void begin(const QString &m_name);
+    void begin(const QString &name);
 
 private:
     CaptureLoader *m_loader;

@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "appstart.h"
 #include "mainwindow.h"
+
+#include "core/filenames.h"
+#include "core/savefile.h"
 
 #include <QApplication>
 
@@ -51,7 +55,18 @@ int main(int argc, char *argv[])
     int status = 0;
     if (answeredWithoutWindow(argc, argv, &status))
         return status;
+    appstart::exitQuietlyWithoutDisplay("palvitra");
     QApplication a(argc, argv);
+    appstart::restoreMessages();
+    appstart::setIdentity(a);
+    if (!appstart::someFontDraws(appstart::chineseSample()))
+        std::fputs("palvitra: no installed font has the window's Chinese characters, so its labels show as "
+                   "boxes: install fonts-wqy-microhei or fonts-noto-cjk\n",
+                   stderr);
+    // A file name of any bytes opens and saves as it is; a save cut short by
+    // a signal leaves no part file.
+    filenames::keepEveryByte();
+    savefile::removePartsOnSignals();
     MainWindow w;
     w.show();
     return a.exec();

@@ -260,7 +260,7 @@ QString MainWindow::beginLoadFrames(const QByteArray &frame, const capturefile::
     *firstChannel = loadOverlay ? channelCount : 0;
     const int count = frame::channelCount(frame);
     if (capturefile::exceedsChannelLimit(count, channelCount))
-        return QString::fromUtf8("最多只能显示%1个通道").arg(capturefile::MaxChannels);
+        return QStringLiteral("最多只能显示%1个通道").arg(capturefile::kMaxChannels);
     setupChannels(count, loadOverlay);
     // The store grows by about the whole file: room made once.
     store.reserve(int(scan.lineCount()), scan.textSize(), *firstChannel, count);
@@ -331,7 +331,7 @@ void MainWindow::on_pushButtonSave_clicked()
     const QString name = capturedialogs::chooseSaveFile(this);
     if (name.isEmpty())
         return;
-    if (const auto written = capturedialogs::writeLines(name, frameLines); !written) {
+    if (const auto written = capturefile::saveCapture(name, frameLines); !written) {
         showWarning(written.reason());
     } else {
         capturedialogs::inform(this, QStringLiteral("Save success!"));

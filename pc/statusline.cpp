@@ -113,9 +113,7 @@ QString skippedLinesText(const capturefile::SkippedLines &skipped)
 QString portGoneText(const QString &port, const QDateTime &since, quint64 frames)
 {
     return QStringLiteral("Port %1 is gone since %2, after %3 frames; trying to open it again every %4 s")
-        .arg(port, clockText(since))
-        .arg(frames)
-        .arg(SerialPortEx::kReopenMs / 1000.0);
+        .arg(port, clockText(since), QString::number(frames), QString::number(SerialPortEx::kReopenMs / 1000.0));
 }
 
 QString portBackText(const QDateTime &since)
@@ -166,50 +164,50 @@ void CaptureStatus::begin(quint32 now)
 {
     *this = CaptureStatus();
     dataTick = now;
-    rateTick = now;
+    m_rateTick = now;
 }
 
 bool CaptureStatus::due(quint32 now) const
 {
-    return !shown || quint32(now - shownTick) >= 250;
+    return !m_shown || quint32(now - m_shownTick) >= 250;
 }
 
 QString CaptureStatus::update(quint32 now, const QString &port, const ReaderCounts &counts)
 {
     const quint64 nowBytes = counts.bytes.load(std::memory_order_relaxed);
     const quint64 frames = counts.frames.load(std::memory_order_relaxed);
-    if (nowBytes != bytes) {
-        bytes = nowBytes;
+    if (nowBytes != m_bytes) {
+        m_bytes = nowBytes;
         dataTick = now;
     }
     // The rate over the last second or so, steadier than one update's worth.
-    const quint32 rateSpan = quint32(now - rateTick);
+    const quint32 rateSpan = quint32(now - m_rateTick);
     if (rateSpan >= 1000) {
-        figures.framesPerSecond = double(frames - rateFrames) * 1000.0 / rateSpan;
-        rateFrames = frames;
-        rateTick = now;
+        m_figures.framesPerSecond = double(frames - m_rateFrames) * 1000.0 / rateSpan;
+        m_rateFrames = frames;
+        m_rateTick = now;
     }
-    figures.port = port;
-    figures.quietMs = quint32(now - dataTick);
-    shown = true;
-    shownTick = now;
-    return captureText(figures, counts);
+    m_figures.port = port;
+    m_figures.quietMs = quint32(now - dataTick);
+    m_shown = true;
+    m_shownTick = now;
+    return captureText(m_figures, counts);
 }
 
 void CaptureStatus::portLost(const QDateTime &at)
 {
-    figures.goneSince = at;
+    m_figures.goneSince = at;
     // Said at once, not at the next quarter second.
-    shown = false;
+    m_shown = false;
 }
 
 void CaptureStatus::portBack(const QDateTime &at, quint32 now)
 {
-    figures.goneSince = QDateTime();
-    figures.backSince = at;
+    m_figures.goneSince = QDateTime();
+    m_figures.backSince = at;
     // A quiet line is counted from the return, not from before the loss.
     dataTick = now;
-    shown = false;
+    m_shown = false;
 }
 
 } // namespace statusline

@@ -66,7 +66,7 @@ struct CaptureFigures
 };
 
 // The line of a running capture.
-QString captureText(const CaptureFigures &figures, const ReaderCounts &counts);
+QString captureText(const CaptureFigures &m_figures, const ReaderCounts &counts);
 
 // The figures of a running capture from the reader's counts as time goes
 // on: when bytes last came, the frame rate over the last second or so, and
@@ -83,13 +83,13 @@ public:
     void portBack(const QDateTime &at, quint32 now);
 
 private:
-    bool shown = false;
-    quint32 shownTick = 0;
-    quint64 bytes = 0;    // bytes read as of dataTick
+    bool m_shown = false;
+    quint32 m_shownTick = 0;
+    quint64 m_bytes = 0;    // bytes read as of dataTick
     quint32 dataTick = 0; // when bytes last grew (or the capture began)
-    quint64 rateFrames = 0;
-    quint32 rateTick = 0;
-    CaptureFigures figures;
+    quint64 m_rateFrames = 0;
+    quint32 m_rateTick = 0;
+    CaptureFigures m_figures;
 };
 
 } // namespace statusline

@@ -17,7 +17,7 @@ namespace tuningexport {
 namespace {
 
 // palvitra-cli report's default width.
-constexpr int ReportWidth = 1600;
+constexpr int kReportWidth = 1600;
 
 } // namespace
 
@@ -62,7 +62,7 @@ Result<QString> writeConfig(const QString &file, const tuning::TuneConfig &confi
 Result<QString> writeReport(const QString &file, const QString &name, const tuning::Analysis &analysis)
 {
     const bool pdf = file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
-    return report::writeReport(name, analysis, ReportWidth, pdf ? QString() : file, pdf ? file : QString());
+    return report::writeReport(name, analysis, kReportWidth, pdf ? QString() : file, pdf ? file : QString());
 }
 
 QString SaveOutcome::note() const

@@ -121,9 +121,9 @@ TuningWiring::TuningWiring(QMainWindow *window, QCustomPlot *plain, QLayout *plo
     connect(m_events, &EventList::frameClicked, this, &TuningWiring::goToFrame);
     connect(m_panel, &TuningPanel::rateChanged, this, &TuningWiring::applyRate);
     connect(m_tick, &QTimer::timeout, this, &TuningWiring::tick);
-    m_tick->start(TickMs);
+    m_tick->start(kTickMs);
     connect(m_keyTick, &QTimer::timeout, this, &TuningWiring::keyTick);
-    m_keyTick->start(KeyTickMs);
+    m_keyTick->start(kKeyTickMs);
     reset();
 }
 
@@ -311,7 +311,7 @@ void TuningWiring::addFrame(const QByteArray &frame, const QString &text, int fi
     const bool first = m_decision->frames() == 0;
     const QString stamp = timestamp::lineTimeStamp(text);
     const qint64 ms = stamp.isEmpty() ? LiveDecision::NoTime : timestamp::stampMs(stamp);
-    if (!m_decision->addFrame(m_values.data(), count, ms)) {
+    if (!m_decision->addFrameOfCount(m_values.data(), count, ms)) {
         // Frames of different counts in one capture: no decision for it.
         m_fits = false;
         note(Text::MixedCounts.arg(qMax(0, count)).arg(m_decision->values().channels()));
@@ -402,7 +402,7 @@ void TuningWiring::goToFrame(qint64 frame)
     // About half a second either side, whatever the zoom was, so the event
     // is seen up close in a capture of any length.
     const double spf = m_figures->analysis().frames > 0 ? m_figures->analysis().truth.secondsPerFrame : 0.02;
-    const double half = std::max<double>(EventZoomFrames, std::ceil(EventZoomSeconds / spf));
+    const double half = std::max<double>(kEventZoomFrames, std::ceil(kEventZoomSeconds / spf));
     const QCPRange range(double(frame) - half, double(frame) + half);
     m_plain->xAxis->setRange(range);
     m_plain->replot(QCustomPlot::rpQueuedReplot);
@@ -431,7 +431,7 @@ void TuningWiring::keyTick()
     // While frames arrive the curves' redraw shows the new spans too; a
     // replay of the stored frames alone shows them tick by tick.
     if (m_keysDirty) {
-        if (followsNewest() || platform::tickCount() - m_lastRedraw >= WholeRedrawMs)
+        if (followsNewest() || platform::tickCount() - m_lastRedraw >= kWholeRedrawMs)
             redrawKeys();
     } else if (m_decision->decided() != m_lastDecided) {
         m_keyView->plot()->replot(QCustomPlot::rpQueuedReplot);
@@ -482,7 +482,7 @@ double TuningWiring::liveWidth() const
         rate = m_panel->rate();
     else if (seconds >= 0.2 && counted > 0)
         rate = counted / seconds;
-    return std::max(MinLiveFrames, m_panel->spanSeconds() * rate);
+    return std::max(kMinLiveFrames, m_panel->spanSeconds() * rate);
 }
 
 // New parameters: the levels at once, the lanes, events and figures as the

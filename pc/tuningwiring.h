@@ -51,15 +51,15 @@ public:
     // follows the newest frame adds only the frames that came since the
     // last tick;
     // one that shows older frames draws the whole store, at most every
-    // WholeRedrawMs while frames arrive.
-    static constexpr int TickMs = 100;
-    static constexpr int KeyTickMs = 40;
-    static constexpr int WholeRedrawMs = 250;
+    // kWholeRedrawMs while frames arrive.
+    static constexpr int kTickMs = 100;
+    static constexpr int kKeyTickMs = 40;
+    static constexpr int kWholeRedrawMs = 250;
     // A clicked event is shown this long either side, at least this many
     // frames.
-    static constexpr double EventZoomSeconds = 0.5;
-    static constexpr int EventZoomFrames = 5;
-    static constexpr double MinLiveFrames = 20; // the live key view spans at least these
+    static constexpr double kEventZoomSeconds = 0.5;
+    static constexpr int kEventZoomFrames = 5;
+    static constexpr double kMinLiveFrames = 20; // the live key view spans at least these
 
     // plain is today's plot in plotArea; the key view goes beside it there,
     // with the view switch and the lamps above, and the side panel at the end

@@ -22,6 +22,11 @@ using namespace touchsim;
 
 namespace {
 
+// After the last frame: how long the reader may take to read what is left,
+// and how long to wait where the simulator cannot see the reader's queue.
+constexpr int kDrainTimeoutMs = 5000;
+constexpr int kDrainGraceMs = 1000;
+
 std::atomic<bool> stopRequested{false};
 
 void onSignal(int) { stopRequested.store(true); }
@@ -257,11 +262,18 @@ int main(int argc, char **argv)
     if (record)
         std::fclose(record);
 
-    // The last bytes go with the port if it closes under the reader: keep it
-    // until the reader is done.
+    // The last bytes go with the port if it closes under the reader: it
+    // stays open until the reader has read them all, and then closes, so a
+    // reader sees the end (with --hold-port, until the reader closes it).
     if (status == 0 && !stopRequested.load() && opt.device.empty() && out->readerPresent()) {
-        note("all frames sent; waiting for the reader to close " + out->path());
-        out->waitReader(false, stopRequested);
+        if (opt.holdPort) {
+            note("all frames sent; waiting for the reader to close " + out->path());
+            out->waitReader(false, stopRequested);
+        } else if (out->waitDrained(stopRequested, kDrainTimeoutMs, kDrainGraceMs)) {
+            note("all frames sent and read; closing " + out->path());
+        } else {
+            note("all frames sent; closing " + out->path());
+        }
     }
     note(std::to_string(counts.sent) + " debug frames sent, " + std::to_string(counts.dropped) +
          " dropped without a reader");

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -66,6 +67,8 @@ Output::Write writeAll(int fd, const std::string &path, bool readerCanLeave, con
 class PtyOutput : public Output
 {
 public:
+    static constexpr int kSettledMs = 300;
+
     PtyOutput(int master, std::string path) : m_master(master), m_path(std::move(path)) {}
     ~PtyOutput() override { ::close(m_master); }
 
@@ -82,6 +85,35 @@ public:
     Write write(const uint8_t *bytes, size_t n, const std::atomic<bool> &stop) override
     {
         return writeAll(m_master, m_path, true, bytes, n, stop, &m_error);
+    }
+
+    // What the reader has not read yet waits in the slave's input queue,
+    // which only a handle on the slave can count. A reader that holds the
+    // port exclusively keeps others out; then the grace time has to do.
+    bool waitDrained(const std::atomic<bool> &stop, int timeoutMs, int graceMs) override
+    {
+        const int slave = ::open(m_path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (slave < 0)
+            return Output::waitDrained(stop, timeoutMs, graceMs);
+        // The last bytes reach the slave's queue a moment after they were
+        // written, so the queue must stay empty a while; a reader that
+        // leaves with bytes unread leaves them queued, and the time-out
+        // ends the wait then.
+        bool drained = false;
+        int emptyFor = 0;
+        for (int waited = 0; !stop.load() && waited < timeoutMs; waited += 10) {
+            int pending = 0;
+            if (::ioctl(slave, FIONREAD, &pending) != 0)
+                break;
+            emptyFor = pending == 0 ? emptyFor + 10 : 0;
+            if (emptyFor >= kSettledMs) {
+                drained = true;
+                break;
+            }
+            sleepMs(10);
+        }
+        ::close(slave);
+        return drained;
     }
 
 private:
@@ -141,6 +173,13 @@ bool Output::waitReader(bool present, const std::atomic<bool> &stop, int timeout
         waited += 10;
     }
     return false;
+}
+
+bool Output::waitDrained(const std::atomic<bool> &stop, int, int graceMs)
+{
+    for (int waited = 0; !stop.load() && waited < graceMs; waited += 10)
+        sleepMs(10);
+    return !stop.load();
 }
 
 std::unique_ptr<Output> Output::openPty(std::string *error)

@@ -28,6 +28,10 @@ public:
     // Waits until a reader is present (true), or *stop is raised, or
     // timeoutMs has passed (negative: no limit).
     bool waitReader(bool present, const std::atomic<bool> &stop, int timeoutMs = -1);
+    // Waits until the reader has read every byte written (true), or it went
+    // away, or *stop was raised, or timeoutMs passed. An output that cannot
+    // tell waits graceMs instead.
+    virtual bool waitDrained(const std::atomic<bool> &stop, int timeoutMs, int graceMs);
     const std::string &error() const { return m_error; }
 
     // A new pseudo-terminal in raw mode; nullptr with *error on failure.

@@ -44,52 +44,54 @@ struct ParseState {
     bool noWait = false;
 };
 
+using Outcome = Result<std::string>;
+
 // One option's name and value, as the handlers see them.
 struct Arg {
     const std::string &name;
     const std::string &value;
-    std::string *error;
 
-    bool bad(const std::string &what) const
+    Outcome bad(const std::string &what) const
     {
-        *error = "bad value '" + value + "' for " + name + ": " + what;
-        return false;
+        return Outcome::failure("bad value '" + value + "' for " + name + ": " + what);
     }
 };
 
 struct OptionEntry {
     const char *name;
     bool takesValue;
-    // False with *arg.error set when the value is bad.
-    bool (*apply)(const Arg &arg, ParseState *s);
+    // The reason when the value is bad.
+    Outcome (*apply)(const Arg &arg, ParseState *s);
 };
 
 // A whole number from lo to hi into *out, of whatever integer type the
 // option is kept in.
 template <typename T>
-bool readLong(const Arg &arg, long lo, long hi, const char *expected, T *out)
+Outcome readLong(const Arg &arg, long lo, long hi, const char *expected, T *out)
 {
     long l = 0;
     if (!toLong(arg.value, lo, hi, &l))
         return arg.bad(expected);
     *out = T(l);
-    return true;
+    return Outcome::success();
 }
 
-bool readDouble(const Arg &arg, double lo, double hi, const char *expected, double *out)
+Outcome readDouble(const Arg &arg, double lo, double hi, const char *expected, double *out)
 {
-    return toDouble(arg.value, lo, hi, out) || arg.bad(expected);
+    if (!toDouble(arg.value, lo, hi, out))
+        return arg.bad(expected);
+    return Outcome::success();
 }
 
 // A decimal number that may be negative, such as "-1.5".
-bool readSignedDouble(const Arg &arg, double limit, const char *expected, double *out)
+Outcome readSignedDouble(const Arg &arg, double limit, const char *expected, double *out)
 {
     const bool negative = !arg.value.empty() && arg.value[0] == '-';
     double v = 0;
     if (!toDouble(arg.value.substr(negative ? 1 : 0), 0, limit, &v))
         return arg.bad(expected);
     *out = negative ? -v : v;
-    return true;
+    return Outcome::success();
 }
 
 // TEXT split at the first `mark` into what comes before and after it; false
@@ -105,7 +107,7 @@ bool splitAt(const std::string &text, char mark, std::string *left, std::string 
 }
 
 // --interference AMPLITUDE@PERIOD
-bool readInterference(const Arg &arg, FaultConfig *f)
+Outcome readInterference(const Arg &arg, FaultConfig *f)
 {
     const char *expected = "expected AMPLITUDE@PERIOD, 0 to 1000 counts and a period in seconds above 0 (e.g. 10@0.2)";
     std::string amplitude, period;
@@ -116,11 +118,11 @@ bool readInterference(const Arg &arg, FaultConfig *f)
         return arg.bad(expected);
     f->interference = int(a);
     f->interferencePeriod = p;
-    return true;
+    return Outcome::success();
 }
 
 // --bursts RATE@SIZE[:FRAMES]
-bool readBursts(const Arg &arg, FaultConfig *f)
+Outcome readBursts(const Arg &arg, FaultConfig *f)
 {
     const char *expected = "expected RATE@SIZE[:FRAMES]: bursts a second up to 1000, 0 to 65535 counts, "
                            "1 to 1000 frames (e.g. 0.2@150)";
@@ -136,11 +138,11 @@ bool readBursts(const Arg &arg, FaultConfig *f)
     f->burstRate = r;
     f->burstSize = int(sz);
     f->burstFrames = int(n);
-    return true;
+    return Outcome::success();
 }
 
 // --fault-keys K,K,...
-bool readKeyList(const Arg &arg, uint8_t *mask)
+Outcome readKeyList(const Arg &arg, uint8_t *mask)
 {
     uint8_t m = 0;
     std::istringstream in(arg.value);
@@ -154,94 +156,98 @@ bool readKeyList(const Arg &arg, uint8_t *mask)
     if (m == 0 || arg.value.back() == ',')
         return arg.bad("expected keys 0 to 7 separated by commas (e.g. 0,2)");
     *mask = m;
-    return true;
+    return Outcome::success();
 }
 
-bool readPath(const Arg &arg, std::string *out)
+Outcome readPath(const Arg &arg, std::string *out)
 {
     if (arg.value.empty())
         return arg.bad("expected a path");
     *out = arg.value;
-    return true;
+    return Outcome::success();
 }
 
 const OptionEntry kOptions[] = {
-    {"--keys", true, [](const Arg &a, ParseState *s) {
+    {"--keys", true, [](const Arg &a, ParseState *s) -> Outcome {
          return readLong(a, 1, 8, "expected 1 to 8", &s->o.model.keys);
      }},
-    {"--mode", true, [](const Arg &a, ParseState *s) {
+    {"--mode", true, [](const Arg &a, ParseState *s) -> Outcome {
          if (a.value == "reliability")
              s->o.model.fourFrequencies = true;
          else if (a.value == "sensitivity")
              s->o.model.fourFrequencies = false;
          else
              return a.bad("expected reliability or sensitivity");
-         return true;
+         return Outcome::success();
      }},
-    {"--rate", true, [](const Arg &a, ParseState *s) {
+    {"--rate", true, [](const Arg &a, ParseState *s) -> Outcome {
          return readDouble(a, 0.1, 10000, "expected frames per second from 0.1 to 10000", &s->o.frameRate);
      }},
-    {"--baud", true, [](const Arg &a, ParseState *s) {
+    {"--baud", true, [](const Arg &a, ParseState *s) -> Outcome {
          return readLong(a, 300, 12000000, "expected a baud rate from 300 to 12000000", &s->o.baud);
      }},
-    {"--noise", true, [](const Arg &a, ParseState *s) {
+    {"--noise", true, [](const Arg &a, ParseState *s) -> Outcome {
          return readLong(a, 0, 1000, "expected 0 to 1000 counts", &s->o.model.noise);
      }},
-    {"--depth", true, [](const Arg &a, ParseState *s) {
+    {"--depth", true, [](const Arg &a, ParseState *s) -> Outcome {
          return readLong(a, 0, 65535, "expected 0 to 65535 counts", &s->o.model.depth);
      }},
-    {"--rest", true, [](const Arg &a, ParseState *s) {
+    {"--rest", true, [](const Arg &a, ParseState *s) -> Outcome {
          return readLong(a, 0, 1000, "expected 0 to 1000 counts", &s->o.model.restOffset);
      }},
-    {"--spread", true, [](const Arg &a, ParseState *s) {
+    {"--spread", true, [](const Arg &a, ParseState *s) -> Outcome {
          return readLong(a, 0, 100, "expected 0 to 100 counts", &s->o.model.keySpread);
      }},
-    {"--ramp", true, [](const Arg &a, ParseState *s) {
+    {"--ramp", true, [](const Arg &a, ParseState *s) -> Outcome {
          return readDouble(a, 0, 10, "expected 0 to 10 seconds", &s->o.model.ramp);
      }},
-    {"--touch", true, [](const Arg &a, ParseState *s) {
+    {"--touch", true, [](const Arg &a, ParseState *s) -> Outcome {
          Touch t;
-         if (!parseTouch(a.value, &t, a.error))
-             return false;
+         if (auto parsed = parseTouch(a.value, &t); !parsed)
+             return parsed;
          s->o.model.touches.push_back(t);
-         return true;
+         return Outcome::success();
      }},
-    {"--loop", true, [](const Arg &a, ParseState *s) {
+    {"--loop", true, [](const Arg &a, ParseState *s) -> Outcome {
          double d = 0;
          if (!toDouble(a.value, 0, 1e6, &d) || d <= 0)
              return a.bad("expected a period in seconds above 0");
          s->o.model.loopPeriod = d;
-         return true;
+         return Outcome::success();
      }},
-    {"--drift", true, [](const Arg &a, ParseState *s) {
+    {"--drift", true, [](const Arg &a, ParseState *s) -> Outcome {
          return readSignedDouble(a, 1000, "expected counts a minute from -1000 to 1000", &s->o.model.faults.drift);
      }},
-    {"--interference", true, [](const Arg &a, ParseState *s) { return readInterference(a, &s->o.model.faults); }},
-    {"--bursts", true, [](const Arg &a, ParseState *s) { return readBursts(a, &s->o.model.faults); }},
-    {"--fault-keys", true, [](const Arg &a, ParseState *s) { return readKeyList(a, &s->o.model.faults.keys); }},
-    {"--seed", true, [](const Arg &a, ParseState *s) {
+    {"--interference", true, [](const Arg &a, ParseState *s) -> Outcome { return readInterference(a, &s->o.model.faults); }},
+    {"--bursts", true, [](const Arg &a, ParseState *s) -> Outcome { return readBursts(a, &s->o.model.faults); }},
+    {"--fault-keys", true, [](const Arg &a, ParseState *s) -> Outcome { return readKeyList(a, &s->o.model.faults.keys); }},
+    {"--seed", true, [](const Arg &a, ParseState *s) -> Outcome {
          return readLong(a, 0, 4294967295L, "expected 0 to 4294967295", &s->o.model.seed);
      }},
-    {"--debounce", true, [](const Arg &a, ParseState *s) {
+    {"--debounce", true, [](const Arg &a, ParseState *s) -> Outcome {
          return readLong(a, 0, 255, "expected 0 to 255", &s->o.debounce);
      }},
-    {"--frames", true, [](const Arg &a, ParseState *s) {
+    {"--frames", true, [](const Arg &a, ParseState *s) -> Outcome {
          return readLong(a, 0, 1000000000L, "expected a frame count, 0 for no limit", &s->o.frames);
      }},
-    {"--device", true, [](const Arg &a, ParseState *s) {
-         if (!readPath(a, &s->o.device))
-             return false;
+    {"--device", true, [](const Arg &a, ParseState *s) -> Outcome {
+         if (auto read = readPath(a, &s->o.device); !read)
+             return read;
          s->deviceGiven = true;
-         return true;
+         return Outcome::success();
      }},
-    {"--record", true, [](const Arg &a, ParseState *s) { return readPath(a, &s->o.record); }},
-    {"--fast", false, [](const Arg &, ParseState *s) {
+    {"--record", true, [](const Arg &a, ParseState *s) -> Outcome { return readPath(a, &s->o.record); }},
+    {"--fast", false, [](const Arg &, ParseState *s) -> Outcome {
          s->o.fast = true;
-         return true;
+         return Outcome::success();
      }},
-    {"--no-wait", false, [](const Arg &, ParseState *s) {
+    {"--no-wait", false, [](const Arg &, ParseState *s) -> Outcome {
          s->noWait = true;
-         return true;
+         return Outcome::success();
+     }},
+    {"--hold-port", false, [](const Arg &, ParseState *s) -> Outcome {
+         s->o.holdPort = true;
+         return Outcome::success();
      }},
 };
 
@@ -255,7 +261,7 @@ const OptionEntry *findOption(const std::string &name)
 
 // Touches and faults must name keys that are scanned, and a light touch of
 // the default depth must not waver more than that depth.
-bool fitsScannedKeys(const KeyModelConfig &model, std::string *error)
+Outcome fitsScannedKeys(const KeyModelConfig &model)
 {
     for (const Touch &t : model.touches) {
         std::ostringstream s;
@@ -264,17 +270,13 @@ bool fitsScannedKeys(const KeyModelConfig &model, std::string *error)
         else if (t.depth < 0 && t.waver > model.depth)
             s << "light touch of key " << t.key << " wavers " << t.waver << " counts but is only " << model.depth
               << " deep (see --depth)";
-        if (!s.str().empty()) {
-            *error = s.str();
-            return false;
-        }
+        if (!s.str().empty())
+            return Outcome::failure(s.str());
     }
-    if (model.faults.keys != 0xFF && (model.faults.keys >> model.keys) != 0) {
-        *error = "fault on a key that is not scanned: only keys 0 to " + std::to_string(model.keys - 1) +
-                 " exist (see --keys)";
-        return false;
-    }
-    return true;
+    if (model.faults.keys != 0xFF && (model.faults.keys >> model.keys) != 0)
+        return Outcome::failure("fault on a key that is not scanned: only keys 0 to " +
+                                std::to_string(model.keys - 1) + " exist (see --keys)");
+    return Outcome::success();
 }
 
 } // namespace
@@ -310,11 +312,15 @@ ParseResult parseOptions(const std::vector<std::string> &args, SimOptions *optio
             *error = "option " + name + " takes no value";
             return ParseResult::Error;
         }
-        if (!option->apply(Arg{name, value, error}, &state))
+        if (const Outcome applied = option->apply(Arg{name, value}, &state); !applied) {
+            *error = applied.reason();
             return ParseResult::Error;
+        }
     }
-    if (!fitsScannedKeys(state.o.model, error))
+    if (const Outcome fits = fitsScannedKeys(state.o.model); !fits) {
+        *error = fits.reason();
         return ParseResult::Error;
+    }
     state.o.waitReader = !state.deviceGiven && !state.noWait;
     *options = state.o;
     return ParseResult::Run;

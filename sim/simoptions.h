@@ -21,6 +21,7 @@ struct SimOptions
     std::string device;           // write here instead of a new pseudo-terminal
     std::string record;           // one line per debug frame sent
     bool waitReader = true;       // pseudo-terminal: start once it is opened
+    bool holdPort = false;        // after --frames: keep it open until the reader closes
 };
 
 enum class ParseResult { Run, Help, Error };

@@ -53,11 +53,11 @@ bool parseDecimal(const std::string &s, double *out)
     return true;
 }
 
-bool parseTouch(const std::string &text, Touch *touch, std::string *error)
+Result<std::string> parseTouch(const std::string &text, Touch *touch)
 {
     const auto fail = [&](const std::string &why) {
-        *error = "bad touch '" + text + "': " + why + " (expected KEY@START-END[:DEPTH][~WAVER], e.g. 2@1.0-2.5)";
-        return false;
+        return Result<std::string>::failure("bad touch '" + text + "': " + why +
+                                            " (expected KEY@START-END[:DEPTH][~WAVER], e.g. 2@1.0-2.5)");
     };
     const size_t at = text.find('@');
     if (at == std::string::npos)
@@ -86,7 +86,7 @@ bool parseTouch(const std::string &text, Touch *touch, std::string *error)
     if (!(t.end > t.start))
         return fail("the end must come after the start");
     *touch = t;
-    return true;
+    return Result<std::string>::success();
 }
 
 double pressAt(const Touch &touch, double t, double ramp)

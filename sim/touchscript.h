@@ -2,6 +2,8 @@
 #pragma once
 // Scripted touches: which key is pressed, from when to when, and how deep.
 
+#include "common/result.h"
+
 #include <string>
 #include <vector>
 
@@ -26,9 +28,9 @@ bool parseDecimal(const std::string &text, double *out);
 
 // Parses "K@START-END", optionally followed by ":DEPTH" and then "~WAVER"
 // for a light touch, e.g. "2@1.0-2.5" presses key 2 from 1.0 s to 2.5 s and
-// "2@1.0-2.5:40~15" does so lightly, between 25 and 40 counts deep. False
-// with a reason in *error on bad text.
-bool parseTouch(const std::string &text, Touch *touch, std::string *error);
+// "2@1.0-2.5:40~15" does so lightly, between 25 and 40 counts deep. The
+// reason on bad text.
+Result<std::string> parseTouch(const std::string &text, Touch *touch);
 
 // How far the key is pressed at time t, from 0 (released) to 1 (fully
 // pressed), with linear edges of `ramp` seconds inside the touch. The key

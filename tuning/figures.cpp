@@ -12,7 +12,7 @@ namespace {
 
 // Counts a suggested trigger level must leave on either side of the worst
 // quiet and the worst touched value.
-constexpr int MinMargin = 3;
+constexpr int kMinMargin = 3;
 
 double median(std::vector<uint16_t> &v)
 {
@@ -203,19 +203,19 @@ bool keyReachAndRise(const TuneConfig &config, const KeyStats &ks, double holdMi
 }
 
 // Why no level holds for holdMinutes: the drift and how long some level
-// still keeps MinMargin on both sides.
+// still keeps kMinMargin on both sides.
 QString driftReason(const TuneConfig &config, const KeyStats &ks, double holdMinutes)
 {
     double lo = 0, hi = holdMinutes, reach = 0, rise = 0;
     for (int i = 0; i < 30; ++i) {
         const double mid = (lo + hi) / 2;
         keyReachAndRise(config, ks, mid, &reach, &rise);
-        (rise - reach >= 2 * MinMargin ? lo : hi) = mid;
+        (rise - reach >= 2 * kMinMargin ? lo : hi) = mid;
     }
     return QStringLiteral("at the measured drift of %1 counts a minute no level keeps %2 counts on both sides for "
                           "%3 minutes: the best lasts %4 minutes")
         .arg(ks.driftPerMinute, 0, 'f', 2)
-        .arg(MinMargin)
+        .arg(kMinMargin)
         .arg(holdMinutes, 0, 'f', 0)
         .arg(lo, 0, 'f', 0);
 }
@@ -224,7 +224,7 @@ QString driftReason(const TuneConfig &config, const KeyStats &ks, double holdMin
 // the trigger level midway between the lowest quiet value and the highest
 // value held inside a touch, both below the reference, on the decision
 // channel tightest on each side; with holdMinutes, those values as the
-// drift takes them by then. Where no level leaves MinMargin on both sides,
+// drift takes them by then. Where no level leaves kMinMargin on both sides,
 // the reason with the figures.
 void suggestDifference(const TuneConfig &config, const KeyTruth &truth, double holdMinutes, KeyStats *ks)
 {
@@ -239,13 +239,13 @@ void suggestDifference(const TuneConfig &config, const KeyTruth &truth, double h
         ks->wantsTouchRanges = true;
     } else if (!figures) {
         ks->noSuggestion = QStringLiteral("no figures");
-    } else if (nowRise - nowReach < 2 * MinMargin) {
+    } else if (nowRise - nowReach < 2 * kMinMargin) {
         ks->noSuggestion = QStringLiteral("quiet values reach %1, touched values rise to %2: no level between them "
                                           "leaves %3 counts on both sides")
                                .arg(-nowReach)
                                .arg(-nowRise)
-                               .arg(MinMargin);
-    } else if (touchRise - quietReach < 2 * MinMargin) {
+                               .arg(kMinMargin);
+    } else if (touchRise - quietReach < 2 * kMinMargin) {
         ks->noSuggestion = driftReason(config, *ks, holdMinutes);
     } else {
         const int d = int(std::floor((quietReach + touchRise) / 2));

@@ -33,17 +33,19 @@ QString rateText(const Truth &t, const QString &give)
     const double fps = 1 / t.secondsPerFrame;
     if (t.fromStamps)
         return QStringLiteral("%1 frames a second by the time stamps").arg(fps, 0, 'f', 1);
+    // Stamps that are there but give no rate are named, never taken for none.
+    const QString stamps = t.stampFault.isEmpty() ? QString() : QStringLiteral("; ") + t.stampFault;
     switch (t.rateFrom) {
     case TruthOptions::Given:
-        return QStringLiteral("%1 frames a second (%2)").arg(fps, 0, 'g', 6).arg(give);
+        return QStringLiteral("%1 frames a second (%2%3)").arg(fps, 0, 'g', 6).arg(give, stamps);
     case TruthOptions::Measured:
-        return QStringLiteral("%1 frames a second measured while capturing").arg(fps, 0, 'f', 1);
+        return QStringLiteral("%1 frames a second measured while capturing%2").arg(fps, 0, 'f', 1).arg(stamps);
     case TruthOptions::Assumed:
         break;
     }
-    return QStringLiteral("%1 frames a second assumed (no time stamps; give the rate with %2)")
+    return QStringLiteral("%1 frames a second assumed (%2; give the rate with %3)")
         .arg(fps, 0, 'g', 6)
-        .arg(give);
+        .arg(t.stampFault.isEmpty() ? QStringLiteral("no time stamps") : t.stampFault, give);
 }
 
 QString rateFromName(const Truth &t)
@@ -63,18 +65,18 @@ QString rateFromName(const Truth &t)
 
 QString gapsText(const Analysis &a)
 {
-    constexpr size_t Listed = 5;
+    constexpr size_t kListed = 5;
     const std::vector<TimeGap> &gaps = a.truth.gaps;
     if (gaps.empty())
         return QString();
     QStringList each;
-    for (size_t i = 0; i < gaps.size() && i < Listed; ++i)
+    for (size_t i = 0; i < gaps.size() && i < kListed; ++i)
         each << QStringLiteral("frame %1 %2%3")
                     .arg(gaps[i].frame)
                     .arg(gaps[i].ms < 0 ? QStringLiteral("-") : QStringLiteral("+"))
                     .arg(durationText(std::abs(gaps[i].ms) / 1000.0));
-    if (gaps.size() > Listed)
-        each << QStringLiteral("and %1 more").arg(gaps.size() - Listed);
+    if (gaps.size() > kListed)
+        each << QStringLiteral("and %1 more").arg(gaps.size() - kListed);
     return QStringLiteral("%1 %2 in the time stamps, left out of the rate: %3")
         .arg(gaps.size())
         .arg(gaps.size() == 1 ? QStringLiteral("jump") : QStringLiteral("jumps"))
@@ -217,7 +219,7 @@ QString checkTable(const std::vector<KeyStats> &keys, bool suggested)
 // The touches found (or named) per key, as spans.
 QString touchesTable(const Analysis &a)
 {
-    constexpr int Listed = 20;
+    constexpr int kListed = 20;
     QString out;
     for (int k = 0; k < int(a.truth.keys.size()); ++k) {
         const tuning::KeyTruth &kt = a.truth.keys[size_t(k)];
@@ -229,7 +231,7 @@ QString touchesTable(const Analysis &a)
         QVector<QStringList> rows;
         rows << QStringList{QStringLiteral("first"), QStringLiteral("last"), QStringLiteral("time"),
                             QStringLiteral("seconds"), QStringLiteral("depth")};
-        for (size_t i = 0; i < kt.spans.size() && i < size_t(Listed); ++i) {
+        for (size_t i = 0; i < kt.spans.size() && i < size_t(kListed); ++i) {
             const tuning::TouchSpan &sp = kt.spans[i];
             rows << QStringList{QString::number(sp.first), QString::number(sp.last),
                                 a.times.empty() ? QStringLiteral("-") : clockText(a.times[size_t(sp.first - 1)]),
@@ -239,8 +241,8 @@ QString touchesTable(const Analysis &a)
         if (!kt.spans.empty())
             for (const QString &line : alignedTable(rows).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
                 out += QStringLiteral("  ") + line + QLatin1Char('\n');
-        if (kt.spans.size() > size_t(Listed))
-            out += QStringLiteral("    ... and %1 more\n").arg(kt.spans.size() - Listed);
+        if (kt.spans.size() > size_t(kListed))
+            out += QStringLiteral("    ... and %1 more\n").arg(kt.spans.size() - kListed);
     }
     return out;
 }
@@ -299,11 +301,9 @@ QString suggestionsTable(const Analysis &a)
 QString analysisTable(const Analysis &a)
 {
     QString out;
-    out += QStringLiteral("capture %1: %2 frames of %3 channels, %4\n")
-               .arg(a.name)
-               .arg(a.frames)
-               .arg(a.channels.size())
-               .arg(rateText(a.truth));
+    // The name outside the placeholders: a "%2" in it stays as it is.
+    out += QStringLiteral("capture ") + a.name
+        + QStringLiteral(": %1 frames of %2 channels, %3\n").arg(a.frames).arg(a.channels.size()).arg(rateText(a.truth));
     if (!a.truth.gaps.empty())
         out += gapsText(a) + QLatin1Char('\n');
     out += QStringLiteral("replayed with %1\n\n").arg(describeConfig(a.config));

@@ -148,8 +148,8 @@ ReplayCheck checkReplay(const TuneConfig &config, const ValueStore &values, cons
     check.eventCount = qint64(events.size());
     std::stable_sort(events.begin(), events.end(),
                      [](const CheckEvent &a, const CheckEvent &b) { return a.frame < b.frame; });
-    if (events.size() > ReplayCheck::MaxEvents)
-        events.resize(ReplayCheck::MaxEvents);
+    if (events.size() > ReplayCheck::kMaxEvents)
+        events.resize(ReplayCheck::kMaxEvents);
     check.events = std::move(events);
     return check;
 }

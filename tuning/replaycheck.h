@@ -40,7 +40,7 @@ struct KeyCheck {
 };
 
 struct ReplayCheck {
-    static constexpr size_t MaxEvents = 1000; // kept in frame order; the counts go on
+    static constexpr size_t kMaxEvents = 1000; // kept in frame order; the counts go on
     std::vector<KeyCheck> keys;
     std::vector<CheckEvent> events;
     qint64 eventCount = 0;

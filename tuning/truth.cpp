@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "truth.h"
 
+#include "stamprate.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -135,14 +137,14 @@ std::vector<TouchSpan> spansBelow(const std::vector<int> &y, double enter, doubl
             TouchSpan s;
             s.first = start + 1;
             s.last = i;
-            if (!spans.empty() && s.first - spans.back().last - 1 < t.frames(TruthTimes::MergeGap))
+            if (!spans.empty() && s.first - spans.back().last - 1 < t.frames(TruthTimes::kMergeGap))
                 spans.back().last = s.last;
             else
                 spans.push_back(s);
             start = -1;
         }
     }
-    const qint64 minFrames = t.frames(TruthTimes::MinTouch);
+    const qint64 minFrames = t.frames(TruthTimes::kMinTouch);
     spans.erase(std::remove_if(spans.begin(), spans.end(),
                                [&](const TouchSpan &s) { return s.last - s.first + 1 < minFrames; }),
                 spans.end());
@@ -201,7 +203,7 @@ KeyTruth findKeyTouches(std::vector<int> y, double channels, const Truth &t)
     }
     // Blocks of many frames too, so that a rate taken too low still gives
     // each block more quiet frames than touched ones.
-    subtractRest(&y, std::max<qint64>(t.frames(TruthTimes::BaselineBlock), 4096));
+    subtractRest(&y, std::max<qint64>(t.frames(TruthTimes::kBaselineBlock), 4096));
     const Histogram h(y);
     const int cut = h.split();
     double qMedian = 0, qSd = 0, tMedian = 0, tSd = 0;
@@ -223,7 +225,7 @@ KeyTruth findKeyTouches(std::vector<int> y, double channels, const Truth &t)
     kt.spans = spansBelow(y, mid - depth / 6, mid + depth / 6, t);
     if (kt.spans.empty()) {
         kt.split = false;
-        kt.noSplit = QStringLiteral("no dip of the values lasts %1 s").arg(TruthTimes::MinTouch);
+        kt.noSplit = QStringLiteral("no dip of the values lasts %1 s").arg(TruthTimes::kMinTouch);
         return kt;
     }
     // A landing or lift lies beyond a spread of the noise from either
@@ -237,55 +239,17 @@ KeyTruth findKeyTouches(std::vector<int> y, double channels, const Truth &t)
     return kt;
 }
 
-// An interval longer than this, or time running back, is a jump: at least a
-// second, and far beyond the capture's usual interval.
-qint64 gapLimitMs(const std::vector<qint64> &times)
-{
-    std::vector<qint64> steps;
-    const size_t stride = std::max<size_t>(1, times.size() / 4096);
-    for (size_t i = stride; i < times.size(); i += stride)
-        steps.push_back(times[i] - times[i - 1]);
-    if (steps.empty())
-        return 1000;
-    // Stamps taken when a batch of frames arrives repeat and then leap, so
-    // the usual interval is the median of the intervals that move at all.
-    steps.erase(std::remove_if(steps.begin(), steps.end(), [](qint64 d) { return d <= 0; }), steps.end());
-    if (steps.empty())
-        return 1000;
-    std::nth_element(steps.begin(), steps.begin() + long(steps.size() / 2), steps.end());
-    return std::max<qint64>(1000, 50 * steps[steps.size() / 2]);
-}
-
-// Seconds a frame from every interval of the stamps but the jumps, which
-// are listed in *gaps.
-double stampedSecondsPerFrame(const std::vector<qint64> &times, std::vector<TimeGap> *gaps)
-{
-    const qint64 limit = gapLimitMs(times);
-    qint64 total = 0, steps = 0;
-    for (size_t i = 1; i < times.size(); ++i) {
-        const qint64 d = times[i] - times[i - 1];
-        if (d < 0 || d > limit) {
-            gaps->push_back({qint64(i) + 1, d});
-            continue;
-        }
-        total += d;
-        ++steps;
-    }
-    return steps && total > 0 ? total / 1000.0 / double(steps) : 0;
-}
-
 // From the stamps when they span a second or more, else the given rate.
 double secondsPerFrame(const std::vector<qint64> &times, const TruthOptions &options, Truth *t)
 {
     t->fromStamps = false;
     t->rateFrom = options.rate > 0 ? options.rateFrom : TruthOptions::Assumed;
-    if (times.size() >= 2) {
-        const double s = stampedSecondsPerFrame(times, &t->gaps);
-        if (s > 0 && s * double(times.size() - 1) >= 1) {
-            t->fromStamps = true;
-            return s;
-        }
-        t->gaps.clear();
+    StampRate stamped = rateFromStamps(times);
+    t->stampFault = stamped.fault;
+    if (stamped.secondsPerFrame > 0) {
+        t->fromStamps = true;
+        t->gaps = std::move(stamped.gaps);
+        return stamped.secondsPerFrame;
     }
     return 1.0 / (options.rate > 0 ? options.rate : 50);
 }
@@ -397,7 +361,7 @@ Truth findTruth(const TuneConfig &config, const ValueStore &values, const std::v
     Truth t;
     const qint64 n = values.frames();
     t.secondsPerFrame = secondsPerFrame(times, options, &t);
-    t.guardFrames = t.frames(TruthTimes::Guard);
+    t.guardFrames = t.frames(TruthTimes::kGuard);
 
     uint8_t namedKeys = 0;
     const std::vector<uint8_t> named = namedTouchFrames(options, times, n, &namedKeys);

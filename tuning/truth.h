@@ -67,10 +67,10 @@ struct TimeGap {
 
 // Lengths that tell a touch from noise, in seconds.
 struct TruthTimes {
-    static constexpr double Guard = 0.05;     // landing or lift, either side of a touch's edge
-    static constexpr double MinTouch = 0.15;  // shorter dips are noise
-    static constexpr double MergeGap = 0.1;   // shorter rises inside a touch are noise
-    static constexpr double BaselineBlock = 30; // the rest level is followed block by block
+    static constexpr double kGuard = 0.05;     // landing or lift, either side of a touch's edge
+    static constexpr double kMinTouch = 0.15;  // shorter dips are noise
+    static constexpr double kMergeGap = 0.1;   // shorter rises inside a touch are noise
+    static constexpr double kBaselineBlock = 30; // the rest level is followed block by block
 };
 
 struct TouchSpan {
@@ -98,6 +98,7 @@ struct Truth {
     bool fromStamps = false; // secondsPerFrame from the time stamps
     TruthOptions::RateFrom rateFrom = TruthOptions::Assumed; // where a rate not from the stamps comes from
     std::vector<TimeGap> gaps; // jumps in the stamps, left out of the rate
+    QString stampFault; // why stamps there are give no rate (stamprate.h); empty otherwise
     bool userQuiet = false;
     qint64 guardFrames = 1;
     std::vector<KeyTruth> keys;

@@ -22,21 +22,21 @@ void ValueStore::reset(int channels)
 
 void ValueStore::append(const uint16_t *values)
 {
-    const size_t in = size_t(m_frames % BlockFrames);
+    const size_t in = size_t(m_frames % kBlockFrames);
     if (in == 0)
-        m_blocks.emplace_back(new uint16_t[size_t(m_channels) * BlockFrames]);
+        m_blocks.emplace_back(new uint16_t[size_t(m_channels) * kBlockFrames]);
     uint16_t *block = m_blocks.back().get();
     for (int c = 0; c < m_channels; ++c)
-        block[size_t(c) * BlockFrames + in] = values[c];
+        block[size_t(c) * kBlockFrames + in] = values[c];
     ++m_frames;
 }
 
 void ValueStore::frame(qint64 frame, uint16_t *values) const
 {
-    const uint16_t *block = m_blocks[size_t(frame / BlockFrames)].get();
-    const size_t in = size_t(frame % BlockFrames);
+    const uint16_t *block = m_blocks[size_t(frame / kBlockFrames)].get();
+    const size_t in = size_t(frame % kBlockFrames);
     for (int c = 0; c < m_channels; ++c)
-        values[c] = block[size_t(c) * BlockFrames + in];
+        values[c] = block[size_t(c) * kBlockFrames + in];
 }
 
 ValueStore ValueStore::snapshot(qint64 frames) const
@@ -44,10 +44,10 @@ ValueStore ValueStore::snapshot(qint64 frames) const
     ValueStore s; // a lineage of its own
     s.m_channels = m_channels;
     s.m_frames = std::min(frames, m_frames);
-    const size_t blockValues = size_t(m_channels) * BlockFrames;
-    for (qint64 first = 0; first < s.m_frames; first += BlockFrames) {
-        const std::shared_ptr<uint16_t[]> &block = m_blocks[size_t(first / BlockFrames)];
-        if (first + BlockFrames <= s.m_frames) {
+    const size_t blockValues = size_t(m_channels) * kBlockFrames;
+    for (qint64 first = 0; first < s.m_frames; first += kBlockFrames) {
+        const std::shared_ptr<uint16_t[]> &block = m_blocks[size_t(first / kBlockFrames)];
+        if (first + kBlockFrames <= s.m_frames) {
             s.m_blocks.push_back(block);
         } else {
             // The snapshot's own appends go on in this block.

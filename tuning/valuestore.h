@@ -17,7 +17,7 @@ namespace tuning {
 class ValueStore
 {
 public:
-    static constexpr int BlockFrames = 1 << 16;
+    static constexpr int kBlockFrames = 1 << 16;
 
     ValueStore() = default;
     ValueStore(ValueStore &&) = default;
@@ -32,7 +32,7 @@ public:
     int channels() const { return m_channels; }
     uint16_t at(qint64 frame, int channel) const
     {
-        return m_blocks[size_t(frame / BlockFrames)][size_t(channel) * BlockFrames + size_t(frame % BlockFrames)];
+        return m_blocks[size_t(frame / kBlockFrames)][size_t(channel) * kBlockFrames + size_t(frame % kBlockFrames)];
     }
     void frame(qint64 frame, uint16_t *values) const;
     // Channel's values from frame (below frames()) on as they lie in memory:
@@ -40,9 +40,9 @@ public:
     // (at least 1), so a long pass reads runs instead of one value a call.
     const uint16_t *run(qint64 frame, int channel, qint64 *count) const
     {
-        const qint64 in = frame % BlockFrames;
-        *count = std::min<qint64>(BlockFrames - in, m_frames - frame);
-        return &m_blocks[size_t(frame / BlockFrames)][size_t(channel) * BlockFrames + size_t(in)];
+        const qint64 in = frame % kBlockFrames;
+        *count = std::min<qint64>(kBlockFrames - in, m_frames - frame);
+        return &m_blocks[size_t(frame / kBlockFrames)][size_t(channel) * kBlockFrames + size_t(in)];
     }
     // The first frames (at most frames()) as a store of their own, for a
     // reader on another thread while this one grows or is reset: the blocks

@@ -127,8 +127,8 @@ bool debounceWhatIf(const ValueStore &values, const Truth &truth, const TuneConf
                     QString *error)
 {
     std::vector<uint8_t> results;
-    out->checks.assign(DebounceWhatIf::Debounces, {});
-    for (int d = 1; d <= DebounceWhatIf::Debounces; ++d) {
+    out->checks.assign(DebounceWhatIf::kDebounces, {});
+    for (int d = 1; d <= DebounceWhatIf::kDebounces; ++d) {
         TuneConfig probe = config;
         probe.debounce = d;
         if (!exactFor(values, truth, probe, &results, &out->checks[size_t(d - 1)], error))

@@ -30,10 +30,10 @@ struct SafeRange {
 bool safeRanges(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<int> &start,
                 std::vector<SafeRange> *ranges, QString *error);
 
-// The replay with config at debounce 1 to Debounces, per debounce the
+// The replay with config at debounce 1 to kDebounces, per debounce the
 // check of every key.
 struct DebounceWhatIf {
-    static constexpr int Debounces = 10;
+    static constexpr int kDebounces = 10;
     std::vector<std::vector<KeyCheck>> checks; // [debounce - 1][key]
 };
 bool debounceWhatIf(const ValueStore &values, const Truth &truth, const TuneConfig &config, DebounceWhatIf *out,

@@ -35,9 +35,7 @@ QByteArray referenceFile(const QVector<QByteArray> &frames)
     QVector<QString> lines;
     for (const QByteArray &f : frames)
         lines.append(frameText(f, false));
-    QByteArray bytes;
-    capturefile::captureFileBytes(lines, &bytes);
-    return bytes;
+    return capturefile::captureBytes(lines);
 }
 
 QByteArray readAll(const QString &path)
@@ -589,6 +587,8 @@ void TestCapture::overEarlierFile()
                                  .arg(path, disk.reason());
         QVERIFY2(QString::fromLocal8Bit(err).endsWith(said), err.constData());
         QCOMPARE(readAll(path), earlier);
+        // The last status line counts what the file holds: none of them.
+        QCOMPARE(lastStatus(err).frames, qint64(0));
     } else {
         QVERIFY2(p.exitCode() == 0, err.constData());
         QCOMPARE(readAll(path), referenceFile(sent));

@@ -33,8 +33,9 @@ chmod 0777 "$work"
 as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 status=0
 as_nobody "$cli" capture --port "$port" --frames 1 -o "$work/run.txt" 2>"$work/err" || status=$?
+# A pseudo-terminal is no port of the udev rule's, so the rule is not advised.
 expected="palvitra-cli: capture: cannot open port $port: permission denied — the port belongs to group dialout; \
-add yourself with \`sudo usermod -aG dialout \$USER\` and log in again, or install the package's udev rule"
+add yourself with \`sudo usermod -aG dialout \$USER\` and log in again"
 if [ "$status" -ne 1 ] || [ "$(cat "$work/err")" != "$expected" ]; then
   echo "FAIL: status $status, said:"
   cat "$work/err"

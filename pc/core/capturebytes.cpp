@@ -67,7 +67,7 @@ public:
         for (int i = from; i < size && !m_longLine;) {
             const void *lf = std::memchr(data + i, '\n', size_t(size - i));
             const int end = lf ? int(static_cast<const char *>(lf) - data) : size;
-            if (end - m_runStart > MaxLineBytes)
+            if (end - m_runStart > kMaxLineBytes)
                 m_longLine = true;
             else if (!lf)
                 break;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "capturefile.h"
 
-#include <QBuffer>
+#include "savefile.h"
+
 
 #include <climits>
 #include <cstring>
@@ -164,7 +165,7 @@ Check CaptureReader::check() const
         return Check::FirstTokenNotAA;
     if (m_firstTokens < 4)
         return Check::TooFewTokens;
-    if (m_longest > MaxLineLength)
+    if (m_longest > kMaxLineLength)
         return Check::LineTooLong;
     return Check::Ok;
 }
@@ -228,61 +229,43 @@ QByteArray CaptureReader::lineBytes() const
     return bytes;
 }
 
-bool writeCaptureFile(QIODevice *device, const QVector<QString> &lines)
+Result<QString> writeCapture(const QVector<QString> &lines,
+                             const std::function<Result<QString>(const QByteArray &piece)> &put)
 {
-    const bool localKeepsAscii = localEncodingKeepsAscii();
-
-    QByteArray chunk(WriteChunkBytes, Qt::Uninitialized);
-    char *const buffer = chunk.data();
-    int used = 0;
-    bool ok = true;
-    const auto flush = [&] {
-        if (used > 0)
-            ok = ok && device->write(buffer, used) == used;
-        used = 0;
-    };
-
+    QByteArray piece;
+    piece.reserve(kPieceBytes + 4096);
     for (const QString &line : lines) {
-        const int n = line.size();
-        if (n + 2 > WriteChunkBytes - used)
-            flush();
-        if (localKeepsAscii && n + 2 <= WriteChunkBytes - used) {
-            // Narrow and watch for non-ASCII in one pass.
-            const ushort *p = line.utf16();
-            char *dst = buffer + used;
-            ushort seen = 0;
-            for (int i = 0; i < n; ++i) {
-                seen |= p[i];
-                dst[i] = char(p[i]);
-            }
-            if (seen < 0x80) {
-                dst[n] = '\r';
-                dst[n + 1] = '\n';
-                used += n + 2;
-                continue;
-            }
+        appendCaptureLine(&piece, line);
+        if (piece.size() >= kPieceBytes) {
+            if (auto written = put(piece); !written)
+                return written;
+            piece.clear();
         }
-        // Non-ASCII text or a line longer than a chunk: through the codec.
-        flush();
-        const QByteArray encoded = (line + QLatin1String("\r\n")).toLocal8Bit();
-        ok = ok && device->write(encoded) == encoded.size();
-        if (!ok)
-            return false;
     }
-    flush();
-    return ok;
+    return put(piece);
 }
 
-bool captureFileBytes(const QVector<QString> &lines, QByteArray *out)
+QByteArray captureBytes(const QVector<QString> &lines)
 {
     QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!writeCaptureFile(&buffer, lines))
-        return false;
-    buffer.close();
-    *out = bytes;
-    return true;
+    (void)writeCapture(lines, [&bytes](const QByteArray &piece) {
+        bytes += piece;
+        return Result<QString>::success();
+    });
+    return bytes;
+}
+
+Result<QString> saveCapture(const QString &name, const QVector<QString> &lines)
+{
+    savefile::SaveFile file(name);
+    if (!file.open())
+        return Result<QString>::failure(QStringLiteral("Can not open file ") + name);
+    Result<QString> written = writeCapture(lines, [&file](const QByteArray &piece) { return file.write(piece); });
+    if (written)
+        written = file.commit();
+    if (!written)
+        return Result<QString>::failure(QStringLiteral("Can not write file ") + written.reason());
+    return written;
 }
 
 void appendCaptureLine(QByteArray *out, const QString &line)
@@ -292,8 +275,7 @@ void appendCaptureLine(QByteArray *out, const QString &line)
     ushort seen = 0;
     for (int i = 0; i < n; ++i)
         seen |= p[i];
-    // Frame lines are ASCII; anything else goes through the codec as
-    // writeCaptureFile does.
+    // Frame lines are ASCII; anything else goes through the codec.
     if (seen < 0x80 && localEncodingKeepsAscii())
         out->append(line.toLatin1());
     else

@@ -14,11 +14,11 @@
 //     where LF alone ends a line as well, for files passed through tools
 //     that drop the CR;
 //   - the first line decides (check()): not empty, first token "AA", at
-//     least four tokens, and no line longer than MaxLineLength;
+//     least four tokens, and no line longer than kMaxLineLength;
 //   - a line splits into tokens at every single space (empty tokens kept).
 // What each side then makes of a line:
 //   - the window skips every line whose token count differs from the first
-//     line's (tokenCountLikeFirst()), and every token that
+//     line's (firstLineTokenCount()), and every token that
 //     QString::toInt(base 16) accepts gives the low 8 bits of its value as
 //     one frame byte; the others (the "|" and the date and time of a time
 //     stamp, empty tokens) give nothing (lineBytes());
@@ -32,6 +32,7 @@
 
 #include <functional>
 
+#include "common/result.h"
 #include "frame.h"
 #include "framecutter.h"
 
@@ -39,7 +40,7 @@ namespace capturefile {
 
 // The display has one palette colour, graph and check box per channel, as
 // many as a frame can carry.
-constexpr int MaxChannels = framecutter::kMaxCount;
+constexpr int kMaxChannels = framecutter::kMaxCount;
 
 // Result of looking at a file before anything on screen is touched.
 enum class Check {
@@ -54,11 +55,11 @@ enum class Check {
 // A frame line is at most 203 characters, 229 with its time stamp. A file
 // with a longer line than this was never a capture, and laying out such a
 // line in the pane costs time out of all proportion to the file.
-constexpr int MaxLineLength = 4096;
+constexpr int kMaxLineLength = 4096;
 // A run of more bytes than this without a line feed is a line longer than
-// MaxLineLength characters, whatever UTF-8 it holds (a character takes at
+// kMaxLineLength characters, whatever UTF-8 it holds (a character takes at
 // most four bytes): a reader can refuse it before decoding it.
-constexpr int MaxLineBytes = 4 * (MaxLineLength + 2);
+constexpr int kMaxLineBytes = 4 * (kMaxLineLength + 2);
 
 // Which line ends a reader splits at (see the top of this file).
 enum class LineEnds {
@@ -79,7 +80,7 @@ QString captureText(const QByteArray &fileBytes);
 // so a window can keep repainting while a large file comes in. The text is cut only between two
 // ASCII bytes, where UTF-8 decoding has nothing pending, so it is exactly
 // captureText's, with one exception: once the bytes hold a line that is
-// certainly longer than MaxLineLength, reading stops there, when the text
+// certainly longer than kMaxLineLength, reading stops there, when the text
 // read so far already gets CaptureReader::check()'s verdict on the whole
 // file (the first line complete, or at least four of its tokens read). A
 // file that is no capture is then refused at once, whatever its size.
@@ -89,7 +90,7 @@ QString readCaptureText(QIODevice *device, const std::function<void()> &step, in
 // to present channels already on screen.
 inline bool exceedsChannelLimit(int count, int present)
 {
-    return count + present > MaxChannels;
+    return count + present > kMaxChannels;
 }
 
 // The lines of a file that a load leaves out because their token count is
@@ -130,9 +131,6 @@ public:
     int lineIndex() const { return m_index; }
     // Tokens of the current line with its surrounding white space removed.
     int tokenCount() const;
-    // Whether the current line has as many tokens as the first line: the
-    // window shows only such lines.
-    bool tokenCountLikeFirst() const { return tokenCount() == m_firstTokens; }
     // The current line with surrounding white space removed.
     QString line() const;
     // The frame bytes that the current line spells.
@@ -168,19 +166,27 @@ private:
     int m_rawSize = 0;
 };
 
-// Writes a capture: every line followed by CR LF, in the local 8-bit
-// encoding. The bytes go out in pieces of WriteChunkBytes (one write for any
-// capture smaller than that) so a large capture needs no second copy of
-// itself in memory. False when any write falls short.
-constexpr int WriteChunkBytes = 4 << 20;
-bool writeCaptureFile(QIODevice *device, const QVector<QString> &lines);
+// Bytes read, decoded or written at a time: a capture of hours is never
+// held twice in memory.
+inline constexpr int kPieceBytes = 1 << 20;
 
-// The same bytes in memory; false when they do not fit in one byte array.
-bool captureFileBytes(const QVector<QString> &lines, QByteArray *out);
+// A capture's bytes: every line followed by CR LF, in the local 8-bit
+// encoding, handed to put a piece of about kPieceBytes at a time and once
+// more at the end. Stops at put's first failure and returns it.
+Result<QString> writeCapture(const QVector<QString> &lines,
+                             const std::function<Result<QString>(const QByteArray &piece)> &put);
 
-// One line as writeCaptureFile writes it (CR LF, local 8-bit encoding),
-// appended to out: a capture written line by line as frames arrive gives the
-// same bytes as one written whole.
+// The bytes writeCapture gives, in memory.
+QByteArray captureBytes(const QVector<QString> &lines);
+
+// 保存's save: lines as a capture file called name, whole or not at all
+// (savefile.h): a file that was there keeps its bytes unless the new one is
+// complete. Failure: the warning to show, "Can not open file NAME" or "Can
+// not write file NAME: " and the system's reason.
+Result<QString> saveCapture(const QString &name, const QVector<QString> &lines);
+
+// One line as writeCapture writes it (CR LF, local 8-bit encoding),
+// appended to out; what palvitra-cli capture writes each frame with.
 void appendCaptureLine(QByteArray *out, const QString &line);
 
 // Suggested name of a new capture: "Palvitra_" and the local date and time,

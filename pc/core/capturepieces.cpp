@@ -48,7 +48,7 @@ bool CapturePieces::next(QString *text)
     if (m_last || !m_status)
         return false;
     int cut = -1;
-    for (int want = m_pieceBytes;; want += MaxLineBytes) {
+    for (int want = m_pieceBytes;; want += kMaxLineBytes) {
         if (!fill(want))
             return false;
         if (m_in.done())
@@ -58,8 +58,8 @@ bool CapturePieces::next(QString *text)
             break;
         // No line end yet: a line longer than any capture can have, which
         // the scan would have refused.
-        if (want > m_pieceBytes + 4 * MaxLineBytes) {
-            m_status = Result<QString>::failure(QStringLiteral("a line is longer than %1 characters").arg(MaxLineLength));
+        if (want > m_pieceBytes + 4 * kMaxLineBytes) {
+            m_status = Result<QString>::failure(QStringLiteral("a line is longer than %1 characters").arg(kMaxLineLength));
             return false;
         }
     }

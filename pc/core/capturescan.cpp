@@ -98,7 +98,7 @@ qint64 CaptureScan::longestLineIndex() const
 
 bool CaptureScan::settled() const
 {
-    const bool longLine = m_longest > MaxLineLength || runningLength() > MaxLineLength;
+    const bool longLine = m_longest > kMaxLineLength || runningLength() > kMaxLineLength;
     return longLine && (m_firstDone || m_firstSpaces >= 3);
 }
 
@@ -116,7 +116,7 @@ Check CaptureScan::check() const
         return Check::FirstTokenNotAA;
     if (firstLineTokenCount() < 4)
         return Check::TooFewTokens;
-    if (m_longest > MaxLineLength || runningLength() > MaxLineLength)
+    if (m_longest > kMaxLineLength || runningLength() > kMaxLineLength)
         return Check::LineTooLong;
     return Check::Ok;
 }

@@ -27,7 +27,7 @@ public:
     // The next bytes of the text, in order; no zero byte among them.
     void add(const char *data, qint64 size);
     // Whether the verdict of check() can no longer change whatever follows:
-    // a line longer than MaxLineLength has come and the first line's verdict
+    // a line longer than kMaxLineLength has come and the first line's verdict
     // is known (that line complete, or three of its spaces seen).
     bool settled() const;
 

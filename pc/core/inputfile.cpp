@@ -6,6 +6,7 @@
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace inputfile {
@@ -51,13 +52,59 @@ bool sameFile(const QString &a, const QString &b)
 #endif
 }
 
+namespace {
+
+// Whether path is the file open as standard input.
+bool isStandardInput(const QString &path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return false;
+#else
+    struct stat in {}, st {};
+    return ::fstat(STDIN_FILENO, &in) == 0 && S_ISREG(in.st_mode)
+        && ::stat(QFile::encodeName(path).constData(), &st) == 0 && in.st_dev == st.st_dev && in.st_ino == st.st_ino;
+#endif
+}
+
+// Where a path that may not exist yet would be: its folder as the system
+// resolves it, and its own name.
+QString whereItGoes(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
+}
+
+} // namespace
+
 Result<QString> checkNotInput(const QString &output, const QStringList &inputs)
 {
     if (isStream(output))
         return Result<QString>::success();
     for (const QString &input : inputs) {
+        if (isStream(input) && isStandardInput(output))
+            return Result<QString>::failure(output
+                                            + QStringLiteral(": would overwrite the input (standard input is that file)"));
         if (!isStream(input) && sameFile(output, input))
             return Result<QString>::failure(output + QStringLiteral(": would overwrite the input ") + input);
+    }
+    return Result<QString>::success();
+}
+
+Result<QString> checkApart(const QStringList &outputs)
+{
+    for (int i = 0; i < outputs.size(); ++i) {
+        for (int j = 0; j < i; ++j) {
+            const QString &a = outputs[j], &b = outputs[i];
+            if (a.isEmpty() || b.isEmpty())
+                continue;
+            if (isStream(a) && isStream(b))
+                return Result<QString>::failure(QStringLiteral("standard output: is given twice"));
+            if (!isStream(a) && !isStream(b) && (sameFile(a, b) || whereItGoes(a) == whereItGoes(b)))
+                return Result<QString>::failure(b + QStringLiteral(": is also ") + a
+                                                + QStringLiteral(", which the command writes"));
+        }
     }
     return Result<QString>::success();
 }

@@ -22,9 +22,16 @@ Result<QString> checkRegular(const QString &path);
 // "..", hard links.
 bool sameFile(const QString &a, const QString &b);
 
-// Success unless output names the same file as one of inputs ("-" and empty
-// paths are standard input or output, never a file); then
-// "OUTPUT: would overwrite the input NAME".
+// Success unless output names the same file as one of inputs, however
+// spelt; "-" and empty paths are standard input or output, and an input
+// read from standard input is the file standard input is, when it is one
+// (a redirection "< run.txt"). Then "OUTPUT: would overwrite the input NAME"
+// ("OUTPUT: would overwrite the input (standard input is that file)").
 Result<QString> checkNotInput(const QString &output, const QStringList &inputs);
+
+// Success unless two of one command's outputs name one file, whether it
+// exists yet or not; then "SECOND: is also FIRST, which the command
+// writes" ("standard output: is given twice" for "-" twice).
+Result<QString> checkApart(const QStringList &outputs);
 
 } // namespace inputfile

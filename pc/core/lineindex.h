@@ -23,9 +23,9 @@ public:
     void build(const QString &text, const std::function<void(int)> &between = nullptr);
     void clear();
     // At least 1 once built.
-    int lineCount() const { return total; }
+    int lineCount() const { return m_total; }
     // Characters of the text indexed.
-    int textSize() const { return size; }
+    int textSize() const { return m_size; }
     // Lines first … first + count - 1 of text (the one indexed), without the
     // last one's line feed; count is clipped to the lines there are.
     QString lines(const QString &text, int first, int count) const;
@@ -35,7 +35,7 @@ private:
     // giving the end of the text.
     int start(const QString &text, int line) const;
 
-    QVector<int> marks; // the start of lines 0, kEvery, 2 kEvery, …
-    int total = 0;
-    int size = 0;
+    QVector<int> m_marks; // the start of lines 0, kEvery, 2 kEvery, …
+    int m_total = 0;
+    int m_size = 0;
 };

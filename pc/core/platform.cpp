@@ -2,6 +2,8 @@
 #include "platform.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <atomic>
@@ -145,7 +147,14 @@ int accessError(const QString &path)
 #endif
 }
 
-std::optional<QString> permissionReason(int openErrno, const std::optional<DeviceOwner> &owner)
+bool udevRuleCovers(const QString &path)
+{
+    const QString real = QFileInfo(path).canonicalFilePath();
+    static const QRegularExpression covered(QStringLiteral("^tty(USB|ACM)[0-9]+$"));
+    return covered.match(QFileInfo(real.isEmpty() ? path : real).fileName()).hasMatch();
+}
+
+std::optional<QString> permissionReason(int openErrno, const std::optional<DeviceOwner> &owner, bool ruleCovers)
 {
     if (openErrno != EACCES && openErrno != EPERM)
         return std::nullopt;
@@ -153,20 +162,20 @@ std::optional<QString> permissionReason(int openErrno, const std::optional<Devic
     if (!owner)
         return QStringLiteral("permission denied — add yourself to the group that owns the port (ls -l shows it) "
                               "and log in again, or ")
-               + udev;
+               + (ruleCovers ? udev : QStringLiteral("ask the machine's administrator"));
     if (!owner->groupMayReadWrite)
-        return QStringLiteral("permission denied — only its owner %1 may open the port; %2, or ask the "
-                              "machine's administrator for access")
-            .arg(owner->user, udev);
-    return QStringLiteral("permission denied — the port belongs to group %1; add yourself with "
-                          "`sudo usermod -aG %1 $USER` and log in again, or %2")
-        .arg(owner->group, udev);
+        return QStringLiteral("permission denied — only its owner ") + owner->user
+               + QStringLiteral(" may open the port; ") + (ruleCovers ? udev + QStringLiteral(", or ask") : QStringLiteral("ask"))
+               + QStringLiteral(" the machine's administrator for access");
+    return QStringLiteral("permission denied — the port belongs to group ") + owner->group
+           + QStringLiteral("; add yourself with `sudo usermod -aG ") + owner->group
+           + QStringLiteral(" $USER` and log in again") + (ruleCovers ? QStringLiteral(", or ") + udev : QString());
 }
 
 std::optional<QString> permissionReason(const QString &portName)
 {
     const QString path = deviceFile(portName);
-    return permissionReason(accessError(path), deviceOwner(path));
+    return permissionReason(accessError(path), deviceOwner(path), udevRuleCovers(path));
 }
 
 } // namespace platform

@@ -64,11 +64,19 @@ std::optional<DeviceOwner> deviceOwner(const QString &path);
 // opening a serial port may reset the board behind it. Always 0 on Windows.
 int accessError(const QString &path);
 
+// Whether the package's udev rule hands the device at path (links followed)
+// to the user at the seat: the USB serial adapters and boards it names,
+// ttyUSB* and ttyACM*; not a built-in port such as ttyS0, nor a
+// pseudo-terminal.
+bool udevRuleCovers(const QString &path);
+
 // Why a port could not be opened, in one line after "cannot open PORT: ",
 // when openErrno says it was for lack of permission (EACCES or EPERM): the
 // group the device belongs to and the cure, or, where its group may not open
-// it either, its owner. Nothing for any other error, whose own wording stays.
-std::optional<QString> permissionReason(int openErrno, const std::optional<DeviceOwner> &owner);
+// it either, its owner; the udev rule only for a port it covers, else the
+// machine's administrator. Nothing for any other error, whose own wording
+// stays.
+std::optional<QString> permissionReason(int openErrno, const std::optional<DeviceOwner> &owner, bool ruleCovers);
 
 // The same for the port as the system has it now.
 std::optional<QString> permissionReason(const QString &portName);

@@ -3,31 +3,31 @@
 
 void WindowExtremes::push(quint16 value)
 {
-    while (!mins.empty() && mins.back().second >= value)
-        mins.pop_back();
-    mins.emplace_back(tail, value);
-    while (!maxs.empty() && maxs.back().second <= value)
-        maxs.pop_back();
-    maxs.emplace_back(tail, value);
-    ++tail;
+    while (!m_mins.empty() && m_mins.back().second >= value)
+        m_mins.pop_back();
+    m_mins.emplace_back(m_tail, value);
+    while (!m_maxs.empty() && m_maxs.back().second <= value)
+        m_maxs.pop_back();
+    m_maxs.emplace_back(m_tail, value);
+    ++m_tail;
 }
 
 void WindowExtremes::popFront()
 {
-    if (head == tail)
+    if (m_head == m_tail)
         return;
-    if (!mins.empty() && mins.front().first == head)
-        mins.pop_front();
-    if (!maxs.empty() && maxs.front().first == head)
-        maxs.pop_front();
-    ++head;
+    if (!m_mins.empty() && m_mins.front().first == m_head)
+        m_mins.pop_front();
+    if (!m_maxs.empty() && m_maxs.front().first == m_head)
+        m_maxs.pop_front();
+    ++m_head;
 }
 
 LiveCurve &LiveCurves::at(int key)
 {
-    if (key >= int(curves.size()))
-        curves.resize(size_t(key) + 1);
-    return curves[size_t(key)];
+    if (key >= int(m_curves.size()))
+        m_curves.resize(size_t(key) + 1);
+    return m_curves[size_t(key)];
 }
 
 void LiveCurves::markDirty(int key, int x0)
@@ -35,20 +35,20 @@ void LiveCurves::markDirty(int key, int x0)
     LiveCurve &c = at(key);
     if (!c.dirty) {
         c.dirty = true;
-        ++dirtyCount;
+        ++m_dirtyCount;
     }
     c.x0 = x0;
 }
 
 void LiveCurves::clearDirty()
 {
-    for (LiveCurve &c : curves)
+    for (LiveCurve &c : m_curves)
         c.dirty = false;
-    dirtyCount = 0;
+    m_dirtyCount = 0;
 }
 
 void LiveCurves::clear()
 {
-    curves.clear();
-    dirtyCount = 0;
+    m_curves.clear();
+    m_dirtyCount = 0;
 }

@@ -16,14 +16,14 @@ class WindowExtremes
 public:
     void push(quint16 value);
     void popFront();
-    quint16 min() const { return mins.front().second; }
-    quint16 max() const { return maxs.front().second; }
+    quint16 min() const { return m_mins.front().second; }
+    quint16 max() const { return m_maxs.front().second; }
 
 private:
-    qint64 head = 0; // index of the oldest value still in the window
-    qint64 tail = 0; // index the next value gets
-    std::deque<std::pair<qint64, quint16>> mins; // increasing values
-    std::deque<std::pair<qint64, quint16>> maxs; // decreasing values
+    qint64 m_head = 0; // index of the oldest value still in the window
+    qint64 m_tail = 0; // index the next value gets
+    std::deque<std::pair<qint64, quint16>> m_mins; // increasing values
+    std::deque<std::pair<qint64, quint16>> m_maxs; // decreasing values
 };
 
 // Per channel key: whether its graph still has to be refilled from its live
@@ -46,23 +46,23 @@ public:
     template <typename Fill>
     void takeDirty(Fill fill)
     {
-        if (dirtyCount == 0)
+        if (m_dirtyCount == 0)
             return;
-        for (int key = 0; key < int(curves.size()); ++key) {
-            LiveCurve &c = curves[size_t(key)];
+        for (int key = 0; key < int(m_curves.size()); ++key) {
+            LiveCurve &c = m_curves[size_t(key)];
             if (c.dirty) {
                 c.dirty = false;
                 fill(key, c.x0);
             }
         }
-        dirtyCount = 0;
+        m_dirtyCount = 0;
     }
     void clearDirty();
     void clear();
 
 private:
-    std::vector<LiveCurve> curves;
-    int dirtyCount = 0;
+    std::vector<LiveCurve> m_curves;
+    int m_dirtyCount = 0;
 };
 
 #endif // LIVECURVES_H

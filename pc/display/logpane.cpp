@@ -29,7 +29,7 @@ LogPane::LogPane(QPlainTextEdit *pane, const QList<QString> *recentLines, QObjec
             m_holdsLog = false;
     });
     m_bar->setObjectName(QStringLiteral("scrollBarLog"));
-    m_bar->setToolTip(QString::fromUtf8("整个日志 Whole log: drag to any line; the pane lays out the lines around it"));
+    m_bar->setToolTip(QStringLiteral("整个日志 Whole log: drag to any line; the pane lays out the lines around it"));
     m_bar->hide();
     if (auto *layout = qobject_cast<QBoxLayout *>(m_pane->parentWidget() ? m_pane->parentWidget()->layout() : nullptr)) {
         const int at = layout->indexOf(m_pane);
@@ -66,40 +66,56 @@ void LogPane::showWhole(const QString &logText, const std::function<void(int)> &
     if (m_holdsLog)
         return;
     leavePages();
+    // Three ways to show it: a short log at once, a log of more lines than
+    // the pane lays out a page at a time, the rest laid out in pieces.
     if (logText.size() <= kStepChars) {
         m_pane->setPlainText(logText);
         m_holdsLog = true;
         return;
     }
-    {
-        // Shared, so a Reset meanwhile cannot free what is being read.
-        const QString reading = logText;
-        QElapsedTimer sinceEvents;
-        sinceEvents.start();
-        m_index.build(reading, [&](int done) {
-            if (sinceEvents.elapsed() >= eventstep::kMs) {
-                progress(int(qint64(done) * 900 / reading.size()));
-                sinceEvents.restart();
-            }
-        });
-        if (!logText.isSharedWith(reading)) {
-            // The log was replaced while it was read: it is shown anew.
-            m_index.clear();
-            return;
-        }
-    }
+    if (!indexLines(logText, progress))
+        return;
     if (m_index.lineCount() - 1 > kWholeLines) {
-        m_log = &logText;
-        m_pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_bar->setRange(0, m_index.lineCount() - 1);
-        m_bar->setValue(0);
-        m_bar->show();
-        showPage(0);
-        m_holdsLog = true;
+        showPaged(logText);
         return;
     }
     m_index.clear();
+    layOutInPieces(logText, progress);
+}
 
+bool LogPane::indexLines(const QString &logText, const std::function<void(int)> &progress)
+{
+    // Shared, so a Reset meanwhile cannot free what is being read.
+    const QString reading = logText;
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    m_index.build(reading, [&](int done) {
+        if (sinceEvents.elapsed() >= eventstep::kMs) {
+            progress(int(qint64(done) * 900 / reading.size()));
+            sinceEvents.restart();
+        }
+    });
+    if (!logText.isSharedWith(reading)) {
+        // The log was replaced while it was read: it is shown anew.
+        m_index.clear();
+        return false;
+    }
+    return true;
+}
+
+void LogPane::showPaged(const QString &logText)
+{
+    m_log = &logText;
+    m_pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_bar->setRange(0, m_index.lineCount() - 1);
+    m_bar->setValue(0);
+    m_bar->show();
+    showPage(0);
+    m_holdsLog = true;
+}
+
+void LogPane::layOutInPieces(const QString &logText, const std::function<void(int)> &progress)
+{
     // A long log goes in whole lines at a time, with the window repainting
     // and the progress window moving in between.
     const QString whole = logText; // shared, not copied

@@ -60,6 +60,12 @@ public:
     QScrollBar *wholeLogBar() const { return m_bar; }
 
 private:
+    // showWhole's steps: the line index built (false when the log was
+    // replaced meanwhile), a page at a time under the bar, or all of it laid
+    // out a piece at a time.
+    bool indexLines(const QString &logText, const std::function<void(int)> &progress);
+    void showPaged(const QString &logText);
+    void layOutInPieces(const QString &logText, const std::function<void(int)> &progress);
     // Lines first … first + kPageLines - 1 of the log into the pane.
     void showPage(int first);
     void leavePages();

@@ -81,6 +81,12 @@ bool pngBytes(const Page &page, QByteArray *bytes)
 
 Result<QString> writeReport(const QString &name, const Analysis &a, int width, const QString &png, const QString &pdf)
 {
+    return writeReport(name, a, width, png, pdf, savefile::save);
+}
+
+Result<QString> writeReport(const QString &name, const Analysis &a, int width, const QString &png, const QString &pdf,
+                            SaveBytes save)
+{
     QCustomPlot plot;
     Page page;
     page.plot = &plot;
@@ -108,14 +114,14 @@ Result<QString> writeReport(const QString &name, const Analysis &a, int width, c
     if (!png.isEmpty()) {
         if (!pngBytes(page, &bytes))
             return Result<QString>::failure(png + QStringLiteral(": cannot draw the picture"));
-        if (const auto saved = savefile::save(png, bytes); !saved)
+        if (const auto saved = save(png, bytes); !saved)
             return saved;
     }
     if (!pdf.isEmpty()) {
         bytes.clear();
         if (!pdfBytes(page, &bytes))
             return Result<QString>::failure(pdf + QStringLiteral(": cannot draw the PDF"));
-        return savefile::save(pdf, bytes);
+        return save(pdf, bytes);
     }
     return Result<QString>::success();
 }

@@ -24,4 +24,10 @@ using tuning::TuneConfig;
 // the new one is complete. Failure: "FILE: reason".
 Result<QString> writeReport(const QString &name, const Analysis &a, int width, const QString &png, const QString &pdf);
 
+// The same, each picture handed to save (path, bytes) instead: palvitra-cli
+// writes "-" to standard output.
+using SaveBytes = Result<QString> (*)(const QString &path, const QByteArray &bytes);
+Result<QString> writeReport(const QString &name, const Analysis &a, int width, const QString &png, const QString &pdf,
+                            SaveBytes save);
+
 } // namespace report

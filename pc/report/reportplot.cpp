@@ -352,9 +352,11 @@ void drawReportPlots(QCustomPlot *plot, const QString &name, const Analysis &a, 
 {
     plot->plotLayout()->clear();
     const QFont titleFont(QStringLiteral("sans"), 12, QFont::Bold);
-    QString heading = QStringLiteral("%1: %2 frames%3, %4 mode, %5 keys, %6; values less their reference level, shaded: frames the replay reports the key")
-                          .arg(QFileInfo(name).fileName())
-                          .arg(a.frames)
+    // The file name joined, not an argument: a name holding "%1" stays as it is.
+    QString heading = QFileInfo(name).fileName()
+        + QStringLiteral(": %1 frames%2, %3 mode, %4 keys, %5; values less their reference level, shaded: frames "
+                         "the replay reports the key")
+              .arg(a.frames)
                           .arg(spanText(a))
                           .arg(a.config.reliability ? QStringLiteral("reliability") : QStringLiteral("sensitivity"))
                           .arg(a.config.keys)

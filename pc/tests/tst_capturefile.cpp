@@ -442,8 +442,7 @@ void TestCaptureFile::saveBytes()
 {
     QFETCH(QStringList, lines);
     QFETCH(QByteArray, bytes);
-    QByteArray out("junk");
-    QVERIFY(capturefile::captureFileBytes(lines.toVector(), &out));
+    const QByteArray out = capturefile::captureBytes(lines.toVector());
     QCOMPARE(out, bytes);
 
     // What is saved reads back as the same lines, plus the empty last one.
@@ -461,15 +460,14 @@ void TestCaptureFile::saveBytesAcrossChunks()
     for (int i = 0; i < 200000; ++i) {
         QString line = QStringLiteral("AA 55 02 01 2C 01 F4 %1").arg(i % 256, 2, 16, QLatin1Char('0'));
         if (i == 1000)
-            line = QString(capturefile::WriteChunkBytes + 5, QLatin1Char('F'));
+            line = QString(capturefile::kPieceBytes + 5, QLatin1Char('F'));
         else if (i == 150000)
             line = wide;
         lines.append(line);
         expected += line + QStringLiteral("\r\n");
     }
-    QByteArray out;
-    QVERIFY(capturefile::captureFileBytes(lines, &out));
-    QVERIFY(out.size() > 2 * capturefile::WriteChunkBytes);
+    const QByteArray out = capturefile::captureBytes(lines);
+    QVERIFY(out.size() > 2 * capturefile::kPieceBytes);
     QCOMPARE(out, expected.toLocal8Bit());
 }
 

@@ -145,7 +145,7 @@ void TestCaptureScan::piecesJoinToText()
     QString piece;
     while (pieces.next(&piece))
         got << piece;
-    QVERIFY(got.size() > 1 || bytes.size() < 4 * capturefile::MaxLineBytes);
+    QVERIFY(got.size() > 1 || bytes.size() < 4 * capturefile::kMaxLineBytes);
     QVERIFY(pieces.status().ok());
     QVERIFY(pieces.atLast());
     const QString text = capturefile::captureText(bytes);
@@ -190,7 +190,7 @@ void TestCaptureScan::hugeCaptureRefusedUpFront()
     QCOMPARE(events.size(), 1);
     const QString text = events.first();
     QVERIFY2(text.startsWith(QStringLiteral("/data/night.txt 有 ") + sizeText), qPrintable(text));
-    QVERIFY2(text.contains(QString::fromUtf8("载入窗口约需")) && text.contains(QString::fromUtf8(" GB 内存")),
+    QVERIFY2(text.contains(QStringLiteral("载入窗口约需")) && text.contains(QStringLiteral(" GB 内存")),
              qPrintable(text));
     QVERIFY2(text.contains(why), qPrintable(text));
     QVERIFY2(text.contains(QLatin1String("palvitra-cli stats /data/night.txt")), qPrintable(text));
@@ -260,7 +260,7 @@ void TestCaptureScan::smallCaptureFitsOrNot()
             QCOMPARE(failure, QString());
             QCOMPARE(frames, 1000);
         } else {
-            QVERIFY2(failure.contains(QString::fromUtf8("可用内存只有 10.49 MB")), qPrintable(failure));
+            QVERIFY2(failure.contains(QStringLiteral("可用内存只有 10.49 MB")), qPrintable(failure));
             QCOMPARE(frames, 0);
         }
     }

@@ -184,11 +184,7 @@ void TestLongCapture::loadShowsLongFileWhole()
     for (int n = 0; n < frames; ++n)
         lines.append(toHexText(frameOf(n)));
     const QString path = dir.filePath(QStringLiteral("long.txt"));
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QVERIFY(capturefile::writeCaptureFile(&f, lines));
-    }
+    QVERIFY(capturefile::saveCapture(path, lines).ok());
 
     MainWindow w;
     w.show();

@@ -119,7 +119,7 @@ void TestMeasure::hoverReadout_data()
     QStringList odd = plain;
     odd[3] = "AA 55 | 2024-03-05 | 14:07:09.081";
     odd[4] = "AA 55 01 | ";
-    odd[5] = QString::fromUtf8("AA 55 | 上午 09:15");
+    odd[5] = QStringLiteral("AA 55 | 上午 09:15");
 
     QTest::newRow("without time stamps") << plain << 7.5 << 312.5 << "x=7\ny=312";
     QTest::newRow("with time stamps") << stamped << 7.5 << 312.5 << "x=7\ny=312\n2024-03-05 14:07:07.081";
@@ -130,7 +130,7 @@ void TestMeasure::hoverReadout_data()
     QTest::newRow("nothing stored") << QStringList() << 3.5 << 100.5 << "x=3\ny=100";
     QTest::newRow("separator twice") << odd << 3.5 << 100.5 << "x=3\ny=100";
     QTest::newRow("empty time after separator") << odd << 4.5 << 100.5 << "x=4\ny=100";
-    QTest::newRow("non-ASCII time text") << odd << 5.5 << 100.5 << QString::fromUtf8("x=5\ny=100\n上午 09:15");
+    QTest::newRow("non-ASCII time text") << odd << 5.5 << 100.5 << QStringLiteral("x=5\ny=100\n上午 09:15");
     QTest::newRow("key 0") << stamped << 0.5 << 312.5 << QString();
     QTest::newRow("negative key") << stamped << -1.5 << 312.5 << QString();
     QTest::newRow("value below 1") << stamped << 7.5 << 0.5 << QString();

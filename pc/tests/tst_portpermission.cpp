@@ -2,6 +2,7 @@
 // A port that is not the user's: the reason names the device's group and the
 // cure, in palvitra-cli and the window's status line alike; every other
 // failure keeps the port's own wording.
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <QLabel>
@@ -68,6 +69,7 @@ private slots:
 
     void reason_data();
     void reason();
+    void ruleCovers();
     void deviceFileOfName_data();
     void deviceFileOfName();
     void ownerOfRealDevice();
@@ -81,26 +83,54 @@ void TestPortPermission::reason_data()
     QTest::addColumn<bool>("known");
     QTest::addColumn<QString>("group");
     QTest::addColumn<bool>("groupMayReadWrite");
+    QTest::addColumn<bool>("covered"); // the udev rule covers the port
     QTest::addColumn<QString>("expected"); // empty: no answer of its own
 
     const QString dialout = QStringLiteral(
         "permission denied — the port belongs to group dialout; add yourself with "
         "`sudo usermod -aG dialout $USER` and log in again, or install the package's udev rule");
-    QTest::newRow("dialout") << EACCES << true << "dialout" << true << dialout;
-    QTest::newRow("not permitted") << EPERM << true << "dialout" << true << dialout;
-    QTest::newRow("uucp") << EACCES << true << "uucp" << true
+    QTest::newRow("dialout") << EACCES << true << "dialout" << true << true << dialout;
+    QTest::newRow("not permitted") << EPERM << true << "dialout" << true << true << dialout;
+    QTest::newRow("uucp") << EACCES << true << "uucp" << true << true
                           << QStringLiteral("permission denied — the port belongs to group uucp; add yourself with "
                                             "`sudo usermod -aG uucp $USER` and log in again, or ") + kUdev;
-    QTest::newRow("group without access") << EACCES << true << "tty" << false
+    QTest::newRow("group without access") << EACCES << true << "tty" << false << true
                                           << QStringLiteral("permission denied — only its owner root may open the "
                                                             "port; install the package's udev rule, or ask the "
                                                             "machine's administrator for access");
-    QTest::newRow("owner unknown") << EACCES << false << "" << false
+    QTest::newRow("owner unknown") << EACCES << false << "" << false << true
                                    << QStringLiteral("permission denied — add yourself to the group that owns the "
                                                      "port (ls -l shows it) and log in again, or ") + kUdev;
-    QTest::newRow("no such device") << ENOENT << true << "dialout" << true << QString();
-    QTest::newRow("busy") << EBUSY << true << "dialout" << true << QString();
-    QTest::newRow("may open") << 0 << true << "dialout" << true << QString();
+    // A port the rule does not cover (ttyS0, a pseudo-terminal): no word of it.
+    QTest::newRow("dialout, not the rule's")
+        << EACCES << true << "dialout" << true << false
+        << QStringLiteral("permission denied — the port belongs to group dialout; add yourself with "
+                          "`sudo usermod -aG dialout $USER` and log in again");
+    QTest::newRow("group without access, not the rule's")
+        << EACCES << true << "tty" << false << false
+        << QStringLiteral("permission denied — only its owner root may open the port; ask the machine's "
+                          "administrator for access");
+    QTest::newRow("owner unknown, not the rule's")
+        << EACCES << false << "" << false << false
+        << QStringLiteral("permission denied — add yourself to the group that owns the port (ls -l shows it) and "
+                          "log in again, or ask the machine's administrator");
+    QTest::newRow("no such device") << ENOENT << true << "dialout" << true << true << QString();
+    QTest::newRow("busy") << EBUSY << true << "dialout" << true << true << QString();
+    QTest::newRow("may open") << 0 << true << "dialout" << true << true << QString();
+}
+
+void TestPortPermission::ruleCovers()
+{
+    // By the device's own name, whatever link the user gave.
+    QTemporaryDir dir;
+    const QString adapter = dir.filePath(QStringLiteral("ttyUSB7"));
+    QFile(adapter).open(QIODevice::WriteOnly);
+    const QString byId = dir.filePath(QStringLiteral("usb-Board_1234-if00-port0"));
+    QVERIFY(QFile::link(adapter, byId));
+    for (const QString &path : {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyACM12"), byId})
+        QVERIFY2(platform::udevRuleCovers(path), qPrintable(path));
+    for (const QString &path : {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/pts/3"), QStringLiteral("/dev/ttyUSB")})
+        QVERIFY2(!platform::udevRuleCovers(path), qPrintable(path));
 }
 
 void TestPortPermission::reason()
@@ -109,12 +139,13 @@ void TestPortPermission::reason()
     QFETCH(bool, known);
     QFETCH(QString, group);
     QFETCH(bool, groupMayReadWrite);
+    QFETCH(bool, covered);
     QFETCH(QString, expected);
 
     std::optional<platform::DeviceOwner> owner;
     if (known)
         owner = platform::DeviceOwner{QStringLiteral("root"), group, groupMayReadWrite};
-    const std::optional<QString> answer = platform::permissionReason(openErrno, owner);
+    const std::optional<QString> answer = platform::permissionReason(openErrno, owner, covered);
     QCOMPARE(answer.has_value(), !expected.isEmpty());
     if (answer)
         QCOMPARE(*answer, expected);
@@ -168,8 +199,7 @@ void TestPortPermission::windowNamesGroup()
     MainWindow w;
     const QString expected = QStringLiteral("Can not open ") + pty.slavePath()
                              + QStringLiteral(": permission denied — the port belongs to group dialout; add "
-                                              "yourself with `sudo usermod -aG dialout $USER` and log in again, "
-                                              "or install the package's udev rule");
+                                              "yourself with `sudo usermod -aG dialout $USER` and log in again");
     {
         Unprivileged nobody;
         QVERIFY(nobody.ok());

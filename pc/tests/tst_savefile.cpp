@@ -2,11 +2,15 @@
 // Every save of the window onto a real full filesystem: each says so with
 // the system's reason, leaves the file that was there byte for byte as it
 // was and leaves nothing beside it; with room it replaces the file whole.
-// The save unit itself: links, devices and permissions.
+// The save unit itself: links, devices and permissions; links a second
+// user planted in a shared folder, the file beside private from its
+// creation, modes, owners and hard links kept, a file the user may not
+// write refused, and nothing left when a signal ends the program.
 
-#include "capturedialogs.h"
+#include "core/capturefile.h"
 #include "fulldisk.h"
 #include "core/savefile.h"
+#include "otheruser.h"
 #include "tuningexport.h"
 
 #include <QFileInfo>
@@ -57,6 +61,14 @@ private slots:
     void keepsLinkAndPermissions();
     void writesDeviceInPlace();
     void noteSaysWhich();
+    void linksInSharedFolder_data();
+    void linksInSharedFolder();
+    void partIsPrivate();
+    void keepsModeAndOwner_data();
+    void keepsModeAndOwner();
+    void keepsEveryName();
+    void refusedWhereNotWritable();
+    void partsGoOnSignal();
 };
 
 void TestSaveFile::fullDisk_data()
@@ -65,7 +77,7 @@ void TestSaveFile::fullDisk_data()
     QTest::addColumn<QString>("prefix"); // of the warning, before "NAME: reason"
     QTest::newRow("the save unit") << Save([](const QString &p) { return savefile::save(p, QByteArray(9000, 'n')); })
                                    << QString();
-    QTest::newRow("保存 (capture)") << Save([](const QString &p) { return capturedialogs::writeLines(p, longCapture()); })
+    QTest::newRow("保存 (capture)") << Save([](const QString &p) { return capturefile::saveCapture(p, longCapture()); })
                                   << QStringLiteral("Can not write file ");
     QTest::newRow("保存配置") << Save([](const QString &p) {
         return tuningexport::writeConfig(p, tuning::TuneConfig::moduleDefaults());
@@ -171,6 +183,199 @@ void TestSaveFile::noteSaysWhich()
     QCOMPARE(saved.note(), QStringLiteral("已保存 /tmp/a.h"));
     saved.result = Result<QString>::failure(QStringLiteral("/tmp/a.h: No space left on device"));
     QCOMPARE(saved.note(), QStringLiteral("/tmp/a.h: No space left on device"));
+}
+
+void TestSaveFile::linksInSharedFolder_data()
+{
+    QTest::addColumn<bool>("shared");     // the folder is 1777
+    QTest::addColumn<bool>("othersLink"); // the link is nobody's
+    QTest::addColumn<bool>("othersFolder"); // the folder is nobody's
+    QTest::addColumn<bool>("dangling");
+    QTest::addColumn<QString>("refusal"); // empty: the save goes through the link
+    QTest::newRow("another user's link in /tmp") << true << true << false << false
+                                                << "is a link another user made in a shared folder; it is not followed";
+    QTest::newRow("another user's dangling link in /tmp")
+        << true << true << false << true << "is a link another user made in a shared folder; it is not followed";
+    QTest::newRow("the folder owner's link") << true << true << true << false << "";
+    QTest::newRow("my own link in /tmp") << true << false << false << false << "";
+    QTest::newRow("my own dangling link in /tmp") << true << false << false << true << "";
+    QTest::newRow("another user's link in a folder not shared") << false << true << false << false << "";
+    QTest::newRow("another user's dangling link anywhere")
+        << false << true << false << true << "is another user's link to a missing file; it is not followed";
+}
+
+// As the trial did: a second user plants out.csv in a shared folder as a
+// link to a file of the saving user's; the save must never replace that
+// file, nor make one where a dangling link points.
+void TestSaveFile::linksInSharedFolder()
+{
+    QFETCH(bool, shared);
+    QFETCH(bool, othersLink);
+    QFETCH(bool, othersFolder);
+    QFETCH(bool, dangling);
+    QFETCH(QString, refusal);
+    if (const QString why = otheruser::missing(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("shared")));
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), shared ? 01777 : 0755) == 0);
+    if (othersFolder)
+        QVERIFY(otheruser::give(folder));
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    if (!dangling)
+        QVERIFY(writeFile(victim, "mine, not to be replaced\n"));
+    const QString link = folder + QStringLiteral("/out.csv");
+    QVERIFY(QFile::link(victim, link));
+    if (othersLink)
+        QVERIFY(otheruser::give(link));
+
+    const Result<QString> r = savefile::save(link, "the new content\n");
+    if (refusal.isEmpty()) {
+        QVERIFY2(r.ok(), qPrintable(r.reason()));
+        QCOMPARE(readFile(dangling ? link : victim), QByteArray("the new content\n"));
+        return;
+    }
+    QVERIFY(!r);
+    QCOMPARE(r.reason(), link + QStringLiteral(": ") + refusal);
+    QCOMPARE(readFile(victim), dangling ? QByteArray("<unreadable>") : QByteArray("mine, not to be replaced\n"));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("out.csv")});
+}
+
+// The file beside is private before its first byte: 0600 whatever the
+// umask, hidden, random, in the target's folder; the saved file then has
+// the umask's mode like any new file.
+void TestSaveFile::partIsPrivate()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    const mode_t mask = ::umask(0);
+    savefile::SaveFile a(path), b(path);
+    QVERIFY(a.open().ok() && b.open().ok());
+    ::umask(mask);
+    for (const savefile::SaveFile *f : {&a, &b}) {
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(f->partPath()).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), 0600);
+        QCOMPARE(QFileInfo(f->partPath()).absolutePath(), QFileInfo(path).absolutePath());
+        QVERIFY(QFileInfo(f->partPath()).fileName().startsWith(QStringLiteral(".out.csv.")));
+    }
+    QVERIFY(a.partPath() != b.partPath());
+    QVERIFY(a.write("bytes").ok());
+    const Result<QString> r = a.commit();
+    QVERIFY2(r.ok(), qPrintable(r.reason()));
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+    QCOMPARE(int(st.st_mode & 07777), int(0666 & ~mask));
+}
+
+void TestSaveFile::keepsModeAndOwner_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("othersFile"); // owned by nobody (root only)
+    QTest::newRow("0640") << 0640 << false;
+    QTest::newRow("0600") << 0600 << false;
+    QTest::newRow("2755, set-group-id") << 02755 << false;
+    QTest::newRow("0444 as root") << 0444 << false;
+    QTest::newRow("another user's 0640 as root") << 0640 << true;
+    QTest::newRow("another user's 2755 as root") << 02755 << true;
+}
+
+// A replaced file keeps who may read and run it and whose it is: root's
+// save must not turn 444 into 644, 2755 into 755, or nobody's file into
+// root's.
+void TestSaveFile::keepsModeAndOwner()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, othersFile);
+    if ((othersFile || mode == 0444) && ::geteuid() != 0)
+        QSKIP("needs root: only root writes a 0444 file and owns nothing of another's");
+    if (othersFile && !otheruser::nobody().valid)
+        QSKIP("needs the user nobody");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.h"));
+    QVERIFY(writeFile(path, "old"));
+    if (othersFile)
+        QVERIFY(otheruser::give(path));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+    struct stat before {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
+    const Result<QString> r = savefile::save(path, "new");
+    QVERIFY2(r.ok(), qPrintable(r.reason()));
+    QCOMPARE(readFile(path), QByteArray("new"));
+    struct stat after {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &after) == 0);
+    QCOMPARE(int(after.st_mode & 07777), mode);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+}
+
+// A file of two names: both read the new content, it stays one file.
+void TestSaveFile::keepsEveryName()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("one.csv"));
+    const QString other = dir.filePath(QStringLiteral("two.csv"));
+    QVERIFY(writeFile(path, QByteArray(5000, 'o')));
+    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0);
+    struct stat before {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
+    const Result<QString> r = savefile::save(path, "new\n");
+    QVERIFY2(r.ok(), qPrintable(r.reason()));
+    QCOMPARE(readFile(path), QByteArray("new\n"));
+    QCOMPARE(readFile(other), QByteArray("new\n"));
+    struct stat after {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(int(after.st_nlink), 2);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// A write-protected file, as its owner who is not root: refused with the
+// system's reason as a shell's ">" is, and the window's 保存 says
+// "Can not open file"; the file stays as it was.
+void TestSaveFile::refusedWhereNotWritable()
+{
+    QTemporaryDir dir;
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+    const QString path = dir.filePath(QStringLiteral("protected.txt"));
+    QVERIFY(writeFile(path, "kept\n"));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+    const auto tryBoth = [path] {
+        const Result<QString> saved = savefile::save(path, "new");
+        const Result<QString> window = capturefile::saveCapture(path, {QStringLiteral("AA 55 00 FF")});
+        return saved.reason() + QLatin1Char('|') + window.reason();
+    };
+    QString got;
+    if (::geteuid() == 0) {
+        if (const QString why = otheruser::missing(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QVERIFY(otheruser::give(path));
+        got = otheruser::runAsNobody(tryBoth);
+    } else {
+        got = tryBoth();
+    }
+    QCOMPARE(got, path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EACCES))
+                      + QStringLiteral("|Can not open file ") + path);
+    QCOMPARE(readFile(path), QByteArray("kept\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("protected.txt")});
+}
+
+// What a signal's handler calls before the program ends: every save under
+// way loses its file beside, the earlier file stays.
+void TestSaveFile::partsGoOnSignal()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.csv"));
+    QVERIFY(writeFile(path, "earlier"));
+    savefile::SaveFile a(path), b(dir.filePath(QStringLiteral("new.csv")));
+    QVERIFY(a.open().ok() && b.open().ok() && a.write("part").ok());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    savefile::removeParts();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("run.csv")});
+    QCOMPARE(readFile(path), QByteArray("earlier"));
 }
 
 QTEST_MAIN(TestSaveFile)

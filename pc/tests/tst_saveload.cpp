@@ -3,11 +3,13 @@
 // and message boxes, with real files.
 
 #include "core/capturefile.h"
+#include "core/filenames.h"
 #include "debugframes.h"
 #include "fulldisk.h"
 #include "loadingwidget.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
+#include "otheruser.h"
 #include "core/platform.h"
 #include "windowtest.h"
 
@@ -123,6 +125,8 @@ private slots:
     void saveWritesLinesWithCrLf();
     void saveOverwritesLongerFile();
     void saveCannotOpen();
+    void saveRefusesPlantedLink();
+    void nameOfAnyBytes();
     void saveCannotWrite();
     void saveOnFullDiskKeepsEarlier();
     void saveAddsTxtSuffix_data();
@@ -269,6 +273,44 @@ void TestSaveLoad::saveCannotOpen()
     save(target);
     QCOMPARE(messages(), QStringList{P + "Can not open file " + target + EndP});
     QCOMPARE(driver->boxes.first().title, QStringLiteral("warning"));
+}
+
+// Another user's link in a shared folder, to a file of the user's: 保存
+// says it cannot open the file and the file it points at stays as it was.
+void TestSaveLoad::saveRefusesPlantedLink()
+{
+    if (const QString why = otheruser::missing(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    const QString shared = path("shared");
+    QVERIFY(QDir().mkdir(shared));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+    const QString victim = write("mine.txt", "mine\r\n");
+    const QString link = shared + "/out.txt";
+    QVERIFY(QFile::link(victim, link));
+    QVERIFY(otheruser::give(link));
+    w->frameLines = {frameLine({7})};
+    save(link);
+    // The dialog's own question whether to replace it comes first.
+    QCOMPARE(messages().size(), 2);
+    QCOMPARE(messages().last(), P + "Can not open file " + link + EndP);
+    QCOMPARE(readFile(victim), QByteArray("mine\r\n"));
+}
+
+// A name that is not UTF-8 is saved under its very bytes and loads back.
+void TestSaveLoad::nameOfAnyBytes()
+{
+    filenames::keepEveryByte();
+    const QByteArray bytes = QFile::encodeName(path(QString())) + "/run\xff\xfe.txt";
+    const QString name = QFile::decodeName(bytes);
+    w->frameLines = {frameLine({7}), frameLine({8})};
+    save(name);
+    QCOMPARE(messages(), QStringList{P + "Save success!" + EndP});
+    QVERIFY(::access(bytes.constData(), F_OK) == 0);
+    driver->boxes.clear();
+    load(name);
+    QCOMPARE(driver->boxes.size(), 0);
+    QCOMPARE(w->frameLines.toList(), (QStringList{frameLine({7}), frameLine({8})}));
+    QCOMPARE(status(*w)->text(), "3 lines read in " + name);
 }
 
 void TestSaveLoad::saveCannotWrite()
@@ -457,10 +499,10 @@ void TestSaveLoad::refusedFiles_data()
     QTest::newRow("10 MB word in the first line")
         << QByteArray("AA 55 01 00 01 ") + word + "\r\n" << P + "%1 格式不正确(3) 第1行过长" + EndP << false << QString();
     QTest::newRow("long line further down")
-        << crlf(frames(4, 2)) + QByteArray(capturefile::MaxLineLength + 1, ' ') + "\r\n" + crlf(frames(2, 2))
+        << crlf(frames(4, 2)) + QByteArray(capturefile::kMaxLineLength + 1, ' ') + "\r\n" + crlf(frames(2, 2))
         << P + "%1 格式不正确(3) 第5行过长" + EndP << false << QString();
     QTest::newRow("long last line without line end")
-        << crlf(frames(2, 2)) + QByteArray(capturefile::MaxLineLength + 1, ' ')
+        << crlf(frames(2, 2)) + QByteArray(capturefile::kMaxLineLength + 1, ' ')
         << P + "%1 格式不正确(3) 第3行过长" + EndP << false << QString();
     // Lines ended by LF alone are one long line to the window, as ever; the
     // status line says why and what to do.
@@ -636,7 +678,7 @@ void TestSaveLoad::cancelKeepsLinesRead()
         pressed = true;
         auto *cancel = w->loadingWidget->findChild<QPushButton *>(QStringLiteral("pushButtonCancel"));
         QVERIFY(cancel && cancel->isVisible());
-        QCOMPARE(cancel->text(), QString::fromUtf8("取消"));
+        QCOMPARE(cancel->text(), QStringLiteral("取消"));
         if (escape)
             QTest::keyClick(w->loadingWidget, Qt::Key_Escape);
         else

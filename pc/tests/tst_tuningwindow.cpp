@@ -4,7 +4,7 @@
 // from a file, set against what the board itself recorded; new parameters
 // against palvitra-cli replay; the key view's levels; the live figures
 // against the board's key model.
-#include "capturedialogs.h"
+#include "core/capturefile.h"
 #include "tuneview/decisionlanes.h"
 #include "tuneview/eventlist.h"
 #include "tuneview/figurestable.h"
@@ -359,7 +359,7 @@ void TestTuningWindow::liveThenLoaded()
 
     child<QPushButton>(&w, "pushButtonStop")->click();
     const QString capture = dir.filePath(QStringLiteral("live.txt"));
-    QVERIFY(capturedialogs::writeLines(capture, w.frameLines).ok());
+    QVERIFY(capturefile::saveCapture(capture, w.frameLines).ok());
     child<QPushButton>(&w, "pushButtonReset")->click();
     QVERIFY(loadFile(w, capture));
     compareDecision(w, recorded, stamps);
@@ -827,7 +827,7 @@ void TestTuningWindow::liveFiguresMatchKeyModel()
         QVERIFY(cell(k, tuneview::FiguresTable::NoiseP2p) <= 2 * noise);
         QVERIFY2(std::abs(cell(k, tuneview::FiguresTable::Signal) - depth) <= 4,
                  qPrintable(table->item(k, tuneview::FiguresTable::Signal)->text()));
-        QCOMPARE(table->isMarked(k), depth < tuneview::FiguresTable::MinSignal || (depth / (2.0 * noise)) < 5);
+        QCOMPARE(table->isMarked(k), depth < tuneview::FiguresTable::kMinSignal || (depth / (2.0 * noise)) < 5);
     }
     child<QPushButton>(&w, "pushButtonStop")->click();
 }

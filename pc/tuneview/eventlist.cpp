@@ -16,12 +16,12 @@ namespace {
 
 // The list's texts, in one place.
 namespace Text {
-constexpr int Columns = 4;
+constexpr int kColumns = 4;
 // TouchResult on two lines: its values are four characters, and one line
 // of the name would take the room the time needs on a small screen.
-const QString Headers[Columns] = {QStringLiteral("帧"), QStringLiteral("时间"), QStringLiteral("Touch\nResult"),
+const QString Headers[kColumns] = {QStringLiteral("帧"), QStringLiteral("时间"), QStringLiteral("Touch\nResult"),
                                   QStringLiteral("校验")};
-const QString HeaderTips[Columns] = {
+const QString HeaderTips[kColumns] = {
     QStringLiteral("帧 Frame: the frame after which TouchResult changed, numbered as the log"),
     QStringLiteral("时间 Time: the frame's time stamp (the date too when the events span more than one day)"),
     QStringLiteral("TouchResult: the keys the module reports pressed after the change, one bit a key"),
@@ -151,7 +151,7 @@ int EventModel::rowCount(const QModelIndex &parent) const
 
 int EventModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : Text::Columns;
+    return parent.isValid() ? 0 : Text::kColumns;
 }
 
 // The events' stamps all of one date (the changes come in time order).
@@ -211,7 +211,7 @@ QVariant EventModel::failureData(const Failure &f, int column, int role) const
 
 QVariant EventModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= Text::Columns)
+    if (orientation != Qt::Horizontal || section < 0 || section >= Text::kColumns)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::ToolTipRole)
         return Text::HeaderTips[section];

@@ -110,7 +110,7 @@ void FiguresTable::setRow(int row, const tuning::KeyStats &key)
                                     number(cs.signal, 0), number(cs.snr), number(cs.quietMargin, 0),
                                     number(cs.touchMargin, 0), suggested};
     // Only a figure that is there and too low marks the key.
-    const bool marked = (std::isfinite(cs.snr) && cs.snr < MinSnr) || (std::isfinite(cs.signal) && cs.signal < MinSignal);
+    const bool marked = (std::isfinite(cs.snr) && cs.snr < kMinSnr) || (std::isfinite(cs.signal) && cs.signal < kMinSignal);
     m_marked[row] = marked;
     for (int c = 0; c < Columns; ++c) {
         auto *item = new QTableWidgetItem(cells[c]);

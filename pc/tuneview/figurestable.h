@@ -16,8 +16,8 @@ class FiguresTable : public QTableWidget
 {
     Q_OBJECT
 public:
-    static constexpr double MinSnr = 5;
-    static constexpr double MinSignal = 50;
+    static constexpr double kMinSnr = 5;
+    static constexpr double kMinSignal = 50;
     enum Column { Key, Baseline, NoiseSd, NoiseP2p, Signal, Snr, QuietMargin, TouchMargin, Suggested, Columns };
 
     explicit FiguresTable(QWidget *parent = nullptr);

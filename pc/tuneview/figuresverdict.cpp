@@ -23,7 +23,7 @@ QStringList keyLines(const tuning::Analysis &a, const tuning::KeyStats &ks)
         lines << QStringLiteral("    安全差值 %1-%2").arg(ks.safe.lo).arg(ks.safe.hi);
     int shown = 0;
     for (const tuning::CheckEvent &e : a.check.events)
-        if (e.key == ks.key && shown++ < FiguresVerdict::EventsShown)
+        if (e.key == ks.key && shown++ < FiguresVerdict::kEventsShown)
             lines << QStringLiteral("    ") + tuning::eventText(a, e);
     return lines;
 }

@@ -15,7 +15,7 @@ class FiguresVerdict : public QLabel
 {
     Q_OBJECT
 public:
-    static constexpr int EventsShown = 5; // failing events listed per key
+    static constexpr int kEventsShown = 5; // failing events listed per key
     explicit FiguresVerdict(QWidget *parent = nullptr);
     void setFigures(const tuning::Analysis &analysis, bool whole);
     // The text shown for analysis, in lines.

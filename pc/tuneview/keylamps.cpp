@@ -8,8 +8,8 @@
 namespace tuneview {
 
 namespace {
-constexpr int Pitch = 44; // pixels a lamp with its label takes
-constexpr int Diameter = 16;
+constexpr int kPitch = 44; // pixels a lamp with its label takes
+constexpr int kDiameter = 16;
 } // namespace
 
 KeyLamps::KeyLamps(QWidget *parent) : QWidget(parent)
@@ -36,23 +36,23 @@ void KeyLamps::setResult(uint8_t result)
 
 QSize KeyLamps::sizeHint() const
 {
-    return QSize(m_keys * Pitch, Diameter + 8);
+    return QSize(m_keys * kPitch, kDiameter + 8);
 }
 
 void KeyLamps::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const int y = (height() - Diameter) / 2;
+    const int y = (height() - kDiameter) / 2;
     for (int k = 0; k < m_keys; ++k) {
-        const QRect lamp(k * Pitch + 2, y, Diameter, Diameter);
+        const QRect lamp(k * kPitch + 2, y, kDiameter, kDiameter);
         QColor lit = keyplot::reportedShade();
         lit.setAlpha(255);
         p.setPen(QPen(Qt::darkGray, 1));
         p.setBrush(isLit(k) ? lit : QColor(225, 225, 225));
         p.drawEllipse(lamp);
         p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(QRect(lamp.right() + 3, 0, Pitch - Diameter - 5, height()), Qt::AlignVCenter | Qt::AlignLeft,
+        p.drawText(QRect(lamp.right() + 3, 0, kPitch - kDiameter - 5, height()), Qt::AlignVCenter | Qt::AlignLeft,
                    QStringLiteral("K%1").arg(k));
     }
 }

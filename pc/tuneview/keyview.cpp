@@ -431,11 +431,6 @@ void KeyView::setChannelVisible(int channel, bool visible)
     m_plot->replot();
 }
 
-bool KeyView::channelVisible(int channel) const
-{
-    return channel >= 0 && channel < m_hidden.size() && !m_hidden[channel];
-}
-
 void KeyView::fit(bool replot)
 {
     const int perKey = m_config.reliability ? 4 : 1;

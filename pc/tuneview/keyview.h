@@ -70,7 +70,6 @@ public:
     qint64 followedPoints() const;
     // Capture channel shown or hidden (the window's check boxes).
     void setChannelVisible(int channel, bool visible);
-    bool channelVisible(int channel) const;
     // Every frame across; top to bottom each key's shown values, its
     // reference and its trigger level.
     void fit(bool replot = true);

@@ -63,7 +63,7 @@ bool LiveDecision::restartModule(QString *error)
     return m_replayer.start(m_config, error);
 }
 
-bool LiveDecision::addFrame(const uint16_t *values, int count, qint64 timeMs)
+bool LiveDecision::addFrameOfCount(const uint16_t *values, int count, qint64 timeMs)
 {
     if (count <= 0)
         return false;
@@ -71,7 +71,7 @@ bool LiveDecision::addFrame(const uint16_t *values, int count, qint64 timeMs)
         m_values.reset(count);
     if (count != m_values.channels())
         return false;
-    addFrame(values, timeMs);
+    addFrameAtMs(values, timeMs);
     return true;
 }
 
@@ -80,7 +80,7 @@ QString LiveDecision::fitReason() const
     return fits() ? QString() : tuning::frameFitReason(m_config, m_values.channels());
 }
 
-void LiveDecision::addFrame(const uint16_t *values, qint64 timeMs)
+void LiveDecision::addFrameAtMs(const uint16_t *values, qint64 timeMs)
 {
     m_values.append(values);
     if (m_stamped && timeMs != NoTime) {
@@ -99,9 +99,9 @@ void LiveDecision::addFrame(const uint16_t *values, qint64 timeMs)
     }
 }
 
-void LiveDecision::addFrame(const uint16_t *values, const QString &time)
+void LiveDecision::addFrameAtStamp(const uint16_t *values, const QString &time)
 {
-    addFrame(values, time.isEmpty() ? NoTime : timestamp::stampMs(time));
+    addFrameAtMs(values, time.isEmpty() ? NoTime : timestamp::stampMs(time));
 }
 
 bool LiveDecision::retune(const tuning::TuneConfig &config, QString *error)

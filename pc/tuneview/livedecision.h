@@ -49,11 +49,11 @@ public:
     // many values its frames hold; a frame of another count, or of none, is
     // not stored (false). Frames are stored whether or not they fit config(), so new
     // parameters that fit them can replay them (see fits()).
-    bool addFrame(const uint16_t *values, int count, qint64 timeMs = NoTime);
+    bool addFrameOfCount(const uint16_t *values, int count, qint64 timeMs = NoTime);
     // A frame of config().valuesPerFrame() values.
-    void addFrame(const uint16_t *values, qint64 timeMs = NoTime);
+    void addFrameAtMs(const uint16_t *values, qint64 timeMs = NoTime);
     // The same with the stamp as the window writes it ("" when none).
-    void addFrame(const uint16_t *values, const QString &time);
+    void addFrameAtStamp(const uint16_t *values, const QString &time);
     // Each frame's time stamp (timestamp::stampMs) when every frame has
     // one, else none.
     const std::vector<qint64> &times() const { return m_times; }

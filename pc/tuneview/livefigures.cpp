@@ -7,7 +7,7 @@ namespace tuneview {
 
 LiveFigures::LiveFigures(LiveDecision *decision, QObject *parent) : QObject(parent), m_decision(decision)
 {
-    m_timer.setInterval(IntervalMs);
+    m_timer.setInterval(kIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &LiveFigures::recent);
     // New parameters after Stop replay the capture: its figures follow.
     connect(decision, &LiveDecision::retuned, this, [this] {
@@ -41,7 +41,7 @@ void LiveFigures::setCapturing(bool capturing)
 void LiveFigures::recent()
 {
     QString error;
-    if (m_decision->recentFigures(RecentSeconds, &m_analysis, &error))
+    if (m_decision->recentFigures(kRecentSeconds, &m_analysis, &error))
         emit figures(false);
     else
         emit failed(error);

@@ -19,8 +19,8 @@ class LiveFigures : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int IntervalMs = 500;
-    static constexpr double RecentSeconds = 10;
+    static constexpr int kIntervalMs = 500;
+    static constexpr double kRecentSeconds = 10;
 
     explicit LiveFigures(LiveDecision *decision, QObject *parent = nullptr);
 

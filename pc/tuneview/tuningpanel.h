@@ -52,7 +52,6 @@ public:
     void clearSuggestions();
 
     QSpinBox *differenceBox(int key) const { return m_difs[key]; }
-    QSlider *differenceSlider(int key) const { return m_sliders[key]; }
     QPushButton *applySuggestedButton() const { return m_apply; }
     // 帧率: frames a second of a capture without time stamps, 0 when not
     // given (then the rate measured while capturing, or an assumed one).

@@ -105,8 +105,8 @@ TEST(TouchScript, ParsesKeySpanAndDepth)
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
         Touch t;
-        std::string error;
-        ASSERT_TRUE(parseTouch(r.text, &t, &error)) << error;
+        const Result<std::string> parsed = parseTouch(r.text, &t);
+        ASSERT_TRUE(parsed.ok()) << parsed.reason();
         EXPECT_EQ(t.key, r.key);
         EXPECT_DOUBLE_EQ(t.start, r.start);
         EXPECT_DOUBLE_EQ(t.end, r.end);
@@ -123,9 +123,9 @@ TEST(TouchScript, RejectsMalformedText)
     for (const char *text : bad) {
         SCOPED_TRACE(text);
         Touch t;
-        std::string error;
-        EXPECT_FALSE(parseTouch(text, &t, &error));
-        EXPECT_NE(error.find("bad touch"), std::string::npos);
+        const Result<std::string> parsed = parseTouch(text, &t);
+        EXPECT_FALSE(parsed.ok());
+        EXPECT_NE(parsed.reason().find("bad touch"), std::string::npos);
     }
 }
 

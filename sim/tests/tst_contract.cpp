@@ -163,6 +163,7 @@ private slots:
     void everyFrameAsSent();
     void readerClosesMidCapture();
     void simulatorKilledMidCapture();
+    void framesThenCaptureEnds();
     void unchangedWithoutFaults_data();
     void unchangedWithoutFaults();
 };
@@ -343,6 +344,30 @@ void TestContract::simulatorKilledMidCapture()
     const QByteArray saved = f.readAll();
     QCOMPARE(saved.count("\r\n"), shown);
     QVERIFY(saved.startsWith("AA 55 10 "));
+}
+
+// A scripted pair, a board of N frames and palvitra-cli capture, ends by
+// itself: the board closes its side once the capture has read every byte,
+// and the capture ends with its summary and every frame kept.
+void TestContract::framesThenCaptureEnds()
+{
+    const int frames = 120;
+    QTemporaryDir dir;
+    const QString record = dir.filePath(QStringLiteral("sent.txt"));
+    const QString kept = dir.filePath(QStringLiteral("kept.txt"));
+    Simulator sim({"--frames", QString::number(frames), "--rate", "200", "--record", record});
+    const QString port = sim.waitForPort();
+    QVERIFY(!port.isEmpty());
+    QProcess capture;
+    capture.start(QStringLiteral(PALVITRA_CLI_PATH), {"capture", "--port", port, "-o", kept});
+    QVERIFY(capture.waitForFinished(60000));
+    QVERIFY(sim.waitForEnd(10000));
+    QVERIFY2(sim.stderrHas(QStringLiteral("all frames sent and read; closing")), qPrintable(sim.err));
+    const QString summary = QString::fromLocal8Bit(capture.readAllStandardError());
+    QVERIFY2(summary.contains(QStringLiteral("%1 frames").arg(frames)), qPrintable(summary));
+    QFile file(kept);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().count('\n'), frames);
 }
 
 void TestContract::unchangedWithoutFaults_data()

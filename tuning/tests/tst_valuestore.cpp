@@ -9,8 +9,8 @@ using tuning::ValueStore;
 
 namespace {
 
-constexpr int Channels = 3;
-constexpr qint64 Block = ValueStore::BlockFrames;
+constexpr int kChannels = 3;
+constexpr qint64 Block = ValueStore::kBlockFrames;
 
 // A value no other frame and channel has (mod 65536), marked per store.
 uint16_t valueOf(qint64 frame, int channel, int mark)
@@ -20,9 +20,9 @@ uint16_t valueOf(qint64 frame, int channel, int mark)
 
 void appendFrames(ValueStore *s, qint64 first, qint64 last, int mark)
 {
-    uint16_t v[Channels];
+    uint16_t v[kChannels];
     for (qint64 f = first; f < last; ++f) {
-        for (int c = 0; c < Channels; ++c)
+        for (int c = 0; c < kChannels; ++c)
             v[c] = valueOf(f, c, mark);
         s->append(v);
     }
@@ -32,7 +32,7 @@ void appendFrames(ValueStore *s, qint64 first, qint64 last, int mark)
 QString firstDifference(const ValueStore &s, qint64 first, qint64 last, int mark)
 {
     for (qint64 f = first; f < last; ++f)
-        for (int c = 0; c < Channels; ++c)
+        for (int c = 0; c < kChannels; ++c)
             if (s.at(f, c) != valueOf(f, c, mark))
                 return QStringLiteral("frame %1 channel %2").arg(f).arg(c);
     return QString();
@@ -68,13 +68,13 @@ void TestValueStore::snapshotStaysItsOwn()
     QFETCH(qint64, stored);
     QFETCH(qint64, taken);
     ValueStore store;
-    store.reset(Channels);
+    store.reset(kChannels);
     appendFrames(&store, 0, stored, 0);
 
     ValueStore snap = store.snapshot(taken);
     const qint64 n = qMin(taken, stored);
     QCOMPARE(snap.frames(), n);
-    QCOMPARE(snap.channels(), Channels);
+    QCOMPARE(snap.channels(), kChannels);
     QCOMPARE(firstDifference(snap, 0, n, 0), QString());
 
     // The snapshot grows with other values where the store has its own.
@@ -84,7 +84,7 @@ void TestValueStore::snapshotStaysItsOwn()
     QCOMPARE(firstDifference(snap, 0, n, 0), QString());
     QCOMPARE(firstDifference(snap, n, n + Block / 2, 1), QString());
 
-    store.reset(Channels);
+    store.reset(kChannels);
     appendFrames(&store, 0, 10, 2);
     QCOMPARE(firstDifference(snap, 0, n, 0), QString());
 }

@@ -120,7 +120,7 @@ void TestKeyPlot::curveAcrossBlocks_data()
 {
     QTest::addColumn<qint64>("bucket");
     QTest::addColumn<qint64>("first");
-    const qint64 block = tuning::ValueStore::BlockFrames;
+    const qint64 block = tuning::ValueStore::kBlockFrames;
     QTest::newRow("every frame") << qint64(1) << qint64(0);
     QTest::newRow("buckets across a block's end") << qint64(7) << block - 20;
     QTest::newRow("a bucket longer than a block") << block + 3 << qint64(0);
@@ -135,10 +135,10 @@ void TestKeyPlot::curveAcrossBlocks()
     QFETCH(qint64, first);
     tuning::ValueStore values;
     values.reset(3);
-    const qint64 frames = 2 * tuning::ValueStore::BlockFrames + 500;
+    const qint64 frames = 2 * tuning::ValueStore::kBlockFrames + 500;
     for (qint64 i = 0; i < frames; ++i) {
         // A noisy level with a one-frame spike and dip at each block's end.
-        const bool edge = (i + 1) % tuning::ValueStore::BlockFrames == 0;
+        const bool edge = (i + 1) % tuning::ValueStore::kBlockFrames == 0;
         const uint16_t v = edge ? 3000 : uint16_t(1000 + (i * 7919) % 23);
         const uint16_t w[3] = {uint16_t(v + 1), v, uint16_t(edge ? 10 : 900)};
         values.append(w);

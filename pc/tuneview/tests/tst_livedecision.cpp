@@ -159,15 +159,15 @@ void TestLiveDecision::framesFollowTheParameters()
     tuneview::LiveDecision d;
     QVERIFY(d.start(unfit, &error));
     for (const QVector<quint16> &f : r.frames)
-        QVERIFY(d.addFrame(f.constData(), f.size()));
+        QVERIFY(d.addFrameOfCount(f.constData(), f.size()));
     QCOMPARE(d.frames(), qint64(r.frames.size()));
     QVERIFY(!d.fits());
     QVERIFY(!d.waiting());
     QCOMPARE(d.decided(), qint64(0));
     QVERIFY(d.fitReason().contains(QStringLiteral("needs %1").arg(unfit.valuesPerFrame())));
     // A frame of another count than the capture's first is not stored.
-    QVERIFY(!d.addFrame(r.frames[0].constData(), 8));
-    QVERIFY(!d.addFrame(r.frames[0].constData(), 0));
+    QVERIFY(!d.addFrameOfCount(r.frames[0].constData(), 8));
+    QVERIFY(!d.addFrameOfCount(r.frames[0].constData(), 0));
 
     QSignalSpy restarted(&d, &tuneview::LiveDecision::restarted);
     QSignalSpy retuned(&d, &tuneview::LiveDecision::retuned);

@@ -36,7 +36,7 @@ inline simrecording::Script demo(double rate, double seconds, QStringList extra 
 inline void feed(const simrecording::Recording &r, int first, int last, bool stamps, tuneview::LiveDecision *d)
 {
     for (int i = first; i < last; ++i)
-        d->addFrame(r.frames[i].constData(), stamps ? timestamp::stampText(stampAt(r, i)) : QString());
+        d->addFrameAtStamp(r.frames[i].constData(), stamps ? timestamp::stampText(stampAt(r, i)) : QString());
 }
 
 // The recording as a capture file, stamped as Save writes it.
