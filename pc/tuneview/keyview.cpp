@@ -256,7 +256,8 @@ void KeyView::turnLabels(int key)
 
 // As many frame ticks as the rects' width holds with a label's width of
 // room between labels: a key's rect is narrower than today's plot, and long
-// frame numbers at its tick count would run into each other. The ticks of
+// frame numbers at its tick count would run into each other; as many value
+// ticks as each rect's height holds. The ticks of
 // this replot are laid out already, so a new count replots once more.
 void KeyView::spaceFrameTicks()
 {
@@ -275,6 +276,14 @@ void KeyView::spaceFrameTicks()
         const QSharedPointer<QCPAxisTicker> ticker = rect->axis(QCPAxis::atBottom)->ticker();
         if (ticker->tickCount() != count) {
             ticker->setTickCount(count);
+            changed = true;
+        }
+        // The values' ticks two labels' height apart: a short key's would
+        // run into each other.
+        QCPAxis *y = rect->axis(QCPAxis::atLeft);
+        const int rows = qBound(2, rect->height() / qMax(1, 2 * QFontMetrics(y->tickLabelFont()).height()), 5);
+        if (y->ticker()->tickCount() != rows) {
+            y->ticker()->setTickCount(rows);
             changed = true;
         }
     }
