@@ -52,10 +52,6 @@ const QString RestoreTip = QStringLiteral("恢复默认 Restore defaults: every 
 const QString Load = QStringLiteral("读取配置");
 const QString LoadTip = QStringLiteral("读取配置 Load configuration: read the parameters from a header 保存配置 wrote or "
                                        "from the module's configuration header");
-const QString More = QStringLiteral("更多设置");
-const QString MoreTip = QStringLiteral("更多设置 More settings: show or fold away the controls set once for a board "
-                                       "(mode, keys, reference levels, scan frequency, 帧率, 显示时长, 恢复默认, "
-                                       "读取配置); the debounce, the differences and 应用建议 stay");
 const QString LoadFilter = QStringLiteral("C header (*.h);;All files (*)");
 const QString NotDefault = QStringLiteral("（不是模块默认值，默认 %1）");
 const QString Loaded = QStringLiteral("已读取配置 %1");
@@ -224,8 +220,10 @@ void TuningPanel::buildMore()
 {
     m_more = new QToolButton;
     m_more->setObjectName(QStringLiteral("toolMoreSettings"));
-    m_more->setText(Text::More);
-    m_more->setToolTip(Text::MoreTip);
+    m_more->setText(tr("更多设置"));
+    m_more->setToolTip(tr("更多设置 More settings: show or fold away the controls set once for a board (mode, keys, "
+                          "reference levels, scan frequency, 帧率, 显示时长, 恢复默认, 读取配置); the debounce, the "
+                          "differences and 应用建议 stay"));
     m_more->setCheckable(true);
     m_more->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_more->setAutoRaise(true);
