@@ -17,6 +17,8 @@
 #include <qcustomplot.h>
 
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 template <typename Series>
 class HistoryCurveOf
@@ -94,6 +96,34 @@ private:
     // when short; a point at or before the last one's key is left out.
     class Writer;
 
+    // A series that hands out its samples in rows: const quint16 *run(int
+    // i, int *count), sample i and the *count after it in memory.
+    template <typename S, typename = void>
+    struct HasRun : std::false_type {};
+    template <typename S>
+    struct HasRun<S, std::void_t<decltype(std::declval<const S &>().run(0, static_cast<int *>(nullptr)))>>
+        : std::true_type {};
+
+    // A fine block's extremes from its samples value(0) … value(63).
+    template <typename Value>
+    static Block fineBlock(Value value)
+    {
+        const quint16 start = value(0);
+        Block block {start, start, 0, 0};
+        for (int k = 1; k < (1 << kFineShift); ++k) {
+            const quint16 v = value(k);
+            if (v < block.min) {
+                block.min = v;
+                block.minAt = quint8(k);
+            }
+            if (v > block.max) {
+                block.max = v;
+                block.maxAt = quint8(k);
+            }
+        }
+        return block;
+    }
+
     // The summaries of the whole blocks after those already summarised, and
     // the envelope from its last (maybe part-filled) bucket on; the whole
     // envelope again with a wider bucket once it holds twice its buckets.
@@ -161,22 +191,18 @@ void HistoryCurveOf<Series>::summarise()
     const int fineFrom = m_fine.size();
     m_fine.resize(n >> kFineShift);
     for (int b = fineFrom; b < m_fine.size(); ++b) {
-        // The one pass over every sample: kept to plain comparisons.
+        // The one pass over every sample: kept to plain comparisons, on the
+        // samples in place where the series lays a block out in a row.
         const int first = b << kFineShift;
-        Block &block = m_fine[b];
-        const quint16 start = m_series.at(first);
-        block = Block{start, start, 0, 0};
-        for (int k = 1; k < (1 << kFineShift); ++k) {
-            const quint16 value = m_series.at(first + k);
-            if (value < block.min) {
-                block.min = value;
-                block.minAt = quint8(k);
-            }
-            if (value > block.max) {
-                block.max = value;
-                block.maxAt = quint8(k);
-            }
+        const quint16 *row = nullptr;
+        if constexpr (HasRun<Series>::value) {
+            int count = 0;
+            row = m_series.run(first, &count);
+            if (count < (1 << kFineShift))
+                row = nullptr;
         }
+        m_fine[b] = row ? fineBlock([row](int k) { return row[k]; })
+                        : fineBlock([this, first](int k) { return m_series.at(first + k); });
     }
     const int perCoarse = 1 << (kCoarseShift - kFineShift);
     m_coarse.reserve(n >> kCoarseShift);

@@ -223,6 +223,7 @@ void TestWindowFitX11::controlsShowTheirText()
                              "pushButtonStop", "pushButtonSave", "pushButtonFull", "pushButtonLoad", "pushButtonLoad2",
                              "pushButtonReset", "checkBoxMesure", "checkBoxTime", "checkBoxSelectAll",
                              "checkBoxKeyView", "pushCopyConfig", "pushSaveConfig", "pushSaveEvents", "pushSaveReport",
+                             "toolMoreSettings",
                              "pushApplySuggested", "pushRestoreDefaults", "pushLoadConfig", "spinTuneKeys"}) {
         QWidget *c = child(&w, name);
         QVERIFY2(bilingual.match(c->toolTip()).hasMatch(), qPrintable(QString(name) + QStringLiteral(": ") + c->toolTip()));

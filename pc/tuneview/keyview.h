@@ -117,6 +117,13 @@ private:
         int frames = 0;
         int size() const { return frames; }
         quint16 at(int i) const { return store->at(first + i, channel); }
+        const quint16 *run(int i, int *count) const
+        {
+            qint64 n = 0;
+            const quint16 *values = store->run(first + i, channel, &n);
+            *count = int(qMin<qint64>(n, frames - i));
+            return values;
+        }
     };
     using StoreCurve = HistoryCurveOf<StoreChannel>;
     // What setData draws from: each channel's summaries of the store.
