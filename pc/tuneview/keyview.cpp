@@ -18,6 +18,10 @@ namespace tuneview {
 
 namespace {
 
+// A level label's texts: inside its key's plot, and beside a short one.
+const char *const LongText = "longText";
+const char *const ShortText = "shortText";
+
 const QPen ReferencePen(Qt::darkGray, 1.2, Qt::DashLine);
 const QPen TriggerPen(QColor(214, 39, 40), 1.4, Qt::DashDotLine);
 
@@ -75,6 +79,9 @@ KeyView::KeyView(QWidget *parent) : QWidget(parent), m_plot(new QCustomPlot(this
         // The curves' points for the frames this replot shows, at the
         // rects' width as laid out now.
         refillCurves();
+        // Room beside the plots for short keys' labels: laid out again.
+        if (placeBeside())
+            m_plot->replot(QCustomPlot::rpQueuedReplot);
         for (int k = 0; k < m_rects.size(); ++k)
             turnLabels(k);
         spaceFrameTicks();
@@ -224,6 +231,12 @@ void KeyView::placeLevels()
         placeLevel(m_references[k], 0, QStringLiteral("参考 (") + refs.join(QStringLiteral(", ")) + QLatin1Char(')'),
                    false);
         placeLevel(m_triggers[k], -dif, QStringLiteral("触发 = 参考 - %1").arg(dif), true);
+        // Beside a short key, where the plots give up their width for them:
+        // the words alone (the panel has the levels).
+        m_references[k].label->setProperty(ShortText, QStringLiteral("参考"));
+        m_references[k].label->setProperty(LongText, m_references[k].label->text());
+        m_triggers[k].label->setProperty(ShortText, QStringLiteral("触发 -%1").arg(dif));
+        m_triggers[k].label->setProperty(LongText, m_triggers[k].label->text());
         showLevels(k);
     }
 }
@@ -245,13 +258,61 @@ void KeyView::showLevels(int key)
         y->setRange(lower, upper);
 }
 
+// A key's labels over and under their lines where its rect has room for
+// them, clear of a safe band; beside a key too short for that, at its rect's
+// right, the reference's at the top, the trigger's at the bottom, in room
+// the rects keep there (placeBeside).
 void KeyView::turnLabels(int key)
 {
     if (key >= m_references.size() || key >= m_triggers.size())
         return;
-    QCPAxis *y = m_rects[key]->axis(QCPAxis::atLeft);
-    turnLabel(m_references[key], y, true);
-    turnLabel(m_triggers[key], y, false);
+    QCPAxisRect *rect = m_rects[key];
+    QCPAxis *y = rect->axis(QCPAxis::atLeft);
+    const bool beside = isShort(key);
+    for (const keyplot::Level *level : {&m_references[key], &m_triggers[key]}) {
+        const bool reference = level == &m_references[key];
+        QCPItemText *label = level->label;
+        QCPItemPosition *at = label->position;
+        label->setClipToAxisRect(!beside);
+        label->setText(label->property(beside ? ShortText : LongText).toString());
+        if (beside) {
+            at->setTypeY(QCPItemPosition::ptAxisRectRatio);
+            at->setCoords(1.0, reference ? 0.0 : 1.0);
+            label->setPositionAlignment(Qt::AlignLeft | (reference ? Qt::AlignTop : Qt::AlignBottom));
+            label->setPadding(QMargins(BesideGap, 0, 0, 0));
+            continue;
+        }
+        at->setTypeY(QCPItemPosition::ptPlotCoords);
+        at->setCoords(reference ? 0.005 : (m_bands.value(key) ? 0.97 : 0.995), level->line->point1->coords().y());
+        label->setPadding(QMargins());
+        label->setPositionAlignment((reference ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop);
+        turnLabel(*level, y, reference);
+    }
+}
+
+bool KeyView::isShort(int key) const
+{
+    return m_rects[key]->height() <= 3 * labelRoom(m_references[key]);
+}
+
+// Room at the rects' right for the labels of keys too short for them, none
+// where every key has room inside; true when it changed.
+bool KeyView::placeBeside()
+{
+    int room = 0;
+    for (int k = 0; k < m_rects.size() && k < m_references.size(); ++k)
+        if (isShort(k))
+            for (const keyplot::Level *level : {&m_references[k], &m_triggers[k]})
+                room = qMax(room, QFontMetrics(level->label->font())
+                                          .horizontalAdvance(level->label->property(ShortText).toString())
+                                      + BesideGap + 4);
+    bool changed = false;
+    for (QCPAxisRect *rect : m_rects)
+        if (rect->minimumMargins().right() != room) {
+            rect->setMinimumMargins(QMargins(0, 0, room, 0));
+            changed = true;
+        }
+    return changed;
 }
 
 // As many frame ticks as the rects' width holds with a label's width of

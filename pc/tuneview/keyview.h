@@ -99,6 +99,9 @@ private:
     void addKey(int key);
     void placeLevels();
     void turnLabels(int key);
+    bool isShort(int key) const;
+    bool placeBeside();
+    static constexpr int BesideGap = 6; // pixels between a rect and a label beside it
     void showLevels(int key);
     void syncFrames(const QCPRange &range);
     void spaceFrameTicks();
