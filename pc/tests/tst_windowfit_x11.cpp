@@ -14,6 +14,7 @@
 #include "statusline.h"
 #include "windowtest.h"
 #include "tuningwiring.h"
+#include "tuneview/keyview.h"
 #include "tuneview/tuningpanel.h"
 
 #include <QAbstractScrollArea>
@@ -257,6 +258,7 @@ void TestWindowFitX11::keyViewFits()
     tuning::TuneConfig c = tuning::TuneConfig::moduleDefaults();
     c.keys = keys;
     w.findChild<TuningWiring *>()->panel()->setConfig(c);
+    w.findChild<TuningWiring *>()->reset(); // the key view takes the panel's keys
     child<QCheckBox>(&w, "checkBoxKeyView")->click();
     QTest::qWait(100);
     QCOMPARE(w.size(), size);
@@ -267,6 +269,7 @@ void TestWindowFitX11::keyViewFits()
         QVERIFY2(control->isVisible() && screen.contains(QRect(control->mapToGlobal(QPoint(0, 0)), control->size())), name);
     }
     QVERIFY(child(&w, "keyPlot")->width() >= 400);
+    QCOMPARE(w.findChild<tuneview::KeyView *>()->plot()->axisRectCount(), keys);
     // The panel's main controls in sight without scrolling, where the
     // screen is small with the rest folded under 更多设置.
     const QString shot = qEnvironmentVariable("PALVITRA_WINDOWFIT_SHOT");

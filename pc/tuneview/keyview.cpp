@@ -82,6 +82,13 @@ KeyView::KeyView(QWidget *parent) : QWidget(parent), m_plot(new QCustomPlot(this
         // Room beside the plots for short keys' labels: laid out again.
         if (placeBeside())
             m_plot->replot(QCustomPlot::rpQueuedReplot);
+        // The least size follows the margins this layout found (the
+        // window's layout keeps the one it asked for until told).
+        const QSize least = static_cast<const QWidget *>(m_plot)->minimumSizeHint();
+        if (least != m_leastSize) {
+            m_leastSize = least;
+            m_plot->updateGeometry();
+        }
         for (int k = 0; k < m_rects.size(); ++k)
             turnLabels(k);
         spaceFrameTicks();
@@ -133,11 +140,16 @@ void KeyView::layoutKeys()
     auto *sides = new QCPMarginGroup(m_plot);
     for (int k = 0; k < m_rects.size(); ++k) {
         m_rects[k]->setMarginGroup(QCP::msLeft | QCP::msRight, sides);
+        // Eight keys within a 1280 x 800 screen: short keys show their
+        // labels beside them.
+        m_rects[k]->setMinimumSize(50, MinKeyHeight);
         m_rects[k]->axis(QCPAxis::atBottom)->setTickLabels(k + 1 == m_rects.size());
     }
     placeBands();
     placeLevels();
     m_frames = 0;
+    // The window's layout asks again how small the plot may be.
+    m_plot->updateGeometry();
 }
 
 void KeyView::setSafeRanges(const std::vector<tuning::SafeRange> &ranges)

@@ -43,6 +43,8 @@ class KeyView : public QWidget
 public:
     // Frames beyond this are drawn as the extremes of buckets.
     static constexpr qint64 MaxPoints = 4000;
+    // The least height of a key's plot, in pixels.
+    static constexpr int MinKeyHeight = 30;
 
     explicit KeyView(QWidget *parent = nullptr);
 
@@ -162,6 +164,7 @@ private:
     std::vector<tuning::SafeRange> m_safe;
     QVector<QCPItemRect *> m_bands;
     qint64 m_frames = 0;
+    QSize m_leastSize; // the plot's minimumSizeHint when last laid out
     // What follow last drew: done is the end of its last whole bucket (a
     // part-filled one after it is drawn again with the next frames).
     struct Followed {
