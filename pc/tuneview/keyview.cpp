@@ -141,8 +141,8 @@ void KeyView::layoutKeys()
     for (int k = 0; k < m_rects.size(); ++k) {
         m_rects[k]->setMarginGroup(QCP::msLeft | QCP::msRight, sides);
         // Eight keys within a 1280 x 800 screen: short keys show their
-        // labels beside them.
-        m_rects[k]->setMinimumSize(50, MinKeyHeight);
+        // labels beside them, one over the other.
+        m_rects[k]->setMinimumSize(50, 2 * QFontMetrics(m_references[k].label->font()).height() + 4);
         m_rects[k]->axis(QCPAxis::atBottom)->setTickLabels(k + 1 == m_rects.size());
     }
     placeBands();

@@ -43,8 +43,6 @@ class KeyView : public QWidget
 public:
     // Frames beyond this are drawn as the extremes of buckets.
     static constexpr qint64 MaxPoints = 4000;
-    // The least height of a key's plot, in pixels.
-    static constexpr int MinKeyHeight = 30;
 
     explicit KeyView(QWidget *parent = nullptr);
 
