@@ -9,6 +9,58 @@
 
 namespace cli {
 
+namespace {
+
+// "frame,time,ch1,...,chN"; "frame,time" alone for a capture without frames.
+QByteArray headerRow(int channels)
+{
+    QByteArray header = "frame,time";
+    for (int c = 1; c <= channels; ++c)
+        header += ",ch" + QByteArray::number(c);
+    return header + '\n';
+}
+
+void appendRow(QByteArray *row, const CaptureFrame &frame, const quint16 *values, int count)
+{
+    *row = QByteArray::number(frame.number);
+    *row += ',';
+    *row += frame.time.toUtf8();
+    for (int c = 0; c < count; ++c) {
+        *row += ',';
+        *row += QByteArray::number(values[c]);
+    }
+    *row += '\n';
+}
+
+// Every frame of the capture as a row into out, the header first; the
+// reason when a frame or the file is refused (out then holds nothing to keep).
+Result<QString> writeRows(CaptureStream &stream, OutputBuffer &out)
+{
+    CaptureFrame frame;
+    quint16 values[capturefile::kMaxChannels];
+    int channels = -1;
+    QByteArray row;
+    QString error;
+    while (stream.next(&frame)) {
+        int count = 0;
+        if (!frameValues(frame.bytes, values, &count, &error))
+            return Result<QString>::failure(stream.lineError(frame.line, error));
+        if (channels < 0) {
+            channels = count;
+            out.append(headerRow(channels));
+        }
+        appendRow(&row, frame, values, count);
+        out.append(row);
+    }
+    if (stream.failed())
+        return Result<QString>::failure(stream.error());
+    if (channels < 0)
+        out.append(headerRow(0));
+    return Result<QString>::success();
+}
+
+} // namespace
+
 int csv(const QStringList &args)
 {
     QCommandLineParser parser;
@@ -39,41 +91,11 @@ int csv(const QStringList &args)
         if (const auto opened = file.open(); !opened)
             return fail(opened.reason());
     }
-    CaptureStream &stream = input.stream();
     OutputBuffer out(toFile ? &file : nullptr);
-    CaptureFrame frame;
-    quint16 values[capturefile::kMaxChannels];
-    int channels = -1;
-    QByteArray row;
-    while (stream.next(&frame)) {
-        int count = 0;
-        if (!frameValues(frame.bytes, values, &count, &error)) {
-            out.discard();
-            return fail(stream.lineError(frame.line, error));
-        }
-        if (channels < 0) {
-            channels = count;
-            QByteArray header = "frame,time";
-            for (int c = 1; c <= channels; ++c)
-                header += ",ch" + QByteArray::number(c);
-            out.append(header + '\n');
-        }
-        row = QByteArray::number(frame.number);
-        row += ',';
-        row += frame.time.toUtf8();
-        for (int c = 0; c < count; ++c) {
-            row += ',';
-            row += QByteArray::number(values[c]);
-        }
-        row += '\n';
-        out.append(row);
-    }
-    if (stream.failed()) {
+    if (const auto written = writeRows(input.stream(), out); !written) {
         out.discard();
-        return fail(stream.error());
+        return fail(written.reason());
     }
-    if (channels < 0)
-        out.append("frame,time\n");
     if (!toFile && !out.flush())
         return fail(QStringLiteral("standard output: write failed"));
     if (toFile) {

@@ -22,7 +22,16 @@ install(CODE "if(CMAKE_INSTALL_DO_STRIP)
   execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/palvitra\")
 endif()")
 
-install(FILES ${packaging}/${PALVITRA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The demo: the simulated board and the window on its port, from the menu
+# too, with the two scripts ./run starts the board with.
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/palvitra-demo DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/scripts/board.sh ${PROJECT_SOURCE_DIR}/scripts/demo.sh
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/palvitra/scripts)
+# A short capture of the demo board, for the man pages' palvitra-cli examples.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/demo-capture.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/palvitra/examples)
+
+install(FILES ${packaging}/${PALVITRA_APP_ID}.desktop ${packaging}/${PALVITRA_APP_ID}.Demo.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging}/${PALVITRA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${packaging}/${PALVITRA_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${packaging}/${PALVITRA_APP_ID}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)

@@ -97,6 +97,13 @@ void Acquisition::setUpControls()
     controlwidths::fitClock(m_controls.time);
 }
 
+void Acquisition::chooseStartPort()
+{
+    const QString chosen = chosenPortName();
+    if (!chosen.isEmpty())
+        m_controls.port->setCurrentIndex(m_controls.port->findText(chosen));
+}
+
 void Acquisition::setControls(bool running)
 {
     // Port and rate are fixed while a capture runs; Save waits for its end.

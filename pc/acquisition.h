@@ -53,6 +53,9 @@ public:
     // The rate list (115200 chosen later by the window), the ports offered,
     // their widths; idle controls, Save too while there is nothing to save.
     void setUpControls();
+    // The port palvitra-demo names chosen in the box (platform's
+    // chosenPortName), once the box holds its ports.
+    void chooseStartPort();
     // The controls of a running or an idle capture.
     void setControls(bool running);
     // After the worker's start: the status line begun, the controls running,

@@ -2,6 +2,7 @@
 #include "controlwidths.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QScrollArea>
@@ -86,8 +87,15 @@ void fitPortBox(QComboBox *ports)
     const int width = std::min(ports->minimumSizeHint().width(), cap);
     ports->setMinimumWidth(std::max(ports->minimumWidth(), width));
 
-    // Chinese and English in one line, as every control's, with the port.
-    const auto tip = [ports](const QString &name) { ports->setToolTip(QStringLiteral("串口 Port: ") + name); };
+    // Chinese and English in one line, as every control's, with the port;
+    // then where a port comes from.
+    const auto tip = [ports](const QString &name) {
+        ports->setToolTip(QStringLiteral("串口 Port: ") + name + QStringLiteral(" — ")
+                          + QCoreApplication::translate(
+                              "controlwidths", "a board shows here as /dev/ttyUSB0 or /dev/ttyACM0 once its USB "
+                                               "serial adapter is plugged in. No board at hand? Start \"Palvitra "
+                                               "demo\" from the menu (palvitra-demo) for a simulated one."));
+    };
     tip(ports->currentText());
     QObject::connect(ports, &QComboBox::currentTextChanged, ports, tip);
 }

@@ -27,7 +27,11 @@ const char *const kHelp =
     "Environment:\n"
     "  PALVITRA_PORTS  comma-separated device paths offered in the port box as well\n"
     "                  as the serial ports the system lists (pseudo-terminals,\n"
-    "                  for example /dev/pts/5)\n";
+    "                  for example /dev/pts/5)\n"
+    "  PALVITRA_PORT   a port shown chosen in the port box at start (offered too),\n"
+    "                  as palvitra-demo does with its simulated board's\n"
+    "\n"
+    "No board at hand? palvitra-demo starts a simulated one and this window on it.\n";
 
 // --help and --version are answered before the application exists, so they
 // need no display (the man page is made from them at build time).

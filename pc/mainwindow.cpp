@@ -66,6 +66,7 @@ MainWindow::MainWindow(QWidget *parent)
     livePlot = new LivePlot(ui->widgetPlot, &channelWindow, this);
 
     ui->comboBoxPort->setCurrentIndex(1);
+    acquisition->chooseStartPort();
     ui->comboBoxPortBaudRate->setCurrentIndex(6);
 
     ui->checkBoxUseCheckSum->setChecked(true);

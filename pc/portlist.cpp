@@ -45,7 +45,15 @@ QStringList extraPortNames()
         if (!name.isEmpty())
             names.append(name);
     }
+    const QString chosen = chosenPortName();
+    if (!chosen.isEmpty() && !names.contains(chosen))
+        names.append(chosen);
     return names;
+}
+
+QString chosenPortName()
+{
+    return qEnvironmentVariable("PALVITRA_PORT").trimmed();
 }
 
 QStringList sortedPortNames()

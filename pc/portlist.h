@@ -14,8 +14,13 @@ QStringList sortedPortNames();
 // The sort on its own, for any list of names.
 QStringList sortPortNames(QStringList names);
 
-// The extra names of PALVITRA_PORTS: each trimmed, empty ones dropped.
+// The extra names of PALVITRA_PORTS: each trimmed, empty ones dropped; the
+// port of PALVITRA_PORT last, when it is not among them.
 QStringList extraPortNames();
+
+// The port the box shows at start instead of its second entry: PALVITRA_PORT
+// (palvitra-demo sets it to its simulated board's); empty when not set.
+QString chosenPortName();
 
 // Where the present ports come from. The default asks the system; tests
 // install their own list. Passing nullptr restores the default.

@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -182,6 +184,36 @@ bool sendFrame(Output *out, const ScanResult &scan, bool *readerWasPresent, Fram
     return true;
 }
 
+// The first stamp of --capture, in milliseconds of the calendar read as UTC
+// (so the stamps do not depend on the machine's time zone).
+int64_t captureStartMs(const std::string &start)
+{
+    std::tm tm {};
+    if (start.empty()) {
+        const std::time_t now = std::time(nullptr);
+        localtime_r(&now, &tm);
+    } else {
+        std::sscanf(start.c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
+                    &tm.tm_min, &tm.tm_sec);
+        tm.tm_year -= 1900;
+        tm.tm_mon -= 1;
+    }
+    return int64_t(timegm(&tm)) * 1000;
+}
+
+// One debug frame as Palvitra saves a frame received with its time stamp:
+// its bytes as upper-case hex pairs, " | " and the local date and time.
+void captureFrame(std::FILE *capture, int64_t ms, const ScanResult &scan)
+{
+    for (size_t i = 0; i < scan.uart.size(); ++i)
+        std::fprintf(capture, i ? " %02X" : "%02X", unsigned(scan.uart[i]));
+    const std::time_t seconds = std::time_t(ms / 1000);
+    std::tm tm {};
+    gmtime_r(&seconds, &tm);
+    std::fprintf(capture, " | %04d-%02d-%02d %02d:%02d:%02d.%03d\r\n", tm.tm_year + 1900, tm.tm_mon + 1,
+                 tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, int(ms % 1000));
+}
+
 void recordFrame(std::FILE *record, long frame, double t, const ScanResult &scan)
 {
     std::fprintf(record, "%ld %.6f 0x%02X", frame, t, scan.touchResult);
@@ -192,11 +224,13 @@ void recordFrame(std::FILE *record, long frame, double t, const ScanResult &scan
 
 // Scans and sends frames, paced unless --fast, until --frames are done or a
 // signal asks to stop. The exit status: 1 when the output failed.
-int scanFrames(const SimOptions &opt, KeyModel &model, Output *out, std::FILE *record, FrameCounts *counts)
+int scanFrames(const SimOptions &opt, KeyModel &model, Output *out, std::FILE *record, std::FILE *capture,
+               FrameCounts *counts)
 {
+    const int64_t startMs = capture ? captureStartMs(opt.captureStart) : 0;
     Pacer pacer(opt.frameRate, opt.baud);
     const double t0 = monotonicNow();
-    bool readerWasPresent = out->readerPresent();
+    bool readerWasPresent = out ? out->readerPresent() : true;
     uint8_t lastResult = 0;
     while (!stopRequested.load() && (opt.frames == 0 || pacer.frames() < opt.frames)) {
         const double t = pacer.nextFrame();
@@ -208,8 +242,12 @@ int scanFrames(const SimOptions &opt, KeyModel &model, Output *out, std::FILE *r
         const double lineEnd = pacer.send(t, scan.uart.size());
         if (!opt.fast)
             sleepUntil(t0 + lineEnd);
-        if (!sendFrame(out, scan, &readerWasPresent, counts))
+        if (capture) {
+            captureFrame(capture, startMs + int64_t(std::llround(t * 1000)), scan);
+            ++counts->sent;
+        } else if (!sendFrame(out, scan, &readerWasPresent, counts)) {
             return 1;
+        }
         if (record)
             recordFrame(record, pacer.frames(), t, scan);
         if (scan.touchResult != lastResult) {
@@ -243,29 +281,43 @@ int main(int argc, char **argv)
     if (!frameSizesAgree(model))
         return 1;
 
-    std::string error;
-    std::unique_ptr<Output> out = opt.device.empty() ? Output::openPty(&error)
-                                                     : Output::openDevice(opt.device, opt.baud, &error);
-    if (!out) {
-        note(error);
-        return 1;
+    std::FILE *capture = nullptr;
+    if (!opt.capture.empty()) {
+        capture = std::fopen(opt.capture.c_str(), "wb");
+        if (!capture) {
+            note("cannot write " + opt.capture + ": " + std::strerror(errno));
+            return 1;
+        }
     }
-    std::printf("port: %s\n", out->path().c_str());
-    std::fflush(stdout);
-    if (opt.waitReader && !waitForReader(out.get()))
-        return 0;
+    std::string error;
+    std::unique_ptr<Output> out;
+    if (!capture) {
+        out = opt.device.empty() ? Output::openPty(&error) : Output::openDevice(opt.device, opt.baud, &error);
+        if (!out) {
+            note(error);
+            return 1;
+        }
+        std::printf("port: %s\n", out->path().c_str());
+        std::fflush(stdout);
+        if (opt.waitReader && !waitForReader(out.get()))
+            return 0;
+    }
     note("scanning " + std::to_string(opt.model.keys) + " keys in " +
          (opt.model.fourFrequencies ? "reliability" : "sensitivity") + " mode");
 
     FrameCounts counts;
-    const int status = scanFrames(opt, model, out.get(), record, &counts);
+    int status = scanFrames(opt, model, out.get(), record, capture, &counts);
     if (record)
         std::fclose(record);
+    if (capture && std::fclose(capture) != 0) {
+        note("cannot write " + opt.capture + ": " + std::strerror(errno));
+        status = 1;
+    }
 
     // The last bytes go with the port if it closes under the reader: it
     // stays open until the reader has read them all, and then closes, so a
     // reader sees the end (with --hold-port, until the reader closes it).
-    if (status == 0 && !stopRequested.load() && opt.device.empty() && out->readerPresent()) {
+    if (out && status == 0 && !stopRequested.load() && opt.device.empty() && out->readerPresent()) {
         if (opt.holdPort) {
             note("all frames sent; waiting for the reader to close " + out->path());
             out->waitReader(false, stopRequested);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -237,6 +238,16 @@ const OptionEntry kOptions[] = {
          return Outcome::success();
      }},
     {"--record", true, [](const Arg &a, ParseState *s) -> Outcome { return readPath(a, &s->o.record); }},
+    {"--capture", true, [](const Arg &a, ParseState *s) -> Outcome { return readPath(a, &s->o.capture); }},
+    {"--capture-start", true, [](const Arg &a, ParseState *s) -> Outcome {
+         int y, mo, d, h, mi, sec;
+         char tail = 0;
+         if (std::sscanf(a.value.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &sec, &tail) != 6 ||
+             mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 59)
+             return a.bad("expected a date and time \"YYYY-MM-DD hh:mm:ss\"");
+         s->o.captureStart = a.value;
+         return Outcome::success();
+     }},
     {"--fast", false, [](const Arg &, ParseState *s) -> Outcome {
          s->o.fast = true;
          return Outcome::success();
@@ -316,6 +327,11 @@ ParseResult parseOptions(const std::vector<std::string> &args, SimOptions *optio
             *error = applied.reason();
             return ParseResult::Error;
         }
+    }
+    if (!state.o.capture.empty() && (state.o.frames == 0 || state.deviceGiven)) {
+        *error = state.deviceGiven ? "--capture writes a file instead of --device; give one of them"
+                                   : "--capture needs --frames: how many frames the file holds";
+        return ParseResult::Error;
     }
     if (const Outcome fits = fitsScannedKeys(state.o.model); !fits) {
         *error = fits.reason();

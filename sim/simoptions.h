@@ -20,6 +20,8 @@ struct SimOptions
     long frames = 0;              // stop after this many frames; 0 = never
     std::string device;           // write here instead of a new pseudo-terminal
     std::string record;           // one line per debug frame sent
+    std::string capture;          // the debug frames as a stamped capture file
+    std::string captureStart;     // its first stamp, "YYYY-MM-DD hh:mm:ss"; empty: now
     bool waitReader = true;       // pseudo-terminal: start once it is opened
     bool holdPort = false;        // after --frames: keep it open until the reader closes
 };

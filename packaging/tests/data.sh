@@ -13,6 +13,12 @@ status=0
 fail() { echo "FAIL: $*"; status=1; }
 
 desktop-file-validate "$dir/$id.desktop" || fail "desktop-file-validate refuses $id.desktop"
+desktop-file-validate "$dir/$id.Demo.desktop" || fail "desktop-file-validate refuses $id.Demo.desktop"
+grep -q '^Exec=palvitra-demo$' "$dir/$id.Demo.desktop" || fail "the demo's entry does not start palvitra-demo"
+# The window's class, as the desktop ties it to the entries.
+for entry in "$id.desktop" "$id.Demo.desktop"; do
+  grep -q '^StartupWMClass=Palvitra$' "$dir/$entry" || fail "$entry has no StartupWMClass=Palvitra"
+done
 appstreamcli validate --no-net "$dir/$id.metainfo.xml" || fail "appstreamcli refuses $id.metainfo.xml"
 
 field() { sed -n "s/^$1=//p" "$dir/$id.desktop"; }

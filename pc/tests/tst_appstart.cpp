@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QProcess>
 #include <QtTest>
 
@@ -18,6 +19,7 @@ private slots:
     void withoutDisplay();
     void identity();
     void fonts();
+    void demoPortChosen();
 };
 
 void TestAppStart::withoutDisplay_data()
@@ -61,6 +63,19 @@ void TestAppStart::fonts()
     // The suite's machines have the CJK font the package depends on.
     QVERIFY(appstart::someFontDraws(appstart::chineseSample()));
     QVERIFY(!appstart::someFontDraws(QString(QChar(0xFFFE))));
+}
+
+// palvitra-demo names its board's port: the box offers it and shows it
+// chosen; without it the box keeps its described start.
+void TestAppStart::demoPortChosen()
+{
+    qputenv("PALVITRA_PORT", "/dev/pts/77");
+    MainWindow w;
+    qunsetenv("PALVITRA_PORT");
+    auto *ports = w.findChild<QComboBox *>(QStringLiteral("comboBoxPort"));
+    QVERIFY(ports);
+    QCOMPARE(ports->currentText(), QStringLiteral("/dev/pts/77"));
+    QVERIFY(ports->toolTip().contains(QStringLiteral("palvitra-demo")));
 }
 
 QTEST_MAIN(TestAppStart)

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "core/checksum.h"
 #include "core/cserialportthread.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
@@ -164,6 +165,7 @@ private slots:
     void readerClosesMidCapture();
     void simulatorKilledMidCapture();
     void framesThenCaptureEnds();
+    void captureFileAsSaved();
     void unchangedWithoutFaults_data();
     void unchangedWithoutFaults();
 };
@@ -368,6 +370,42 @@ void TestContract::framesThenCaptureEnds()
     QFile file(kept);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll().count('\n'), frames);
+}
+
+// --capture writes the frames the board sends as Palvitra saves them with
+// time stamps: every frame of the record, its checksum right, stamped with
+// the board's time from --capture-start, across midnight too.
+void TestContract::captureFileAsSaved()
+{
+    const int frames = 300;
+    QTemporaryDir dir;
+    const QString record = dir.filePath(QStringLiteral("sent.txt"));
+    const QString capture = dir.filePath(QStringLiteral("night.txt"));
+    QProcess sim;
+    sim.start(QStringLiteral(TOUCHBOARD_SIM_PATH),
+              {"--frames", QString::number(frames), "--rate", "25", "--fast", "--touch", "1@2-4", "--record", record,
+               "--capture", capture, "--capture-start", "2026-12-31 23:59:55"});
+    QVERIFY(sim.waitForFinished(60000));
+    QCOMPARE(sim.exitCode(), 0);
+    const QVector<Sent> sent = readRecord(record);
+    QCOMPARE(sent.size(), frames);
+    QFile file(capture);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), frames + 1);
+    const QDateTime start(QDate(2026, 12, 31), QTime(23, 59, 55));
+    for (int f = 0; f < frames; ++f) {
+        QVERIFY2(lines[f].endsWith('\r'), "CR LF line ends");
+        const QList<QByteArray> halves = lines[f].trimmed().split('|');
+        QCOMPARE(halves.size(), 2);
+        const QByteArray bytes = QByteArray::fromHex(halves[0].simplified().replace(' ', QByteArray()));
+        QVERIFY(verifyCheckSum(bytes, bytes.size()));
+        QCOMPARE(bytes.size(), 4 + 2 * sent[f].values.size());
+        for (int v = 0; v < sent[f].values.size(); ++v)
+            QCOMPARE(quint16(uchar(bytes[3 + 2 * v]) << 8 | uchar(bytes[4 + 2 * v])), sent[f].values[v]);
+        QCOMPARE(QString::fromLatin1(halves[1].trimmed()),
+                 start.addMSecs(qint64(sent[f].time * 1000 + 0.5)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")));
+    }
 }
 
 void TestContract::unchangedWithoutFaults_data()
