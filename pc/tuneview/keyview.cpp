@@ -59,6 +59,66 @@ void turnLabel(const keyplot::Level &level, QCPAxis *y, bool above)
     level.label->setPositionAlignment(x | (above ? Qt::AlignBottom : Qt::AlignTop));
 }
 
+// A channel's legend entry that measures its name once, not at every
+// layout and draw: the live view lays out and draws its sixteen entries
+// twenty-five times a second, and measuring their text was much of that.
+class KeyLegendItem : public QCPPlottableLegendItem
+{
+public:
+    using QCPPlottableLegendItem::QCPPlottableLegendItem;
+
+protected:
+    QSize minimumOuterSizeHint() const override
+    {
+        const QSize icon = mParentLegend->iconSize();
+        const QRect text = textRect();
+        return QSize(icon.width() + mParentLegend->iconTextPadding() + text.width() + mMargins.left() + mMargins.right(),
+                     qMax(text.height(), icon.height()) + mMargins.top() + mMargins.bottom());
+    }
+
+    // As the plain entry draws a graph's (its pen across the icon), with the
+    // measured name.
+    void draw(QCPPainter *painter) override
+    {
+        auto *graph = qobject_cast<QCPGraph *>(mPlottable);
+        if (!graph)
+            return QCPPlottableLegendItem::draw(painter);
+        painter->setFont(getFont());
+        painter->setPen(QPen(getTextColor()));
+        const QSize icon = mParentLegend->iconSize();
+        const QRect text = textRect();
+        painter->drawText(mRect.x() + icon.width() + mParentLegend->iconTextPadding(), mRect.y(), text.width(),
+                          qMax(text.height(), icon.height()), Qt::TextDontClip, graph->name());
+        const QRectF iconRect(mRect.topLeft(), icon);
+        painter->save();
+        painter->setClipRect(iconRect, Qt::IntersectClip);
+        painter->setPen(graph->pen());
+        painter->drawLine(QLineF(iconRect.left(), iconRect.center().y(), iconRect.right() + 5, iconRect.center().y()));
+        painter->restore();
+    }
+
+private:
+    QRect textRect() const
+    {
+        const QFont font = getFont();
+        const int height = mParentLegend->iconSize().height();
+        if (!mPlottable)
+            return QRect();
+        if (m_name != mPlottable->name() || m_font != font || m_height != height) {
+            m_name = mPlottable->name();
+            m_font = font;
+            m_height = height;
+            m_text = QFontMetrics(font).boundingRect(0, 0, 0, height, Qt::TextDontClip, m_name);
+        }
+        return m_text;
+    }
+
+    mutable QString m_name;
+    mutable QFont m_font;
+    mutable int m_height = -1;
+    mutable QRect m_text;
+};
+
 } // namespace
 
 KeyView::KeyView(QWidget *parent) : QWidget(parent), m_plot(new QCustomPlot(this))
@@ -84,10 +144,13 @@ KeyView::KeyView(QWidget *parent) : QWidget(parent), m_plot(new QCustomPlot(this
             m_plot->replot(QCustomPlot::rpQueuedReplot);
         // The least size follows the margins this layout found (the
         // window's layout keeps the one it asked for until told).
-        const QSize least = static_cast<const QWidget *>(m_plot)->minimumSizeHint();
-        if (least != m_leastSize) {
-            m_leastSize = least;
-            m_plot->updateGeometry();
+        if (m_leastFor != m_plot->size()) {
+            m_leastFor = m_plot->size();
+            const QSize least = static_cast<const QWidget *>(m_plot)->minimumSizeHint();
+            if (least != m_leastSize) {
+                m_leastSize = least;
+                m_plot->updateGeometry();
+            }
         }
         for (int k = 0; k < m_rects.size(); ++k)
             turnLabels(k);
@@ -148,8 +211,10 @@ void KeyView::layoutKeys()
     placeBands();
     placeLevels();
     m_frames = 0;
-    // The window's layout asks again how small the plot may be.
+    // The window's layout asks again how small the plot may be, and it is
+    // measured again after the next layout.
     m_plot->updateGeometry();
+    m_leastFor = QSize();
 }
 
 void KeyView::setSafeRanges(const std::vector<tuning::SafeRange> &ranges)
@@ -221,7 +286,7 @@ void KeyView::addKey(int key)
         g->setName(channelName(m_config, channel) + (decides(channel) ? QStringLiteral(" *") : QString()));
         g->setVisible(!m_hidden[channel]);
         g->removeFromLegend();
-        g->addToLegend(legend);
+        legend->addItem(new KeyLegendItem(legend, g));
         m_graphs[channel] = g;
     }
     m_references.append(keyplot::drawLevel(m_plot, rect, 0, ReferencePen, QString()));

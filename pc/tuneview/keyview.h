@@ -163,6 +163,7 @@ private:
     QVector<QCPItemRect *> m_bands;
     qint64 m_frames = 0;
     QSize m_leastSize; // the plot's minimumSizeHint when last laid out
+    QSize m_leastFor;  // the plot's size then
     // What follow last drew: done is the end of its last whole bucket (a
     // part-filled one after it is drawn again with the next frames).
     struct Followed {
