@@ -300,9 +300,11 @@ QString spanText(const Analysis &a)
         const qint64 last = *std::max_element(firstStamp, a.times.end());
         ms = last - *firstStamp;
         constexpr qint64 day = 86400000;
-        const auto clock = [](qint64 t) {
+        // To the second where the capture is shorter than an hour.
+        const QString format = last - *firstStamp < 3600000 ? QStringLiteral("hh:mm:ss") : QStringLiteral("hh:mm");
+        const auto clock = [&format](qint64 t) {
             return QDate::fromJulianDay(t / day).toString(Qt::ISODate) + QLatin1Char(' ')
-                + QTime::fromMSecsSinceStartOfDay(int(t % day)).toString(QStringLiteral("hh:mm"));
+                + QTime::fromMSecsSinceStartOfDay(int(t % day)).toString(format);
         };
         QString end = clock(last);
         if (*firstStamp / day == last / day)
