@@ -88,12 +88,18 @@ public:
     // Opens the port and the output; an exit status when either fails.
     int open()
     {
-        QString error;
-        if (!port.open(&error))
-            return fail(QStringLiteral("capture: cannot open port %1: %2").arg(o.port.trimmed(), error));
-        if (!writer.open(o.output, &error)) {
+        // A configuration the module refuses is a bad command line: said
+        // before the port is touched.
+        if (o.around.kind != AroundOptions::None) {
+            if (const auto started = around.start(o.around); !started)
+                return fail(QStringLiteral("capture: --around: ") + started.reason(), ExitUsage);
+        }
+        if (const auto opened = port.open(); !opened)
+            return fail(QStringLiteral("capture: cannot open port ") + o.port.trimmed() + QStringLiteral(": ")
+                        + opened.reason());
+        if (const auto writing = writer.open(o.output); !writing) {
             port.close();
-            return fail(QStringLiteral("capture: cannot write ") + error);
+            return fail(QStringLiteral("capture: cannot write ") + writing.reason());
         }
         // Every frame becomes its line right away; only the bytes not yet
         // handed to the writer are held here.
@@ -123,6 +129,7 @@ public:
     int finish()
     {
         const bool waiting = waitingForPort();
+        takeRest();
         port.close();
         writer.push(pending, pendingLines);
         writer.finish();
@@ -159,10 +166,25 @@ private:
     {
         if (enoughFrames)
             return;
-        capturefile::appendCaptureLine(&pending, frameText(frame, o.timeStamps));
-        ++pendingLines;
+        if (o.around.kind != AroundOptions::None) {
+            line.clear();
+            capturefile::appendCaptureLine(&line, frameText(frame, o.timeStamps));
+            pendingLines += around.take(frame, line, clock.elapsed(), &pending);
+            if (const QString warning = around.takeWarning(); !warning.isEmpty())
+                printError(QStringLiteral("capture: --around: ") + warning);
+        } else {
+            capturefile::appendCaptureLine(&pending, frameText(frame, o.timeStamps));
+            ++pendingLines;
+        }
         ++frames;
         enoughFrames = o.frames > 0 && frames >= o.frames;
+    }
+
+    // The frames that waited for bytes behind them when the line ends.
+    void takeRest()
+    {
+        for (const QByteArray &frame : port.cutRest())
+            takeFrame(frame);
     }
 
     // One wait on the open port. False when it is gone and no reconnect is
@@ -175,6 +197,7 @@ private:
         // asked for, not a lost port.
         if (stopRequest.load())
             return false;
+        takeRest();
         port.drop();
         printError(QStringLiteral("capture: port %1 disappeared").arg(o.port.trimmed()));
         portLost = !o.reconnect;
@@ -214,7 +237,7 @@ private:
         f.rejected = port.counts().rejected;
         f.skipped = port.counts().skippedBytes;
         f.waitingForPort = waiting;
-        printStatus(captureStatusText(f));
+        printStatus(captureStatusText(f) + (o.around.kind != AroundOptions::None ? around.statusText() : QString()));
     }
 
     const CaptureOptions &o;
@@ -222,6 +245,8 @@ private:
     CapturePort port;
     CaptureWriter writer;
     StatusClock status;
+    AroundFilter around;
+    QByteArray line;
 
     QByteArray pending;
     qint64 pendingLines = 0;

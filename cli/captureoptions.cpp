@@ -8,6 +8,8 @@ namespace cli {
 const char kCaptureUsage[] =
     "Usage: palvitra-cli capture --port PORT [--baud B] [--no-checksum] [--timestamps]\n"
     "                            [--seconds S | --frames N] [--reconnect] -o FILE\n"
+    "                            [--around presses|dip:N [--pre T] [--post T]\n"
+    "                             [--mode M] [--keys N] [--ths ...] [--dif ...] [--tkfs F] [--debounce N]]\n"
     "Reads debug frames from a serial port and writes each one, as it arrives, as a\n"
     "line of a capture file: the same bytes the window's Save writes for the same\n"
     "frames. Memory stays the same however long it runs; the file is flushed at\n"
@@ -21,12 +23,25 @@ const char kCaptureUsage[] =
     "  --frames N     end after N frames\n"
     "  --reconnect    when the port disappears, wait for it to come back and go on\n"
     "  -o FILE        the capture file; - writes to standard output\n"
+    "  --around EVENT keep only the frames around each event, with their time stamps\n"
+    "                 (the jumps between the windows are gaps): presses, every change\n"
+    "                 of the module's TouchResult as the module decides it live with\n"
+    "                 --mode, --keys, --ths, --dif, --tkfs and --debounce (as in\n"
+    "                 stats); dip:N, any decision channel more than N counts below\n"
+    "                 its running rest level, which catches touches too light for\n"
+    "                 the module. Only the --pre window is held in memory.\n"
+    "  --pre T        seconds kept before each event (default 1)\n"
+    "  --post T       seconds kept after each event (default 1); windows that\n"
+    "                 overlap or lie less than 1.2 s (60 frames) apart are merged\n"
+    "  --mode --keys --ths --dif --tkfs --debounce  the module's configuration for\n"
+    "                 --around (dip:N watches the decision channels it names)\n"
     "\n"
     "Once a second a status line on standard error gives the elapsed time, frames,\n"
     "frames per second, frames dropped by the checksum, bytes skipped while looking\n"
     "for a frame start and, when the line is quiet, how long no data has come.\n"
     "When bytes come but no frame for 5 s, it adds what to check (baud rate,\n"
     "--no-checksum, wiring). The last line counts exactly the frames in the file.\n"
+    "With --around it adds the events and the frames kept.\n"
     "\n"
     "Exit status: 0 ended as asked (time, frames or a signal), 1 the port or the\n"
     "file cannot be opened or written, 2 bad command line, 3 the port disappeared\n"
@@ -98,6 +113,22 @@ QString readOption(const QString &a, Arguments &args, CaptureOptions *o)
             return QStringLiteral("--frames needs a positive whole number");
     } else if (a == QLatin1String("--reconnect")) {
         o->reconnect = true;
+    } else if (a == QLatin1String("--around")) {
+        QString v;
+        if (!args.value(&v))
+            return QStringLiteral("--around needs presses or dip:N");
+        return parseAround(v, &o->around);
+    } else if (a == QLatin1String("--pre") || a == QLatin1String("--post")) {
+        double *t = a == QLatin1String("--pre") ? &o->around.preSeconds : &o->around.postSeconds;
+        o->around.windowGiven = true;
+        if (!args.number(t, [](const QString &v, bool *ok) { return v.toDouble(ok); }) || !(*t >= 0) || *t > 86400)
+            return QStringLiteral("%1 needs seconds, 0 to 86400").arg(a);
+    } else if (a == QLatin1String("--mode") || a == QLatin1String("--keys") || a == QLatin1String("--ths")
+               || a == QLatin1String("--dif") || a == QLatin1String("--tkfs") || a == QLatin1String("--debounce")) {
+        QString v;
+        if (!args.value(&v))
+            return QStringLiteral("%1 needs a value").arg(a);
+        o->around.tuneArgs << a << v;
     } else if (a == QLatin1String("-o") || a == QLatin1String("--output")) {
         if (!args.value(&o->output) || o->output.isEmpty())
             return QStringLiteral("-o needs a file name, or - for standard output");
@@ -126,6 +157,13 @@ QString readOptions(Arguments &args, CaptureOptions *o, bool *help)
         return QStringLiteral("-o FILE is missing");
     if (o->seconds > 0 && o->frames > 0)
         return QStringLiteral("give --seconds or --frames, not both");
+    if (o->around.kind == AroundOptions::None && !o->around.tuneArgs.isEmpty())
+        return QStringLiteral("%1 is for --around").arg(o->around.tuneArgs.front());
+    if (o->around.kind == AroundOptions::None && o->around.windowGiven)
+        return QStringLiteral("--pre and --post are for --around");
+    // The windows show as jumps in the time stamps.
+    if (o->around.kind != AroundOptions::None)
+        o->timeStamps = true;
     return QString();
 }
 

@@ -3,6 +3,8 @@
 // palvitra-cli capture's command line: what a run is asked to do, and the
 // usage text that says so.
 
+#include "capturearound.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,7 @@ struct CaptureOptions {
     qint64 frames = -1;
     bool reconnect = false;
     QString output;
+    AroundOptions around; // kind None: every frame kept
 };
 
 // Exit codes of capture beyond the shared ones.

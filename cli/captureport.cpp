@@ -5,19 +5,29 @@
 
 namespace cli {
 
-bool CapturePort::open(QString *error)
+Result<QString> CapturePort::open()
 {
     if (m_reader.OpenPort(m_name, m_baud))
-        return true;
-    *error = m_reader.openError;
+        return Result<QString>::success();
+    const QString reason = m_reader.openError;
     m_reader.ClosePort();
-    return false;
+    return Result<QString>::failure(reason);
 }
 
 bool CapturePort::waitLost(int waitMs)
 {
     m_reader.WaitForReadyRead(waitMs);
     return m_reader.counts.lost.load(std::memory_order_relaxed);
+}
+
+QVector<QByteArray> CapturePort::cutRest()
+{
+    const framecutter::Result cut = capturecutter::cutRest(m_reader.buffer, useCheckSum.load(std::memory_order_relaxed));
+    ReaderCounts &c = m_reader.counts;
+    c.frames.fetch_add(quint64(cut.frames.size()), std::memory_order_relaxed);
+    c.rejected.fetch_add(quint64(cut.rejected.size()), std::memory_order_relaxed);
+    c.skippedBytes.fetch_add(quint64(cut.skippedBytes), std::memory_order_relaxed);
+    return cut.frames;
 }
 
 void CapturePort::drop()

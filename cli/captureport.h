@@ -4,11 +4,18 @@
 // and, when its device goes, dropped and tried again by the window's rule:
 // SerialPortEx::DropLostPort, then one SerialPortEx::ReopenPort every
 // SerialPortEx::kReopenMs. The reader's counts go on over every port opened.
+// Its frames are cut by capturecutter, which keeps the intact frames after a
+// frame cut short.
+
+#include "capturecutter.h"
+#include "common/result.h"
 
 #include "core/serialportex.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
+#include <QVector>
 
 namespace cli {
 
@@ -19,10 +26,12 @@ public:
     CapturePort(const QString &name, int baud, const QElapsedTimer &clock)
         : m_name(name), m_baud(baud), m_clock(clock)
     {
+        m_reader.cutter = capturecutter::cut;
     }
 
-    // Opens the port; false with the port's own reason, nothing left open.
-    bool open(QString *error);
+    // Opens the port; the reason it does not open (a busy port names its
+    // holder), nothing left open then.
+    Result<QString> open();
     // Whether a port is open (not lost, or back).
     bool isOpen() const { return m_reader.port != nullptr; }
 
@@ -36,6 +45,10 @@ public:
     // attempt is due. True when it is back, *at telling when.
     bool waitBack(int waitMs, qint64 *at);
     void close() { m_reader.ClosePort(); }
+    // The line has ended (the capture stops, the port has gone): the frames
+    // still waiting in the reader for the bytes behind them, cut as they
+    // stand (capturecutter::cutRest) and counted.
+    QVector<QByteArray> cutRest();
 
     SerialPortEx &reader() { return m_reader; }
     const ReaderCounts &counts() const { return m_reader.counts; }

@@ -25,7 +25,7 @@ constexpr size_t kMaxQueuedBytes = 16u << 20;
 
 } // namespace
 
-bool CaptureWriter::open(const QString &path, QString *error)
+Result<QString> CaptureWriter::open(const QString &path)
 {
     if (path == QLatin1String("-")) {
         m_fd = STDOUT_FILENO;
@@ -33,25 +33,25 @@ bool CaptureWriter::open(const QString &path, QString *error)
     } else {
         m_name = path;
         savefile::Target target;
-        if (const auto looked = savefile::examine(path, &target); !looked) {
-            *error = looked.reason();
-            return false;
-        }
-        if (!(target.kind == savefile::Target::Regular ? openOverEarlier(target, error) : openNew(target, error))) {
+        if (const auto looked = savefile::examine(path, &target); !looked)
+            return looked;
+        const Result<QString> opened =
+            target.kind == savefile::Target::Regular ? openOverEarlier(target) : openNew(target);
+        if (!opened) {
             if (target.fd >= 0)
                 ::close(target.fd);
-            return false;
+            return opened;
         }
     }
     struct stat st {};
     m_regular = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
     m_thread = std::thread([this] { run(); });
-    return true;
+    return Result<QString>::success();
 }
 
 // A new name, a device or a FIFO, or the user's own link to a missing file,
 // which makes the file where it points as a shell's ">" would.
-bool CaptureWriter::openNew(const savefile::Target &target, QString *error)
+Result<QString> CaptureWriter::openNew(const savefile::Target &target)
 {
     struct stat link {};
     const bool ownLink = ::lstat(target.path.constData(), &link) == 0 && S_ISLNK(link.st_mode);
@@ -60,17 +60,15 @@ bool CaptureWriter::openNew(const savefile::Target &target, QString *error)
     do
         m_fd = ::open(target.path.constData(), flags, 0666);
     while (m_fd < 0 && errno == EINTR);
-    if (m_fd < 0) {
-        *error = m_name + QStringLiteral(": ") + savefile::systemReason(errno);
-        return false;
-    }
-    return true;
+    if (m_fd < 0)
+        return Result<QString>::failure(m_name + QStringLiteral(": ") + savefile::systemReason(errno));
+    return Result<QString>::success();
 }
 
 // The earlier file moves aside under a second name, a hard link made only
 // where that name is free, and a new file private to the user until it has
 // the earlier file's mode and owner takes the name before the first frame.
-bool CaptureWriter::openOverEarlier(const savefile::Target &target, QString *error)
+Result<QString> CaptureWriter::openOverEarlier(const savefile::Target &target)
 {
     const QByteArray &file = target.path;
     for (int n = 1; n < 100 && m_backup.isEmpty(); ++n) {
@@ -84,12 +82,10 @@ bool CaptureWriter::openOverEarlier(const savefile::Target &target, QString *err
         // No hard links here (a FAT stick): written beside, renamed at the end.
         ::close(target.fd);
         m_save.reset(new savefile::SaveFile(m_name));
-        if (const auto opened = m_save->open(); !opened) {
-            *error = opened.reason();
-            return false;
-        }
+        if (const auto opened = m_save->open(); !opened)
+            return opened;
         m_fd = m_save->handle();
-        return true;
+        return Result<QString>::success();
     }
     QByteArray part;
     QString reason;
@@ -106,12 +102,11 @@ bool CaptureWriter::openOverEarlier(const savefile::Target &target, QString *err
     if (m_fd < 0) {
         ::unlink(m_backup.constData());
         m_backup.clear();
-        *error = m_name + QStringLiteral(": ") + reason;
-        return false;
+        return Result<QString>::failure(m_name + QStringLiteral(": ") + reason);
     }
     m_earlier = target;
     m_path = file;
-    return true;
+    return Result<QString>::success();
 }
 
 void CaptureWriter::push(QByteArray &bytes, qint64 lines)

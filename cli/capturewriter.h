@@ -33,8 +33,8 @@ class CaptureWriter
 public:
     ~CaptureWriter() { finish(); }
 
-    // A file name, or "-" for standard output; false with "NAME: reason".
-    bool open(const QString &path, QString *error);
+    // A file name, or "-" for standard output; the failure "NAME: reason".
+    Result<QString> open(const QString &path);
     // Takes bytes of whole lines; waits while too much is still queued.
     void push(QByteArray &bytes, qint64 lines);
     // Writes what is queued, syncs, closes and ends the thread; the size on
@@ -63,8 +63,8 @@ private:
     void run();
     bool writePiece(const Piece &p);
     void keepWholeLines(const char *data, qint64 done);
-    bool openNew(const savefile::Target &target, QString *error);
-    bool openOverEarlier(const savefile::Target &target, QString *error);
+    Result<QString> openNew(const savefile::Target &target);
+    Result<QString> openOverEarlier(const savefile::Target &target);
     void closeFile();
     void endOverEarlier(bool good);
 

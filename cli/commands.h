@@ -14,5 +14,6 @@ int report(const QStringList &args);
 int csv(const QStringList &args);
 int verify(const QStringList &args);
 int capture(const QStringList &args);
+int spectrum(const QStringList &args);
 
 } // namespace cli

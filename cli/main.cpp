@@ -26,6 +26,7 @@ const Subcommand kSubcommands[] = {
     {"stats", cli::stats, "noise, touch depth, SNR and margins per key; suggested touch differences"},
     {"verify", cli::verify, "PASS or FAIL: every known touch reported once and nothing else, with the margins"},
     {"report", cli::report, "a PNG (or PDF) of each key's channels, levels and reported touches"},
+    {"spectrum", cli::spectrum, "the noise spectrum of each key's quiet frames, as CSV or a PNG with its peaks"},
     {"csv", cli::csv, "a capture as CSV: frame, time and one column per channel"},
     {"capture", cli::capture, "read a serial port into a capture file, in constant memory"},
 };
@@ -78,7 +79,7 @@ int main(int argc, char *argv[])
 
     // Drawing the report needs a GUI application, but never a display.
     std::unique_ptr<QCoreApplication> app;
-    if (name == "report") {
+    if (name == "report" || name == "spectrum") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         qInstallMessageHandler(quietQtNotes);

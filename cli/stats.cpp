@@ -34,7 +34,10 @@ int stats(const QStringList &args)
         "margins so long there is no suggestion and the reason gives the drift and the minutes the best lasts.\n"
         "Per key the drift of the rest level over the quiet frames, in counts a minute (negative: towards the "
         "trigger), and the time until the quiet values reach the trigger level at that drift; noise is measured "
-        "around the drift.\n\n")
+        "around the drift.\n"
+        "Per key the noise spectrum of its * channels away from its own touches: the strongest peaks at least 5 times "
+        "above the noise floor around them, in hertz and counts, each with the mains harmonics (50 and 60 Hz up to "
+        "the 5th) that land on it at the capture's frame rate (the spectrum subcommand gives it whole).\n\n")
         + rangeOptionsNote() + QStringLiteral("\n\n")
         + tuneOptionsNote());
     addTuneOptions(&parser);

@@ -10,41 +10,46 @@
 #include <QElapsedTimer>
 #include <QIODevice>
 
+qint64 LoadListener::availableMemory() const
+{
+    return platform::availableMemoryBytes();
+}
+
 CaptureLoader::CaptureLoader(QObject *parent)
     : QObject(parent)
-    , availableMemory(&platform::availableMemoryBytes)
 {
 }
 
-QString CaptureLoader::problemText(const capturefile::CaptureScan &scan)
+std::optional<QString> CaptureLoader::problemText(const capturefile::CaptureScan &scan)
 {
     switch (scan.check()) {
     case capturefile::Check::Ok:
         break;
     case capturefile::Check::EmptyText:
     case capturefile::Check::EmptyFirstLine:
-        return QStringLiteral(" 格式不正确(0)");
+        return QCoreApplication::translate("CaptureLoader", " 格式不正确(0)");
     case capturefile::Check::FirstTokenNotAA:
-        return QStringLiteral(" 格式不正确(1)");
+        return QCoreApplication::translate("CaptureLoader", " 格式不正确(1)");
     case capturefile::Check::TooFewTokens:
-        return QStringLiteral(" 格式不正确(2)");
+        return QCoreApplication::translate("CaptureLoader", " 格式不正确(2)");
     case capturefile::Check::LineTooLong:
-        return QStringLiteral(" 格式不正确(3) 第%1行过长").arg(scan.longestLineIndex() + 1);
+        return QCoreApplication::translate("CaptureLoader", " 格式不正确(3) 第%1行过长").arg(scan.longestLineIndex() + 1);
     }
-    return QString();
+    return std::nullopt;
 }
 
-QString CaptureLoader::hintText(const capturefile::CaptureScan &scan, const QString &name)
+std::optional<QString> CaptureLoader::hintText(const capturefile::CaptureScan &scan, const QString &name)
 {
     if (scan.check() != capturefile::Check::LineTooLong || scan.bareLineFeeds() == 0)
-        return QString();
+        return std::nullopt;
     return QStringLiteral("%1: its lines end in LF only, the window reads lines ended by CR LF; convert it with "
                           "sed -i 's/$/\\r/' FILE, or read it as it is with palvitra-cli (palvitra-cli csv FILE)")
         .arg(name);
 }
 
-void CaptureLoader::load(QIODevice *file, const QString &name)
+void CaptureLoader::load(QIODevice *file, const QString &name, LoadListener *to)
 {
+    m_to = to;
     QElapsedTimer timer;
     timer.start();
     m_sinceEvents = &timer;
@@ -54,59 +59,57 @@ void CaptureLoader::load(QIODevice *file, const QString &name)
     capturefile::CaptureScan scanned;
     if (!scan(file, name, &scanned))
         return;
-    emit accepted();
+    m_to->accepted();
     const bool whole = appendLines(file, scanned);
     file->close();
     if (m_cancelRequested)
-        emit cancelled(m_linesDone);
+        m_to->cancelled(m_linesDone);
     if (whole || (m_cancelRequested && m_begun))
-        emit finished(m_linesDone, m_skippedLines);
+        m_to->finished(m_linesDone, m_skippedLines);
 }
 
 bool CaptureLoader::scan(QIODevice *file, const QString &name, capturefile::CaptureScan *scan)
 {
     // A capture too large for the window is refused before it is read.
-    const qint64 available = availableMemory ? availableMemory() : -1;
+    const qint64 available = m_to->availableMemory();
     const qint64 size = file->size();
     const qint64 start = file->pos();
     if (const auto r = loadbudget::fitsBeforeReading(name, size, file->peek(8192), available); !r) {
-        emit failed(r.reason());
+        m_to->failed(r.reason());
         return false;
     }
     const auto read = capturefile::scanCapture(file, scan, [&] {
-        emit reading(size > 0 ? int((file->pos() - start) * 1000 / size) : 0);
+        m_to->reading(size > 0 ? int((file->pos() - start) * 1000 / size) : 0);
         return letEventsThrough();
     });
     if (m_cancelRequested) {
-        emit cancelled(0);
+        m_to->cancelled(0);
         return false;
     }
     if (!read) {
-        emit failed(name + QStringLiteral(": ") + read.reason());
+        m_to->failed(name + QStringLiteral(": ") + read.reason());
         return false;
     }
     if (scan->isEmpty()) {
-        emit failed(name + QStringLiteral(" 是空文件"));
+        m_to->failed(name + QCoreApplication::translate("CaptureLoader", " 是空文件"));
         return false;
     }
-    emit lineCount(int(qMin<qint64>(scan->lineCount(), INT_MAX)));
+    m_to->lineCount(int(qMin<qint64>(scan->lineCount(), INT_MAX)));
     QCoreApplication::processEvents();
-    const QString problem = problemText(*scan);
-    if (!problem.isEmpty()) {
-        const QString word = hintText(*scan, name);
-        if (!word.isEmpty())
-            emit hint(word);
-        emit failed(name + problem);
+    if (const auto problem = problemText(*scan)) {
+        if (const auto word = hintText(*scan, name))
+            m_to->hint(*word);
+        m_to->failed(name + *problem);
         return false;
     }
     const auto r = loadbudget::fits(name, size, scan->lineCount(), scan->textSize(),
                                     (scan->firstLineTokenCount() - 4) / 2, available);
     if (!r) {
-        emit failed(r.reason());
+        m_to->failed(r.reason());
         return false;
     }
     if (!file->seek(start)) {
-        emit failed(name + QStringLiteral(": ") + file->errorString());
+        m_to->failed(name + QStringLiteral(": ") + file->errorString());
         return false;
     }
     return true;
@@ -124,7 +127,7 @@ bool CaptureLoader::appendLines(QIODevice *file, const capturefile::CaptureScan 
             return false;
     }
     if (!pieces.status()) {
-        emit failed(pieces.status().reason());
+        m_to->failed(pieces.status().reason());
         return false;
     }
     return true;
@@ -145,14 +148,13 @@ bool CaptureLoader::appendPiece(const QString &piece, bool last, const capturefi
         }
         const QByteArray frame = reader.lineBytes();
         if (!m_begun) {
-            const QString problem = beginFrames(frame, scan, &m_firstChannel);
-            if (!problem.isEmpty()) {
-                emit failed(problem);
+            if (const auto begun = m_to->beginFrames(frame, scan, &m_firstChannel); !begun) {
+                m_to->failed(begun.reason());
                 return false;
             }
             m_begun = true;
         }
-        appendFrame(frame, reader.line(), m_firstChannel);
+        m_to->appendFrame(frame, reader.line(), m_firstChannel);
         step(lineIndex);
         if (m_cancelRequested)
             return false;
@@ -172,7 +174,7 @@ bool CaptureLoader::letEventsThrough()
 void CaptureLoader::step(int lineIndex)
 {
     if (lineIndex % kProgressLines == 0) {
-        emit progress(lineIndex);
+        m_to->progress(lineIndex);
         QCoreApplication::processEvents();
         m_sinceEvents->restart();
     } else if ((lineIndex & 0xFF) == 0) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controlwidths.h"
+#include "display/retexts.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -90,7 +91,7 @@ void fitPortBox(QComboBox *ports)
     // Chinese and English in one line, as every control's, with the port;
     // then where a port comes from.
     const auto tip = [ports](const QString &name) {
-        ports->setToolTip(QStringLiteral("串口 Port: ") + name + QStringLiteral(" — ")
+        ports->setToolTip(QCoreApplication::translate("controlwidths", "串口 Port: ") + name + QStringLiteral(" — ")
                           + QCoreApplication::translate(
                               "controlwidths", "a board shows here as /dev/ttyUSB0 or /dev/ttyACM0 once its USB "
                                                "serial adapter is plugged in. No board at hand? Start \"Palvitra "
@@ -98,6 +99,7 @@ void fitPortBox(QComboBox *ports)
     };
     tip(ports->currentText());
     QObject::connect(ports, &QComboBox::currentTextChanged, ports, tip);
+    retexts::onChange(ports, [ports, tip] { tip(ports->currentText()); });
 }
 
 void fitBaudBox(QComboBox *rates)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "loadbudget.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 namespace loadbudget {
@@ -36,12 +37,12 @@ Result<QString> fits(const QString &name, qint64 fileBytes, qint64 lines, qint64
     const qint64 need = keptBytes(lines, textUnits, qMax(0, channels));
     // The log numbers every line ("12345: ") and ends it with a line feed.
     const qint64 logChars = textUnits + 10 * lines;
-    const QString head = name + QStringLiteral(" 有 %1，载入窗口约需 %2 内存").arg(sizeText(fileBytes), sizeText(need));
-    const QString cli = QStringLiteral("。请用 palvitra-cli 分析它（如 palvitra-cli stats %1）").arg(name);
+    const QString head = name + QCoreApplication::translate("loadbudget", " 有 %1，载入窗口约需 %2 内存").arg(sizeText(fileBytes), sizeText(need));
+    const QString cli = QCoreApplication::translate("loadbudget", "。请用 palvitra-cli 分析它（如 palvitra-cli stats %1）").arg(name);
     if (availableBytes >= 0 && need > availableBytes)
-        return Result<QString>::failure(head + QStringLiteral("，可用内存只有 %1").arg(sizeText(availableBytes)) + cli);
+        return Result<QString>::failure(head + QCoreApplication::translate("loadbudget", "，可用内存只有 %1").arg(sizeText(availableBytes)) + cli);
     if (logChars > kMaxLogChars)
-        return Result<QString>::failure(head + QStringLiteral("，超过窗口一次能显示的记录（约 %1 个字符）").arg(kMaxLogChars) + cli);
+        return Result<QString>::failure(head + QCoreApplication::translate("loadbudget", "，超过窗口一次能显示的记录（约 %1 个字符）").arg(kMaxLogChars) + cli);
     return Result<QString>::success();
 }
 

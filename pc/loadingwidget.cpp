@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "loadingwidget.h"
+#include "display/retexts.h"
 #include "ui_loadingwidget.h"
 
 #include <QApplication>
@@ -13,9 +14,12 @@ LoadingWidget::LoadingWidget(QWidget *parent)
 {
     ui->setupUi(this);
     // Below the bar, on the right, within the window's fixed size.
-    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton = new QPushButton(this);
     cancelButton->setObjectName(QStringLiteral("pushButtonCancel"));
-    cancelButton->setToolTip(QStringLiteral("取消 Cancel (Esc): stop the load; the lines read so far stay"));
+    retexts::follow(cancelButton, [b = cancelButton] {
+        b->setText(tr("取消"));
+        b->setToolTip(tr("取消 Cancel (Esc): stop the load; the lines read so far stay"));
+    });
     cancelButton->setGeometry(351, 70, 80, 26);
     cancelButton->hide();
     connect(cancelButton, &QPushButton::clicked, this, [this] {

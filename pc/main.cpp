@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "appstart.h"
+#include "language.h"
 #include "mainwindow.h"
 
 #include "core/filenames.h"
@@ -30,6 +31,10 @@ const char *const kHelp =
     "                  for example /dev/pts/5)\n"
     "  PALVITRA_PORT   a port shown chosen in the port box at start (offered too),\n"
     "                  as palvitra-demo does with its simulated board's\n"
+    "  PALVITRA_LANGUAGE  en: the window in English; unset or anything else:\n"
+    "                     in Chinese, whatever the locale (the window's\n"
+    "                     language button switches it while it runs; neither\n"
+    "                     is stored)\n"
     "\n"
     "No board at hand? palvitra-demo starts a simulated one and this window on it.\n";
 
@@ -71,6 +76,8 @@ int main(int argc, char *argv[])
     // a signal leaves no part file.
     filenames::keepEveryByte();
     savefile::removePartsOnSignals();
+    if (const auto r = language::use(language::fromEnvironment()); !r)
+        std::fprintf(stderr, "palvitra: %s; the window stays in Chinese\n", qPrintable(r.reason()));
     MainWindow w;
     w.show();
     return a.exec();

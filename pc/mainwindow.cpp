@@ -6,11 +6,13 @@
 #include "core/capturefile.h"
 #include "capturedialogs.h"
 #include "captureloader.h"
+#include "windowload.h"
 #include "display/channelcolumn.h"
 #include "controlwidths.h"
 #include "core/cserialportthread.h"
 #include "core/hextext.h"
 #include "core/inputfile.h"
+#include "languageswitch.h"
 #include "layerwidget.h"
 #include "display/liveplot.h"
 #include "loadprogress.h"
@@ -78,6 +80,7 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowTitle(QStringLiteral("Palvitra1.3"));
 
     setupMeasureOverlay();
+    setupLanguageSwitch();
     // A small screen: the window within its available area, the bottom row
     // in two rows when one is too wide (the second from 适应窗口 on), the
     // text log narrower to leave the plots their room.
@@ -109,20 +112,8 @@ void MainWindow::setupAxesAndSignals()
 void MainWindow::setupLoader()
 {
     loader = new CaptureLoader(this);
-    loadProgress = new LoadProgress(loader, progress, ui->labelStatus, this);
-    loader->beginFrames = [this](const QByteArray &frame, const capturefile::CaptureScan &scan, int *first) {
-        return beginLoadFrames(frame, scan, first);
-    };
-    loader->appendFrame = [this](const QByteArray &frame, const QString &text, int firstChannel) {
-        appendFrame(frame, text, firstChannel);
-    };
-    connect(loader, &CaptureLoader::accepted, this, [this] {
-        if (!loadOverlay)
-            on_pushButtonReset_clicked();
-        loadCount += 1;
-    });
-    connect(loader, &CaptureLoader::failed, this, &MainWindow::showWarning);
-    connect(loader, &CaptureLoader::finished, this, &MainWindow::finishLoad);
+    loadProgress = std::make_unique<LoadProgress>(progress, ui->labelStatus);
+    load = std::make_unique<Load>(*this, *loadProgress);
 }
 
 void MainWindow::setupMeasureOverlay()
@@ -137,6 +128,53 @@ void MainWindow::setupMeasureOverlay()
     // or a relayout moves or resizes one of them without a window event.
     for (QWidget *w = ui->widgetPlot; w && w != this; w = w->parentWidget())
         w->installEventFilter(this);
+}
+
+void MainWindow::setupLanguageSwitch()
+{
+    // 语言 at the right end of the row above the plot, beside 按键视图, so
+    // the bottom row and the window's size stay as they are.
+    auto *languages = new LanguageSwitch;
+    languages->setFlat(true);
+    connect(languages, &LanguageSwitch::failed, this, &MainWindow::showWarning);
+    QBoxLayout *bar = nullptr;
+    if (auto *keyView = findChild<QWidget *>(QStringLiteral("checkBoxKeyView")))
+        bar = qobject_cast<QBoxLayout *>(keyView->parentWidget()->layout());
+    if (!bar) {
+        auto *row = new QWidget;
+        row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        bar = new QHBoxLayout(row);
+        bar->setContentsMargins(4, 2, 4, 0);
+        bar->addStretch();
+        ui->verticalLayout->insertWidget(0, row);
+    }
+    bar->addWidget(languages);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && ui) {
+        const QString title = windowTitle();
+        const QString clock = ui->labelTime->text();
+        const QString status = ui->labelStatus->text();
+        ui->retranslateUi(this);
+        setWindowTitle(title);
+        ui->labelTime->setText(clock);
+        ui->labelStatus->setText(status);
+        // Once every unit has its new texts: longer ones put the bottom
+        // row in two rows where one no longer fits the screen, and the
+        // window keeps its size.
+        const QSize size = this->size();
+        QTimer::singleShot(0, this, [this, size] {
+            const int available = screen()->availableGeometry().width();
+            if (minimumSizeHint().width() > available && !findChild<QHBoxLayout *>(QStringLiteral("horizontalLayoutBottom2")))
+                screenfit::wrapRow(ui->verticalLayout_3, ui->horizontalLayoutBottom, ui->pushButtonFull);
+            ui->verticalLayout_3->activate();
+            layout()->activate();
+            resize(size.expandedTo(minimumSizeHint()));
+        });
+    }
+    QMainWindow::changeEvent(event);
 }
 
 MainWindow::~MainWindow()
@@ -246,26 +284,26 @@ void MainWindow::loadCaptureFile(bool overlay)
         return;
     }
 
-    loadProgress->begin(name);
+    loadProgress->begin(name, [this] { loader->cancel(); });
     loadOverlay = overlay;
     if (!overlay)
         tuning->loadBegins(name);
-    loader->load(&file, name);
+    loader->load(&file, name, load.get());
     // Whatever way the load ended (a cancel before the first frame too).
     closeLoadingWidget();
 }
 
-QString MainWindow::beginLoadFrames(const QByteArray &frame, const capturefile::CaptureScan &scan,
-                                    int *firstChannel)
+Result<QString> MainWindow::beginLoadFrames(const QByteArray &frame, const capturefile::CaptureScan &scan,
+                                            int *firstChannel)
 {
     *firstChannel = loadOverlay ? channelCount : 0;
     const int count = frame::channelCount(frame);
     if (capturefile::exceedsChannelLimit(count, channelCount))
-        return QStringLiteral("最多只能显示%1个通道").arg(capturefile::kMaxChannels);
+        return Result<QString>::failure(tr("最多只能显示%1个通道").arg(capturefile::kMaxChannels));
     setupChannels(count, loadOverlay);
     // The store grows by about the whole file: room made once.
     store.reserve(int(scan.lineCount()), scan.textSize(), *firstChannel, count);
-    return QString();
+    return Result<QString>::success();
 }
 
 void MainWindow::finishLoad()

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVector>
 
+#include "common/result.h"
 #include "display/framestore.h"
 #include "progresswindow.h"
 
@@ -86,6 +87,9 @@ protected:
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // The language switched: the .ui's texts again, keeping what the
+    // window shows now (the clock, the status line, its title).
+    void changeEvent(QEvent *event) override;
     // Measure mode: the overlay follows the plot when the splitter or the
     // layout moves or resizes it without the window itself changing.
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -124,7 +128,10 @@ private:
     LivePlot *livePlot = nullptr;
     ChannelColumn *channelColumn = nullptr;
     CaptureLoader *loader = nullptr;
-    LoadProgress *loadProgress = nullptr;
+    std::unique_ptr<LoadProgress> loadProgress;
+    // What the loader tells the window, step by step (windowload.h).
+    class Load;
+    std::unique_ptr<Load> load;
     std::unique_ptr<Acquisition> acquisition;
     // The module's decision, the key view and the tuning panel.
     TuningWiring *tuning = nullptr;
@@ -136,6 +143,7 @@ private:
     void setupAxesAndSignals();
     void setupLoader();
     void setupMeasureOverlay();
+    void setupLanguageSwitch();
 
     // Acquisition: creates, wires and starts the worker for the chosen port.
     void startSerialThread(int baudRate);
@@ -151,7 +159,8 @@ private:
     // channels and room in the store; the whole capture onto the screen),
     // and the progress window closed.
     void loadCaptureFile(bool overlay);
-    QString beginLoadFrames(const QByteArray &frame, const capturefile::CaptureScan &scan, int *firstChannel);
+    Result<QString> beginLoadFrames(const QByteArray &frame, const capturefile::CaptureScan &scan,
+                                    int *firstChannel);
     void finishLoad();
     void closeLoadingWidget();
     // Whether the load under way is an overlay.

@@ -6,6 +6,7 @@
 #include "core/serialportex.h"
 #include "core/statusfigures.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QHelpEvent>
@@ -133,7 +134,7 @@ QString readerEndText(const QString &port, const ReaderCounts &counts, bool gave
     return QStringLiteral("Reading stopped: no valid frame came in ")
            + QString::number(CSerialPortThread::kNoFrameLimit) + QStringLiteral(" reads from ") + port
            + QStringLiteral(" (") + countsText(counts)
-           + QStringLiteral("). Check the baud rate, the checksum option (校验数据) and the wiring.");
+           + QCoreApplication::translate("statusline", "). Check the baud rate, the checksum option (校验数据) and the wiring.");
 }
 
 QString countsText(const ReaderCounts &counts, const QString &rate)

@@ -6,6 +6,7 @@
 #include "report/reportpage.h"
 #include "core/savefile.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -69,13 +70,13 @@ QString SaveOutcome::note() const
 {
     if (file.isEmpty())
         return QString();
-    return result ? QStringLiteral("已保存 ") + file : result.reason();
+    return result ? QCoreApplication::translate("tuningexport", "已保存 ") + file : result.reason();
 }
 
 SaveOutcome saveConfig(QWidget *parent, const tuning::TuneConfig &config, const QString &proposed)
 {
     SaveOutcome out;
-    out.file = chooseName(parent, QStringLiteral("保存配置"), QStringLiteral("C header (*.h)"), QStringLiteral("h"),
+    out.file = chooseName(parent, QCoreApplication::translate("tuningexport", "保存配置"), QStringLiteral("C header (*.h)"), QStringLiteral("h"),
                           proposed);
     if (!out.file.isEmpty())
         out.result = writeConfig(out.file, config);
@@ -85,7 +86,7 @@ SaveOutcome saveConfig(QWidget *parent, const tuning::TuneConfig &config, const 
 SaveOutcome saveEvents(QWidget *parent, const tuneview::EventList &events)
 {
     SaveOutcome out;
-    out.file = chooseName(parent, QStringLiteral("保存事件"), QStringLiteral("CSV (*.csv)"), QStringLiteral("csv"));
+    out.file = chooseName(parent, QCoreApplication::translate("tuningexport", "保存事件"), QStringLiteral("CSV (*.csv)"), QStringLiteral("csv"));
     if (!out.file.isEmpty())
         out.result = events.saveCsv(out.file);
     return out;
@@ -94,7 +95,7 @@ SaveOutcome saveEvents(QWidget *parent, const tuneview::EventList &events)
 SaveOutcome saveReport(QWidget *parent, const QString &name, const tuning::Analysis &analysis)
 {
     SaveOutcome out;
-    out.file = chooseName(parent, QStringLiteral("保存报告图"), QStringLiteral("PNG (*.png);;PDF (*.pdf)"),
+    out.file = chooseName(parent, QCoreApplication::translate("tuningexport", "保存报告图"), QStringLiteral("PNG (*.png);;PDF (*.pdf)"),
                           QStringLiteral("png"));
     if (!out.file.isEmpty())
         out.result = writeReport(out.file, name, analysis);

@@ -12,7 +12,9 @@
 #include "tuneview/keyview.h"
 #include "tuneview/livedecision.h"
 #include "tuneview/livefigures.h"
+#include "tuneview/spectrumview.h"
 #include "display/logpane.h"
+#include "display/retexts.h"
 #include "core/platform.h"
 #include "core/stamp.h"
 #include "tuningexport.h"
@@ -20,6 +22,7 @@
 
 #include <qcustomplot.h>
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -42,39 +45,50 @@ namespace {
 
 // The dock's texts, in one place: each tooltip names its control in Chinese
 // and English on one line, then says what it does.
-namespace Text {
-const QString KeyView = QStringLiteral("按键视图");
-const QString KeyViewTip = QStringLiteral("按键视图 Key view: each key's values minus their reference on one axis, with "
-                                          "the reference and trigger levels and the frames the module reports; opens "
-                                          "the tuning panel");
-const QString Parameters = QStringLiteral("参数");
-const QString ParametersTip = QStringLiteral("参数 Parameters: the module's; a change replays the whole capture with them");
-const QString Figures = QStringLiteral("数据");
-const QString FiguresTip = QStringLiteral("数据 Figures: baseline, noise, signal, SNR and margins per key, of the last "
-                                          "10 s while capturing, of the whole capture after Stop or a load");
-const QString Events = QStringLiteral("事件");
-const QString EventsTip = QStringLiteral("事件 Events: a row per change of TouchResult; click one to go to its frame");
-const QString Copy = QStringLiteral("复制配置");
-const QString CopyTip = QStringLiteral("复制配置 Copy configuration: the module's #define lines for these parameters to "
-                                       "the clipboard");
-const QString Save = QStringLiteral("保存配置");
-const QString SaveTip = QStringLiteral("保存配置 Save configuration: the module's #define lines for these parameters as "
-                                       "a header file");
-const QString SaveEvents = QStringLiteral("保存事件");
-const QString SaveEventsTip = QStringLiteral("保存事件 Save events: the event list as CSV (frame,time,touch_result)");
-const QString Report = QStringLiteral("保存报告图");
-const QString ReportTip = QStringLiteral("保存报告图 Save report: the whole capture's tuning report as PNG or PDF, as "
-                                         "palvitra-cli report draws it (after Stop or a load)");
-const QString ReportWaits = QStringLiteral("报告图需要整段数据的结果：请先停止采集，等回放和统计完成");
-const QString MixedCounts = QStringLiteral("帧的数值个数不一致 (%1, 之前为 %2)：不做判定");
-const QString LiveCapture = QStringLiteral("live capture ");
-} // namespace Text
-
-QPushButton *button(const QString &name, const QString &text, const QString &tip)
+struct Text
 {
-    auto *b = new QPushButton(text);
+    Q_DECLARE_TR_FUNCTIONS(TuningWiring)
+public:
+    static QString KeyView() { return tr("按键视图"); }
+    static QString KeyViewTip() { return tr("按键视图 Key view: each key's values minus their reference on one axis, with "
+            "the reference and trigger levels and the frames the module reports; opens "
+            "the tuning panel"); }
+    static QString Parameters() { return tr("参数"); }
+    static QString ParametersTip() { return tr("参数 Parameters: the module's; a change replays the whole capture with them"); }
+    static QString Figures() { return tr("数据"); }
+    static QString FiguresTip() { return tr("数据 Figures: baseline, noise, signal, SNR and margins per key, of the last "
+            "10 s while capturing, of the whole capture after Stop or a load"); }
+    static QString Spectrum() { return tr("频谱"); }
+    static QString SpectrumTip() { return tr("频谱 Spectrum: each key's noise spectrum with its peaks and the mains hum "
+            "they are, of the last 10 s while capturing, of the whole capture after "
+            "Stop or a load"); }
+    static QString Events() { return tr("事件"); }
+    static QString EventsTip() { return tr("事件 Events: a row per change of TouchResult; click one to go to its frame"); }
+    static QString Copy() { return tr("复制配置"); }
+    static QString CopyTip() { return tr("复制配置 Copy configuration: the module's #define lines for these parameters to "
+            "the clipboard"); }
+    static QString Save() { return tr("保存配置"); }
+    static QString SaveTip() { return tr("保存配置 Save configuration: the module's #define lines for these parameters as "
+            "a header file"); }
+    static QString SaveEvents() { return tr("保存事件"); }
+    static QString SaveEventsTip() { return tr("保存事件 Save events: the event list as CSV (frame,time,touch_result)"); }
+    static QString Report() { return tr("保存报告图"); }
+    static QString ReportTip() { return tr("保存报告图 Save report: the whole capture's tuning report as PNG or PDF, as "
+            "palvitra-cli report draws it (after Stop or a load)"); }
+    static QString ReportWaits() { return tr("报告图需要整段数据的结果：请先停止采集，等回放和统计完成"); }
+    static QString MixedCounts() { return tr("帧的数值个数不一致 (%1, 之前为 %2)：不做判定"); }
+    static inline const QString LiveCapture = QStringLiteral("live capture ");
+};
+
+// Its texts follow the window's language.
+QPushButton *button(const QString &name, QString (*text)(), QString (*tip)())
+{
+    auto *b = new QPushButton;
     b->setObjectName(name);
-    b->setToolTip(tip);
+    retexts::follow(b, [b, text, tip] {
+        b->setText(text());
+        b->setToolTip(tip());
+    });
     return b;
 }
 
@@ -147,9 +161,12 @@ QWidget *TuningWiring::buildBar()
     bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(4, 2, 4, 0);
-    m_switch = new QCheckBox(Text::KeyView);
+    m_switch = new QCheckBox;
     m_switch->setObjectName(QStringLiteral("checkBoxKeyView"));
-    m_switch->setToolTip(Text::KeyViewTip);
+    retexts::follow(m_switch, [box = m_switch] {
+        box->setText(Text::KeyView());
+        box->setToolTip(Text::KeyViewTip());
+    });
     connect(m_switch, &QCheckBox::toggled, this, &TuningWiring::showKeyView);
     row->addWidget(m_switch);
     m_lamps = new KeyLamps;
@@ -180,13 +197,22 @@ QWidget *TuningWiring::buildSide()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(m_panel);
-    tabs->addTab(scroll, Text::Parameters);
-    tabs->setTabToolTip(0, Text::ParametersTip);
-    tabs->addTab(buildFigures(), Text::Figures);
-    tabs->setTabToolTip(1, Text::FiguresTip);
+    tabs->addTab(scroll, QString());
+    tabs->addTab(buildFigures(), QString());
+    m_spectrum = new SpectrumView;
+    tabs->addTab(m_spectrum, QString());
     m_events = new EventList;
-    tabs->addTab(m_events, Text::Events);
-    tabs->setTabToolTip(2, Text::EventsTip);
+    tabs->addTab(m_events, QString());
+    retexts::follow(tabs, [tabs] {
+        tabs->setTabText(0, Text::Parameters());
+        tabs->setTabToolTip(0, Text::ParametersTip());
+        tabs->setTabText(1, Text::Figures());
+        tabs->setTabToolTip(1, Text::FiguresTip());
+        tabs->setTabText(2, Text::Spectrum());
+        tabs->setTabToolTip(2, Text::SpectrumTip());
+        tabs->setTabText(3, Text::Events());
+        tabs->setTabToolTip(3, Text::EventsTip());
+    });
     column->addWidget(tabs, 1);
     column->addWidget(buildButtons());
     // Room for the figures' nine columns without a scroll bar.
@@ -237,7 +263,7 @@ QWidget *TuningWiring::buildButtons()
 void TuningWiring::saveReport()
 {
     if (!m_whole || m_capturing || m_decision->waiting() || m_decision->figuresRunning())
-        note(Text::ReportWaits);
+        note(Text::ReportWaits());
     else
         note(tuningexport::saveReport(m_window, m_figures->analysis().name, m_figures->analysis()).note());
 }
@@ -291,6 +317,7 @@ void TuningWiring::reset()
     m_fits = true;
     m_whole = false;
     m_panel->clearSuggestions();
+    m_spectrum->clear();
     m_lamps->setResult(0);
     m_keysDirty = true;
     if (keyViewShown())
@@ -314,7 +341,7 @@ void TuningWiring::addFrame(const QByteArray &frame, const QString &text, int fi
     if (!m_decision->addFrameOfCount(m_values.data(), count, ms)) {
         // Frames of different counts in one capture: no decision for it.
         m_fits = false;
-        note(Text::MixedCounts.arg(qMax(0, count)).arg(m_decision->values().channels()));
+        note(Text::MixedCounts().arg(qMax(0, count)).arg(m_decision->values().channels()));
         return;
     }
     // Kept even when they do not fit the panel: new parameters that fit them
@@ -529,6 +556,7 @@ void TuningWiring::showFigures(bool whole)
     m_whole = whole;
     m_table->setFigures(m_figures->analysis(), whole);
     m_verdict->setFigures(m_figures->analysis(), whole);
+    m_spectrum->setSpectra(m_figures->analysis().spectra, whole);
     if (whole) {
         m_panel->setSuggestions(m_figures->analysis());
         m_events->events()->setFailures(m_figures->analysis());

@@ -37,6 +37,7 @@ class KeyLamps;
 class KeyView;
 class LiveDecision;
 class LiveFigures;
+class SpectrumView;
 class TuningPanel;
 } // namespace tuneview
 
@@ -132,6 +133,7 @@ private:
     qint64 m_captureStartFrame = 0;
     double m_measuredRate = 0;    // frames a second counted while capturing, 0 when not
     tuneview::EventList *m_events = nullptr;
+    tuneview::SpectrumView *m_spectrum = nullptr;
     QLabel *m_note = nullptr;
     QWidget *m_side = nullptr;
     QCheckBox *m_switch = nullptr;

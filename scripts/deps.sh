@@ -7,10 +7,15 @@ pkgs=(
   qtbase5-dev libqt5serialport5-dev libqcustomplot-dev
   fonts-wqy-microhei
   googletest libgtest-dev
+  # The noise spectrum's transforms.
+  libfftw3-dev
   clang libclang-rt-14-dev
   gcc-arm-none-eabi libnewlib-arm-none-eabi
   qemu-system-arm
   libqt5x11extras5-dev
+  # lrelease compiles the window's English (translations/) into the program;
+  # lupdate keeps the .ts up to date with the sources.
+  qttools5-dev-tools
   # A virtual X display and a compositing manager: the measure-mode test
   # runs the window there without and with one, and ./run without a screen
   # shows the demo there.

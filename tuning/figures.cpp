@@ -473,6 +473,7 @@ bool Analyser::finish(QString *error)
     if (!m_stamped)
         a->times.clear();
     a->truth = findTruth(a->config, a->values, a->times, m_options.truth);
+    a->spectra = noiseSpectra(a->config, a->values, a->truth, a->times);
     a->check = checkReplay(a->config, a->values, a->results, a->truth);
     keyFigures(m_presses, m_options.holdMinutes, a);
     a->debounce = DebounceWhatIf();

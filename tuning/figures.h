@@ -8,6 +8,7 @@
 // decision can be replayed again with other differences.
 
 #include "replaycheck.h"
+#include "spectrum.h"
 #include "truth.h"
 #include "tuneconfig.h"
 #include "valuestore.h"
@@ -119,6 +120,8 @@ struct Analysis {
     // The given configuration at every debounce, worked out when a key has
     // presses outside its touches or touches reported more than once.
     DebounceWhatIf debounce;
+    // Per key the noise spectrum of its decision channels over the quiet frames.
+    std::vector<KeySpectrum> spectra;
 };
 
 // Works out an Analysis from frames fed one at a time. The module replays

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "figurestext.h"
+#include "spectrumtext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -319,6 +320,7 @@ QString analysisTable(const Analysis &a)
     for (const KeyStats &ks : a.keys)
         out += QStringLiteral("  key %1: %2\n").arg(ks.key).arg(driftText(ks));
     out += QLatin1Char('\n');
+    out += spectrumSection(a) + QLatin1Char('\n');
     out += QStringLiteral("The replay against the touches (presses outside them, touches reported more than once or "
                           "not at all, short presses, frames with two keys triggered and none reported)\n");
     out += checkTable(a.keys, false) + QLatin1Char('\n');
@@ -469,6 +471,8 @@ QJsonObject keyJson(const Analysis &a, const KeyStats &ks)
     o[QStringLiteral("channels")] = chs;
     o[QStringLiteral("touches")] = truthJson(a, ks.key);
     o[QStringLiteral("suggested")] = suggestionJson(ks);
+    if (size_t(ks.key) < a.spectra.size())
+        o[QStringLiteral("spectrum")] = spectrumJson(a.spectra[size_t(ks.key)]);
     o[QStringLiteral("safe_dif")] = ks.safe.found() ? QJsonValue(QJsonArray{ks.safe.lo, ks.safe.hi}) : QJsonValue();
     return o;
 }

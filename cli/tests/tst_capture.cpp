@@ -172,6 +172,16 @@ void TestCapture::usage_data()
                                                "'--seconds'";
     QTest::newRow("frames, then an option") << QStringList{"--port", "p", "-o", "x", "--frames", "--reconnect"}
                                             << 2 << "" << "not the option '--reconnect'";
+    QTest::newRow("around what") << QStringList{"--port", "p", "-o", "x", "--around", "touches"} << 2 << ""
+                                 << "--around needs presses or dip:N";
+    QTest::newRow("around a dip of nothing") << QStringList{"--port", "p", "-o", "x", "--around", "dip:0"} << 2 << ""
+                                             << "--around needs presses or dip:N";
+    QTest::newRow("pre without around") << QStringList{"--port", "p", "-o", "x", "--pre", "2"} << 2 << ""
+                                        << "--pre and --post are for --around";
+    QTest::newRow("keys without around") << QStringList{"--port", "p", "-o", "x", "--keys", "2"} << 2 << ""
+                                         << "--keys is for --around";
+    QTest::newRow("around, a module refused") << QStringList{"--port", "p", "-o", "x", "--around", "presses", "--keys", "9"}
+                                              << 2 << "" << "capture: --around: --keys: expected 1 to 8";
     QTest::newRow("negative number is a value") << QStringList{"--port", "p", "-o", "x", "--seconds", "-5"} << 2
                                                 << "" << "--seconds needs a positive number (see";
 }

@@ -35,6 +35,8 @@ expect() {
 }
 
 expect 'st' stats
+expect 'sp' spectrum
+expect 'spectrum --key ' ''
 expect 'c' csv capture
 expect 're' replay report
 expect 'stats --mode ' reliability sensitivity
@@ -47,7 +49,7 @@ expect 'capture ' ''
 
 # Every option a subcommand's --help names, and nothing it does not (but the
 # help itself, which capture's text leaves out).
-for sub in replay stats verify report csv capture; do
+for sub in replay stats verify report spectrum csv capture; do
   want=$( ("$cli" "$sub" --help | grep -o -- '\(^\|[ ,]\)-\(-[a-z][a-z-]*\|[a-z]\)\b' | tr -d ' ,'; echo -h; echo --help) | sort -u)
   got=$(complete_words "$sub" - | sort -u)
   [ "$got" = "$want" ] || fail "'palvitra-cli $sub -<Tab>': $(diff <(echo "$want") <(echo "$got") | grep '^[<>]' | tr '\n' ' ')(< in --help only, > offered only)"

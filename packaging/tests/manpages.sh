@@ -39,13 +39,13 @@ check() {
 check palvitra "$window"
 check touchboard-sim "$sim"
 subhelp=()
-for sub in replay stats verify report csv capture; do
+for sub in replay stats verify report spectrum csv capture; do
   subhelp+=("$("$cli" "$sub" --help)")
 done
 check palvitra-cli "$cli" "${subhelp[@]}"
 if [ -f "$mandir/palvitra-cli.1.gz" ]; then
   text=$(MANWIDTH=1000 man -E UTF-8 -l "$mandir/palvitra-cli.1.gz" 2>/dev/null)
-  for sub in replay stats verify report csv capture; do
+  for sub in replay stats verify report spectrum csv capture; do
     grep -q "^   $sub\$" <<<"$text" || fail "palvitra-cli(1) has no subsection for $sub"
   done
 fi

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The only place where the program touches the operating system directly:
-// the millisecond tick, a millisecond sleep, the per-user settings store and
-// who may open a serial device.
+// the millisecond tick, a millisecond sleep, the per-user settings store, who
+// may open a serial device and who holds one.
 
 #include <QString>
 #include <QtGlobal>
@@ -80,5 +80,41 @@ std::optional<QString> permissionReason(int openErrno, const std::optional<Devic
 
 // The same for the port as the system has it now.
 std::optional<QString> permissionReason(const QString &portName);
+
+// The device a serial port name reaches, by the name the system gives the
+// device itself: links followed (/dev/serial/by-id/usb-... is /dev/ttyUSB0),
+// and a device node reached by its number under its kernel name, so every
+// name of one device gives the same path. A name that reaches nothing is
+// returned as given, for the port to report it missing in its own words. The
+// name as given on Windows.
+QString devicePath(const QString &portName);
+
+// A program holding a serial device.
+struct PortHolder
+{
+    qint64 pid = 0;
+    QString program; // empty when the system does not say
+};
+
+// Who has claimed the device at path the way programs that read serial
+// ports do: a lock file LCK..NAME (NAME the path after /dev/, slashes as
+// underscores) in one of the lock directories, or an advisory lock on the
+// device itself. A lock file left by a program that has ended never counts: a
+// file of the form Qt's serial port writes counts only while its lock is held
+// (the system drops that lock with its process), any other only while its
+// process lives. Nothing when the device is free (always on Windows).
+std::optional<PortHolder> portClaim(const QString &path);
+
+// Another process that has the device at path open, found through /proc, for
+// a device refused as busy that nobody has claimed. Nothing when there is
+// none (always on Windows).
+std::optional<PortHolder> deviceUser(const QString &path);
+
+// Takes the open device behind handle for this reader alone: exclusive mode
+// (TIOCEXCL: every further open fails, but for the superuser) and an advisory
+// lock that the system drops with the handle, so a killed reader never
+// leaves it behind. 0, or the error number of the lock: EWOULDBLOCK when
+// another reader holds it.
+int claimDevice(qintptr handle);
 
 } // namespace platform

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serialportex.h"
 
-#include "framecutter.h"
 #include "platform.h"
+#include "portclaim.h"
 
 #include <QSerialPort>
 
@@ -13,6 +13,22 @@ namespace {
 const char kSyncPair[] = {char(framecutter::kSync1), char(framecutter::kSync2)};
 
 } // namespace
+
+QString SerialPortEx::openFailure(const QString &device) const
+{
+    // A port that is not the user's says whose it is and what to do.
+    if (const auto denied = platform::permissionReason(device))
+        return *denied;
+    // The port's lock and a device in exclusive use both come back as a
+    // permission error; with permission to open it, the device is busy.
+    if (port->error() == QSerialPort::PermissionError) {
+        if (const auto busy = portclaim::refusedBy(device))
+            return *busy;
+        if (const auto left = portclaim::leftExclusive(device, port->errorString()))
+            return *left;
+    }
+    return port->errorString();
+}
 
 SerialPortEx::SerialPortEx()
     : QObject(nullptr),
@@ -53,11 +69,25 @@ bool SerialPortEx::open(const QString &portName, int baudRate)
 {
     const QString name = portName.trimmed();
     openError.clear();
+    // The port's own lock and this reader's claim go by the device's own
+    // name, so a second name for it (a link under /dev/serial/by-id) meets
+    // them as well.
+    const QString device = platform::devicePath(name);
     port = new QSerialPort;
-    port->setPortName(name);
+    port->setPortName(device);
+    // A device another reader has is not even opened: opening it may reset
+    // the board under that reader.
+    if (const auto busy = portclaim::claimedBy(device)) {
+        openError = *busy;
+        return false;
+    }
     if (!port->open(QIODevice::ReadWrite)) {
-        // A port that is not the user's says whose it is and what to do.
-        openError = platform::permissionReason(name).value_or(port->errorString());
+        openError = openFailure(device);
+        return false;
+    }
+    if (const auto claimed = portclaim::claim(device, port->handle()); !claimed) {
+        openError = claimed.reason();
+        port->close();
         return false;
     }
 
@@ -110,8 +140,7 @@ void SerialPortEx::ReadData()
     if (!port)
         return;
     const QByteArray bytes = port->readAll();
-    const framecutter::Result cut = framecutter::cut(
-        buffer, bytes, useCheckSum.load(std::memory_order_relaxed), noFrameCount);
+    const framecutter::Result cut = cutter(buffer, bytes, useCheckSum.load(std::memory_order_relaxed), noFrameCount);
     const auto add = [](std::atomic<quint64> &c, int n) {
         if (n)
             c.fetch_add(quint64(n), std::memory_order_relaxed);

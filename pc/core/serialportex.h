@@ -2,6 +2,8 @@
 #pragma once
 // One serial port of an acquisition and the frame cutter that reads it.
 
+#include "framecutter.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -48,8 +50,10 @@ public:
     static constexpr int kReopenMs = 500;
 
     // Opens the port read-write at 8N1 without flow control, the counts from
-    // zero. False when it cannot be opened; the port object stays until
-    // ClosePort.
+    // zero. The port is the device the name reaches (platform::devicePath),
+    // taken for this reader alone: a device another reader has, under any of
+    // its names, is refused at once and openError names the holder. False
+    // when it cannot be opened; the port object stays until ClosePort.
     bool OpenPort(const QString &portName, int baudRate);
     // A port that has gone (counts.lost): closed, and the half frame and the
     // passes without a frame from before it went forgotten, so a port that
@@ -71,10 +75,16 @@ public:
     QByteArray buffer;
     int noFrameCount;
 
+    // How ReadData cuts the bytes into frames: the window's cutter unless the
+    // reader's owner chooses another of the same form before reading.
+    framecutter::Result (*cutter)(QByteArray &buffer, const QByteArray &bytes, bool useCheckSum,
+                                  int &noFrameCount) = framecutter::cut;
+
     ReaderCounts counts;
     // Why OpenPort failed: for lack of permission, the device's group and the
-    // cure (platform::permissionReason); otherwise the port's own error text.
-    // Empty after a successful open.
+    // cure (platform::permissionReason); a device in use, its holder
+    // (portclaim::busyText); otherwise the port's own error text. Empty after
+    // a successful open.
     QString openError;
 
 signals:
@@ -86,4 +96,6 @@ private slots:
 
 private:
     bool open(const QString &portName, int baudRate);
+    // Why the port did not open, the device being what its name reaches.
+    QString openFailure(const QString &device) const;
 };

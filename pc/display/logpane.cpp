@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logpane.h"
+#include "retexts.h"
 
 #include "eventstep.h"
+
+#include <QCoreApplication>
 #include "panerefresh.h"
 
 #include <QBoxLayout>
@@ -29,7 +32,9 @@ LogPane::LogPane(QPlainTextEdit *pane, const QList<QString> *recentLines, QObjec
             m_holdsLog = false;
     });
     m_bar->setObjectName(QStringLiteral("scrollBarLog"));
-    m_bar->setToolTip(QStringLiteral("整个日志 Whole log: drag to any line; the pane lays out the lines around it"));
+    retexts::follow(m_bar, [bar = m_bar] {
+        bar->setToolTip(QCoreApplication::translate("LogPane", "整个日志 Whole log: drag to any line; the pane lays out the lines around it"));
+    });
     m_bar->hide();
     if (auto *layout = qobject_cast<QBoxLayout *>(m_pane->parentWidget() ? m_pane->parentWidget()->layout() : nullptr)) {
         const int at = layout->indexOf(m_pane);

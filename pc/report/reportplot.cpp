@@ -4,6 +4,7 @@
 #include "clockticker.h"
 #include "keyplot.h"
 #include "levellabels.h"
+#include "spectrumplot.h"
 
 #include <qcustomplot.h>
 
@@ -365,7 +366,9 @@ void drawReportPlots(QCustomPlot *plot, const QString &name, const Analysis &a, 
                           .arg(tuning::rateText(a.truth));
     // As many lines as the picture's width needs: a title wider than the
     // picture would widen the plots past its edge.
-    heading = wrapped(heading, QFontMetrics(titleFont), width - 20);
+    // The key plots' column only, where spectra stand beside them.
+    const int titleWidth = a.spectra.size() == a.keys.size() && !a.spectra.empty() ? width * 4 / 5 : width;
+    heading = wrapped(heading, QFontMetrics(titleFont), titleWidth - 20);
     auto *title = new QCPTextElement(plot, heading, titleFont);
     plot->plotLayout()->addElement(0, 0, title);
     // The legend in a row of its own under the title: inside a plot it
@@ -396,6 +399,9 @@ void drawReportPlots(QCustomPlot *plot, const QString &name, const Analysis &a, 
         headers.push_back(keyHeader(a.keys[k]));
         rects.push_back(rect);
     }
+    // A small spectrum beside each key's plot, where the figures have them.
+    if (a.spectra.size() == a.keys.size())
+        addSpectrumColumn(plot, a.spectra, 2, 1);
     // The legend no wider than its entries, at the row's left.
     plot->legend->setMaximumSize(plot->legend->minimumOuterSizeHint().width(), QWIDGETSIZE_MAX);
     const int column = labelColumn(plot, levels);

@@ -31,30 +31,41 @@ Run load(const QByteArray &bytes, const QString &refusal = QString())
         qFatal("cannot write %s", qPrintable(name));
     out.close();
 
+    // Every step the loader tells, in the order it tells them.
+    struct Recorder final : LoadListener
+    {
+        Run &run;
+        const QString &name;
+        const QString &refusal;
+        Recorder(Run &r, const QString &n, const QString &f) : run(r), name(n), refusal(f) {}
+        Result<QString> beginFrames(const QByteArray &frame, const capturefile::CaptureScan &scan,
+                                    int *first) override
+        {
+            run.events << QStringLiteral("begin %1 of %2").arg(QString::fromLatin1(frame.toHex())).arg(scan.lineCount());
+            *first = 7;
+            return refusal.isEmpty() ? Result<QString>::success() : Result<QString>::failure(refusal);
+        }
+        void appendFrame(const QByteArray &frame, const QString &text, int first) override
+        {
+            run.frames << QStringLiteral("%1:%2|%3").arg(first).arg(QString::fromLatin1(frame.toHex()), text);
+        }
+        void lineCount(int n) override { run.events << QStringLiteral("lines %1").arg(n); }
+        void accepted() override { run.events << QStringLiteral("accepted"); }
+        void progress(int i) override { run.progress << i; }
+        void failed(const QString &t) override { run.events << QStringLiteral("failed") + QString(t).remove(name); }
+        void finished(int n, const capturefile::SkippedLines &s) override
+        {
+            run.events << QStringLiteral("finished %1").arg(n);
+            run.skipped = s;
+        }
+    };
     Run run;
+    Recorder recorder(run, name, refusal);
     CaptureLoader loader;
-    loader.beginFrames = [&](const QByteArray &frame, const capturefile::CaptureScan &scan, int *first) {
-        run.events << QStringLiteral("begin %1 of %2").arg(QString::fromLatin1(frame.toHex())).arg(scan.lineCount());
-        *first = 7;
-        return refusal;
-    };
-    loader.appendFrame = [&](const QByteArray &frame, const QString &text, int first) {
-        run.frames << QStringLiteral("%1:%2|%3").arg(first).arg(QString::fromLatin1(frame.toHex()), text);
-    };
-    QObject::connect(&loader, &CaptureLoader::lineCount, [&](int n) { run.events << QStringLiteral("lines %1").arg(n); });
-    QObject::connect(&loader, &CaptureLoader::accepted, [&] { run.events << QStringLiteral("accepted"); });
-    QObject::connect(&loader, &CaptureLoader::progress, [&](int i) { run.progress << i; });
-    QObject::connect(&loader, &CaptureLoader::failed, [&](const QString &t) {
-        run.events << QStringLiteral("failed") + QString(t).remove(name);
-    });
-    QObject::connect(&loader, &CaptureLoader::finished, [&](int n, const capturefile::SkippedLines &s) {
-        run.events << QStringLiteral("finished %1").arg(n);
-        run.skipped = s;
-    });
     QFile in(name);
     if (!in.open(QIODevice::ReadOnly))
         qFatal("cannot open %s", qPrintable(name));
-    loader.load(&in, name);
+    loader.load(&in, name, &recorder);
     return run;
 }
 

@@ -22,6 +22,32 @@ Q_DECLARE_METATYPE(capturefile::Check)
 
 namespace {
 
+// A load's listener on a machine with `available` bytes free: its frames
+// counted, what it is told (failures, line counts, acceptance) in order.
+struct MemoryOf final : LoadListener
+{
+    explicit MemoryOf(qint64 bytes) : available(bytes) {}
+    qint64 availableMemory() const override { return available; }
+    Result<QString> beginFrames(const QByteArray &, const capturefile::CaptureScan &, int *first) override
+    {
+        *first = 0;
+        return Result<QString>::success();
+    }
+    void appendFrame(const QByteArray &, const QString &, int) override { ++frames; }
+    void failed(const QString &t) override
+    {
+        events << t;
+        failure = t;
+    }
+    void lineCount(int n) override { events << QString::number(n); }
+    void accepted() override { events << QStringLiteral("accepted"); }
+
+    qint64 available;
+    int frames = 0;
+    QStringList events;
+    QString failure;
+};
+
 // A capture of one line repeated to size bytes, made up as it is read.
 class MadeUpCapture : public QIODevice
 {
@@ -181,12 +207,9 @@ void TestCaptureScan::hugeCaptureRefusedUpFront()
     MadeUpCapture device(size, kFrameLine);
     QVERIFY(device.open(QIODevice::ReadOnly));
     CaptureLoader loader;
-    loader.availableMemory = [available] { return available; };
-    QStringList events;
-    QObject::connect(&loader, &CaptureLoader::failed, [&](const QString &t) { events << t; });
-    QObject::connect(&loader, &CaptureLoader::lineCount, [&](int n) { events << QString::number(n); });
-    QObject::connect(&loader, &CaptureLoader::accepted, [&] { events << QStringLiteral("accepted"); });
-    loader.load(&device, QStringLiteral("/data/night.txt"));
+    MemoryOf target(available);
+    loader.load(&device, QStringLiteral("/data/night.txt"), &target);
+    const QStringList &events = target.events;
     QCOMPARE(events.size(), 1);
     const QString text = events.first();
     QVERIFY2(text.startsWith(QStringLiteral("/data/night.txt 有 ") + sizeText), qPrintable(text));
@@ -246,16 +269,10 @@ void TestCaptureScan::smallCaptureFitsOrNot()
         MadeUpCapture device(kFrameLine.size() * 1000, kFrameLine);
         QVERIFY(device.open(QIODevice::ReadOnly));
         CaptureLoader loader;
-        loader.availableMemory = [available] { return available; };
-        int frames = 0;
-        QString failure;
-        loader.beginFrames = [](const QByteArray &, const CaptureScan &, int *first) {
-            *first = 0;
-            return QString();
-        };
-        loader.appendFrame = [&](const QByteArray &, const QString &, int) { ++frames; };
-        QObject::connect(&loader, &CaptureLoader::failed, [&](const QString &t) { failure = t; });
-        loader.load(&device, QStringLiteral("c.txt"));
+        MemoryOf target(available);
+        loader.load(&device, QStringLiteral("c.txt"), &target);
+        const int frames = target.frames;
+        const QString &failure = target.failure;
         if (available > (qint64(1) << 30)) {
             QCOMPARE(failure, QString());
             QCOMPARE(frames, 1000);

@@ -97,8 +97,13 @@ void TestCaptureStatus::openFailure()
         holder.setPortName(name);
         QVERIFY(holder.open(QIODevice::ReadWrite));
     }
-    const QString error = openErrorOf(name);
+    QString error = openErrorOf(name);
     QVERIFY(error != "<opened>" && !error.isEmpty());
+    // A port in use names its holder, here this very program.
+    if (busy)
+        error = name + QStringLiteral(" is in use by %1 (process %2)")
+                           .arg(QCoreApplication::applicationName())
+                           .arg(QCoreApplication::applicationPid());
 
     qputenv("PALVITRA_PORTS", name.toUtf8());
     MainWindow w;

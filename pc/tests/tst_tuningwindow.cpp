@@ -12,6 +12,7 @@
 #include "tuneview/keylamps.h"
 #include "tuneview/keyview.h"
 #include "tuneview/livedecision.h"
+#include "tuneview/spectrumview.h"
 #include "tuning/moduleheader.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
@@ -206,7 +207,7 @@ void failingEventsAsVerify(MainWindow &w, const QString &capture, const QStringL
     QCOMPARE(listed, named);
     if (first < 0)
         return;
-    child<QTabWidget>(&w, "tabTuning")->setCurrentIndex(2);
+    child<QTabWidget>(&w, "tabTuning")->setCurrentWidget(events);
     events->scrollTo(m->index(first, 3));
     shot(w, QStringLiteral("events-failing-%1").arg(QTest::currentDataTag()));
     const qint64 frame = m->frameAt(first);
@@ -240,6 +241,7 @@ private slots:
     void rateField();
     void liveFiguresMatchKeyModel_data();
     void liveFiguresMatchKeyModel();
+    void spectrumTab();
 
 private:
     QTemporaryDir dir;
@@ -830,6 +832,53 @@ void TestTuningWindow::liveFiguresMatchKeyModel()
         QCOMPARE(table->isMarked(k), depth < tuneview::FiguresTable::kMinSignal || (depth / (2.0 * noise)) < 5);
     }
     child<QPushButton>(&w, "pushButtonStop")->click();
+}
+
+// 50 Hz hum on key 1 of a board scanned 30 times a second: the 频谱 tab
+// shows it at 10 Hz named as mains, over the last seconds while capturing
+// and over the whole capture after Stop; key 0 has no peak.
+void TestTuningWindow::spectrumTab()
+{
+    Script script;
+    script.keys = 2;
+    script.rate = 30;
+    script.seconds = 60;
+    script.touches = {{0, 20, 21.5}, {1, 40, 41}};
+    script.extra = QStringList{"--interference", "3@0.02", "--fault-keys", "1"};
+    const int frames = int(script.seconds * script.rate);
+    PtyBoard board;
+    QVERIFY(board.start(simrecording::scriptArgs(script) + QStringList{"--fast", "--frames", QString::number(frames)}));
+    qputenv("PALVITRA_PORTS", board.port.toUtf8());
+    MainWindow w;
+    w.resize(1280, 800);
+    w.show();
+    child<QCheckBox>(&w, "checkBoxKeyView")->click();
+    wiring(w)->panel()->setConfig(configFor(script));
+    wiring(w)->panel()->rateBox()->setValue(script.rate);
+    auto *tabs = child<QTabWidget>(&w, "tabTuning");
+    auto *view = child<tuneview::SpectrumView>(&w, "spectrumView");
+    tabs->setCurrentWidget(view);
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("频谱"));
+    startOn(w, board.port);
+    QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, frames, 120000);
+    auto *what = child<QLabel>(&w, "labelSpectrumWhat");
+    QTRY_VERIFY2_WITH_TIMEOUT(what->text().contains(QStringLiteral("last seconds"))
+                                  && view->peaksText().contains(QStringLiteral("50 Hz mains seen at 30 frames/s")),
+                              qPrintable(what->text() + QLatin1Char('\n') + view->peaksText()), 30000);
+    shot(w, QStringLiteral("spectrum-live"));
+    child<QPushButton>(&w, "pushButtonStop")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(what->text().contains(QStringLiteral("whole capture")), 60000);
+    const tuning::Analysis &a = wiring(w)->figures();
+    QCOMPARE(int(a.spectra.size()), 2);
+    QVERIFY(a.spectra[0].peaks.empty());
+    QVERIFY(!a.spectra[1].peaks.empty());
+    QVERIFY(std::abs(a.spectra[1].peaks.front().hz - 10) <= a.spectra[1].binHz);
+    QVERIFY2(view->peaksText().contains(QStringLiteral("key 0: no peak above the noise")), qPrintable(view->peaksText()));
+    QVERIFY2(view->peaksText().contains(QStringLiteral("10.00 Hz")), qPrintable(view->peaksText()));
+    // A plot a key, a curve each of its decision channels.
+    QCOMPARE(view->plot()->axisRectCount(), 2);
+    QCOMPARE(view->plot()->graphCount(), 4);
+    shot(w, QStringLiteral("spectrum-whole"));
 }
 
 QTEST_MAIN(TestTuningWindow)

@@ -5,8 +5,10 @@
 #include "livedecision.h"
 #include "core/savefile.h"
 #include "core/stamp.h"
+#include "display/retexts.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QStyle>
 
@@ -17,17 +19,15 @@ namespace {
 // The list's texts, in one place.
 namespace Text {
 constexpr int kColumns = 4;
-// TouchResult on two lines: its values are four characters, and one line
-// of the name would take the room the time needs on a small screen.
-const QString Headers[kColumns] = {QStringLiteral("帧"), QStringLiteral("时间"), QStringLiteral("Touch\nResult"),
-                                  QStringLiteral("校验")};
-const QString HeaderTips[kColumns] = {
-    QStringLiteral("帧 Frame: the frame after which TouchResult changed, numbered as the log"),
-    QStringLiteral("时间 Time: the frame's time stamp (the date too when the events span more than one day)"),
-    QStringLiteral("TouchResult: the keys the module reports pressed after the change, one bit a key"),
-    QStringLiteral("校验 Check: on a tinted row, what palvitra-cli verify finds wrong at that frame (whole-capture "
+const char *const Headers[kColumns] = {QT_TRANSLATE_NOOP("EventList", "帧"), QT_TRANSLATE_NOOP("EventList", "时间"), QT_TRANSLATE_NOOP("EventList", "TouchResult"),
+                                  QT_TRANSLATE_NOOP("EventList", "校验")};
+const char *const HeaderTips[kColumns] = {
+    QT_TRANSLATE_NOOP("EventList", "帧 Frame: the frame after which TouchResult changed, numbered as the log"),
+    QT_TRANSLATE_NOOP("EventList", "时间 Time: the frame's time stamp (the date too when the events span more than one day)"),
+    QT_TRANSLATE_NOOP("EventList", "TouchResult: the keys the module reports pressed after the change, one bit a key"),
+    QT_TRANSLATE_NOOP("EventList", "校验 Check: on a tinted row, what palvitra-cli verify finds wrong at that frame (whole-capture "
                    "figures, after Stop or a load)")};
-const QString ListTip = QStringLiteral("事件 Events: one row per change of TouchResult, and once the whole capture's "
+const char *const ListTip = QT_TRANSLATE_NOOP("EventList", "事件 Events: one row per change of TouchResult, and once the whole capture's "
                                        "figures exist its failing events, tinted; click a row to go to its frame "
                                        "and select its log line");
 const QColor FailureTint(255, 221, 221);
@@ -209,21 +209,29 @@ QVariant EventModel::failureData(const Failure &f, int column, int role) const
     }
 }
 
+QString EventModel::headerText(int section)
+{
+    const QString text = QCoreApplication::translate("EventList", Text::Headers[section]);
+    // TouchResult on two lines: its values are four characters, and one
+    // line of the name would take the room the time needs on a small screen.
+    return section == 2 ? QString(text).replace(QStringLiteral("TouchResult"), QStringLiteral("Touch\nResult")) : text;
+}
+
 QVariant EventModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= Text::kColumns)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::ToolTipRole)
-        return Text::HeaderTips[section];
+        return QCoreApplication::translate("EventList", Text::HeaderTips[section]);
     if (role == Qt::DisplayRole)
-        return Text::Headers[section];
+        return headerText(section);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
 EventList::EventList(QWidget *parent) : QTableView(parent), m_model(new EventModel(this))
 {
     setObjectName(QStringLiteral("tableEvents"));
-    setToolTip(Text::ListTip);
+    retexts::follow(this, [this] { setToolTip(QCoreApplication::translate("EventList", Text::ListTip)); });
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -259,7 +267,7 @@ void EventList::fitColumns()
     const int headPad = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()) + 4;
     const auto head = [&](int column) {
         int widest = 0;
-        for (const QString &line : Text::Headers[column].split(QLatin1Char('\n')))
+        for (const QString &line : m_model->headerText(column).split(QLatin1Char('\n')))
             widest = qMax(widest, heads.horizontalAdvance(line));
         return widest + headPad;
     };

@@ -43,6 +43,8 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // A column's header as shown, lines broken where its column is narrow.
+    static QString headerText(int section);
     // The events lie within one date: the time column shows the time of
     // day alone (the whole stamp in its tooltip).
     bool oneDay() const;

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "figurestable.h"
 
+#include "display/retexts.h"
+
+#include <QCoreApplication>
 #include <QHeaderView>
 
 #include <cmath>
@@ -18,22 +21,26 @@ QString number(double v, int decimals = 1)
 // fit the side panel; each header's tooltip names it in full, Chinese and
 // English.
 namespace Text {
-const QString Headers[FiguresTable::Columns][2] = {
-    {QStringLiteral("键"), QStringLiteral("键 Key: the key (its tightest decision channel)")},
-    {QStringLiteral("基线"), QStringLiteral("基线 Baseline: median of the quiet frames")},
-    {QStringLiteral("sd"), QStringLiteral("噪声 sd Noise sd: standard deviation of the quiet frames")},
-    {QStringLiteral("p-p"), QStringLiteral("噪声 p-p Noise peak-to-peak of the quiet frames")},
-    {QStringLiteral("信号"), QStringLiteral("信号 Signal: baseline minus the median of the touch frames")},
-    {QStringLiteral("SNR"), QStringLiteral("SNR: signal / noise peak-to-peak; below 5 marked red")},
-    {QStringLiteral("静裕"), QStringLiteral("静默裕量 Quiet margin: lowest quiet value minus the trigger level (counts)")},
-    {QStringLiteral("触裕"), QStringLiteral("触摸裕量 Touch margin: trigger level minus the highest touch value (counts)")},
-    {QStringLiteral("建议"), QStringLiteral("建议差值 Suggested difference: checked by replay, or why there is none")},
+const char *const Headers[FiguresTable::Columns][2] = {
+    {QT_TRANSLATE_NOOP("FiguresTable", "键"), QT_TRANSLATE_NOOP("FiguresTable", "键 Key: the key (its tightest decision channel)")},
+    {QT_TRANSLATE_NOOP("FiguresTable", "基线"), QT_TRANSLATE_NOOP("FiguresTable", "基线 Baseline: median of the quiet frames")},
+    {QT_TRANSLATE_NOOP("FiguresTable", "sd"), QT_TRANSLATE_NOOP("FiguresTable", "噪声 sd Noise sd: standard deviation of the quiet frames")},
+    {QT_TRANSLATE_NOOP("FiguresTable", "p-p"), QT_TRANSLATE_NOOP("FiguresTable", "噪声 p-p Noise peak-to-peak of the quiet frames")},
+    {QT_TRANSLATE_NOOP("FiguresTable", "信号"), QT_TRANSLATE_NOOP("FiguresTable", "信号 Signal: baseline minus the median of the touch frames")},
+    {QT_TRANSLATE_NOOP("FiguresTable", "SNR"), QT_TRANSLATE_NOOP("FiguresTable", "SNR: signal / noise peak-to-peak; below 5 marked red")},
+    {QT_TRANSLATE_NOOP("FiguresTable", "静裕"), QT_TRANSLATE_NOOP("FiguresTable", "静默裕量 Quiet margin: lowest quiet value minus the trigger level (counts)")},
+    {QT_TRANSLATE_NOOP("FiguresTable", "触裕"), QT_TRANSLATE_NOOP("FiguresTable", "触摸裕量 Touch margin: trigger level minus the highest touch value (counts)")},
+    {QT_TRANSLATE_NOOP("FiguresTable", "建议"), QT_TRANSLATE_NOOP("FiguresTable", "建议差值 Suggested difference: checked by replay, or why there is none")},
 };
-const QString SuggestedLive = QStringLiteral("建议*");
-const QString SuggestedLiveTip = QStringLiteral("建议差值 Suggested difference: given after Stop or a load");
-const QString Marked = QStringLiteral("SNR 低于 5 或信号低于 50 计数");
-const QString TableTip = QStringLiteral("数据 Figures: noise, signal and margins per key, of the last 10 s while "
+const char *const SuggestedLive = QT_TRANSLATE_NOOP("FiguresTable", "建议*");
+const char *const SuggestedLiveTip = QT_TRANSLATE_NOOP("FiguresTable", "建议差值 Suggested difference: given after Stop or a load");
+const char *const Marked = QT_TRANSLATE_NOOP("FiguresTable", "SNR 低于 5 或信号低于 50 计数");
+const char *const TableTip = QT_TRANSLATE_NOOP("FiguresTable", "数据 Figures: noise, signal and margins per key, of the last 10 s while "
                                         "capturing, of the whole capture after Stop or a load");
+QString shown(const char *text)
+{
+    return QCoreApplication::translate("FiguresTable", text);
+}
 } // namespace Text
 
 } // namespace
@@ -42,11 +49,8 @@ FiguresTable::FiguresTable(QWidget *parent) : QTableWidget(parent)
 {
     setObjectName(QStringLiteral("tableFigures"));
     setColumnCount(Columns);
-    for (int c = 0; c < Columns; ++c) {
-        auto *item = new QTableWidgetItem(Text::Headers[c][0]);
-        item->setToolTip(Text::Headers[c][1]);
-        setHorizontalHeaderItem(c, item);
-    }
+    for (int c = 0; c < Columns; ++c)
+        setHorizontalHeaderItem(c, new QTableWidgetItem);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->hide();
     // Each figure column as wide as its widest text, the suggestion (a
@@ -67,7 +71,14 @@ FiguresTable::FiguresTable(QWidget *parent) : QTableWidget(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
-    setToolTip(Text::TableTip);
+    retexts::follow(this, [this] {
+        for (int c = 0; c < Columns; ++c) {
+            const bool live = c == Suggested && !m_whole;
+            horizontalHeaderItem(c)->setText(Text::shown(live ? Text::SuggestedLive : Text::Headers[c][0]));
+            horizontalHeaderItem(c)->setToolTip(Text::shown(live ? Text::SuggestedLiveTip : Text::Headers[c][1]));
+        }
+        setToolTip(Text::shown(Text::TableTip));
+    });
 }
 
 tuning::KeyChannelStats FiguresTable::tightest(const tuning::KeyStats &key)
@@ -95,8 +106,9 @@ void FiguresTable::setFigures(const tuning::Analysis &a, bool whole)
     m_marked.fill(false, int(a.keys.size()));
     for (int row = 0; row < int(a.keys.size()); ++row)
         setRow(row, a.keys[size_t(row)]);
-    horizontalHeaderItem(Suggested)->setText(whole ? Text::Headers[Suggested][0] : Text::SuggestedLive);
-    horizontalHeaderItem(Suggested)->setToolTip(whole ? Text::Headers[Suggested][1] : Text::SuggestedLiveTip);
+    m_whole = whole;
+    horizontalHeaderItem(Suggested)->setText(Text::shown(whole ? Text::Headers[Suggested][0] : Text::SuggestedLive));
+    horizontalHeaderItem(Suggested)->setToolTip(Text::shown(whole ? Text::Headers[Suggested][1] : Text::SuggestedLiveTip));
 }
 
 void FiguresTable::setRow(int row, const tuning::KeyStats &key)
@@ -121,7 +133,7 @@ void FiguresTable::setRow(int row, const tuning::KeyStats &key)
             tip << suggested;
         if (marked) {
             item->setBackground(QColor(255, 205, 205));
-            tip << Text::Marked;
+            tip << Text::shown(Text::Marked);
         }
         item->setToolTip(tip.join(QLatin1Char('\n')));
         setItem(row, c, item);

@@ -33,6 +33,8 @@ public:
 private:
     void setRow(int row, const tuning::KeyStats &key);
     QVector<bool> m_marked;
+    // Whether the figures are the whole capture's (the suggestion header says so).
+    bool m_whole = true;
 };
 
 } // namespace tuneview

@@ -2,6 +2,9 @@
 #include "figuresverdict.h"
 
 #include "tuning/checktext.h"
+#include "display/retexts.h"
+
+#include <QCoreApplication>
 
 namespace tuneview {
 
@@ -14,13 +17,13 @@ QStringList keyLines(const tuning::Analysis &a, const tuning::KeyStats &ks)
     const bool outOfMargin = ks.marginMinutes < a.holdMinutes;
     const bool pass = ks.check.clean() && !outOfMargin;
     QStringList lines;
-    lines << QStringLiteral("按键 %1：%2，%3")
+    lines << QCoreApplication::translate("FiguresVerdict", "按键 %1：%2，%3")
                  .arg(ks.key)
                  .arg(pass ? QStringLiteral("PASS") : QStringLiteral("FAIL"))
                  .arg(tuning::keyCheckText(ks.check));
     lines << QStringLiteral("    ") + tuning::driftText(ks);
     if (ks.safe.found())
-        lines << QStringLiteral("    安全差值 %1-%2").arg(ks.safe.lo).arg(ks.safe.hi);
+        lines << QCoreApplication::translate("FiguresVerdict", "    安全差值 %1-%2").arg(ks.safe.lo).arg(ks.safe.hi);
     int shown = 0;
     for (const tuning::CheckEvent &e : a.check.events)
         if (e.key == ks.key && shown++ < FiguresVerdict::kEventsShown)
@@ -37,14 +40,17 @@ FiguresVerdict::FiguresVerdict(QWidget *parent) : QLabel(parent)
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignTop | Qt::AlignLeft);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setToolTip(QStringLiteral("与 palvitra-cli verify 相同的判定：每个按键 PASS 或 FAIL 及其原因、漂移和裕量可维持的时间、"
-                              "安全差值范围和失败事件；帧率及其来源"));
+    retexts::follow(this, [this] {
+        setToolTip(QCoreApplication::translate("FiguresVerdict",
+                                               "与 palvitra-cli verify 相同的判定：每个按键 PASS 或 FAIL 及其原因、漂移和裕量可维持的时间、"
+                                               "安全差值范围和失败事件；帧率及其来源"));
+    });
 }
 
 QStringList FiguresVerdict::lines(const tuning::Analysis &a, bool whole)
 {
     QStringList lines;
-    lines << QStringLiteral("帧率：") + tuning::rateText(a.truth, QStringLiteral("the 帧率 field"));
+    lines << QCoreApplication::translate("FiguresVerdict", "帧率：") + tuning::rateText(a.truth, QCoreApplication::translate("FiguresVerdict", "the 帧率 field"));
     if (!a.truth.gaps.empty())
         lines << tuning::gapsText(a);
     if (!whole)

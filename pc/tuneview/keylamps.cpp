@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "keylamps.h"
 
+#include "display/retexts.h"
+
 #include "report/keyplot.h"
 
 #include <QPainter>
@@ -15,7 +17,7 @@ constexpr int kDiameter = 16;
 KeyLamps::KeyLamps(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("keyLamps"));
-    setToolTip(QStringLiteral("模块报告按键按下时对应的灯亮起（TouchResult 的位）"));
+    retexts::follow(this, [this] { setToolTip(tr("模块报告按键按下时对应的灯亮起（TouchResult 的位）")); });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

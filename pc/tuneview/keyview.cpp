@@ -4,7 +4,9 @@
 #include "decisionlanes.h"
 #include "report/clockticker.h"
 #include "report/keyplot.h"
+#include "display/retexts.h"
 
+#include <QCoreApplication>
 #include <qcustomplot.h>
 
 #include <QFontMetrics>
@@ -158,6 +160,10 @@ KeyView::KeyView(QWidget *parent) : QWidget(parent), m_plot(new QCustomPlot(this
     });
     m_config = tuning::TuneConfig::moduleDefaults();
     layoutKeys();
+    retexts::onChange(this, [this] {
+        placeLevels();
+        m_plot->replot();
+    });
 }
 
 QString KeyView::channelName(const tuning::TuneConfig &config, int channel)
@@ -305,14 +311,14 @@ void KeyView::placeLevels()
         for (int channel : m_config.decisionChannels(k))
             refs << QStringLiteral("%1 %2").arg(tuning::frequencyName(m_config.channelFrequency(channel)))
                         .arg(m_config.references[m_config.channelFrequency(channel)]);
-        placeLevel(m_references[k], 0, QStringLiteral("参考 (") + refs.join(QStringLiteral(", ")) + QLatin1Char(')'),
+        placeLevel(m_references[k], 0, QCoreApplication::translate("KeyView", "参考 (") + refs.join(QStringLiteral(", ")) + QLatin1Char(')'),
                    false);
-        placeLevel(m_triggers[k], -dif, QStringLiteral("触发 = 参考 - %1").arg(dif), true);
+        placeLevel(m_triggers[k], -dif, QCoreApplication::translate("KeyView", "触发 = 参考 - %1").arg(dif), true);
         // Beside a short key, where the plots give up their width for them:
         // the words alone (the panel has the levels).
-        m_references[k].label->setProperty(ShortText, QStringLiteral("参考"));
+        m_references[k].label->setProperty(ShortText, QCoreApplication::translate("KeyView", "参考"));
         m_references[k].label->setProperty(LongText, m_references[k].label->text());
-        m_triggers[k].label->setProperty(ShortText, QStringLiteral("触发 -%1").arg(dif));
+        m_triggers[k].label->setProperty(ShortText, QCoreApplication::translate("KeyView", "触发 -%1").arg(dif));
         m_triggers[k].label->setProperty(LongText, m_triggers[k].label->text());
         showLevels(k);
     }

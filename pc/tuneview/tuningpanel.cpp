@@ -2,7 +2,9 @@
 #include "tuningpanel.h"
 
 #include "tuning/moduleheader.h"
+#include "display/retexts.h"
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -20,44 +22,49 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace tuneview {
 
 namespace {
 
 // The panel's texts, in one place: each tooltip names its control in
 // Chinese and English on one line, then says what it does.
-namespace Text {
-const QString Mode = QStringLiteral("模式");
-const QString Reliable = QStringLiteral("可靠模式");
-const QString Sensitive = QStringLiteral("灵敏模式");
-const QString ModeTip = QStringLiteral("模式 Mode: 可靠模式 reads 1M/3M/7M/11M, four values a key; 灵敏模式 one value "
-                                       "a key at the scan frequency (TSC_RELIABILITY_MODE_EN)");
-const QString Keys = QStringLiteral("按键数");
-const QString KeysTip = QStringLiteral("按键数 Keys: how many keys the module processes (TSC_NUM)");
-const QString Reference = QStringLiteral("参考 %1");
-const QString ReferenceTip = QStringLiteral("参考 %1 Reference %1: the untouched level at %1 (TSC_THS_%1)");
-const QString Debounce = QStringLiteral("消抖");
-const QString DebounceTip = QStringLiteral("消抖 Debounce: frames a key must trigger in a row before it is reported "
-                                           "pressed (TSC_REMOVE_JITTER_TIMS)");
-const QString Frequency = QStringLiteral("扫描频率");
-const QString FrequencyTip = QStringLiteral("扫描频率 Scan frequency: the one frequency 灵敏模式 scans (TSC_TKFS_SET)");
-const QString Difference = QStringLiteral("K%1 差值");
-const QString DifferenceTip = QStringLiteral("K%1 差值 K%1 difference: the key triggers when a value falls below the "
-                                             "reference minus this (TOUCH%1_DIF)");
-const QString Apply = QStringLiteral("应用建议");
-const QString ApplyTip = QStringLiteral("应用建议 Apply suggestions: put the replay-checked suggested differences into "
-                                        "the keys (given after Stop or a load)");
-const QString Restore = QStringLiteral("恢复默认");
-const QString RestoreTip = QStringLiteral("恢复默认 Restore defaults: every parameter back to the module's own default");
-const QString Load = QStringLiteral("读取配置");
-const QString LoadTip = QStringLiteral("读取配置 Load configuration: read the parameters from a header 保存配置 wrote or "
-                                       "from the module's configuration header");
-const QString LoadFilter = QStringLiteral("C header (*.h);;All files (*)");
-const QString NotDefault = QStringLiteral("（不是模块默认值，默认 %1）");
-const QString Loaded = QStringLiteral("已读取配置 %1");
-const QString Unreadable = QStringLiteral("无法读取配置 %1：%2");
-const QString SettingReset = QStringLiteral("设置中的 %1=%2 无效，已改为模块默认值 %3");
-} // namespace Text
+struct Text
+{
+    Q_DECLARE_TR_FUNCTIONS(TuningPanel)
+public:
+    static QString Mode() { return tr("模式"); }
+    static QString Reliable() { return tr("可靠模式"); }
+    static QString Sensitive() { return tr("灵敏模式"); }
+    static QString ModeTip() { return tr("模式 Mode: 可靠模式 reads 1M/3M/7M/11M, four values a key; 灵敏模式 one value "
+            "a key at the scan frequency (TSC_RELIABILITY_MODE_EN)"); }
+    static QString Keys() { return tr("按键数"); }
+    static QString KeysTip() { return tr("按键数 Keys: how many keys the module processes (TSC_NUM)"); }
+    static QString Reference() { return tr("参考 %1"); }
+    static QString ReferenceTip() { return tr("参考 %1 Reference %1: the untouched level at %1 (TSC_THS_%1)"); }
+    static QString Debounce() { return tr("消抖"); }
+    static QString DebounceTip() { return tr("消抖 Debounce: frames a key must trigger in a row before it is reported "
+            "pressed (TSC_REMOVE_JITTER_TIMS)"); }
+    static QString Frequency() { return tr("扫描频率"); }
+    static QString FrequencyTip() { return tr("扫描频率 Scan frequency: the one frequency 灵敏模式 scans (TSC_TKFS_SET)"); }
+    static QString Difference() { return tr("K%1 差值"); }
+    static QString DifferenceTip() { return tr("K%1 差值 K%1 difference: the key triggers when a value falls below the "
+            "reference minus this (TOUCH%1_DIF)"); }
+    static QString Apply() { return tr("应用建议"); }
+    static QString ApplyTip() { return tr("应用建议 Apply suggestions: put the replay-checked suggested differences into "
+            "the keys (given after Stop or a load)"); }
+    static QString Restore() { return tr("恢复默认"); }
+    static QString RestoreTip() { return tr("恢复默认 Restore defaults: every parameter back to the module's own default"); }
+    static QString Load() { return tr("读取配置"); }
+    static QString LoadTip() { return tr("读取配置 Load configuration: read the parameters from a header 保存配置 wrote or "
+            "from the module's configuration header"); }
+    static QString LoadFilter() { return tr("C header (*.h);;All files (*)"); }
+    static QString NotDefault() { return tr("（不是模块默认值，默认 %1）"); }
+    static QString Loaded() { return tr("已读取配置 %1"); }
+    static QString Unreadable() { return tr("无法读取配置 %1：%2"); }
+    static QString SettingReset() { return tr("设置中的 %1=%2 无效，已改为模块默认值 %3"); }
+};
 
 QSpinBox *spinBox(const QString &name, int lo, int hi, const QString &tip)
 {
@@ -71,6 +78,23 @@ QSpinBox *spinBox(const QString &name, int lo, int hi, const QString &tip)
 
 const QString SettingsGroup = QStringLiteral("tuning");
 
+// A label whose text follows the window's language.
+QLabel *label(std::function<QString()> text)
+{
+    auto *l = new QLabel;
+    retexts::follow(l, [l, text] { l->setText(text()); });
+    return l;
+}
+
+// A control's tooltip in another language: markDefault takes it as its base
+// the next time it marks the control.
+void retip(QWidget *control, const QString &tip)
+{
+    control->setProperty("baseTip", QVariant());
+    control->setProperty("differsFromDefault", QVariant());
+    control->setToolTip(tip);
+}
+
 // Shows whether control's value is the module's default: bold with a
 // tinted field and a tooltip that names the default when it is not.
 void markDefault(QWidget *control, bool differs, const QString &defaultText)
@@ -81,7 +105,7 @@ void markDefault(QWidget *control, bool differs, const QString &defaultText)
         control->setProperty("baseTip", control->toolTip());
     control->setProperty("differsFromDefault", differs);
     const QString tip = control->property("baseTip").toString();
-    control->setToolTip(differs ? tip + Text::NotDefault.arg(defaultText) : tip);
+    control->setToolTip(differs ? tip + Text::NotDefault().arg(defaultText) : tip);
     control->setStyleSheet(differs ? QStringLiteral("font-weight: bold; background-color: #fff2c6;") : QString());
 }
 
@@ -99,6 +123,29 @@ TuningPanel::TuningPanel(QWidget *parent) : QWidget(parent)
     buildMore();
     static_cast<QVBoxLayout *>(layout())->addStretch();
     setConfig(tuning::TuneConfig::moduleDefaults());
+    // The texts that are not labels or buttons, and the marks of values
+    // that differ from the default, again when the language changes.
+    retexts::follow(this, [this] {
+        m_rate->setSuffix(tr(" 帧/秒"));
+        m_rate->setSpecialValueText(tr("自动"));
+        retip(m_rate, tr("无时间戳数据的帧率（帧/秒）。自动：用采集时测得的帧率，否则按 50 帧/秒估计；"
+                         "有时间戳时以时间戳为准"));
+        m_span->setSuffix(tr(" 秒"));
+        retip(m_span, tr("采集时按键视图显示最近多少秒，与扫描帧率无关，一次触摸完整可见"));
+        m_mode->setItemText(0, Text::Reliable());
+        m_mode->setItemText(1, Text::Sensitive());
+        retip(m_mode, Text::ModeTip());
+        retip(m_keys, Text::KeysTip());
+        for (int f = 0; f < 4; ++f)
+            retip(m_refs[f], Text::ReferenceTip().arg(tuning::frequencyName(f)));
+        retip(m_debounce, Text::DebounceTip());
+        retip(m_frequency, Text::FrequencyTip());
+        for (int k = 0; k < 8; ++k) {
+            retip(m_difs[k], Text::DifferenceTip().arg(k));
+            m_sliders[k]->setToolTip(m_difs[k]->toolTip());
+        }
+        markDefaults();
+    });
 }
 
 // 帧率 and 显示时长: not module parameters but time: how the analysis turns
@@ -111,20 +158,14 @@ void TuningPanel::buildTimeFields()
     m_rate->setObjectName(QStringLiteral("spinFrameRate"));
     m_rate->setRange(0, 100000);
     m_rate->setDecimals(1);
-    m_rate->setSuffix(QStringLiteral(" 帧/秒"));
-    m_rate->setSpecialValueText(QStringLiteral("自动"));
     m_rate->setKeyboardTracking(false);
-    m_rate->setToolTip(QStringLiteral("无时间戳数据的帧率（帧/秒）。自动：用采集时测得的帧率，否则按 50 帧/秒估计；"
-                                      "有时间戳时以时间戳为准"));
-    form->addRow(QStringLiteral("帧率"), m_rate);
+    form->addRow(label([] { return tr("帧率"); }), m_rate);
     m_span = new QDoubleSpinBox;
     m_span->setObjectName(QStringLiteral("spinLiveSpan"));
     m_span->setRange(0.5, 600);
     m_span->setDecimals(1);
     m_span->setValue(5);
-    m_span->setSuffix(QStringLiteral(" 秒"));
-    m_span->setToolTip(QStringLiteral("采集时按键视图显示最近多少秒，与扫描帧率无关，一次触摸完整可见"));
-    form->addRow(QStringLiteral("显示时长"), m_span);
+    form->addRow(label([] { return tr("显示时长"); }), m_span);
     static_cast<QVBoxLayout *>(layout())->addLayout(form);
     connect(m_rate, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &TuningPanel::rateChanged);
 }
@@ -145,24 +186,22 @@ void TuningPanel::buildParameters()
     auto *form = new QFormLayout;
     m_mode = new QComboBox;
     m_mode->setObjectName(QStringLiteral("comboTuneMode"));
-    m_mode->addItems({Text::Reliable, Text::Sensitive});
-    m_mode->setToolTip(Text::ModeTip);
-    form->addRow(Text::Mode, m_mode);
-    m_keys = spinBox(QStringLiteral("spinTuneKeys"), 1, 8, Text::KeysTip);
-    form->addRow(Text::Keys, m_keys);
+    m_mode->addItems({QString(), QString()});
+    form->addRow(label(Text::Mode), m_mode);
+    m_keys = spinBox(QStringLiteral("spinTuneKeys"), 1, 8, QString());
+    form->addRow(label(Text::Keys), m_keys);
     for (int f = 0; f < 4; ++f) {
         const QString name = tuning::frequencyName(f);
-        m_refs[f] = spinBox(QStringLiteral("spinReference") + name, 0, 65535, Text::ReferenceTip.arg(name));
-        form->addRow(Text::Reference.arg(name), m_refs[f]);
+        m_refs[f] = spinBox(QStringLiteral("spinReference") + name, 0, 65535, QString());
+        form->addRow(label([name] { return Text::Reference().arg(name); }), m_refs[f]);
     }
-    m_debounce = spinBox(QStringLiteral("spinDebounce"), 0, 255, Text::DebounceTip);
-    form->addRow(Text::Debounce, m_debounce);
+    m_debounce = spinBox(QStringLiteral("spinDebounce"), 0, 255, QString());
+    form->addRow(label(Text::Debounce), m_debounce);
     m_frequency = new QComboBox;
     m_frequency->setObjectName(QStringLiteral("comboScanFrequency"));
     for (int f = 0; f < 4; ++f)
         m_frequency->addItem(tuning::frequencyName(f));
-    m_frequency->setToolTip(Text::FrequencyTip);
-    form->addRow(Text::Frequency, m_frequency);
+    form->addRow(label(Text::Frequency), m_frequency);
     static_cast<QVBoxLayout *>(layout())->addLayout(form);
 
     connect(m_mode, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &TuningPanel::userChanged);
@@ -178,12 +217,11 @@ void TuningPanel::buildDifferences()
         m_difRows[k] = new QWidget;
         auto *row = new QHBoxLayout(m_difRows[k]);
         row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(new QLabel(Text::Difference.arg(k)));
+        row->addWidget(label([k] { return Text::Difference().arg(k); }));
         m_sliders[k] = new QSlider(Qt::Horizontal);
         m_sliders[k]->setObjectName(QStringLiteral("sliderDif%1").arg(k));
         m_sliders[k]->setRange(0, 255);
-        m_difs[k] = spinBox(QStringLiteral("spinDif%1").arg(k), 0, 255, Text::DifferenceTip.arg(k));
-        m_sliders[k]->setToolTip(m_difs[k]->toolTip());
+        m_difs[k] = spinBox(QStringLiteral("spinDif%1").arg(k), 0, 255, QString());
         row->addWidget(m_sliders[k], 1);
         row->addWidget(m_difs[k]);
         connect(m_sliders[k], &QSlider::valueChanged, m_difs[k], &QSpinBox::setValue);
@@ -196,10 +234,13 @@ void TuningPanel::buildDifferences()
 // 应用建议 across; 恢复默认 and 读取配置 side by side under it.
 void TuningPanel::buildButtons()
 {
-    const auto button = [](const char *name, const QString &text, const QString &tip) {
-        auto *b = new QPushButton(text);
+    const auto button = [](const char *name, QString (*text)(), QString (*tip)()) {
+        auto *b = new QPushButton;
         b->setObjectName(QLatin1String(name));
-        b->setToolTip(tip);
+        retexts::follow(b, [b, text, tip] {
+            b->setText(text());
+            b->setToolTip(tip());
+        });
         return b;
     };
     m_apply = button("pushApplySuggested", Text::Apply, Text::ApplyTip);
@@ -293,7 +334,7 @@ void TuningPanel::showKeys()
 void TuningPanel::markDefaults()
 {
     const tuning::TuneConfig d = tuning::TuneConfig::moduleDefaults();
-    markDefault(m_mode, m_mode->currentIndex() != (d.reliability ? 0 : 1), d.reliability ? Text::Reliable : Text::Sensitive);
+    markDefault(m_mode, m_mode->currentIndex() != (d.reliability ? 0 : 1), d.reliability ? Text::Reliable() : Text::Sensitive());
     markDefault(m_keys, m_keys->value() != d.keys, QString::number(d.keys));
     for (int f = 0; f < 4; ++f)
         markDefault(m_refs[f], m_refs[f]->value() != d.references[f], QString::number(d.references[f]));
@@ -325,7 +366,7 @@ void TuningPanel::restoreDefaults()
 
 void TuningPanel::chooseConfigFile()
 {
-    const QString name = QFileDialog::getOpenFileName(this, Text::Load, QString(), Text::LoadFilter);
+    const QString name = QFileDialog::getOpenFileName(this, Text::Load(), QString(), Text::LoadFilter());
     if (!name.isEmpty())
         emit message(loadConfigFile(name));
 }
@@ -335,13 +376,13 @@ QString TuningPanel::loadConfigFile(const QString &path)
     QFile f(path);
     tuning::TuneConfig c = config();
     if (!f.open(QIODevice::ReadOnly))
-        return Text::Unreadable.arg(path, f.errorString());
+        return Text::Unreadable().arg(path, f.errorString());
     const Result<QString> read = tuning::readModuleHeader(QString::fromUtf8(f.read(1 << 20)), &c);
     if (!read)
-        return Text::Unreadable.arg(path, read.reason());
+        return Text::Unreadable().arg(path, read.reason());
     setConfig(c);
     userChanged();
-    return Text::Loaded.arg(path);
+    return Text::Loaded().arg(path);
 }
 
 void TuningPanel::setSettings(QSettings *settings)
@@ -371,7 +412,7 @@ tuning::TuneConfig TuningPanel::readSettings(QSettings *settings, QStringList *r
         const int v = stored.toInt(&ok);
         if (ok && v >= lo && v <= hi)
             return v;
-        reset->append(Text::SettingReset.arg(key, stored, QString::number(fallback)));
+        reset->append(Text::SettingReset().arg(key, stored, QString::number(fallback)));
         return fallback;
     };
     const auto list = [&](const QString &key, int count, int lo, int hi, int *values) {
@@ -387,7 +428,7 @@ tuning::TuneConfig TuningPanel::readSettings(QSettings *settings, QStringList *r
             QStringList defaults;
             for (int i = 0; i < count; ++i)
                 defaults << QString::number(values[i]);
-            reset->append(Text::SettingReset.arg(key, stored.join(QLatin1Char(',')), defaults.join(QLatin1Char(','))));
+            reset->append(Text::SettingReset().arg(key, stored.join(QLatin1Char(',')), defaults.join(QLatin1Char(','))));
             return;
         }
         for (int i = 0; i < count; ++i)
