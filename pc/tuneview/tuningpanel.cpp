@@ -271,10 +271,11 @@ void TuningPanel::buildMore()
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_more);
     const QVector<QWidget *> fields {m_mode, m_keys, m_refs[0], m_refs[1], m_refs[2], m_refs[3], m_frequency, m_rate, m_span};
     m_extra = fields;
-    // The rows' labels: those addRow made, each its field's buddy.
-    for (QLabel *label : findChildren<QLabel *>())
-        if (fields.contains(label->buddy()))
-            m_extra.append(label);
+    // The rows' labels, from the forms that hold the fields.
+    for (QFormLayout *form : layout()->findChildren<QFormLayout *>())
+        for (QWidget *field : fields)
+            if (QWidget *label = form->labelForField(field))
+                m_extra.append(label);
     m_extra << m_restore << m_load;
     connect(m_more, &QToolButton::toggled, this, &TuningPanel::setMoreShown);
     const QScreen *screen = QGuiApplication::primaryScreen();
