@@ -220,9 +220,11 @@ void TestReportPlot::nothingCovered()
                                     .arg(texts[i].x()).arg(texts[i].y()).arg(texts[i].width()).arg(texts[i].height())));
     }
     const QRegularExpression clock(QStringLiteral("^[0-2][0-9]:[0-5][0-9](:[0-5][0-9])?(\\n2026-03-0[56])?$"));
-    // The keys' plots (the spectra beside them come after).
+    // The keys' plots, under the title and the legend (their spectra beside them).
     for (int r = 0; r < int(a.keys.size()); ++r) {
-        const QVector<QString> labels = plot.axisRect(r)->axis(QCPAxis::atBottom)->tickVectorLabels();
+        auto *rect = qobject_cast<QCPAxisRect *>(plot.plotLayout()->element(r + 2, 0));
+        QVERIFY(rect);
+        const QVector<QString> labels = rect->axis(QCPAxis::atBottom)->tickVectorLabels();
         QVERIFY(labels.size() >= 2);
         QVERIFY2(labels.first().contains(QLatin1Char('\n')), qPrintable(labels.first())); // the date at the start
         for (const QString &label : labels)

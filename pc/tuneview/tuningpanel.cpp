@@ -261,10 +261,12 @@ void TuningPanel::buildMore()
 {
     m_more = new QToolButton;
     m_more->setObjectName(QStringLiteral("toolMoreSettings"));
-    m_more->setText(tr("更多设置"));
-    m_more->setToolTip(tr("更多设置 More settings: show or fold away the controls set once for a board (mode, keys, "
-                          "reference levels, scan frequency, 帧率, 显示时长, 恢复默认, 读取配置); the debounce, the "
-                          "differences and 应用建议 stay"));
+    retexts::follow(m_more, [this] {
+        m_more->setText(tr("更多设置"));
+        m_more->setToolTip(tr("更多设置 More settings: show or fold away the controls set once for a board (mode, "
+                              "keys, reference levels, scan frequency, 帧率, 显示时长, 恢复默认, 读取配置); the "
+                              "debounce, the differences and 应用建议 stay"));
+    });
     m_more->setCheckable(true);
     m_more->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_more->setAutoRaise(true);
