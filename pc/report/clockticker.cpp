@@ -25,7 +25,7 @@ ClockTicker::ClockTicker(const std::vector<qint64> &stamps)
     }
 }
 
-static const qint64 Steps[] = {1000,     2000,     5000,     10000,    15000,    30000,    60000,        120000,
+static const qint64 Steps[] = {10,       20,       50,       100,      200,      500,      1000,     2000,     5000,     10000,    15000,    30000,    60000,        120000,
                         300000,   600000,   900000,   1800000,  3600000,  7200000,  10800000,     14400000,
                         21600000, 43200000, MsPerDay, 2 * MsPerDay, 7 * MsPerDay};
 static constexpr int StepCount = int(sizeof Steps / sizeof Steps[0]);
@@ -76,7 +76,9 @@ void ClockTicker::generate(const QCPRange &range, const QLocale &locale, QChar f
             continue;
         const qint64 ms = *at;
         const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms % MsPerDay));
-        QString label = time.toString(step < 60000 ? QStringLiteral("hh:mm:ss") : QStringLiteral("hh:mm"));
+        QString label = time.toString(step < 1000    ? QStringLiteral("hh:mm:ss.zzz")
+                                      : step < 60000 ? QStringLiteral("hh:mm:ss")
+                                                     : QStringLiteral("hh:mm"));
         if (ms / MsPerDay != previousDay)
             label += QLatin1Char('\n') + QDate::fromJulianDay(ms / MsPerDay).toString(Qt::ISODate);
         previousDay = ms / MsPerDay;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A frame axis labelled in clock time: ticks at round times of day (every
-// second up to every day, as many as the axis holds), each at the first
-// frame stamped at or after its time, "hh:mm" (with seconds where the ticks
-// lie closer than a minute) and the date under it where it changes.
+// 10 ms up to every day, as many as the axis holds), each at the first frame
+// stamped at or after its time, "hh:mm" (with seconds where the ticks lie
+// closer than a minute, milliseconds closer than a second) and the date
+// under it where it changes.
 
 #include <qcustomplot.h>
 

@@ -424,10 +424,11 @@ void drawReportPlots(QCustomPlot *plot, const QString &name, const Analysis &a, 
     layOut();
     reserve();
     layOut();
-    // As many time ticks as the plots' width holds labels a date wide.
+    // As many time ticks as the plots' width holds labels as wide as a time
+    // to the millisecond.
     if (!rects.empty()) {
         QCPAxis *x = rects[0]->axis(QCPAxis::atBottom);
-        const int room = QFontMetrics(x->tickLabelFont()).horizontalAdvance(QStringLiteral("0000-00-00")) + 30;
+        const int room = QFontMetrics(x->tickLabelFont()).horizontalAdvance(QStringLiteral("00:00:00.000")) + 30;
         const int count = qBound(2, rects[0]->width() / room, 10);
         for (QCPAxisRect *rect : rects)
             rect->axis(QCPAxis::atBottom)->ticker()->setTickCount(count);

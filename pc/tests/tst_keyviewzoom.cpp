@@ -161,6 +161,8 @@ void TestKeyViewZoom::closeUpsDrawTheFrames()
     QTest::qWait(50); // the queued replot
     QCOMPARE(everyFrameDrawn(view, values), QString());
     shot(w, QStringLiteral("keyview-event"));
+    // A second of frames up close still reads in clock time.
+    QVERIFY(view->keyRect(1)->axis(QCPAxis::atBottom)->tickVectorLabels().size() >= 2);
 
     // Zoomed out by the wheel over key 1's rect: still few enough frames.
     QCustomPlot *plot = view->plot();
@@ -175,7 +177,7 @@ void TestKeyViewZoom::closeUpsDrawTheFrames()
     const QVector<QString> ticks = view->keyRect(1)->axis(QCPAxis::atBottom)->tickVectorLabels();
     QVERIFY(!ticks.isEmpty());
     for (const QString &tick : ticks)
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d(:\\d\\d)?(\\n\\d{4}-\\d\\d-\\d\\d)?$")).match(tick).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d(:\\d\\d(\\.\\d{3})?)?(\\n\\d{4}-\\d\\d-\\d\\d)?$")).match(tick).hasMatch(),
                  qPrintable(tick));
 
     // Dragged to the spike, a stroke at a time, the frames drawn after

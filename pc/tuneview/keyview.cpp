@@ -409,9 +409,9 @@ void KeyView::spaceFrameTicks()
         return;
     QCPAxis *x = m_rects[0]->axis(QCPAxis::atBottom);
     const double widest = qMax(qAbs(x->range().lower), qAbs(x->range().upper));
-    // Clock-time ticks are as wide as the date under them.
+    // Clock-time ticks are as wide as a time to the millisecond.
     const QString label = x->ticker().dynamicCast<report::ClockTicker>()
-                              ? QStringLiteral("0000-00-00")
+                              ? QStringLiteral("00:00:00.000")
                               : QString(QString::number(std::llround(qMin(widest, 1e15))).size() + 1, QLatin1Char('0'));
     const int room = 2 * QFontMetrics(x->tickLabelFont()).horizontalAdvance(label);
     const int count = qBound(2, m_rects[0]->width() / qMax(1, room), 5);
