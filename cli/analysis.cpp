@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis.h"
 
+#include "tuning/figurestext.h"
+
 #include "capturestream.h"
 #include "subcommand.h"
 
@@ -210,6 +212,12 @@ int parseAndAnalyse(QCommandLineParser *parser, const QString &subcommand, const
     if (parsed >= 0)
         return parsed;
     return analyseArguments(*parser, subcommand, suggest, analysis, {}, hold);
+}
+
+void noteAssumedRate(const QString &subcommand, const Analysis &analysis)
+{
+    if (!analysis.truth.fromStamps && analysis.truth.rateFrom == TruthOptions::Assumed)
+        printError(subcommand + QStringLiteral(": ") + rateText(analysis.truth));
 }
 
 } // namespace cli

@@ -66,6 +66,11 @@ int analyseArguments(const QCommandLineParser &parser, const QString &subcommand
 int parseAndAnalyse(QCommandLineParser *parser, const QString &subcommand, const QStringList &args, bool suggest,
                     Analysis *analysis, bool hold = false);
 
+// An output that does not carry the rate (replay's CSV, a --header) still
+// says on standard error when the rate was assumed: "subcommand: 50 frames
+// a second assumed (no time stamps; give the rate with --rate)".
+void noteAssumedRate(const QString &subcommand, const Analysis &analysis);
+
 // The figures in words are the tuning library's, shared with the window.
 using namespace tuning;
 

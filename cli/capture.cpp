@@ -262,13 +262,13 @@ int capture(const QStringList &args)
 {
     CaptureOptions o;
     bool help = false;
-    const QString usageError = parseCaptureOptions(args, &o, &help);
+    const Result<QString> parsed = parseCaptureOptions(args, &o, &help);
     if (help) {
         std::fputs(kCaptureUsage, stdout);
         return ExitOk;
     }
-    if (!usageError.isEmpty())
-        return fail(QStringLiteral("capture: ") + usageError + QStringLiteral(" (see palvitra-cli capture --help)"),
+    if (!parsed)
+        return fail(QStringLiteral("capture: ") + parsed.reason() + QStringLiteral(" (see palvitra-cli capture --help)"),
                     ExitUsage);
     // The port is the capture's input: a port given as a file must not be
     // the output too.

@@ -17,21 +17,22 @@ constexpr double RestFollow = 1.0 / 512;
 
 } // namespace
 
-QString parseAround(const QString &text, AroundOptions *o)
+Result<QString> parseAround(const QString &text, AroundOptions *o)
 {
     if (text == QLatin1String("presses")) {
         o->kind = AroundOptions::Presses;
-        return QString();
+        return Result<QString>::success();
     }
     if (text.startsWith(QLatin1String("dip:"))) {
         bool ok = false;
         o->dip = text.mid(4).toInt(&ok);
         if (ok && o->dip > 0 && o->dip < 65536) {
             o->kind = AroundOptions::Dip;
-            return QString();
+            return Result<QString>::success();
         }
     }
-    return QStringLiteral("--around needs presses or dip:N (N counts, above 0), not '%1'").arg(text);
+    return Result<QString>::failure(QStringLiteral("--around needs presses or dip:N (N counts, above 0), not '")
+                                    + text + QLatin1Char('\''));
 }
 
 Result<QString> AroundFilter::start(const AroundOptions &options)

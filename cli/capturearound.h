@@ -39,8 +39,8 @@ struct AroundOptions {
     QStringList tuneArgs; // --mode, --keys, --ths, --dif, --tkfs, --debounce as given
 };
 
-// "presses" or "dip:N"; empty when good, else what is wrong.
-QString parseAround(const QString &text, AroundOptions *o);
+// "presses" or "dip:N" into *o, or what is wrong.
+Result<QString> parseAround(const QString &text, AroundOptions *o);
 
 class AroundFilter
 {

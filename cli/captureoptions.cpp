@@ -91,15 +91,15 @@ private:
     int m_next = 0;
 };
 
-// One option and its value; empty when it is good.
-QString readOption(const QString &a, Arguments &args, CaptureOptions *o)
+// One option and its value, or what is wrong with it.
+Result<QString> readOption(const QString &a, Arguments &args, CaptureOptions *o)
 {
     if (a == QLatin1String("--port")) {
         if (!args.value(&o->port) || o->port.trimmed().isEmpty())
-            return QStringLiteral("--port needs a port name");
+            return Result<QString>::failure(QStringLiteral("--port needs a port name"));
     } else if (a == QLatin1String("--baud")) {
         if (!args.number(&o->baud, [](const QString &v, bool *ok) { return v.toInt(ok); }) || o->baud <= 0)
-            return QStringLiteral("--baud needs a positive whole number");
+            return Result<QString>::failure(QStringLiteral("--baud needs a positive whole number"));
     } else if (a == QLatin1String("--no-checksum")) {
         o->checksum = false;
     } else if (a == QLatin1String("--timestamps")) {
@@ -107,75 +107,75 @@ QString readOption(const QString &a, Arguments &args, CaptureOptions *o)
     } else if (a == QLatin1String("--seconds")) {
         if (!args.number(&o->seconds, [](const QString &v, bool *ok) { return v.toDouble(ok); })
             || !(o->seconds > 0) || o->seconds > 1e9)
-            return QStringLiteral("--seconds needs a positive number");
+            return Result<QString>::failure(QStringLiteral("--seconds needs a positive number"));
     } else if (a == QLatin1String("--frames")) {
         if (!args.number(&o->frames, [](const QString &v, bool *ok) { return v.toLongLong(ok); }) || o->frames <= 0)
-            return QStringLiteral("--frames needs a positive whole number");
+            return Result<QString>::failure(QStringLiteral("--frames needs a positive whole number"));
     } else if (a == QLatin1String("--reconnect")) {
         o->reconnect = true;
     } else if (a == QLatin1String("--around")) {
         QString v;
         if (!args.value(&v))
-            return QStringLiteral("--around needs presses or dip:N");
+            return Result<QString>::failure(QStringLiteral("--around needs presses or dip:N"));
         return parseAround(v, &o->around);
     } else if (a == QLatin1String("--pre") || a == QLatin1String("--post")) {
         double *t = a == QLatin1String("--pre") ? &o->around.preSeconds : &o->around.postSeconds;
         o->around.windowGiven = true;
         if (!args.number(t, [](const QString &v, bool *ok) { return v.toDouble(ok); }) || !(*t >= 0) || *t > 86400)
-            return QStringLiteral("%1 needs seconds, 0 to 86400").arg(a);
+            return Result<QString>::failure(QStringLiteral("%1 needs seconds, 0 to 86400").arg(a));
     } else if (a == QLatin1String("--mode") || a == QLatin1String("--keys") || a == QLatin1String("--ths")
                || a == QLatin1String("--dif") || a == QLatin1String("--tkfs") || a == QLatin1String("--debounce")) {
         QString v;
         if (!args.value(&v))
-            return QStringLiteral("%1 needs a value").arg(a);
+            return Result<QString>::failure(QStringLiteral("%1 needs a value").arg(a));
         o->around.tuneArgs << a << v;
     } else if (a == QLatin1String("-o") || a == QLatin1String("--output")) {
         if (!args.value(&o->output) || o->output.isEmpty())
-            return QStringLiteral("-o needs a file name, or - for standard output");
+            return Result<QString>::failure(QStringLiteral("-o needs a file name, or - for standard output"));
     } else {
-        return QStringLiteral("unknown option '%1'").arg(a);
+        return Result<QString>::failure(QStringLiteral("unknown option '%1'").arg(a));
     }
-    return QString();
+    return Result<QString>::success();
 }
 
-QString readOptions(Arguments &args, CaptureOptions *o, bool *help)
+Result<QString> readOptions(Arguments &args, CaptureOptions *o, bool *help)
 {
     *help = false;
     while (!args.atEnd()) {
         const QString &a = args.next();
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             *help = true;
-            return QString();
+            return Result<QString>::success();
         }
-        const QString error = readOption(a, args, o);
-        if (!error.isEmpty())
-            return error;
+        if (auto read = readOption(a, args, o); !read)
+            return read;
     }
     if (o->port.isEmpty())
-        return QStringLiteral("--port is missing");
+        return Result<QString>::failure(QStringLiteral("--port is missing"));
     if (o->output.isEmpty())
-        return QStringLiteral("-o FILE is missing");
+        return Result<QString>::failure(QStringLiteral("-o FILE is missing"));
     if (o->seconds > 0 && o->frames > 0)
-        return QStringLiteral("give --seconds or --frames, not both");
+        return Result<QString>::failure(QStringLiteral("give --seconds or --frames, not both"));
     if (o->around.kind == AroundOptions::None && !o->around.tuneArgs.isEmpty())
-        return QStringLiteral("%1 is for --around").arg(o->around.tuneArgs.front());
+        return Result<QString>::failure(QStringLiteral("%1 is for --around").arg(o->around.tuneArgs.front()));
     if (o->around.kind == AroundOptions::None && o->around.windowGiven)
-        return QStringLiteral("--pre and --post are for --around");
+        return Result<QString>::failure(QStringLiteral("--pre and --post are for --around"));
     // The windows show as jumps in the time stamps.
     if (o->around.kind != AroundOptions::None)
         o->timeStamps = true;
-    return QString();
+    return Result<QString>::success();
 }
 
 } // namespace
 
-QString parseCaptureOptions(const QStringList &args, CaptureOptions *o, bool *help)
+Result<QString> parseCaptureOptions(const QStringList &args, CaptureOptions *o, bool *help)
 {
     Arguments walk(args);
-    const QString error = readOptions(walk, o, help);
-    if (!error.isEmpty() && !walk.instead.isEmpty())
-        return error + QStringLiteral(", not the option '%1'").arg(walk.instead);
-    return error;
+    const Result<QString> read = readOptions(walk, o, help);
+    if (!read && !walk.instead.isEmpty())
+        return Result<QString>::failure(read.reason() + QStringLiteral(", not the option '") + walk.instead
+                                        + QLatin1Char('\''));
+    return read;
 }
 
 } // namespace cli

@@ -3,6 +3,7 @@
 // palvitra-cli capture's command line: what a run is asked to do, and the
 // usage text that says so.
 
+#include "common/result.h"
 #include "capturearound.h"
 
 #include <QString>
@@ -30,8 +31,8 @@ enum CaptureExit {
 
 extern const char kCaptureUsage[];
 
-// Empty when the command line is good, else what is wrong with it in one
-// phrase; *help when it asks for the usage.
-QString parseCaptureOptions(const QStringList &args, CaptureOptions *o, bool *help);
+// The command line into *o, or what is wrong with it in one phrase; *help
+// when it asks for the usage.
+Result<QString> parseCaptureOptions(const QStringList &args, CaptureOptions *o, bool *help);
 
 } // namespace cli

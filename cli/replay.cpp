@@ -66,6 +66,7 @@ int replay(const QStringList &args)
                        .arg(keyCheckText(ks.check))
                        .toLocal8Bit();
     std::fwrite(summary.constData(), 1, size_t(summary.size()), stderr);
+    noteAssumedRate(QStringLiteral("replay"), a);
     return ExitOk;
 }
 

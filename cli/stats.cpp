@@ -2,6 +2,7 @@
 #include "analysis.h"
 #include "commands.h"
 #include "subcommand.h"
+#include "tuning/checktext.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -50,11 +51,14 @@ int stats(const QStringList &args)
     const int analysed = parseAndAnalyse(&parser, QStringLiteral("stats"), args, true, &analysis, true);
     if (analysed >= 0)
         return analysed;
-    const QByteArray text = parser.isSet(QStringLiteral("header")) ? headerText(analysis.suggestedConfig)
+    const QByteArray text = parser.isSet(QStringLiteral("header"))
+        ? (tuning::suggestedHeaderLines(analysis).join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1()
                             : parser.isSet(QStringLiteral("json")) ? analysisJson(analysis)
                                                                    : analysisTable(analysis).toLocal8Bit();
     if (!writeOutput(text))
         return fail(QStringLiteral("standard output: write failed"));
+    if (parser.isSet(QStringLiteral("header")))
+        noteAssumedRate(QStringLiteral("stats"), analysis);
     return ExitOk;
 }
 

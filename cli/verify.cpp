@@ -30,7 +30,7 @@ int verify(const QStringList &args)
     addTuneOptions(&parser);
     addRangeOptions(&parser);
     addHoldOption(&parser);
-    addHeaderOption(&parser, QStringLiteral("the parameters as given; the exit status still tells PASS or FAIL"));
+    addHeaderOption(&parser, QStringLiteral("the parameters as given (the exit status still tells PASS or FAIL)"));
     Analysis a;
     const int analysed = parseAndAnalyse(&parser, QStringLiteral("verify"), args, false, &a, true);
     if (analysed >= 0)
@@ -40,6 +40,8 @@ int verify(const QStringList &args)
                                 : (verdictLines(a).join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit();
     if (!writeOutput(text))
         return fail(QStringLiteral("standard output: write failed"));
+    if (parser.isSet(QStringLiteral("header")))
+        noteAssumedRate(QStringLiteral("verify"), a);
     return verdictPasses(a) ? ExitOk : ExitFail;
 }
 

@@ -4,6 +4,8 @@
 set -euo pipefail
 pkgs=(
   cmake g++ make pkg-config
+  # The docs check runs every documented command (scripts/check-docs.py).
+  python3
   qtbase5-dev libqt5serialport5-dev libqcustomplot-dev
   fonts-wqy-microhei
   googletest libgtest-dev

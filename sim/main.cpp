@@ -84,16 +84,13 @@ int parseCommandLine(int argc, char **argv, SimOptions *opt)
             std::printf("%s %s\n", program.c_str(), PALVITRA_VERSION);
             return 0;
         }
-    std::string error;
-    switch (parseOptions(args, opt, &error)) {
-    case ParseResult::Help:
+    if (const Result<std::string> parsed = parseOptions(args, opt); !parsed) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), parsed.reason().c_str());
+        return 2;
+    }
+    if (opt->help) {
         std::fputs(helpText(program).c_str(), stdout);
         return 0;
-    case ParseResult::Error:
-        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
-        return 2;
-    case ParseResult::Run:
-        break;
     }
     return -1;
 }
@@ -289,12 +286,12 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    std::string error;
     std::unique_ptr<Output> out;
     if (!capture) {
-        out = opt.device.empty() ? Output::openPty(&error) : Output::openDevice(opt.device, opt.baud, &error);
-        if (!out) {
-            note(error);
+        const Result<std::string> opened =
+            opt.device.empty() ? Output::openPty(&out) : Output::openDevice(opt.device, opt.baud, &out);
+        if (!opened) {
+            note(opened.reason());
             return 1;
         }
         std::printf("port: %s\n", out->path().c_str());

@@ -182,14 +182,13 @@ bool Output::waitDrained(const std::atomic<bool> &stop, int, int graceMs)
     return !stop.load();
 }
 
-std::unique_ptr<Output> Output::openPty(std::string *error)
+Result<std::string> Output::openPty(std::unique_ptr<Output> *out)
 {
     int master = -1;
     int slave = -1;
     char name[256] = {};
     if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-        *error = errnoText("cannot create a pseudo-terminal");
-        return nullptr;
+        return Result<std::string>::failure(errnoText("cannot create a pseudo-terminal"));
     }
     // Raw bytes: a 0x0D or 0x11 in a frame must reach the reader unchanged,
     // also before the reader sets up the port itself. The setting stays with
@@ -204,10 +203,11 @@ std::unique_ptr<Output> Output::openPty(std::string *error)
     ::close(slave);
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
-    return std::unique_ptr<Output>(new PtyOutput(master, name));
+    out->reset(new PtyOutput(master, name));
+    return Result<std::string>::success();
 }
 
-std::unique_ptr<Output> Output::openDevice(const std::string &path, uint32_t baud, std::string *error)
+Result<std::string> Output::openDevice(const std::string &path, uint32_t baud, std::unique_ptr<Output> *out)
 {
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
@@ -215,10 +215,8 @@ std::unique_ptr<Output> Output::openDevice(const std::string &path, uint32_t bau
     if (!exists || S_ISREG(st.st_mode))
         flags |= O_CREAT | O_TRUNC;
     const int fd = ::open(path.c_str(), flags, 0644);
-    if (fd < 0) {
-        *error = errnoText("cannot open " + path);
-        return nullptr;
-    }
+    if (fd < 0)
+        return Result<std::string>::failure(errnoText("cannot open " + path));
     if (::isatty(fd)) {
         termios tio {};
         if (::tcgetattr(fd, &tio) == 0) {
@@ -234,7 +232,8 @@ std::unique_ptr<Output> Output::openDevice(const std::string &path, uint32_t bau
             ::tcsetattr(fd, TCSANOW, &tio);
         }
     }
-    return std::unique_ptr<Output>(new DeviceOutput(fd, path));
+    out->reset(new DeviceOutput(fd, path));
+    return Result<std::string>::success();
 }
 
 } // namespace touchsim

@@ -3,6 +3,7 @@
 // Where the debug link's bytes go: a new pseudo-terminal, or an existing
 // serial device or file. POSIX.
 
+#include "common/result.h"
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -34,11 +35,11 @@ public:
     virtual bool waitDrained(const std::atomic<bool> &stop, int timeoutMs, int graceMs);
     const std::string &error() const { return m_error; }
 
-    // A new pseudo-terminal in raw mode; nullptr with *error on failure.
-    static std::unique_ptr<Output> openPty(std::string *error);
-    // An existing device or a file (created or truncated); a tty is set to
-    // raw 8N1 at `baud` where the system knows that rate.
-    static std::unique_ptr<Output> openDevice(const std::string &path, uint32_t baud, std::string *error);
+    // A new pseudo-terminal in raw mode into *out, or the reason it failed.
+    static Result<std::string> openPty(std::unique_ptr<Output> *out);
+    // An existing device or a file (created or truncated) into *out; a tty
+    // is set to raw 8N1 at `baud` where the system knows that rate.
+    static Result<std::string> openDevice(const std::string &path, uint32_t baud, std::unique_ptr<Output> *out);
 
 protected:
     std::string m_error;

@@ -292,7 +292,7 @@ Outcome fitsScannedKeys(const KeyModelConfig &model)
 
 } // namespace
 
-ParseResult parseOptions(const std::vector<std::string> &args, SimOptions *options, std::string *error)
+Outcome parseOptions(const std::vector<std::string> &args, SimOptions *options)
 {
     ParseState state;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -305,41 +305,33 @@ ParseResult parseOptions(const std::vector<std::string> &args, SimOptions *optio
             name = name.substr(0, eq);
             hasValue = true;
         }
-        if (name == "-h" || name == "--help")
-            return ParseResult::Help;
-        const OptionEntry *option = findOption(name);
-        if (!option) {
-            *error = !name.empty() && name[0] == '-' ? "unknown option " + name + " (see --help)"
-                                                     : "unexpected argument '" + name + "' (see --help)";
-            return ParseResult::Error;
+        if (name == "-h" || name == "--help") {
+            *options = SimOptions();
+            options->help = true;
+            return Outcome::success();
         }
+        const OptionEntry *option = findOption(name);
+        if (!option)
+            return Outcome::failure(!name.empty() && name[0] == '-' ? "unknown option " + name + " (see --help)"
+                                                                    : "unexpected argument '" + name + "' (see --help)");
         if (option->takesValue && !hasValue) {
-            if (i + 1 >= args.size()) {
-                *error = "option " + name + " needs a value";
-                return ParseResult::Error;
-            }
+            if (i + 1 >= args.size())
+                return Outcome::failure("option " + name + " needs a value");
             value = args[++i];
         } else if (!option->takesValue && hasValue) {
-            *error = "option " + name + " takes no value";
-            return ParseResult::Error;
+            return Outcome::failure("option " + name + " takes no value");
         }
-        if (const Outcome applied = option->apply(Arg{name, value}, &state); !applied) {
-            *error = applied.reason();
-            return ParseResult::Error;
-        }
+        if (const Outcome applied = option->apply(Arg{name, value}, &state); !applied)
+            return applied;
     }
-    if (!state.o.capture.empty() && (state.o.frames == 0 || state.deviceGiven)) {
-        *error = state.deviceGiven ? "--capture writes a file instead of --device; give one of them"
-                                   : "--capture needs --frames: how many frames the file holds";
-        return ParseResult::Error;
-    }
-    if (const Outcome fits = fitsScannedKeys(state.o.model); !fits) {
-        *error = fits.reason();
-        return ParseResult::Error;
-    }
+    if (!state.o.capture.empty() && (state.o.frames == 0 || state.deviceGiven))
+        return Outcome::failure(state.deviceGiven ? "--capture writes a file instead of --device; give one of them"
+                                                  : "--capture needs --frames: how many frames the file holds");
+    if (const Outcome fits = fitsScannedKeys(state.o.model); !fits)
+        return fits;
     state.o.waitReader = !state.deviceGiven && !state.noWait;
     *options = state.o;
-    return ParseResult::Run;
+    return Outcome::success();
 }
 
 } // namespace touchsim

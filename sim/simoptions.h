@@ -2,6 +2,7 @@
 #pragma once
 // Command line of the touch board simulator.
 
+#include "common/result.h"
 #include "keymodel.h"
 
 #include <cstdint>
@@ -23,14 +24,14 @@ struct SimOptions
     std::string capture;          // the debug frames as a stamped capture file
     std::string captureStart;     // its first stamp, "YYYY-MM-DD hh:mm:ss"; empty: now
     bool waitReader = true;       // pseudo-terminal: start once it is opened
+    bool help = false;            // -h or --help: print the help, nothing else
     bool holdPort = false;        // after --frames: keep it open until the reader closes
 };
 
-enum class ParseResult { Run, Help, Error };
 
-// Parses the arguments after the program name. On Error, *error says what
-// is wrong in one line.
-ParseResult parseOptions(const std::vector<std::string> &args, SimOptions *options, std::string *error);
+// Parses the arguments after the program name: the options (with help set
+// and nothing else read when -h or --help came), or what is wrong in one line.
+Result<std::string> parseOptions(const std::vector<std::string> &args, SimOptions *options);
 
 // The --help text.
 std::string helpText(const std::string &program);

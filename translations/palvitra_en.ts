@@ -161,8 +161,12 @@
         <translation>Key %1: %2, %3</translation>
     </message>
     <message>
-        <source>    安全差值 %1-%2</source>
-        <translation>    safe difference %1-%2</translation>
+        <source>    安全差值 %1</source>
+        <translation>    safe differences %1</translation>
+    </message>
+    <message>
+        <source>配置：</source>
+        <translation>Configuration: </translation>
     </message>
     <message>
         <source>与 palvitra-cli verify 相同的判定：每个按键 PASS 或 FAIL 及其原因、漂移和裕量可维持的时间、安全差值范围和失败事件；帧率及其来源</source>

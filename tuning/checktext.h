@@ -30,4 +30,23 @@ bool verdictPasses(const Analysis &a);
 // per key out of margin and per failing event.
 QStringList verdictLines(const Analysis &a);
 
+// What the module as configured cannot do, once per key, each with what to
+// change: a key resting at or below its trigger level, or far above its
+// reference ("key 0 rests 779 counts below its reference 1400 (touch
+// difference 30): every frame reads as pressed; is --ths or the scan
+// frequency right?"), and keys 4-7 of a board of more than four keys,
+// reported only while one of keys 0-3 is triggered. give names how the
+// user sets the levels (the options, or the window's fields).
+struct ConfigNote {
+    int key = 0;
+    QString text;
+};
+std::vector<ConfigNote> configurationNotes(const Analysis &a);
+QStringList configurationLines(const Analysis &a);
+
+// The configuration lines of the suggested differences, as stats --header
+// writes them: above a key's difference that is no clean suggestion (its
+// replay fails, or it was never replayed clean), a comment saying so.
+QStringList suggestedHeaderLines(const Analysis &a);
+
 } // namespace tuning

@@ -321,6 +321,12 @@ QString refusal(int d, const KeyCheck &c)
         what << QStringLiteral("%1 not reported while another key was held: one key at a time").arg(c.missedJoint);
     if (c.shortPresses)
         what << QStringLiteral("%1 too short").arg(c.shortPresses);
+    if (c.stuck)
+        what << QStringLiteral("%1 stuck").arg(c.stuck);
+    if (c.missedAlone)
+        what << QStringLiteral("%1 not reported: reported only while one of keys 0-3 is triggered").arg(c.missedAlone);
+    if (c.brokeOther)
+        what << QStringLiteral("%1 reports of other keys taken away").arg(c.brokeOther);
     return QStringLiteral("the replay with %1 reports %2 presses for %3 touches (%4)")
         .arg(d)
         .arg(c.presses)
@@ -328,33 +334,150 @@ QString refusal(int d, const KeyCheck &c)
         .arg(what.join(QStringLiteral(", ")));
 }
 
-// The module again with the suggested differences, checked against the
-// touches: a key whose replay does not report each touch exactly once and
-// nothing else loses its suggestion, and the rest are replayed again
-// without it, until every suggestion left passes.
-bool replaySuggested(Analysis *a, QString *error)
+// Of the clean differences of ks, the one with the widest margins on both
+// sides (the smaller of its two worst margins the largest); false when none
+// is clean.
+bool widestClean(const TuneConfig &config, const std::vector<bool> &clean, KeyStats *ks)
+{
+    int best = -1;
+    double bestMargin = -INFINITY;
+    for (int d = 1; d < int(clean.size()); ++d) {
+        if (!clean[size_t(d)])
+            continue;
+        suggestedMargins(config, d, ks);
+        const double m = std::min(ks->suggestedQuietMargin, ks->suggestedTouchMargin);
+        if (m > bestMargin) {
+            bestMargin = m;
+            best = d;
+        }
+    }
+    if (best < 0)
+        return false;
+    ks->suggested = best;
+    suggestedMargins(config, best, ks);
+    return true;
+}
+
+// The least debounce (up to 10) at which key k replays cleanly at the
+// refused difference, the others as in config; 0 when none.
+bool debounceThatCleans(const Analysis &a, const TuneConfig &config, int k, int *debounce, QString *error)
+{
+    *debounce = 0;
+    for (int b = 1; b <= DebounceWhatIf::kDebounces; ++b) {
+        if (b == config.debounce)
+            continue;
+        TuneConfig probe = config;
+        probe.debounce = b;
+        bool exact = false;
+        if (!replayExact(a.values, a.truth, probe, {k}, &exact, error))
+            return false;
+        if (exact) {
+            *debounce = b;
+            return true;
+        }
+    }
+    return true;
+}
+
+// "; no difference replays cleanly at debounce 3; with debounce 5 (5 ms at
+// 1000 frames a second) 37 does".
+QString debounceHint(const Analysis &a, const KeyStats &ks)
+{
+    QString text = QStringLiteral("; no difference replays cleanly at debounce %1").arg(a.config.debounce);
+    if (ks.cleanDebounce > 0)
+        text += QStringLiteral("; with debounce %1 (%2 ms at %3 frames a second) %4 does")
+                    .arg(ks.cleanDebounce)
+                    .arg(ks.cleanDebounce * a.truth.secondsPerFrame * 1000, 0, 'g', 4)
+                    .arg(1 / a.truth.secondsPerFrame, 0, 'g', 5)
+                    .arg(ks.tried);
+    else
+        text += QStringLiteral(", nor at any debounce up to %1").arg(DebounceWhatIf::kDebounces);
+    return text;
+}
+
+// The module again with the suggestions and the given differences of the
+// keys without one, checked against the touches; the keys whose replay is
+// not right lose their suggestion, until every one left passes. True when
+// none was refused.
+bool replayUntilRight(Analysis *a, std::vector<int> *refused, QString *error)
 {
     for (;;) {
         a->suggestedConfig = a->config;
         for (const KeyStats &ks : a->keys)
             if (ks.hasSuggestion)
                 a->suggestedConfig.differences[ks.key] = ks.suggested;
-        if (!replayValues(a->values, a->suggestedConfig, &a->suggestedResults, error))
+        if (!replayValues(a->values, a->suggestedConfig, &a->suggestedResults, error, &a->suggestedTriggered))
             return false;
-        a->suggestedCheck = checkReplay(a->suggestedConfig, a->values, a->suggestedResults, a->truth);
-        bool refused = false;
+        a->suggestedCheck =
+            checkReplay(a->suggestedConfig, a->values, a->suggestedResults, a->truth, a->suggestedTriggered);
+        bool any = false;
         for (KeyStats &ks : a->keys) {
             ks.suggestedCheck = a->suggestedCheck.keys[size_t(ks.key)];
-            if (ks.hasSuggestion && !ks.suggestedCheck.pressesRight()) {
-                ks.hasSuggestion = false;
-                ks.tried = ks.suggested;
+            if (!ks.hasSuggestion || ks.suggestedCheck.pressesRight())
+                continue;
+            any = true;
+            ks.hasSuggestion = false;
+            if (ks.searched) { // a searched value another key's change undid
+                ks.searched = false;
                 ks.noSuggestion = refusal(ks.suggested, ks.suggestedCheck);
-                refused = true;
+                continue;
             }
+            ks.noSuggestion = refusal(ks.suggested, ks.suggestedCheck);
+            ks.tried = ks.suggested;
+            // A lone touch of keys 4-7 is never reported, whatever the
+            // difference or the debounce: nothing to search for.
+            if (!ks.suggestedCheck.missedAlone)
+                refused->push_back(ks.key);
         }
-        if (!refused)
+        if (!any)
             return true;
     }
+}
+
+// For a key whose midway level was refused: every difference replayed, the
+// keys with a suggestion at theirs and the others at the given ones, and
+// the clean one with the widest margins taken; with none, the debounce that
+// would clean the midway level. True when one was found.
+bool searchClean(Analysis *a, KeyStats *ks, QString *error)
+{
+    std::vector<int> judged;
+    for (const KeyStats &o : a->keys)
+        if (o.hasSuggestion)
+            judged.push_back(o.key);
+    std::vector<bool> clean;
+    qint64 replayed = 0;
+    if (!cleanDifferencesOf(a->values, a->truth, a->suggestedConfig, ks->key, judged, &clean, &replayed, error))
+        return false;
+    if (widestClean(a->suggestedConfig, clean, ks)) {
+        ks->hasSuggestion = ks->searched = true;
+        ks->noSuggestion.clear();
+        return true;
+    }
+    ks->suggested = ks->tried;
+    TuneConfig at = a->suggestedConfig;
+    at.differences[ks->key] = ks->tried;
+    if (!debounceThatCleans(*a, at, ks->key, &ks->cleanDebounce, error))
+        return false;
+    ks->noSuggestion += debounceHint(*a, *ks);
+    return true;
+}
+
+// The suggestions checked by replay: the midway levels first; each refused
+// one is then searched for, one key at a time, and whatever is found
+// replayed with the rest again.
+bool replaySuggested(Analysis *a, QString *error)
+{
+    std::vector<int> refused;
+    if (!replayUntilRight(a, &refused, error))
+        return false;
+    for (size_t i = 0; i < refused.size(); ++i) {
+        KeyStats &ks = a->keys[size_t(refused[i])];
+        if (!searchClean(a, &ks, error))
+            return false;
+        if (ks.hasSuggestion && !replayUntilRight(a, &refused, error))
+            return false;
+    }
+    return true;
 }
 
 // The safe range of every suggestion, and the debounce table where the
@@ -394,6 +517,7 @@ bool Analyser::start(const AnalysisOptions &options, Analysis *a, QString *error
     a->config = options.config;
     a->values.reset(channels);
     a->results.clear();
+    a->triggered.clear();
     a->times.clear();
     m_stamped = true;
     resetSums(channels);
@@ -418,6 +542,7 @@ uint8_t Analyser::add(const uint16_t *v, qint64 timeMs)
         m_a->times.push_back(timeMs);
     m_a->values.append(v);
     m_a->results.push_back(result);
+    m_a->triggered.push_back(m_replayer.triggered());
     count(v, result);
     return result;
 }
@@ -474,7 +599,9 @@ bool Analyser::finish(QString *error)
         a->times.clear();
     a->truth = findTruth(a->config, a->values, a->times, m_options.truth);
     a->spectra = noiseSpectra(a->config, a->values, a->truth, a->times);
-    a->check = checkReplay(a->config, a->values, a->results, a->truth);
+    if (qint64(a->triggered.size()) != n)
+        a->triggered.clear();
+    a->check = checkReplay(a->config, a->values, a->results, a->truth, a->triggered);
     keyFigures(m_presses, m_options.holdMinutes, a);
     a->debounce = DebounceWhatIf();
     if (m_options.suggest)

@@ -81,6 +81,13 @@ struct KeyStats {
     bool wantsTouchRanges = false; // no suggestion for want of touched frames
     int suggested = 0;
     int tried = 0;        // the difference replayed and refused, 0 when none
+    // The suggestion is not the midway level, which did not replay cleanly,
+    // but the clean difference with the widest margins, found by replaying
+    // every difference.
+    bool searched = false;
+    // With no clean difference: the least debounce at which the midway
+    // level replays cleanly, 0 when none up to 10.
+    int cleanDebounce = 0;
     // Worst over the decision channels, with the suggested difference.
     double suggestedQuietMargin = NAN;
     double suggestedQuietMarginSd = NAN;
@@ -116,7 +123,11 @@ struct Analysis {
     std::vector<KeyStats> keys;
     ValueStore values;
     std::vector<uint8_t> results;          // TouchResult after each frame
+    // The decision's trigger word after each frame, beside results; empty
+    // where the caller kept none (then the checks read TouchResult alone).
+    std::vector<uint8_t> triggered;
     std::vector<uint8_t> suggestedResults; // the same with the suggested differences
+    std::vector<uint8_t> suggestedTriggered;
     // The given configuration at every debounce, worked out when a key has
     // presses outside its touches or touches reported more than once.
     DebounceWhatIf debounce;

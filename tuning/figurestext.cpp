@@ -2,6 +2,8 @@
 #include "figurestext.h"
 #include "spectrumtext.h"
 
+#include "checktext.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -99,6 +101,21 @@ QString driftText(const KeyStats &ks)
                        .arg(durationText(ks.marginMinutes * 60));
 }
 
+// "33-37", or every clean interval where they are several: "33-37, 39,
+// 41-46".
+QString safeText(const SafeRange &safe)
+{
+    if (!safe.found())
+        return QStringLiteral("-");
+    if (safe.sets.size() < 2)
+        return QStringLiteral("%1-%2").arg(safe.lo).arg(safe.hi);
+    QStringList each;
+    for (const auto &set : safe.sets)
+        each << (set.first == set.second ? QString::number(set.first)
+                                          : QStringLiteral("%1-%2").arg(set.first).arg(set.second));
+    return each.join(QStringLiteral(", "));
+}
+
 namespace {
 
 QJsonValue number(double v)
@@ -146,6 +163,17 @@ QString alignedTable(const QVector<QStringList> &rows, int left = 1)
     return out;
 }
 
+
+// How a suggestion found by replaying every difference was found; "" for
+// the midway level.
+QString searchedText(const KeyStats &ks)
+{
+    if (!ks.searched)
+        return QString();
+    return QStringLiteral("searched: the midway level %1 did not replay cleanly beside the other keys' first "
+                          "suggestions; of the differences that do, the one with the widest margins")
+        .arg(ks.tried);
+}
 
 // Why a key has no suggestion, and which option helps where one does.
 QString noSuggestionText(const KeyStats &ks)
@@ -205,14 +233,16 @@ QString checkTable(const std::vector<KeyStats> &keys, bool suggested)
     rows << QStringList{QStringLiteral("key"),     QStringLiteral("touches"),  QStringLiteral("presses"),
                         QStringLiteral("outside"), QStringLiteral("repeated"), QStringLiteral("missed"),
                         QStringLiteral("missed, other key held"), QStringLiteral("short"),
-                        QStringLiteral("joint, none reported")};
+                        QStringLiteral("joint, none reported"), QStringLiteral("stuck"),
+                        QStringLiteral("missed, alone"), QStringLiteral("broke other")};
     for (const KeyStats &ks : keys) {
         const KeyCheck &c = suggested ? ks.suggestedCheck : ks.check;
         rows << QStringList{QString::number(ks.key),         QString::number(c.touches),
                             QString::number(c.presses),      QString::number(c.outside),
                             QString::number(c.repeated),     QString::number(c.missed),
                             QString::number(c.missedJoint),  QString::number(c.shortPresses),
-                            QString::number(c.jointNone)};
+                            QString::number(c.jointNone),    QString::number(c.stuck),
+                            QString::number(c.missedAlone),  QString::number(c.brokeOther)};
     }
     return alignedTable(rows);
 }
@@ -291,8 +321,9 @@ QString suggestionsTable(const Analysis &a)
                             ks.hasSuggestion ? margin(ks.suggestedTouchMargin, ks.suggestedTouchMarginSd) : QStringLiteral("-"),
                             QString::number(ks.suggestedCheck.presses),
                             QString::number(ks.suggestedCheck.outside),
-                            ks.safe.found() ? QStringLiteral("%1-%2").arg(ks.safe.lo).arg(ks.safe.hi) : QStringLiteral("-"),
-                            ks.hasSuggestion ? QString() : QStringLiteral("no suggestion: ") + noSuggestionText(ks)};
+                            safeText(ks.safe),
+                            ks.hasSuggestion ? searchedText(ks)
+                                             : QStringLiteral("no suggestion: ") + noSuggestionText(ks)};
     }
     return alignedTable(rows) + QStringLiteral("  --dif %1\n").arg(difs.join(QLatin1Char(',')));
 }
@@ -307,7 +338,10 @@ QString analysisTable(const Analysis &a)
         + QStringLiteral(": %1 frames of %2 channels, %3\n").arg(a.frames).arg(a.channels.size()).arg(rateText(a.truth));
     if (!a.truth.gaps.empty())
         out += gapsText(a) + QLatin1Char('\n');
-    out += QStringLiteral("replayed with %1\n\n").arg(describeConfig(a.config));
+    out += QStringLiteral("replayed with %1\n").arg(describeConfig(a.config));
+    for (const QString &note : configurationLines(a))
+        out += QStringLiteral("configuration: ") + note + QLatin1Char('\n');
+    out += QLatin1Char('\n');
     out += QStringLiteral("Channels\n") + channelsTable(a) + QLatin1Char('\n');
     out += QStringLiteral("Touches (found from each key's decision channels, whatever --dif says)\n") + touchesTable(a)
         + QLatin1Char('\n');
@@ -329,7 +363,8 @@ QString analysisTable(const Analysis &a)
                           "given only where the replay with them reports every touch once and nothing else\n");
     out += suggestionsTable(a);
     out += QStringLiteral("safe: the differences whose replay reports every touch once and nothing else, the other "
-                          "keys at their suggestions\n");
+                          "keys at their suggestions, each replayed; where they are not one interval, every "
+                          "interval\n");
     if (!a.debounce.checks.empty()) {
         out += QStringLiteral("\nDebounce what-if (the given levels replayed with each debounce). The module debounces "
                               "the press but not the release: a longer debounce cannot cure chatter at the lift.\n");
@@ -413,6 +448,9 @@ QJsonObject checkJson(const KeyCheck &c)
     o[QStringLiteral("missed_other_key_held")] = double(c.missedJoint);
     o[QStringLiteral("short")] = double(c.shortPresses);
     o[QStringLiteral("joint_none")] = double(c.jointNone);
+    o[QStringLiteral("stuck")] = double(c.stuck);
+    o[QStringLiteral("missed_alone")] = double(c.missedAlone);
+    o[QStringLiteral("broke_other")] = double(c.brokeOther);
     return o;
 }
 
@@ -443,6 +481,9 @@ QJsonObject suggestionJson(const KeyStats &ks)
     QJsonObject s;
     if (ks.hasSuggestion) {
         s[QStringLiteral("dif")] = ks.suggested;
+        s[QStringLiteral("searched")] = ks.searched;
+        if (ks.searched)
+            s[QStringLiteral("midway_dif")] = ks.tried;
         putMargins(&s, ks.suggestedQuietMargin, ks.suggestedQuietMarginSd, ks.suggestedTouchMargin,
                    ks.suggestedTouchMarginSd);
     } else {
@@ -474,6 +515,10 @@ QJsonObject keyJson(const Analysis &a, const KeyStats &ks)
     if (size_t(ks.key) < a.spectra.size())
         o[QStringLiteral("spectrum")] = spectrumJson(a.spectra[size_t(ks.key)]);
     o[QStringLiteral("safe_dif")] = ks.safe.found() ? QJsonValue(QJsonArray{ks.safe.lo, ks.safe.hi}) : QJsonValue();
+    QJsonArray sets;
+    for (const auto &set : ks.safe.sets)
+        sets.append(QJsonArray{set.first, set.second});
+    o[QStringLiteral("safe_dif_sets")] = ks.safe.found() ? QJsonValue(sets) : QJsonValue();
     return o;
 }
 
@@ -518,6 +563,10 @@ QByteArray analysisJson(const Analysis &a)
         keys.append(keyJson(a, ks));
     root[QStringLiteral("keys")] = keys;
     root[QStringLiteral("debounce_whatif")] = debounceJson(a);
+    QJsonArray notes;
+    for (const ConfigNote &n : configurationNotes(a))
+        notes.append(QJsonObject{{QStringLiteral("key"), n.key}, {QStringLiteral("text"), n.text}});
+    root[QStringLiteral("configuration_notes")] = notes;
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

@@ -32,6 +32,10 @@ QString gapsText(const Analysis &a);
 // from the trigger", "no drift measured".
 QString driftText(const KeyStats &ks);
 
+// A key's clean differences: "33-37", or every clean interval where they
+// are several: "33-37, 39, 41-46"; "-" without.
+QString safeText(const SafeRange &safe);
+
 // The configuration as the options that give it: "--mode reliability
 // --keys 4 --ths ... --dif ... --debounce 3".
 QString describeConfig(const TuneConfig &config);

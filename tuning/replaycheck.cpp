@@ -7,6 +7,10 @@ namespace tuning {
 
 namespace {
 
+// A press meeting no touch held longer than this is a stuck key rather than
+// a false press: longer than a finger holds a key while tuning.
+constexpr double kHeldSeconds = 5;
+
 // The frames in which a press still belongs to a touch: from the landing to
 // the lift (by the clock and by the values), the debounce and its release
 // after it.
@@ -18,24 +22,88 @@ FrameRange pressWindow(const TouchSpan &s, const Truth &t, const TuneConfig &con
     return {first, last + config.debounce + 1};
 }
 
-// Whether another key is held during the span.
-bool heldWithOthers(const TouchSpan &s, const Truth &t, int key)
+// The other key held during the span, -1 when none.
+int heldWith(const TouchSpan &s, const Truth &t, int key)
 {
     for (qint64 f = s.heldFirst; f <= s.heldLast; ++f)
-        if (t.touched[size_t(f - 1)] & ~(1u << key))
+        if (const uint8_t others = t.touched[size_t(f - 1)] & ~(1u << key))
+            return __builtin_ctz(others);
+    return -1;
+}
+
+// Whether one of keys 0-3 is touched during the span: without one the
+// decision reports none of keys 4-7.
+bool lowKeyTouched(const TouchSpan &s, const Truth &t)
+{
+    for (qint64 f = s.heldFirst; f <= s.heldLast; ++f)
+        if (t.touched[size_t(f - 1)] & 0x0Fu)
             return true;
     return false;
 }
 
-void checkKey(const TuneConfig &config, const std::vector<uint8_t> &results, const Truth &truth, int key,
-              KeyCheck *kc, std::vector<CheckEvent> *events)
+// Per frame, bit k: every decision channel of key k at or below its trigger
+// level.
+std::vector<uint8_t> levelTriggered(const TuneConfig &config, const ValueStore &values)
 {
+    std::vector<std::vector<int>> channels;
+    for (int k = 0; k < config.keys; ++k)
+        channels.push_back(config.decisionChannels(k));
+    std::vector<int> triggers(size_t(values.channels()));
+    for (int c = 0; c < values.channels(); ++c)
+        triggers[size_t(c)] = config.triggerLevel(c);
+    std::vector<uint8_t> out(size_t(values.frames()), 0);
+    for (qint64 i = 0; i < values.frames(); ++i) {
+        uint8_t triggered = 0;
+        for (int k = 0; k < config.keys; ++k) {
+            bool all = true;
+            for (int c : channels[size_t(k)])
+                all = all && values.at(i, c) <= triggers[size_t(c)];
+            triggered |= uint8_t(all << k);
+        }
+        out[size_t(i)] = triggered;
+    }
+    return out;
+}
+
+struct Replayed {
+    const std::vector<uint8_t> &results;
+    const std::vector<uint8_t> &triggered; // may be empty
+    const std::vector<uint8_t> &level;
+};
+
+// The key whose activity took key's report away in frame i (0-based), while
+// key itself stayed triggered: another key counting its debounce (the
+// module shows no key meanwhile) or passing its level with it (the one-key
+// rule); -1 when none.
+int reportTakenBy(const Replayed &r, int key, qint64 i)
+{
+    const uint8_t bit = uint8_t(1u << key);
+    const bool stillOn = (!r.triggered.empty() && (r.triggered[size_t(i)] & bit)) || (r.level[size_t(i)] & bit);
+    if (!stillOn)
+        return -1;
+    uint8_t others = r.level[size_t(i)];
+    if (!r.triggered.empty())
+        others |= uint8_t(r.triggered[size_t(i)] & ~r.results[size_t(i)]);
+    others &= uint8_t(~bit);
+    return others ? __builtin_ctz(others) : -1;
+}
+
+void checkKey(const TuneConfig &config, const Replayed &r, const Truth &truth, int key,
+              std::vector<KeyCheck> *checks, std::vector<CheckEvent> *events)
+{
+    KeyCheck *kc = &(*checks)[size_t(key)];
     const KeyTruth &kt = truth.keys[size_t(key)];
     const std::vector<TouchSpan> &spans = kt.spans;
+    const std::vector<FrameRange> windows = pressWindows(config, truth, key);
     std::vector<int> met(spans.size(), 0);
     std::vector<qint64> again(spans.size(), 0);
+    std::vector<int> againWith(spans.size(), -1);
     kc->touches = qint64(spans.size());
+    const qint64 stuck = stuckFrames(truth);
+    const qint64 longest = truth.frames(kHeldSeconds);
+    const std::vector<uint8_t> &results = r.results;
     size_t j = 0;
+    qint64 lastBefore = 0; // the previous press's last frame
     const qint64 n = qint64(results.size());
     for (qint64 i = 0; i < n; ++i) {
         if (!(results[size_t(i)] & (1u << key)) || (i && (results[size_t(i - 1)] & (1u << key))))
@@ -45,62 +113,112 @@ void checkKey(const TuneConfig &config, const std::vector<uint8_t> &results, con
             ++e;
         const qint64 first = i + 1, last = e; // the press, frames from 1
         ++kc->presses;
-        if (last - first + 1 < config.debounce) {
+        bool tooShort = last - first + 1 < config.debounce;
+        if (tooShort) {
+            // Cut short by another key's activity while this one stayed
+            // triggered: the other key's values did it.
+            const int by = last < n ? reportTakenBy(r, key, last) : -1;
+            if (by >= 0) {
+                ++(*checks)[size_t(by)].brokeOther;
+                events->push_back({first, by, CheckEvent::CutOther, key});
+                tooShort = false;
+            }
+        }
+        while (j < spans.size() && windows[j].last < first)
+            ++j;
+        bool inside = false;
+        qint64 covered = 0, coveredTo = first - 1;
+        for (size_t s = j; s < spans.size() && windows[s].first <= last; ++s) {
+            const qint64 from = std::max(coveredTo + 1, std::max(windows[s].first, first));
+            const qint64 to = std::min(windows[s].last, last);
+            if (to >= from) {
+                covered += to - from + 1;
+                coveredTo = to;
+            }
+            inside = true;
+            if (++met[s] == 2) {
+                again[s] = first;
+                // Taken away by another key's activity: that key's values
+                // did it, touched or not (the module shows no key while one
+                // counts its debounce).
+                againWith[s] = lastBefore > 0 && lastBefore < first - 1 ? reportTakenBy(r, key, lastBefore) : -1;
+            }
+        }
+        // The report again of a touch another key took away is short when
+        // the touch ends within the debounce: part of the same fault.
+        for (size_t s = j; tooShort && s < spans.size() && windows[s].first <= last; ++s)
+            tooShort = !(again[s] == first && againWith[s] >= 0);
+        if (tooShort) {
             ++kc->shortPresses;
             events->push_back({first, key, CheckEvent::Short});
         }
-        while (j < spans.size() && pressWindow(spans[j], truth, config, kt.named).last < first)
-            ++j;
-        bool inside = false;
-        for (size_t s = j; s < spans.size() && pressWindow(spans[s], truth, config, kt.named).first <= last; ++s) {
-            inside = true;
-            if (++met[s] == 2)
-                again[s] = first;
-        }
-        if (!inside) {
+        // Stuck: held on past the touch it met, or, meeting none, to the
+        // capture's end or longer than a finger holds a key.
+        const bool held = inside ? last - first + 1 - covered >= stuck
+                                 : last - first + 1 >= stuck && (last == n || last - first + 1 >= longest);
+        if (!inside || held) {
             ++kc->outside;
             kc->outsideQuiet += truth.quiet[size_t(first - 1)];
-            events->push_back({first, key, CheckEvent::Outside});
+            if (held) {
+                ++kc->stuck;
+                CheckEvent ev{first, key, CheckEvent::Stuck};
+                ev.last = last;
+                events->push_back(ev);
+            } else {
+                events->push_back({first, key, CheckEvent::Outside});
+            }
         }
+        lastBefore = last;
+        i = e - 1;
     }
+    bool aloneNamed = false;
     for (size_t s = 0; s < spans.size(); ++s) {
-        if (met[s] == 0 && config.reliability && heldWithOthers(spans[s], truth, key)) {
+        const int other = heldWith(spans[s], truth, key);
+        if (met[s] == 0 && key >= 4 && !lowKeyTouched(spans[s], truth)) {
+            ++kc->missedAlone;
+            // Once a key: every lone touch of it goes the same way.
+            if (!aloneNamed)
+                events->push_back({spans[s].first, key, CheckEvent::MissedAlone});
+            aloneNamed = true;
+        } else if (met[s] == 0 && config.reliability && other >= 0) {
             ++kc->missedJoint;
-            events->push_back({spans[s].first, key, CheckEvent::MissedJoint});
+            events->push_back({spans[s].first, key, CheckEvent::MissedJoint, other});
         } else if (met[s] == 0) {
             ++kc->missed;
             events->push_back({spans[s].first, key, CheckEvent::Missed});
         } else if (met[s] > 1) {
-            ++kc->repeated;
-            events->push_back({again[s], key, CheckEvent::Repeated});
+            const int by = againWith[s];
+            if (by >= 0) {
+                ++(*checks)[size_t(by)].brokeOther;
+                events->push_back({again[s], by, CheckEvent::BrokeOther, key});
+            } else {
+                ++kc->repeated;
+                events->push_back({again[s], key, CheckEvent::Repeated, by});
+            }
         }
     }
 }
 
 // Frames where two or more keys pass the decision's level test on every
-// decision channel and TouchResult stays 0.
-void checkJoint(const TuneConfig &config, const ValueStore &values, const std::vector<uint8_t> &results,
-                ReplayCheck *check, std::vector<CheckEvent> *events)
+// decision channel and the decision keeps none of them: in sensitivity mode
+// only when none of keys 0-3 is among them, in reliability mode also by its
+// one-key rule. A frame whose word holds a key but whose TouchResult is 0
+// is a debounce still counting, judged by the presses. Without the words,
+// TouchResult 0 stands for them.
+void checkJoint(const TuneConfig &config, const Replayed &r, ReplayCheck *check, std::vector<CheckEvent> *events)
 {
-    std::vector<std::vector<int>> channels;
-    for (int k = 0; k < config.keys; ++k)
-        channels.push_back(config.decisionChannels(k));
     uint8_t before = 0;
-    for (qint64 i = 0; i < values.frames(); ++i) {
-        uint8_t triggered = 0;
-        for (int k = 0; k < config.keys; ++k) {
-            bool all = true;
-            for (int c : channels[size_t(k)])
-                all = all && values.at(i, c) <= config.triggerLevel(c);
-            triggered |= uint8_t(all << k);
-        }
+    for (size_t i = 0; i < r.level.size(); ++i) {
+        const uint8_t triggered = r.level[i];
         const bool joint = triggered & (triggered - 1);
-        const uint8_t none = joint && results[size_t(i)] == 0 ? triggered : 0;
+        const bool noneKept = r.triggered.empty() ? r.results[i] == 0 : r.triggered[i] == 0;
+        const uint8_t none = joint && noneKept ? triggered : 0;
+        check->jointNoneFrames += none != 0;
         for (int k = 0; k < config.keys; ++k)
             if (none & (1u << k)) {
                 ++check->keys[size_t(k)].jointNone;
                 if (!(before & (1u << k)))
-                    events->push_back({i + 1, k, CheckEvent::JointNone});
+                    events->push_back({qint64(i) + 1, k, CheckEvent::JointNone, __builtin_ctz(none & ~(1u << k))});
             }
         before = none;
     }
@@ -108,43 +226,69 @@ void checkJoint(const TuneConfig &config, const ValueStore &values, const std::v
 
 } // namespace
 
+std::vector<FrameRange> pressWindows(const TuneConfig &config, const Truth &truth, int key)
+{
+    const KeyTruth &kt = truth.keys[size_t(key)];
+    std::vector<FrameRange> windows;
+    windows.reserve(kt.spans.size());
+    for (const TouchSpan &s : kt.spans)
+        windows.push_back(pressWindow(s, truth, config, kt.named));
+    return windows;
+}
+
+qint64 stuckFrames(const Truth &truth)
+{
+    return std::max(truth.guardFrames + 1, truth.frames(TruthTimes::kMinTouch));
+}
+
 bool ReplayCheck::clean() const
 {
     return std::all_of(keys.begin(), keys.end(), [](const KeyCheck &k) { return k.clean(); });
 }
 
-bool replayValues(const ValueStore &values, const TuneConfig &config, std::vector<uint8_t> *results, QString *error)
+bool replayValues(const ValueStore &values, const TuneConfig &config, std::vector<uint8_t> *results, QString *error,
+                  std::vector<uint8_t> *triggered)
 {
     Replayer replayer;
     if (!replayer.start(config, error))
         return false;
     results->assign(size_t(values.frames()), 0);
+    if (triggered)
+        triggered->assign(size_t(values.frames()), 0);
     std::vector<uint16_t> v(size_t(values.channels()));
     for (qint64 i = 0; i < values.frames(); ++i) {
         values.frame(i, v.data());
         (*results)[size_t(i)] = replayer.step(v.data());
+        if (triggered)
+            (*triggered)[size_t(i)] = replayer.triggered();
     }
     return true;
 }
 
-std::vector<KeyCheck> checkPresses(const TuneConfig &config, const std::vector<uint8_t> &results, const Truth &truth)
+std::vector<KeyCheck> checkPresses(const TuneConfig &config, const ValueStore &values,
+                                   const std::vector<uint8_t> &results, const std::vector<uint8_t> &triggered,
+                                   const Truth &truth)
 {
     std::vector<KeyCheck> keys(size_t(config.keys));
     std::vector<CheckEvent> events;
+    const std::vector<uint8_t> level = levelTriggered(config, values);
+    const Replayed r{results, triggered, level};
     for (int k = 0; k < config.keys; ++k)
-        checkKey(config, results, truth, k, &keys[size_t(k)], &events);
+        checkKey(config, r, truth, k, &keys, &events);
     return keys;
 }
 
 ReplayCheck checkReplay(const TuneConfig &config, const ValueStore &values, const std::vector<uint8_t> &results,
-                        const Truth &truth)
+                        const Truth &truth, const std::vector<uint8_t> &triggered)
 {
     ReplayCheck check;
     check.keys.resize(size_t(config.keys));
     std::vector<CheckEvent> events;
+    const std::vector<uint8_t> level = levelTriggered(config, values);
+    const Replayed r{results, triggered, level};
     for (int k = 0; k < config.keys; ++k)
-        checkKey(config, results, truth, k, &check.keys[size_t(k)], &events);
-    checkJoint(config, values, results, &check, &events);
+        checkKey(config, r, truth, k, &check.keys, &events);
+    checkJoint(config, r, &check, &events);
     check.eventCount = qint64(events.size());
     std::stable_sort(events.begin(), events.end(),
                      [](const CheckEvent &a, const CheckEvent &b) { return a.frame < b.frame; });

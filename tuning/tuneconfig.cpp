@@ -84,7 +84,10 @@ uint8_t Replayer::step(const uint16_t *values)
     for (int k = 0; k < layout.keys(); ++k)
         for (int b = 0; b < layout.blocks(); ++b)
             layout.putValue(f, k, b, values[k * layout.blocks() + b]);
-    return touchsim::Board::scan(m_frame).touchResult;
+    uint32_t triggered = 0;
+    const uint8_t result = touchsim::Board::decide(m_frame.data(), m_frame.size(), &triggered);
+    m_triggered = uint8_t(triggered);
+    return result;
 }
 
 QString frameFitReason(const TuneConfig &config, int count)

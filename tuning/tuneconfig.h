@@ -54,11 +54,15 @@ public:
     // One frame (valuesPerFrame values in debug-frame order) through the
     // module; returns TouchResult after it.
     uint8_t step(const uint16_t *values);
+    // The decision's trigger word (Cap_Finger_Trigger_state) of the last
+    // step: the keys it kept, before the debounce.
+    uint8_t triggered() const { return m_triggered; }
 
 private:
     TuneConfig m_config;
     std::vector<uint8_t> m_frame;
     uint8_t m_sequence = 0;
+    uint8_t m_triggered = 0;
 };
 
 // Per key: presses (a bit that comes on) and frames held (bit on).

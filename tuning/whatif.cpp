@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "whatif.h"
 
+#include <algorithm>
+
 namespace tuning {
 
 namespace {
@@ -9,104 +11,215 @@ namespace {
 bool exactFor(const ValueStore &values, const Truth &truth, const TuneConfig &config, std::vector<uint8_t> *scratch,
               std::vector<KeyCheck> *checks, QString *error)
 {
-    if (!replayValues(values, config, scratch, error))
+    std::vector<uint8_t> triggered;
+    if (!replayValues(values, config, scratch, error, &triggered))
         return false;
-    *checks = checkPresses(config, *scratch, truth);
+    *checks = checkPresses(config, values, *scratch, triggered, truth);
     return true;
 }
 
-// One edge for every key at once: each key's bad and good ends close in by
-// halves, all keys probed in the same replay. A key's edge is then
-// confirmed alone, the others as in config, and searched again alone where
-// another key's probe had swayed it.
-struct Edge {
-    int bad = 0;  // not exact, or outside 0-255
-    int good = 0; // exact
+// One key's presses followed frame by frame as the replay makes them: false
+// as soon as a failure is settled that the whole check would find too (a
+// press meeting no touch or held on through quiet frames, a touch whose
+// frames have passed unreported). What it cannot settle early (a touch
+// reported twice or a press cut short, which may be another key's doing)
+// is left to the whole check.
+class PressWatch
+{
+public:
+    PressWatch(const TuneConfig &config, const Truth &truth, int key)
+        : m_windows(pressWindows(config, truth, key)), m_met(m_windows.size(), false),
+          m_metBy(m_windows.size(), 0), m_bit(uint8_t(1u << key)),
+          m_debounce(config.debounce), m_stuck(stuckFrames(truth))
+    {
+    }
+
+    // False once a failure is settled; it goes on following the presses
+    // after one, for twice().
+    bool feed(qint64 frame, uint8_t result) // frame from 1
+    {
+        while (m_due < m_windows.size() && m_windows[m_due].last < frame) {
+            m_failed = m_failed || !m_met[m_due];
+            ++m_due;
+        }
+        if (!(result & m_bit)) {
+            if (m_inPress && !m_pressMet)
+                m_failed = true;
+            // A press cut short may be another key's doing: the whole check
+            // tells whose.
+            m_twice = m_twice || (m_inPress && frame - m_first < m_debounce);
+            m_inPress = false;
+            return !m_failed;
+        }
+        if (!m_inPress) {
+            m_inPress = true;
+            m_first = frame;
+            m_pressMet = false;
+            m_uncovered = 0;
+        }
+        bool covered = false;
+        for (size_t s = m_due; s < m_windows.size() && m_windows[s].first <= frame; ++s)
+            if (m_windows[s].last >= frame) {
+                covered = true;
+                // A touch met by a second press: reported more than once,
+                // by this key's values or another's.
+                m_twice = m_twice || (m_met[s] && m_metBy[s] != m_first);
+                m_met[s] = true;
+                m_metBy[s] = m_first;
+                m_pressMet = true;
+            }
+        if (!covered && ++m_uncovered >= m_stuck)
+            m_failed = true;
+        return !m_failed;
+    }
+
+    // After the last frame (frames of them): false when a press still held
+    // meets no touch, or a touch went unreported.
+    bool finish(qint64 frames)
+    {
+        if (m_failed || (m_inPress && !m_pressMet))
+            return false;
+        m_twice = m_twice || (m_inPress && frames + 1 - m_first < m_debounce);
+        return std::all_of(m_met.begin() + long(m_due), m_met.end(), [](bool met) { return met; });
+    }
+    // Whether some touch was met by more than one press, or a press was cut
+    // short: then only the whole check can judge.
+    bool twice() const { return m_twice; }
+
+private:
+    std::vector<FrameRange> m_windows;
+    std::vector<bool> m_met;
+    std::vector<qint64> m_metBy; // the first frame of the press that met it
+    uint8_t m_bit;
+    qint64 m_debounce, m_stuck;
+    size_t m_due = 0;
+    bool m_inPress = false, m_pressMet = false, m_twice = false, m_failed = false;
+    qint64 m_first = 0, m_uncovered = 0;
 };
 
-// Key k right in checks, and each of the keys in also.
-bool allRight(const std::vector<KeyCheck> &checks, int k, const std::vector<int> &also)
+} // namespace
+
+namespace {
+
+// The replay's TouchResult and trigger words, kept from one candidate to the
+// next so that a search of 256 differences allocates them once.
+struct Scratch {
+    std::vector<uint8_t> results, triggered;
+};
+
+bool replayExactInto(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                     const std::vector<int> &keys, bool *exact, QString *error, qint64 *replayed, Scratch *scratch);
+
+} // namespace
+
+bool replayExact(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<int> &keys,
+                 bool *exact, QString *error, qint64 *replayed)
 {
-    for (int j : also)
-        if (!checks[size_t(j)].pressesRight())
-            return false;
-    return checks[size_t(k)].pressesRight();
+    Scratch scratch;
+    return replayExactInto(values, truth, config, keys, exact, error, replayed, &scratch);
 }
 
-// also: keys that must stay right besides the probed one; empty while all
-// keys are probed at once, when each can only answer for itself.
-bool closeEdges(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<int> &keys,
-                const std::vector<int> &also, std::vector<Edge> *edges, QString *error)
-{
-    std::vector<uint8_t> results;
-    std::vector<KeyCheck> checks;
-    for (;;) {
-        TuneConfig probe = config;
-        bool open = false;
-        for (int k : keys) {
-            const Edge &e = (*edges)[size_t(k)];
-            if (std::abs(e.good - e.bad) > 1) {
-                probe.differences[k] = (e.good + e.bad) / 2;
-                open = true;
-            }
-        }
-        if (!open)
-            return true;
-        if (!exactFor(values, truth, probe, &results, &checks, error))
-            return false;
-        for (int k : keys) {
-            Edge &e = (*edges)[size_t(k)];
-            if (std::abs(e.good - e.bad) > 1)
-                (allRight(checks, k, also) ? e.good : e.bad) = probe.differences[k];
-        }
-    }
-}
+namespace {
 
-// Key k's edge checked with the others as in config: good exact for every
-// key in keys and bad not (or outside 0-255).
-bool edgeHolds(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<int> &keys,
-               int k, const Edge &e, bool *holds, QString *error)
+bool replayExactInto(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                     const std::vector<int> &keys, bool *exact, QString *error, qint64 *replayed, Scratch *scratch)
 {
-    std::vector<uint8_t> results;
-    std::vector<KeyCheck> checks;
-    *holds = false;
-    for (int d : {e.good, e.bad}) {
-        if (d < 0 || d > 255)
-            continue;
-        TuneConfig probe = config;
-        probe.differences[k] = d;
-        if (!exactFor(values, truth, probe, &results, &checks, error))
-            return false;
-        if (allRight(checks, k, keys) != (d == e.good))
-            return true;
-    }
-    *holds = true;
-    return true;
-}
-
-// The lower (down) or upper edge of every key in keys.
-bool findEdges(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<int> &keys,
-               bool down, std::vector<Edge> *edges, QString *error)
-{
-    edges->assign(8, Edge());
-    for (int k : keys)
-        (*edges)[size_t(k)] = {down ? -1 : 256, config.differences[k]};
-    if (!closeEdges(values, truth, config, keys, {}, edges, error))
+    *exact = false;
+    Replayer replayer;
+    if (!replayer.start(config, error))
         return false;
-    for (int k : keys) {
-        bool holds = false;
-        if (!edgeHolds(values, truth, config, keys, k, (*edges)[size_t(k)], &holds, error))
-            return false;
-        if (holds)
-            continue;
-        (*edges)[size_t(k)] = {down ? -1 : 256, config.differences[k]};
-        if (!closeEdges(values, truth, config, {k}, keys, edges, error))
-            return false;
+    // Every key is followed; only the judged ones stop the replay.
+    std::vector<PressWatch> watches;
+    std::vector<bool> judged(size_t(config.keys), false);
+    for (int k = 0; k < config.keys; ++k)
+        watches.emplace_back(config, truth, k);
+    for (int k : keys)
+        judged[size_t(k)] = true;
+    const qint64 n = values.frames();
+    std::vector<uint8_t> &results = scratch->results, &triggered = scratch->triggered;
+    results.resize(size_t(n));
+    triggered.resize(size_t(n));
+    std::vector<uint16_t> v(size_t(values.channels()));
+    for (qint64 i = 0; i < n; ++i) {
+        values.frame(i, v.data());
+        results[size_t(i)] = replayer.step(v.data());
+        triggered[size_t(i)] = replayer.triggered();
+        for (int k = 0; k < config.keys; ++k)
+            if (!watches[size_t(k)].feed(i + 1, results[size_t(i)]) && judged[size_t(k)]) {
+                if (replayed)
+                    *replayed += i + 1;
+                return true;
+            }
     }
+    if (replayed)
+        *replayed += n;
+    bool twice = false;
+    for (int k = 0; k < config.keys; ++k) {
+        if (judged[size_t(k)] && !watches[size_t(k)].finish(n))
+            return true;
+        twice = twice || watches[size_t(k)].twice();
+    }
+    // No touch of any key reported twice: nothing is left for the whole
+    // check to find. Else it tells whose values took a report away.
+    if (!twice) {
+        *exact = true;
+        return true;
+    }
+    const std::vector<KeyCheck> checks = checkPresses(config, values, results, triggered, truth);
+    *exact = std::all_of(keys.begin(), keys.end(), [&](int k) { return checks[size_t(k)].pressesRight(); });
     return true;
 }
 
 } // namespace
+
+bool cleanDifferencesOf(const ValueStore &values, const Truth &truth, const TuneConfig &config, int key,
+                        const std::vector<int> &judged, std::vector<bool> *clean, qint64 *replayed, QString *error)
+{
+    std::vector<int> keys = judged;
+    if (std::find(keys.begin(), keys.end(), key) == keys.end())
+        keys.push_back(key);
+    clean->assign(256, false);
+    Scratch scratch;
+    for (int d = 0; d <= 255; ++d) {
+        TuneConfig probe = config;
+        probe.differences[key] = d;
+        bool exact = false;
+        if (!replayExactInto(values, truth, probe, keys, &exact, error, replayed, &scratch))
+            return false;
+        (*clean)[size_t(d)] = exact;
+    }
+    return true;
+}
+
+bool cleanDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                      const std::vector<int> &keys, std::vector<std::vector<bool>> *clean, qint64 *replayed,
+                      QString *error)
+{
+    clean->assign(size_t(config.keys), std::vector<bool>(256, false));
+    for (int k : keys)
+        if (!cleanDifferencesOf(values, truth, config, k, keys, &(*clean)[size_t(k)], replayed, error))
+            return false;
+    return true;
+}
+
+SafeRange safeRangeOf(const std::vector<bool> &clean, int at)
+{
+    SafeRange r;
+    for (int d = 0; d < int(clean.size()); ++d) {
+        if (!clean[size_t(d)])
+            continue;
+        int e = d;
+        while (e + 1 < int(clean.size()) && clean[size_t(e + 1)])
+            ++e;
+        r.sets.push_back({d, e});
+        if (at >= d && at <= e) {
+            r.lo = d;
+            r.hi = e;
+        }
+        d = e;
+    }
+    return r;
+}
 
 bool safeRanges(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<int> &start,
                 std::vector<SafeRange> *ranges, QString *error)
@@ -114,12 +227,12 @@ bool safeRanges(const ValueStore &values, const Truth &truth, const TuneConfig &
     ranges->assign(size_t(config.keys), SafeRange());
     if (start.empty())
         return true;
-    std::vector<Edge> low, high;
-    if (!findEdges(values, truth, config, start, true, &low, error)
-        || !findEdges(values, truth, config, start, false, &high, error))
+    std::vector<std::vector<bool>> clean;
+    qint64 replayed = 0;
+    if (!cleanDifferences(values, truth, config, start, &clean, &replayed, error))
         return false;
     for (int k : start)
-        (*ranges)[size_t(k)] = {low[size_t(k)].good, high[size_t(k)].good};
+        (*ranges)[size_t(k)] = safeRangeOf(clean[size_t(k)], config.differences[k]);
     return true;
 }
 

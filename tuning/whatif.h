@@ -2,13 +2,14 @@
 #pragma once
 // What other levels and debounces would give, each answered by replaying the
 // module on the stored frames and holding it against the known touches: the
-// range of differences around a key's suggestion that stays exact, and the
-// presses each debounce from 1 to 10 would give.
+// differences of a key whose replay stays exact, and the presses each
+// debounce from 1 to 10 would give.
 
 #include "replaycheck.h"
 
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 namespace tuning {
@@ -16,17 +17,43 @@ namespace tuning {
 // Differences lo to hi (both in 0-255), the other keys as configured, each
 // give a replay that reports every known touch exactly once and nothing
 // else, on this key and on every key exact with the configuration; lo - 1
-// and hi + 1 do not (or lie outside 0-255).
+// and hi + 1 do not (or lie outside 0-255). sets: every such interval of
+// the key, in order; the clean values are seldom one interval at high
+// frame rates, where the landing's noise decides.
 struct SafeRange {
     int lo = -1;
     int hi = -1;
+    std::vector<std::pair<int, int>> sets;
     bool found() const { return lo >= 0; }
 };
 
-// Per key of config, the safe range around its difference where the replay
-// with config is exact for that key (keys in start), else none. Found by
-// bisection, every edge confirmed by its own replay with the other keys as
-// in config. False with a reason when the module does not start.
+// Per key in keys, every difference 0-255 replayed with the other keys as
+// in config: the values whose replay is exact for that key and for every
+// key in keys (clean[k][d]). A replay stops at the first frame that
+// already settles a failure. replays: how many frames were replayed in
+// all, for the cost. False with a reason when the module does not start.
+bool cleanDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                      const std::vector<int> &keys, std::vector<std::vector<bool>> *clean, qint64 *replayed,
+                      QString *error);
+
+// The same for one key: every difference of key replayed, judged on key
+// and on every key in judged; clean[d].
+bool cleanDifferencesOf(const ValueStore &values, const Truth &truth, const TuneConfig &config, int key,
+                        const std::vector<int> &judged, std::vector<bool> *clean, qint64 *replayed, QString *error);
+
+// Whether the replay with config is exact for every key in keys, stopping
+// early where it is not.
+bool replayExact(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<int> &keys,
+                 bool *exact, QString *error, qint64 *replayed = nullptr);
+
+// The intervals of clean[d] true, and the one holding `at` (none when at is
+// not clean).
+SafeRange safeRangeOf(const std::vector<bool> &clean, int at);
+
+// Per key of config, the clean differences around its difference where the
+// replay with config is exact for that key (keys in start), else none, the
+// other keys as in config. False with a reason when the module does not
+// start.
 bool safeRanges(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<int> &start,
                 std::vector<SafeRange> *ranges, QString *error);
 

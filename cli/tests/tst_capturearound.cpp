@@ -141,7 +141,7 @@ void TestCaptureAround::keepsExactlyTheWindows()
     QCOMPARE(changes.size(), 2);
 
     cli::AroundOptions o;
-    QCOMPARE(cli::parseAround(around, &o), QString());
+    QVERIFY(cli::parseAround(around, &o).ok());
     o.preSeconds = pre;
     o.postSeconds = post;
     cli::AroundFilter filter;
@@ -192,7 +192,7 @@ void TestCaptureAround::keepsExactlyTheWindows()
 void TestCaptureAround::misfitSaid()
 {
     cli::AroundOptions o;
-    QCOMPARE(cli::parseAround(QStringLiteral("presses"), &o), QString());
+    QVERIFY(cli::parseAround(QStringLiteral("presses"), &o).ok());
     o.tuneArgs = QStringList{"--mode", "sensitivity"};
     cli::AroundFilter filter;
     QVERIFY(filter.start(o).ok());

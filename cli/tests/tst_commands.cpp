@@ -279,8 +279,11 @@ void TestCommands::replay()
     QCOMPARE(r.out, all);
     const QByteArray clean = "; 2 touches: 0 presses outside them, 0 reported more than once, 0 not reported, 0 presses "
                              "shorter than the debounce, 0 frames triggered with another key and none reported\n";
+    // The CSV does not carry the rate, so its summary says it was assumed.
     QCOMPARE(r.err, "key 0: 2 presses, 54 frames held" + clean + "key 1: 2 presses, 54 frames held" + clean
-                        + "key 2: 2 presses, 54 frames held" + clean + "key 3: 2 presses, 42 frames held" + clean);
+                        + "key 2: 2 presses, 54 frames held" + clean + "key 3: 2 presses, 42 frames held" + clean
+                        + "palvitra-cli: replay: 50 frames a second assumed (no time stamps; give the rate with "
+                          "--rate)\n");
 
     QFile demo(m_demo);
     QVERIFY(demo.open(QIODevice::ReadOnly));

@@ -95,7 +95,9 @@ void TestHeader::compiledModuleReplaysAlike()
 
     const clitest::Run printed = clitest::cli(command + QStringList{"--header", capture});
     QVERIFY2(printed.exitCode == 0 || (command[0] == "verify" && printed.exitCode == 5), printed.err.constData());
-    QVERIFY(printed.err.isEmpty());
+    // The header does not carry the rate: standard error says it was assumed.
+    QCOMPARE(printed.err, "palvitra-cli: " + command[0].toLatin1()
+                              + ": 50 frames a second assumed (no time stamps; give the rate with --rate)\n");
     const QStringList lines = QString::fromLatin1(printed.out).split('\n', Qt::SkipEmptyParts);
     const QRegularExpression define(QStringLiteral("^#define (NW6P040_[A-Z0-9_]+) (\\d+)$"));
     QStringList names, difs;

@@ -55,6 +55,14 @@ int Board::frameBytes()
     return int(sim_reg_peek(DMA_CHANNEL_CNDTR(DMA_CHANNEL5)));
 }
 
+uint8_t Board::decide(const uint8_t *frame, size_t bytes, uint32_t *triggered)
+{
+    sim_tsc_transmit(frame, bytes);
+    const uint8_t result = TSC_Get_Result();
+    *triggered = Cap_Finger_Trigger_state;
+    return result;
+}
+
 ScanResult Board::scan(const std::vector<uint8_t> &frame, int polls)
 {
     ScanResult r;

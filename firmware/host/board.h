@@ -5,6 +5,7 @@
 // bytes UART1 sent out.
 
 #include <cstdint>
+#include <cstddef>
 #include <vector>
 
 namespace touchsim {
@@ -48,6 +49,10 @@ public:
     // completed frame, runs the decision and sends the debug frame; every
     // poll debounces).
     static ScanResult scan(const std::vector<uint8_t> &frame, int polls = 1);
+    // The same for one poll, keeping only what the decision gave (the
+    // debug link must be off): TouchResult, and the trigger word in
+    // *triggered. For replays that run the module over a whole capture.
+    static uint8_t decide(const uint8_t *frame, std::size_t bytes, uint32_t *triggered);
 
     // Bytes the module expects per scan frame (the DMA pass length).
     static int frameBytes();

@@ -6,6 +6,8 @@
 #include "levellabels.h"
 #include "spectrumplot.h"
 
+#include "tuning/checktext.h"
+
 #include <qcustomplot.h>
 
 #include <QDate>
@@ -161,6 +163,8 @@ KeyHeader keyHeader(const KeyStats &ks)
     h.note.replace(QLatin1Char('\n'), QStringLiteral("; "));
     if (ks.safe.found())
         h.note += QStringLiteral("; safe trigger (band at the right): %1 to %2").arg(relative(-ks.safe.lo), relative(-ks.safe.hi));
+    if (ks.safe.sets.size() > 1)
+        h.note += QStringLiteral(", clean in %1 intervals (one band each)").arg(ks.safe.sets.size());
     return h;
 }
 
@@ -281,7 +285,8 @@ std::vector<Level> drawKey(QCustomPlot *plot, QCPAxisRect *rect, const Analysis 
         highest = std::max(highest, level.at);
     }
     if (ks.safe.found())
-        keyplot::drawSafeBand(plot, rect, ks.safe.lo, ks.safe.hi);
+        for (const auto &set : ks.safe.sets)
+            keyplot::drawSafeBand(plot, rect, set.first, set.second);
     if (ks.safe.found()) {
         lowest = std::min(lowest, -double(ks.safe.hi));
         highest = std::max(highest, -double(ks.safe.lo));
@@ -341,10 +346,14 @@ KeyVerdict keyVerdict(const KeyStats &ks)
         if (n)
             what << QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
     };
-    add(c.outside, "press outside the touches", "presses outside the touches");
+    add(c.stuck, "press held on through quiet frames: stuck", "presses held on through quiet frames: stuck");
+    add(c.outside - c.stuck, "press outside the touches", "presses outside the touches");
     add(c.repeated, "touch reported more than once", "touches reported more than once");
     add(c.missed, "touch not reported", "touches not reported");
     add(c.missedJoint, "touch not reported beside another key", "touches not reported beside another key");
+    add(c.missedAlone, "touch not reported: keys 4-7 only with one of keys 0-3",
+        "touches not reported: keys 4-7 only with one of keys 0-3");
+    add(c.brokeOther, "report of another key taken away", "reports of other keys taken away");
     add(c.shortPresses, "press shorter than the debounce", "presses shorter than the debounce");
     add(c.jointNone, "frame with two keys triggered, none reported", "frames with two keys triggered, none reported");
     v.text = QStringLiteral("FAIL: ") + what.join(QStringLiteral(", "));
@@ -369,6 +378,8 @@ void drawReportPlots(QCustomPlot *plot, const QString &name, const Analysis &a, 
     // The key plots' column only, where spectra stand beside them.
     const int titleWidth = a.spectra.size() == a.keys.size() && !a.spectra.empty() ? width * 4 / 5 : width;
     heading = wrapped(heading, QFontMetrics(titleFont), titleWidth - 20);
+    for (const QString &note : tuning::configurationLines(a))
+        heading += QLatin1Char('\n') + wrapped(note, QFontMetrics(titleFont), titleWidth - 20);
     auto *title = new QCPTextElement(plot, heading, titleFont);
     plot->plotLayout()->addElement(0, 0, title);
     // The legend in a row of its own under the title: inside a plot it

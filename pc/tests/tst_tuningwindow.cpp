@@ -373,6 +373,8 @@ void TestTuningWindow::liveThenLoaded()
     wiring(w)->keyView()->fit();
     plot(w)->xAxis->setRange(-double(frames) / 2, double(frames));
     QTRY_VERIFY(wiring(w)->figures().frames == frames);
+    // The whole capture's figures, not the last live ones of as many frames.
+    QTRY_VERIFY_WITH_TIMEOUT(!wiring(w)->decision()->figuresRunning(), 60000);
     const double half = std::max(5.0, std::ceil(0.5 / wiring(w)->figures().truth.secondsPerFrame));
     auto *events = child<tuneview::EventList>(&w, "tableEvents");
     const QModelIndex second = events->model()->index(1, 0);

@@ -2,6 +2,7 @@
 #include "figuresverdict.h"
 
 #include "tuning/checktext.h"
+#include "tuning/figurestext.h"
 #include "display/retexts.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,7 @@ QStringList keyLines(const tuning::Analysis &a, const tuning::KeyStats &ks)
                  .arg(tuning::keyCheckText(ks.check));
     lines << QStringLiteral("    ") + tuning::driftText(ks);
     if (ks.safe.found())
-        lines << QCoreApplication::translate("FiguresVerdict", "    安全差值 %1-%2").arg(ks.safe.lo).arg(ks.safe.hi);
+        lines << QCoreApplication::translate("FiguresVerdict", "    安全差值 %1").arg(tuning::safeText(ks.safe));
     int shown = 0;
     for (const tuning::CheckEvent &e : a.check.events)
         if (e.key == ks.key && shown++ < FiguresVerdict::kEventsShown)
@@ -53,6 +54,8 @@ QStringList FiguresVerdict::lines(const tuning::Analysis &a, bool whole)
     lines << QCoreApplication::translate("FiguresVerdict", "帧率：") + tuning::rateText(a.truth, QCoreApplication::translate("FiguresVerdict", "the 帧率 field"));
     if (!a.truth.gaps.empty())
         lines << tuning::gapsText(a);
+    for (const QString &note : tuning::configurationLines(a))
+        lines << QCoreApplication::translate("FiguresVerdict", "配置：") + note;
     if (!whole)
         return lines;
     for (const tuning::KeyStats &ks : a.keys)

@@ -198,6 +198,7 @@ void KeyView::layoutKeys()
     m_references.clear();
     m_triggers.clear();
     m_bands.clear();
+    m_moreBands.clear();
     m_hidden.resize(m_config.valuesPerFrame());
     m_graphs.resize(m_config.valuesPerFrame());
     m_spans.fill(Span(), m_config.valuesPerFrame());
@@ -234,15 +235,32 @@ void KeyView::setSafeRanges(const std::vector<tuning::SafeRange> &ranges)
     m_plot->replot();
 }
 
+int KeyView::safeBandCount() const
+{
+    return int(std::count_if(m_bands.begin(), m_bands.end(), [](QCPItemRect *b) { return b != nullptr; }))
+        + m_moreBands.size();
+}
+
 void KeyView::placeBands()
 {
     for (QCPItemRect *band : m_bands)
         if (band)
             m_plot->removeItem(band);
+    for (QCPItemRect *band : m_moreBands)
+        m_plot->removeItem(band);
+    m_moreBands.clear();
     m_bands.fill(nullptr, m_rects.size());
-    for (int k = 0; k < m_rects.size() && k < int(m_safe.size()); ++k)
-        if (m_safe[size_t(k)].found())
-            m_bands[k] = keyplot::drawSafeBand(m_plot, m_rects[k], m_safe[size_t(k)].lo, m_safe[size_t(k)].hi);
+    for (int k = 0; k < m_rects.size() && k < int(m_safe.size()); ++k) {
+        const tuning::SafeRange &safe = m_safe[size_t(k)];
+        if (!safe.found())
+            continue;
+        m_bands[k] = keyplot::drawSafeBand(m_plot, m_rects[k], safe.lo, safe.hi);
+        // The clean values are not always one interval: each other one its
+        // own band, so green is exactly where a replay was clean.
+        for (const auto &set : safe.sets)
+            if (set.first != safe.lo)
+                m_moreBands.append(keyplot::drawSafeBand(m_plot, m_rects[k], set.first, set.second));
+    }
 }
 
 // The key's rect, its channels' graphs with a legend of their names beside

@@ -78,6 +78,7 @@ public:
     void setSafeRanges(const std::vector<tuning::SafeRange> &ranges);
     // The key's band, nullptr without a safe range.
     QCPItemRect *safeBand(int key) const { return m_bands.value(key); }
+    int safeBandCount() const;
     // The frame axes' ticker (the window's whole frame numbers).
     void setFrameTicker(const QSharedPointer<QCPAxisTicker> &ticker);
 
@@ -160,7 +161,8 @@ private:
     QVector<bool> m_hidden;
     QVector<keyplot::Level> m_references, m_triggers;
     std::vector<tuning::SafeRange> m_safe;
-    QVector<QCPItemRect *> m_bands;
+    QVector<QCPItemRect *> m_bands;     // per key, the interval around its suggestion
+    QVector<QCPItemRect *> m_moreBands; // the key's other clean intervals
     qint64 m_frames = 0;
     QSize m_leastSize; // the plot's minimumSizeHint when last laid out
     QSize m_leastFor;  // the plot's size then

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "livedecision.h"
 
+#include "livefigures.h"
+
 #include "core/stamp.h"
 
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tuneview {
 
@@ -53,6 +56,7 @@ bool LiveDecision::restartModule(QString *error)
 {
     m_pieces.stop();
     m_results.clear();
+    m_triggered.clear();
     m_changes.clear();
     m_decided = 0;
     m_last = 0;
@@ -115,6 +119,7 @@ bool LiveDecision::retune(const tuning::TuneConfig &config, QString *error)
         return false;
     }
     m_results.reserve(size_t(frames()));
+    m_triggered.reserve(size_t(frames()));
     if (!m_worker)
         m_pieces.start();
     return true;
@@ -146,6 +151,7 @@ void LiveDecision::decide(qint64 count)
         m_values.frame(i, v);
         const uint8_t r = m_replayer.step(v);
         m_results.push_back(r);
+        m_triggered.push_back(m_replayer.triggered());
         if (r != m_last) {
             m_changes.push_back({i + 1, m_stamped ? timestamp::stampText(m_times[size_t(i)]) : QString(), r});
             m_last = r;
@@ -170,14 +176,45 @@ bool LiveDecision::recentFigures(double seconds, tuning::Analysis *a, QString *e
         *error = fitReason();
         return false;
     }
-    const qint64 n = m_decided;
+    qint64 n = m_decided;
     qint64 first = std::max<qint64>(0, n - qint64(seconds * m_rate));
     if (stamped() && n > 0) {
         const auto end = m_times.begin() + long(n);
         first = std::lower_bound(m_times.begin(), end, m_times[size_t(n - 1)] - qint64(seconds * 1000)) - m_times.begin();
     }
+    if (n > first) {
+        // Edges away from every touch: a touch cut in half there would count
+        // as quiet and turn a clean key's noise red for one update.
+        const double rate = stamped() && n - first > 1
+            ? 1000.0 * double(n - 1 - first) / double(std::max<qint64>(1, m_times[size_t(n - 1)] - m_times[size_t(first)]))
+            : m_rate;
+        // A landing and a lift take about a guard's time each, and the
+        // debounce delays the report of a landing.
+        const qint64 guard = qint64(std::ceil(rate * 2 * tuning::TruthTimes::kGuard)) + m_config.debounce;
+        // Pressed: reported by the module, or below the trigger level on
+        // every decision channel (keys 4-7 alone are never reported).
+        std::vector<std::vector<int>> channels;
+        for (int k = 0; k < m_config.keys; ++k)
+            channels.push_back(m_config.decisionChannels(k));
+        const auto pressed = [&](qint64 i) {
+            if (m_results[size_t(i)])
+                return true;
+            for (const std::vector<int> &key : channels) {
+                bool all = true;
+                for (int c : key)
+                    all = all && m_values.at(i, c) <= m_config.triggerLevel(c);
+                if (all)
+                    return true;
+            }
+            return false;
+        };
+        const std::pair<qint64, qint64> window = LiveFigures::steadyWindow(pressed, first, n, guard);
+        first = window.first;
+        n = window.second;
+    }
     copyFrames(m_values, first, n, &a->values);
     a->results.assign(m_results.begin() + long(first), m_results.begin() + long(n));
+    a->triggered.assign(m_triggered.begin() + long(first), m_triggered.begin() + long(n));
     if (stamped())
         a->times.assign(m_times.begin() + long(first), m_times.begin() + long(n));
     else
@@ -190,6 +227,7 @@ void LiveDecision::takeWhole(qint64 n, tuning::Analysis *a)
     a->name = m_name;
     a->values = m_values.snapshot(n);
     a->results.assign(m_results.begin(), m_results.begin() + long(n));
+    a->triggered.assign(m_triggered.begin(), m_triggered.begin() + long(n));
     if (stamped())
         a->times.assign(m_times.begin(), m_times.begin() + long(n));
     else

@@ -132,6 +132,7 @@ private:
     std::vector<qint64> m_times;
     bool m_stamped = true;
     std::vector<uint8_t> m_results;
+    std::vector<uint8_t> m_triggered; // the decision's trigger word of each frame
     std::vector<TouchChange> m_changes;
     std::vector<uint16_t> m_frame;
     qint64 m_decided = 0;

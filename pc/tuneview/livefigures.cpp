@@ -3,6 +3,8 @@
 
 #include "livedecision.h"
 
+#include <algorithm>
+
 namespace tuneview {
 
 LiveFigures::LiveFigures(LiveDecision *decision, QObject *parent) : QObject(parent), m_decision(decision)
@@ -45,6 +47,28 @@ void LiveFigures::recent()
         emit figures(false);
     else
         emit failed(error);
+}
+
+std::pair<qint64, qint64> LiveFigures::steadyWindow(const std::function<bool(qint64)> &pressed, qint64 first,
+                                                    qint64 last, qint64 guard)
+{
+    const qint64 from = std::max<qint64>(0, first - guard);
+    // before[i - from]: frames with a press before frame i.
+    std::vector<qint64> before(size_t(last - from + 1), 0);
+    for (qint64 i = from; i < last; ++i)
+        before[size_t(i - from + 1)] = before[size_t(i - from)] + (pressed(i) ? 1 : 0);
+    const auto calm = [&](qint64 i) { // no press within guard frames of frame i
+        const qint64 lo = std::max(from, i - guard), hi = std::min(last, i + guard + 1);
+        return before[size_t(hi - from)] == before[size_t(lo - from)];
+    };
+    qint64 begin = first, end = last - guard;
+    while (begin < end && !calm(begin))
+        ++begin;
+    while (end > begin && !calm(end - 1))
+        --end;
+    if (end - begin < guard)
+        return {first, last};
+    return {begin, end};
 }
 
 void LiveFigures::whole()

@@ -11,6 +11,10 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace tuneview {
 
 class LiveDecision;
@@ -23,6 +27,16 @@ public:
     static constexpr double kRecentSeconds = 10;
 
     explicit LiveFigures(LiveDecision *decision, QObject *parent = nullptr);
+
+    // Frames [first, last) of the live window moved in so that neither edge
+    // cuts a touch: each edge at least guard frames from any frame in
+    // which a key is pressed (pressed(i), frames from 0), and the end guard
+    // frames back from the newest frame, where a landing may not show yet
+    // (guard: a landing's frames and the debounce). A touch cut in half at
+    // an edge would otherwise be too short to be told from noise and count
+    // as quiet. The window as given when no such edges exist.
+    static std::pair<qint64, qint64> steadyWindow(const std::function<bool(qint64)> &pressed, qint64 first,
+                                                  qint64 last, qint64 guard);
 
     // Start: recent figures from now on. Stop or a load's end: the whole
     // capture's, when the worker is done (after a replay in progress).

@@ -53,8 +53,8 @@ uint64_t framesHash(KeyModel &m, int frames, double rate)
 KeyModelConfig modelOf(const std::vector<std::string> &args)
 {
     SimOptions o;
-    std::string error;
-    EXPECT_EQ(parseOptions(args, &o, &error), ParseResult::Run) << error;
+    const Result<std::string> parsed = parseOptions(args, &o);
+    EXPECT_TRUE(parsed.ok()) << parsed.reason();
     return o.model;
 }
 
@@ -247,8 +247,7 @@ TEST(Pacer, FramePeriodUnlessTheLineIsTooSlow)
 TEST(Options, DefaultsAndValues)
 {
     SimOptions o;
-    std::string error;
-    ASSERT_EQ(parseOptions({}, &o, &error), ParseResult::Run);
+    ASSERT_TRUE(parseOptions({}, &o).ok());
     EXPECT_EQ(o.model.keys, 4);
     EXPECT_TRUE(o.model.fourFrequencies);
     EXPECT_EQ(o.baud, 115200u);
@@ -259,13 +258,12 @@ TEST(Options, DefaultsAndValues)
     EXPECT_EQ(o.model.faults.interference, 0);
     EXPECT_EQ(o.model.faults.burstRate, 0);
 
-    ASSERT_EQ(parseOptions({"--keys", "8", "--mode=sensitivity", "--rate", "25.5", "--baud", "57600", "--noise", "0",
+    ASSERT_TRUE(parseOptions({"--keys", "8", "--mode=sensitivity", "--rate", "25.5", "--baud", "57600", "--noise", "0",
                             "--depth", "90", "--rest", "3", "--spread=0", "--ramp", "0", "--touch", "7@1-2",
                             "--touch=0@3-4:40", "--loop", "6", "--seed", "9", "--debounce", "1", "--frames", "300",
                             "--device", "/tmp/x", "--record", "/tmp/r", "--fast"},
-                           &o, &error),
-              ParseResult::Run)
-        << error;
+                           &o)
+                    .ok());
     EXPECT_EQ(o.model.keys, 8);
     EXPECT_FALSE(o.model.fourFrequencies);
     EXPECT_DOUBLE_EQ(o.frameRate, 25.5);
@@ -292,7 +290,8 @@ TEST(Options, DefaultsAndValues)
         {{"--drift=3", "--interference=0@7", "--bursts=12@40:1", "--fault-keys", "3,1"}, {3, 0, 7, 12, 40, 1, 0x0A}},
     };
     for (const Faulty &f : faulty) {
-        ASSERT_EQ(parseOptions(f.args, &o, &error), ParseResult::Run) << error;
+        const Result<std::string> parsed = parseOptions(f.args, &o);
+        ASSERT_TRUE(parsed.ok()) << parsed.reason();
         EXPECT_DOUBLE_EQ(o.model.faults.drift, f.expect.drift);
         EXPECT_EQ(o.model.faults.interference, f.expect.interference);
         EXPECT_DOUBLE_EQ(o.model.faults.interferencePeriod, f.expect.interferencePeriod);
@@ -302,10 +301,14 @@ TEST(Options, DefaultsAndValues)
         EXPECT_EQ(o.model.faults.keys, f.expect.keys);
     }
 
-    ASSERT_EQ(parseOptions({"--no-wait"}, &o, &error), ParseResult::Run);
+    ASSERT_TRUE(parseOptions({"--no-wait"}, &o).ok());
     EXPECT_FALSE(o.waitReader);
-    EXPECT_EQ(parseOptions({"--keys", "2", "-h"}, &o, &error), ParseResult::Help);
-    EXPECT_EQ(parseOptions({"--help"}, &o, &error), ParseResult::Help);
+    EXPECT_FALSE(o.help);
+    for (const std::vector<std::string> &asked : {std::vector<std::string>{"--keys", "2", "-h"}, {"--help"}}) {
+        SimOptions h;
+        EXPECT_TRUE(parseOptions(asked, &h).ok());
+        EXPECT_TRUE(h.help);
+    }
 }
 
 TEST(Options, BadInputIsNamed)
@@ -348,9 +351,9 @@ TEST(Options, BadInputIsNamed)
     };
     for (const Row &r : rows) {
         SimOptions o;
-        std::string error;
-        EXPECT_EQ(parseOptions(r.args, &o, &error), ParseResult::Error) << r.message;
-        EXPECT_NE(error.find(r.message), std::string::npos) << error;
+        const Result<std::string> parsed = parseOptions(r.args, &o);
+        EXPECT_FALSE(parsed.ok()) << r.message;
+        EXPECT_NE(parsed.reason().find(r.message), std::string::npos) << parsed.reason();
     }
 }
 
@@ -448,8 +451,8 @@ TEST(KeyModel, WithoutFaultsFramesAreUnchanged)
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
         SimOptions o;
-        std::string error;
-        ASSERT_EQ(parseOptions(r.args, &o, &error), ParseResult::Run) << error;
+        const Result<std::string> parsed = parseOptions(r.args, &o);
+        ASSERT_TRUE(parsed.ok()) << parsed.reason();
         KeyModel m(o.model);
         const uint64_t hash = framesHash(m, r.frames, r.rate);
         EXPECT_EQ(hash, r.hash) << std::hex << "0x" << hash;

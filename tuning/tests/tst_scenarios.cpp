@@ -202,7 +202,9 @@ void TestScenarios::suggestions_data()
     QTest::newRow("shallow key, 25 deep") << shallow << "y---" << "";
     Script both = demo(30, 12);
     both.touches = {{0, 0.5, 1.5, -1}, {2, 0.5, 1.5, -1}, {1, 2.5, 3.5, -1}};
-    QTest::newRow("two keys at once") << both << "nyn-" << "not reported while another key was held";
+    // Key 0 pressed a little earlier than key 2 at some difference found
+    // by replay: the module then reports it, and key 2 never.
+    QTest::newRow("two keys at once") << both << "yyn-" << "not reported while another key was held";
     Script eight;
     eight.keys = 8;
     eight.seconds = 10;
@@ -211,7 +213,8 @@ void TestScenarios::suggestions_data()
     // The module on the simulated board never reports keys 4 to 7 in
     // reliability mode: their levels are refused by the replay.
     QTest::newRow("8 keys") << withExtra(eight, {"--noise", "8", "--depth", "100"}) << "yyyynnnn"
-                            << "^the replay with \\d+ reports 0 presses for 1 touches \\(1 not reported\\)$";
+                            << "^the replay with \\d+ reports 0 presses for 1 touches \\(1 not reported: reported only while one of "
+                               "keys 0-3 is triggered\\)$";
     Script sensitivity = demo(30);
     sensitivity.reliability = false;
     QTest::newRow("sensitivity mode") << sensitivity << "yyyy" << "";

@@ -38,12 +38,23 @@ void dma_bytes(const uint8_t *bytes, size_t n)
     if (b.cmar_ptr == nullptr)
         return;
     const uint32_t ccr = reg(DMA_CHANNEL_CCR(DMA_CHANNEL5));
-    /* A finished non-circular channel takes nothing. */
-    for (size_t i = 0; i < n && b.dma_remaining != 0; ++i) {
-        b.cmar_ptr[b.dma_pos] = bytes[i];
-        if (ccr & DMA_CHANNEL_CCR_MINC)
-            ++b.dma_pos;
-        if (--b.dma_remaining == 0) {
+    /* A finished non-circular channel takes nothing. The bytes go in runs
+     * up to the pass's end, the channel's state kept in locals meanwhile:
+     * the stores through cmar_ptr would otherwise reload it every byte. */
+    const bool minc = (ccr & DMA_CHANNEL_CCR_MINC) != 0;
+    volatile uint8_t *const mem = b.cmar_ptr;
+    size_t i = 0;
+    while (i < n && b.dma_remaining != 0) {
+        const size_t run = n - i < b.dma_remaining ? n - i : b.dma_remaining;
+        uint32_t pos = b.dma_pos;
+        for (size_t j = 0; j < run; ++j) {
+            mem[pos] = bytes[i + j];
+            pos += minc ? 1u : 0u;
+        }
+        b.dma_pos = pos;
+        b.dma_remaining -= uint32_t(run);
+        i += run;
+        if (b.dma_remaining == 0) {
             ++b.dma_passes;
             b.regs[DMA_ISR] = reg(DMA_ISR) | DMA_ISR_TCIF5;
             if (ccr & DMA_CHANNEL_CCR_CIRC) {
