@@ -72,6 +72,13 @@ void addRangeOptions(QCommandLineParser *parser)
                        QStringLiteral("As --touch, by the time stamps: key K is touched in the frames stamped "
                                       "from one time of day to the other."),
                        QStringLiteral("K@HH:MM:SS-HH:MM:SS")});
+    parser->addOption({QStringLiteral("touches"),
+                       QStringLiteral("A list of the touches the engineer knows: a CSV with the header key,start,end "
+                                      "and one touch a line, the key from 0 and the times in seconds from the first "
+                                      "frame or as hh:mm:ss.zzz clock times of a stamped capture; K,none says key K "
+                                      "was not touched. The drop within half a second of each named touch is the "
+                                      "touch; keys without a line keep the touches found."),
+                       QStringLiteral("FILE")});
     parser->addOption({QStringLiteral("rate"),
                        QStringLiteral("Frames a second of a capture without time stamps, so that touches are "
                                       "told from noise by how long they last. Without it 50 is assumed, and the "
@@ -101,9 +108,11 @@ QString rangeOptionsNote()
 {
     return QStringLiteral(
         "Known touches: each key's touches are found from the values of its decision channels alone, "
-        "whatever --dif says: the values split into a quiet and a touched group at the gap between them, a touch "
-        "starts and ends with hysteresis around that gap and lasts at least 0.15 s, and the 0.05 s either side "
-        "of a touch (the finger landing or lifting) count as neither. Quiet frames are those away from every "
+        "whatever --dif says, by their shape: a drop below the key's running rest level (followed through drift "
+        "and slow hum) that lies at least 5 times the key's noise sd below it, lands and lifts within a second "
+        "and is held at least 0.15 s; a light touch that wavers is one touch, a short burst of noise none. A drop "
+        "neither clearly a touch nor clearly quiet is named per key with its frames. The 0.05 s either side of "
+        "a touch (the finger landing or lifting) count as neither. Quiet frames are those away from every "
         "touch of every key. Times come from the time stamps, or from --rate. --quiet, --touch, --quiet-time and "
         "--touch-time override what is found.");
 }
@@ -181,6 +190,21 @@ bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analy
     return analyser.finish(&error) || stream->failFile(error);
 }
 
+int readTouchesOption(const QCommandLineParser &parser, AnalysisOptions *options, int capture)
+{
+    const QStringList lists = parser.values(QStringLiteral("touches"));
+    if (capture >= lists.size())
+        return -1;
+    const QString path = lists.at(capture);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("%1: cannot be read: %2").arg(path, f.errorString()));
+    const Result<QString> r = tuning::parseTouchList(f.readAll(), options->config.keys, &options->truth.listed);
+    if (!r)
+        return fail(QStringLiteral("%1: %2").arg(path, r.reason()));
+    return -1;
+}
+
 int analyseArguments(const QCommandLineParser &parser, const QString &subcommand, bool suggest, Analysis *a,
                      const std::function<void(const CaptureFrame &, uint8_t)> &onFrame, bool hold)
 {
@@ -193,6 +217,8 @@ int analyseArguments(const QCommandLineParser &parser, const QString &subcommand
         return fail(QStringLiteral("%1: --hold: expected a duration such as 30m, 8h or 1h30m, not '%2'")
                         .arg(subcommand, parser.value(QStringLiteral("hold"))),
                     ExitUsage);
+    if (const int touches = readTouchesOption(parser, &options); touches >= 0)
+        return touches;
     options.suggest = suggest;
     CaptureInput input;
     if (!input.open(parser, &error))
@@ -202,6 +228,9 @@ int analyseArguments(const QCommandLineParser &parser, const QString &subcommand
     if (a->times.empty() && a->frames && (!options.truth.quietClock.isEmpty() || !options.truth.touchClock.isEmpty()))
         return fail(QStringLiteral("%1: --quiet-time and --touch-time need time stamps, and the capture has none")
                         .arg(input.name()));
+    if (a->times.empty() && a->frames && options.truth.listed.hasClock())
+        return fail(QStringLiteral("%1: names clock times, and %2 has no time stamps")
+                        .arg(parser.value(QStringLiteral("touches")), input.name()));
     return -1;
 }
 

@@ -35,6 +35,11 @@ struct CaptureFrame;
 // the touches, over what the values show.
 void addRangeOptions(QCommandLineParser *parser);
 bool readRangeOptions(const QCommandLineParser &parser, AnalysisOptions *options, QString *error);
+// --touches FILE (added with the range options) read into options: -1 when
+// absent or sound, else the exit status after a message naming the file,
+// the line and what is wrong. With several captures, the capture-th
+// --touches goes with the capture-th file.
+int readTouchesOption(const QCommandLineParser &parser, AnalysisOptions *options, int capture = 0);
 // How touches are found, for --help.
 QString rangeOptionsNote();
 

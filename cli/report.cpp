@@ -57,6 +57,8 @@ int readReportOptions(const QCommandLineParser &parser, ReportOptions *options)
     QString error;
     if (!readTuneOptions(parser, &options->analysis.config, &error) || !readRangeOptions(parser, &options->analysis, &error))
         return fail(QStringLiteral("report: ") + error, ExitUsage);
+    if (const int touches = readTouchesOption(parser, &options->analysis); touches >= 0)
+        return touches;
     if (parser.isSet(QStringLiteral("width"))) {
         bool ok = false;
         options->width = parser.value(QStringLiteral("width")).toInt(&ok);
@@ -122,6 +124,9 @@ int report(const QStringList &args)
     Analysis a;
     if (!analyseCapture(&input.stream(), options.analysis, &a))
         return fail(input.stream().error());
+    if (a.times.empty() && a.frames && options.analysis.truth.listed.hasClock())
+        return fail(QStringLiteral("%1: names clock times, and %2 has no time stamps")
+                        .arg(parser.value(QStringLiteral("touches")), input.name()));
 
     if (const auto written = report::writeReport(input.name(), a, options.width, options.output, options.pdf,
                                                       savePicture);

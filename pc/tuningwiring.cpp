@@ -19,12 +19,17 @@
 #include "core/stamp.h"
 #include "tuningexport.h"
 #include "tuneview/tuningpanel.h"
+#include "tuneview/touchmarks.h"
+#include "core/savefile.h"
 
 #include <qcustomplot.h>
 
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -37,6 +42,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 
 using namespace tuneview;
@@ -77,6 +83,21 @@ public:
             "palvitra-cli report draws it (after Stop or a load)"); }
     static QString ReportWaits() { return tr("报告图需要整段数据的结果：请先停止采集，等回放和统计完成"); }
     static QString MixedCounts() { return tr("帧的数值个数不一致 (%1, 之前为 %2)：不做判定"); }
+    static QString SaveTouches() { return tr("保存触摸"); }
+    static QString SaveTouchesTip() { return tr("保存触摸 Save touches: the touches marked (hold a key's digit 1-8, or the "
+            "mouse on its lamp, while capturing) as NAME.touches.csv beside the saved capture NAME.txt"); }
+    static QString LoadTouches() { return tr("载入触摸"); }
+    static QString LoadTouchesTip() { return tr("载入触摸 Load touches: a touch list (key,start,end) for the capture "
+            "shown; the figures rest on it"); }
+    static QString ClearTouches() { return tr("清除触摸"); }
+    static QString ClearTouchesTip() { return tr("清除触摸 Clear touches: forget the touch list; the touches the values "
+            "show count"); }
+    static QString TouchCount() { return tr("触摸列表：%1 个触摸，%2 个按键未触摸"); }
+    static QString TouchFrom() { return tr("触摸列表：%1 个触摸，来自 %2"); }
+    static QString TouchUnread() { return tr("无法读取 %1：%2"); }
+    static QString TouchRefused() { return tr("触摸列表 %1 未采用：%2"); }
+    static QString TouchSaved() { return tr("触摸列表已保存：%1"); }
+    static QString TouchNotSaved() { return tr("触摸列表未保存：%1"); }
     static inline const QString LiveCapture = QStringLiteral("live capture ");
 };
 
@@ -113,6 +134,7 @@ TuningWiring::TuningWiring(QMainWindow *window, QCustomPlot *plain, QLayout *plo
     , m_tick(new QTimer(this))
     , m_keyTick(new QTimer(this))
 {
+    m_marks = new TouchMarks(this);
     m_keyView->hide();
     m_keyView->setFrameTicker(QSharedPointer<QCPAxisTicker>(new FrameTicker));
     plotArea->addWidget(m_keyView);
@@ -134,6 +156,11 @@ TuningWiring::TuningWiring(QMainWindow *window, QCustomPlot *plain, QLayout *plo
     connect(m_figures, &LiveFigures::failed, this, &TuningWiring::note);
     connect(m_events, &EventList::frameClicked, this, &TuningWiring::goToFrame);
     connect(m_panel, &TuningPanel::rateChanged, this, &TuningWiring::applyRate);
+    m_marks->setClock([this] { return platform::tickCount() - m_captureStartMs; });
+    m_marks->setFrameClock([this] { return m_decision->frames(); });
+    connect(m_marks, &TouchMarks::changed, this, &TuningWiring::touchesChanged);
+    connect(m_lamps, &KeyLamps::held, m_marks, &TouchMarks::begin);
+    connect(m_lamps, &KeyLamps::released, m_marks, &TouchMarks::end);
     connect(m_tick, &QTimer::timeout, this, &TuningWiring::tick);
     m_tick->start(kTickMs);
     connect(m_keyTick, &QTimer::timeout, this, &TuningWiring::keyTick);
@@ -215,6 +242,7 @@ QWidget *TuningWiring::buildSide()
     });
     column->addWidget(tabs, 1);
     column->addWidget(buildButtons());
+    column->addWidget(buildTouchButtons());
     // Room for the figures' nine columns without a scroll bar.
     side->setFixedWidth(330);
     return side;
@@ -290,6 +318,9 @@ void TuningWiring::start(const QString &source)
     m_captureStartMs = platform::tickCount();
     m_captureStartFrame = m_decision->frames();
     m_capturing = true;
+    m_marks->clear();
+    m_marks->setKeys(m_panel->config().keys);
+    m_marks->setMarking(true);
     m_figures->setCapturing(true);
 }
 
@@ -299,6 +330,7 @@ void TuningWiring::stop()
     const double seconds = (platform::tickCount() - m_captureStartMs) / 1000.0;
     if (m_capturing && seconds > 0)
         m_measuredRate = (m_decision->frames() - m_captureStartFrame) / seconds;
+    m_marks->setMarking(false);
     applyRate();
     m_capturing = false;
     m_lamps->setResult(0);
@@ -360,6 +392,9 @@ void TuningWiring::loadBegins(const QString &source)
     // Named only once the load is done: a failed load leaves the report of
     // what is shown under its own name.
     m_loadingSource = source;
+    // NAME.touches.csv beside NAME.txt names the capture's touches.
+    m_marks->clear();
+    readTouchFile(touchFileOf(source), true);
 }
 
 void TuningWiring::loadFinished()
@@ -558,6 +593,7 @@ void TuningWiring::showFigures(bool whole)
     m_verdict->setFigures(m_figures->analysis(), whole);
     m_spectrum->setSpectra(m_figures->analysis().spectra, whole);
     if (whole) {
+        showNamedTouches(m_figures->analysis());
         m_panel->setSuggestions(m_figures->analysis());
         m_events->events()->setFailures(m_figures->analysis());
         std::vector<tuning::SafeRange> safe;
@@ -573,6 +609,101 @@ void TuningWiring::showFigures(bool whole)
 const tuning::Analysis &TuningWiring::figures() const
 {
     return m_figures->analysis();
+}
+
+QWidget *TuningWiring::buildTouchButtons()
+{
+    auto *box = new QWidget;
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    QPushButton *save = button(QStringLiteral("pushSaveTouches"), Text::SaveTouches, Text::SaveTouchesTip);
+    QPushButton *load = button(QStringLiteral("pushLoadTouches"), Text::LoadTouches, Text::LoadTouchesTip);
+    QPushButton *clear = button(QStringLiteral("pushClearTouches"), Text::ClearTouches, Text::ClearTouchesTip);
+    grid->addWidget(save, 0, 0);
+    grid->addWidget(load, 0, 1);
+    grid->addWidget(clear, 0, 2);
+    m_touchNote = new QLabel;
+    m_touchNote->setObjectName(QStringLiteral("labelTouchList"));
+    m_touchNote->setWordWrap(true);
+    grid->addWidget(m_touchNote, 1, 0, 1, 3);
+    connect(save, &QPushButton::clicked, this, &TuningWiring::saveTouches);
+    connect(load, &QPushButton::clicked, this, &TuningWiring::loadTouches);
+    connect(clear, &QPushButton::clicked, m_marks, &TouchMarks::clear);
+    return box;
+}
+
+QString TuningWiring::touchFileOf(const QString &capture)
+{
+    const QFileInfo info(capture);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".touches.csv");
+}
+
+// The list is what the figures rest on: whole figures shown are worked out
+// again with it.
+void TuningWiring::touchesChanged()
+{
+    m_decision->setTouchList(m_marks->list());
+    const tuning::TouchList &list = m_marks->list();
+    m_touchNote->setText(list.empty() ? QString()
+                                      : Text::TouchCount()
+                                            .arg(list.touches.size())
+                                            .arg(std::bitset<8>(list.none).count()));
+    if (m_capturing || list.empty())
+        m_keyView->setTouchMarks(m_marks->markedFrames());
+    if (m_whole && !m_capturing && m_decision->frames() > 0)
+        m_figures->setCapturing(false);
+}
+
+// The touches the figures take from the engineer's list, in the key view.
+void TuningWiring::showNamedTouches(const tuning::Analysis &a)
+{
+    QVector<QVector<QPair<qint64, qint64>>> marks(int(a.truth.keys.size()));
+    for (size_t k = 0; k < a.truth.keys.size(); ++k)
+        if (a.truth.keys[k].listed)
+            for (const tuning::TouchSpan &s : a.truth.keys[k].spans)
+                marks[int(k)].append({s.first, s.last});
+    m_keyView->setTouchMarks(marks);
+}
+
+void TuningWiring::readTouchFile(const QString &path, bool quietIfMissing)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (!quietIfMissing)
+            m_touchNote->setText(Text::TouchUnread().arg(path, f.errorString()));
+        return;
+    }
+    tuning::TouchList list;
+    const Result<QString> r = tuning::parseTouchList(f.readAll(), m_panel->config().keys, &list);
+    if (!r) {
+        m_touchNote->setText(Text::TouchRefused().arg(QFileInfo(path).fileName(), r.reason()));
+        return;
+    }
+    m_marks->setList(list);
+    m_touchNote->setText(Text::TouchFrom().arg(list.touches.size()).arg(QFileInfo(path).fileName()));
+}
+
+void TuningWiring::saveTouches()
+{
+    QString path;
+    const QString name = m_decision->name();
+    if (QFileInfo(name).isFile())
+        path = touchFileOf(name);
+    else
+        path = QFileDialog::getSaveFileName(m_window, Text::SaveTouches(), QStringLiteral("capture.touches.csv"),
+                                            QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty())
+        return;
+    const Result<QString> r = savefile::save(path, tuning::touchListText(m_marks->list()));
+    m_touchNote->setText(r ? Text::TouchSaved().arg(path) : Text::TouchNotSaved().arg(r.reason()));
+}
+
+void TuningWiring::loadTouches()
+{
+    const QString path = QFileDialog::getOpenFileName(m_window, Text::LoadTouches(), touchFileOf(m_decision->name()),
+                                                      QStringLiteral("CSV (*.csv)"));
+    if (!path.isEmpty())
+        readTouchFile(path, false);
 }
 
 void TuningWiring::note(const QString &text)

@@ -39,6 +39,7 @@ class LiveDecision;
 class LiveFigures;
 class SpectrumView;
 class TuningPanel;
+class TouchMarks;
 } // namespace tuneview
 
 class TuningWiring : public QObject
@@ -98,6 +99,9 @@ public:
     tuneview::LiveDecision *decision() const { return m_decision; }
     tuneview::KeyView *keyView() const { return m_keyView; }
     tuneview::TuningPanel *panel() const { return m_panel; }
+    tuneview::TouchMarks *marks() const { return m_marks; }
+    // NAME.touches.csv beside the capture NAME.txt.
+    static QString touchFileOf(const QString &capture);
     // The figures the table shows.
     const tuning::Analysis &figures() const;
 
@@ -118,6 +122,12 @@ private:
     double liveWidth() const;
     void applyConfig(const tuning::TuneConfig &config);
     void sayStoredParameters();
+    QWidget *buildTouchButtons();
+    void touchesChanged();
+    void showNamedTouches(const tuning::Analysis &a);
+    void saveTouches();
+    void loadTouches();
+    void readTouchFile(const QString &path, bool quietIfMissing);
 
     QMainWindow *m_window;
     QCustomPlot *m_plain;
@@ -133,6 +143,8 @@ private:
     qint64 m_captureStartFrame = 0;
     double m_measuredRate = 0;    // frames a second counted while capturing, 0 when not
     tuneview::EventList *m_events = nullptr;
+    tuneview::TouchMarks *m_marks = nullptr;
+    QLabel *m_touchNote = nullptr; // what the touch list is and where it comes from
     tuneview::SpectrumView *m_spectrum = nullptr;
     QLabel *m_note = nullptr;
     QWidget *m_side = nullptr;

@@ -529,6 +529,54 @@
         <source>频谱 Spectrum: each key&apos;s noise spectrum with its peaks and the mains hum they are, of the last 10 s while capturing, of the whole capture after Stop or a load</source>
         <translation>Spectrum: each key&apos;s noise spectrum with its peaks and the mains hum they are, of the last 10 s while capturing, of the whole capture after Stop or a load</translation>
     </message>
+    <message>
+        <source>保存触摸</source>
+        <translation>Save touches</translation>
+    </message>
+    <message>
+        <source>保存触摸 Save touches: the touches marked (hold a key&apos;s digit 1-8, or the mouse on its lamp, while capturing) as NAME.touches.csv beside the saved capture NAME.txt</source>
+        <translation>Save touches: the touches marked (hold a key&apos;s digit 1-8, or the mouse on its lamp, while capturing) as NAME.touches.csv beside the saved capture NAME.txt</translation>
+    </message>
+    <message>
+        <source>载入触摸</source>
+        <translation>Load touches</translation>
+    </message>
+    <message>
+        <source>载入触摸 Load touches: a touch list (key,start,end) for the capture shown; the figures rest on it</source>
+        <translation>Load touches: a touch list (key,start,end) for the capture shown; the figures rest on it</translation>
+    </message>
+    <message>
+        <source>清除触摸</source>
+        <translation>Clear touches</translation>
+    </message>
+    <message>
+        <source>清除触摸 Clear touches: forget the touch list; the touches the values show count</source>
+        <translation>Clear touches: forget the touch list; the touches the values show count</translation>
+    </message>
+    <message>
+        <source>触摸列表：%1 个触摸，%2 个按键未触摸</source>
+        <translation>Touch list: %1 touches, %2 keys untouched</translation>
+    </message>
+    <message>
+        <source>触摸列表：%1 个触摸，来自 %2</source>
+        <translation>Touch list: %1 touches, from %2</translation>
+    </message>
+    <message>
+        <source>无法读取 %1：%2</source>
+        <translation>Cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>触摸列表 %1 未采用：%2</source>
+        <translation>Touch list %1 not used: %2</translation>
+    </message>
+    <message>
+        <source>触摸列表已保存：%1</source>
+        <translation>Touch list saved: %1</translation>
+    </message>
+    <message>
+        <source>触摸列表未保存：%1</source>
+        <translation>Touch list not saved: %1</translation>
+    </message>
 </context>
 <context>
     <name>controlwidths</name>

@@ -149,7 +149,7 @@ std::vector<int> keysOutOfMargin(const Analysis &a)
     std::vector<int> keys;
     if (a.holdMinutes > 0)
         for (const KeyStats &ks : a.keys)
-            if (ks.marginMinutes < a.holdMinutes)
+            if (ks.marginMinutes < a.holdMinutes || ks.worstMarginMinutes < a.holdMinutes)
                 keys.push_back(ks.key);
     return keys;
 }
@@ -166,11 +166,34 @@ namespace {
 QStringList holdLines(const Analysis &a)
 {
     QStringList lines;
-    for (int k : keysOutOfMargin(a))
-        lines << QStringLiteral("key %1: %2, within the %3 asked")
-                     .arg(k)
-                     .arg(driftText(a.keys[size_t(k)]))
-                     .arg(durationText(a.holdMinutes * 60));
+    for (int k : keysOutOfMargin(a)) {
+        const KeyStats &ks = a.keys[size_t(k)];
+        QString line = QStringLiteral("key %1: %2, within the %3 asked")
+                           .arg(k)
+                           .arg(driftText(ks))
+                           .arg(durationText(a.holdMinutes * 60));
+        // Too short a capture to vouch for the hours asked: how long would.
+        const double tell = minutesToTell(ks, (ks.worstMarginMinutes / a.holdMinutes) * ks.driftLimitPerMinute);
+        if (ks.worstMarginMinutes < a.holdMinutes && std::isfinite(tell))
+            line += QStringLiteral(": the capture is too short to promise %1, a capture of about %2 would tell")
+                        .arg(durationText(a.holdMinutes * 60))
+                        .arg(durationText(tell * 60));
+        lines << line;
+    }
+    return lines;
+}
+
+// Each key's drops neither clearly a touch nor quiet, with their frames.
+QStringList unclearDropLines(const Analysis &a)
+{
+    QStringList lines;
+    for (size_t k = 0; k < a.truth.keys.size(); ++k)
+        for (const UnclearDrop &u : a.truth.keys[k].unclear)
+            lines << QStringLiteral("key %1: unclear drop, frames %2-%3: %4")
+                         .arg(k)
+                         .arg(u.frames.first)
+                         .arg(u.frames.last)
+                         .arg(u.why);
     return lines;
 }
 
@@ -207,6 +230,7 @@ QStringList verdictLines(const Analysis &a)
         sum.missedAlone += c.missedAlone;
         sum.stuck += c.stuck;
         sum.brokeOther += c.brokeOther;
+        sum.unclear += c.unclear;
     }
     const QStringList outOfMargin = holdLines(a);
     const bool pass = verdictPasses(a);
@@ -237,6 +261,8 @@ QStringList verdictLines(const Analysis &a)
         line += QStringLiteral(", %1 reports taken away by another key's stray trigger").arg(sum.brokeOther);
     if (a.check.jointNoneFrames)
         line += QStringLiteral(", %1 frames with two keys triggered and none reported").arg(a.check.jointNoneFrames);
+    if (sum.unclear)
+        line += QStringLiteral(", %1 presses during drops neither clearly touches nor quiet").arg(sum.unclear);
     if (!outOfMargin.isEmpty())
         line += QStringLiteral(", %1 keys out of margin within %2").arg(outOfMargin.size()).arg(durationText(a.holdMinutes * 60));
     line += QStringLiteral("; ") + marginText("quiet", m[0], m[1]) + QStringLiteral(", ")
@@ -247,6 +273,7 @@ QStringList verdictLines(const Analysis &a)
     QStringList lines{line};
     lines << configurationLines(a);
     lines << outOfMargin;
+    lines << unclearDropLines(a);
     if (!a.check.clean()) {
         for (const CheckEvent &e : a.check.events)
             lines << eventText(a, e);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "figures.h"
 
+#include "falsepress.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -33,8 +35,56 @@ struct Trend {
     double perMinute = 0; // counts a minute
     double at0 = 0;       // the line at frame 0
     bool measured = false; // told from noise: the capture shows it
+    double limit = NAN;   // the smallest slope told from none, counts a minute
+    double slopeTerm = NAN, countTerm = NAN; // its parts: 3 sd of the slope, a count over the span
+    double minutes = 0;   // the quiet frames' span
     double at(qint64 i, double minutesPerFrame) const { return at0 + perMinute * i * minutesPerFrame; }
 };
+
+// The slope's sd from the means of the quiet values in twenty or more time
+// bins of at least a minute's worth: hum and slow wander that the frames'
+// own scatter hides show in how the means stray from a line.
+double binnedSlopeSd(const Analysis &a, int channel, double minutesPerFrame, double meanT, double span)
+{
+    const double binMinutes = std::min(1.0, span / 20);
+    if (!(binMinutes > 0))
+        return 0;
+    std::vector<long double> sum, count;
+    for (qint64 i = 0; i < a.frames; ++i) {
+        if (!a.truth.quiet[size_t(i)])
+            continue;
+        const size_t b = size_t(i * minutesPerFrame / binMinutes);
+        if (b >= sum.size()) {
+            sum.resize(b + 1, 0);
+            count.resize(b + 1, 0);
+        }
+        sum[b] += a.values.at(i, channel);
+        count[b] += 1;
+    }
+    std::vector<double> t, v;
+    for (size_t b = 0; b < sum.size(); ++b)
+        if (count[b] > 0) {
+            t.push_back((b + 0.5) * binMinutes - meanT);
+            v.push_back(double(sum[b] / count[b]));
+        }
+    if (t.size() < 4)
+        return 0;
+    double stt = 0, stv = 0, sv = 0, tm = 0;
+    for (size_t i = 0; i < t.size(); ++i)
+        tm += t[i] / double(t.size());
+    for (size_t i = 0; i < t.size(); ++i) {
+        stt += (t[i] - tm) * (t[i] - tm);
+        stv += (t[i] - tm) * v[i];
+        sv += v[i];
+    }
+    const double slope = stv / stt, mean = sv / double(v.size());
+    double rss = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const double res = v[i] - mean - slope * (t[i] - tm);
+        rss += res * res;
+    }
+    return std::sqrt(rss / double(t.size() - 2) / stt);
+}
 
 Trend fitTrend(const Analysis &a, int channel, double minutesPerFrame)
 {
@@ -63,6 +113,10 @@ Trend fitTrend(const Analysis &a, int channel, double minutesPerFrame)
     const double slopeSd = residual / double(std::sqrt(ctt));
     const double span = double(std::sqrt(12 * ctt / n)); // minutes the quiet frames spread over
     tr.measured = std::abs(tr.perMinute) > 3 * slopeSd && std::abs(tr.perMinute) * span >= std::max(1.0, residual);
+    tr.minutes = span;
+    tr.slopeTerm = 3 * std::max(slopeSd, binnedSlopeSd(a, channel, minutesPerFrame, double(st / n), span));
+    tr.countTerm = std::max(1.0, residual) / span;
+    tr.limit = std::max(tr.slopeTerm, tr.countTerm);
     return tr;
 }
 
@@ -136,6 +190,11 @@ KeyChannelStats keyChannelStats(const Analysis &a, int k, int channel, const std
         const Trend trend = fitTrend(a, cs.channel, minutesPerFrame);
         if (trend.measured)
             noiseAroundTrend(a, k, trend, minutesPerFrame, &cs);
+        cs.driftLimitPerMinute = trend.limit;
+        cs.driftFitPerMinute = trend.perMinute;
+        cs.driftSlopeTerm = trend.slopeTerm;
+        cs.driftCountTerm = trend.countTerm;
+        cs.driftMinutes = trend.minutes;
         cs.quietMargin = cs.quietMin - cs.trigger;
         cs.quietMarginSd = cs.noiseSd > 0 ? cs.quietMargin / cs.noiseSd : NAN;
     }
@@ -176,6 +235,12 @@ void reachAndRise(const KeyChannelStats &cs, int ref, double holdMinutes, double
 {
     *reach = ref - cs.quietMin;
     *rise = ref - cs.touchedMax;
+    if (holdMinutes > 0 && !std::isfinite(cs.driftPerMinute) && std::isfinite(cs.driftLimitPerMinute)) {
+        // A drift the capture cannot tell from none may be there either way.
+        *reach += cs.driftLimitPerMinute * holdMinutes;
+        *rise -= cs.driftLimitPerMinute * holdMinutes;
+        return;
+    }
     if (holdMinutes <= 0 || !std::isfinite(cs.driftPerMinute))
         return;
     const double later = cs.restAtEnd + cs.driftPerMinute * holdMinutes;
@@ -212,6 +277,15 @@ QString driftReason(const TuneConfig &config, const KeyStats &ks, double holdMin
         keyReachAndRise(config, ks, mid, &reach, &rise);
         (rise - reach >= 2 * kMinMargin ? lo : hi) = mid;
     }
+    if (!std::isfinite(ks.driftPerMinute) && std::isfinite(ks.driftLimitPerMinute))
+        return QStringLiteral("the capture cannot tell a drift below %1 counts a minute from none, and at that drift "
+                              "no level keeps %2 counts on both sides for %3 minutes: the best lasts %4 minutes; a "
+                              "capture of %5 minutes would tell")
+            .arg(ks.driftLimitPerMinute, 0, 'f', 2)
+            .arg(kMinMargin)
+            .arg(holdMinutes, 0, 'f', 0)
+            .arg(lo, 0, 'f', 0)
+            .arg(minutesToTell(ks, ks.driftLimitPerMinute * lo / holdMinutes), 0, 'f', 0);
     return QStringLiteral("at the measured drift of %1 counts a minute no level keeps %2 counts on both sides for "
                           "%3 minutes: the best lasts %4 minutes")
         .arg(ks.driftPerMinute, 0, 'f', 2)
@@ -275,6 +349,22 @@ void keyDrift(KeyStats *ks)
             }
         } else if (!std::isfinite(ks->marginMinutes) && !(std::abs(cs.driftPerMinute) <= std::abs(ks->driftPerMinute))) {
             ks->driftPerMinute = cs.driftPerMinute;
+        }
+    }
+    if (std::isfinite(ks->driftPerMinute))
+        return;
+    // No drift measured: the worst the capture cannot exclude.
+    for (const KeyChannelStats &cs : ks->channels) {
+        if (!cs.decision || !std::isfinite(cs.driftLimitPerMinute) || cs.quietMin < 0)
+            continue;
+        const double minutes = std::max(0, cs.quietMin - cs.trigger) / cs.driftLimitPerMinute;
+        if (!(minutes >= ks->worstMarginMinutes)) {
+            ks->worstMarginMinutes = minutes;
+            ks->driftLimitPerMinute = cs.driftLimitPerMinute;
+            ks->driftFitPerMinute = cs.driftFitPerMinute;
+            ks->driftSlopeTerm = cs.driftSlopeTerm;
+            ks->driftCountTerm = cs.driftCountTerm;
+            ks->capturedMinutes = cs.driftMinutes;
         }
     }
 }
@@ -509,6 +599,17 @@ double minutesToTrigger(const KeyChannelStats &cs, int trigger)
     return std::max(0.0, margin) / -cs.driftPerMinute;
 }
 
+double minutesToTell(const KeyStats &ks, double perMinute)
+{
+    if (!(perMinute > 0) || !(ks.capturedMinutes > 0))
+        return NAN;
+    // The slope's sd falls with the span to the power 3/2, a count over the
+    // span with the span itself.
+    const double bySlope = ks.capturedMinutes * std::pow(std::max(ks.driftSlopeTerm / perMinute, 1.0), 2.0 / 3);
+    const double byCount = ks.capturedMinutes * std::max(ks.driftCountTerm / perMinute, 1.0);
+    return std::max(bySlope, byCount);
+}
+
 bool Analyser::start(const AnalysisOptions &options, Analysis *a, QString *error)
 {
     m_options = options;
@@ -572,6 +673,7 @@ bool Analyser::analyseStored(const AnalysisOptions &options, Analysis *a, QStrin
         analyser.count(v.data(), a->results[size_t(i)]);
     }
     analyser.m_stamped = qint64(a->times.size()) == a->values.frames();
+    analyser.m_mayReplay = options.suggest;
     return analyser.finish(error);
 }
 
@@ -603,6 +705,8 @@ bool Analyser::finish(QString *error)
         a->triggered.clear();
     a->check = checkReplay(a->config, a->values, a->results, a->truth, a->triggered);
     keyFigures(m_presses, m_options.holdMinutes, a);
+    if (m_mayReplay && !foretellFalsePresses(a, error))
+        return false;
     a->debounce = DebounceWhatIf();
     if (m_options.suggest)
         return replaySuggested(a, error) && whatIf(a, error);

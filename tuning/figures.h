@@ -57,6 +57,13 @@ struct KeyChannelStats {
     // = down, towards the trigger); NAN when the capture cannot tell it from
     // noise. Noise is measured around it.
     double driftPerMinute = NAN;
+    // The smallest drift this capture tells from none (its length, noise
+    // and hum, the wander of minute-long means included), counts a minute;
+    // and the straight line's slope as fitted, measured or not.
+    double driftLimitPerMinute = NAN;
+    double driftFitPerMinute = NAN;
+    double driftSlopeTerm = NAN, driftCountTerm = NAN; // the limit's parts: 3 sd of the slope, a count over the span
+    double driftMinutes = 0; // the quiet frames' span
     double restAtEnd = NAN;  // the trend at the capture's last frame
     double quietBelow = NAN; // lowest quiet value less the trend there
     double touchedAbove = NAN; // highest touched value less the trend there
@@ -101,6 +108,19 @@ struct KeyStats {
     // the trigger measurably.
     double driftPerMinute = NAN;
     double marginMinutes = NAN;
+    // Where no drift is measured: the worst drift the capture cannot exclude
+    // (the decision channels' widest limit, towards the trigger), the fitted
+    // slope of that channel, and the minutes until the quiet values reach the
+    // trigger at that worst drift; NAN where a drift is measured.
+    double driftLimitPerMinute = NAN;
+    double driftFitPerMinute = NAN;
+    double worstMarginMinutes = NAN;
+    // From the capture's end, when the module would first report a press
+    // outside the touches at the measured drift (see falsepress.h); NAN
+    // where none is foretold.
+    double falsePressMinutes = NAN;
+    double capturedMinutes = 0; // the quiet frames' span the limit comes from
+    double driftSlopeTerm = NAN, driftCountTerm = NAN;
     // Around the suggestion, the other keys at theirs; none without one.
     SafeRange safe;
 };
@@ -108,6 +128,10 @@ struct KeyStats {
 // Minutes from the capture's end until the quiet values of a channel reach
 // trigger at its drift; NAN when it does not drift towards it.
 double minutesToTrigger(const KeyChannelStats &cs, int trigger);
+
+// Minutes of capture that would tell a drift of `perMinute` from none on
+// this key, from its limit now and the minutes it comes from.
+double minutesToTell(const KeyStats &ks, double perMinute);
 
 struct Analysis {
     QString name;
@@ -169,6 +193,7 @@ private:
     PressCount m_presses;
     uint8_t m_last = 0;
     bool m_stamped = true;
+    bool m_mayReplay = true; // the module is free for replays of our own in finish()
     std::vector<quint64> m_sum, m_sumSq;
     std::vector<int> m_lo, m_hi;
 };

@@ -88,6 +88,13 @@ QString gapsText(const Analysis &a)
 
 QString driftText(const KeyStats &ks)
 {
+    if (!std::isfinite(ks.driftPerMinute) && std::isfinite(ks.driftLimitPerMinute))
+        return QStringLiteral("drift %1 ± %2 counts a minute: %3 cannot tell less than %2; at -%2 the quiet values "
+                              "would reach the trigger level in %4")
+            .arg(ks.driftFitPerMinute, 0, 'f', 2)
+            .arg(ks.driftLimitPerMinute, 0, 'f', 2)
+            .arg(durationText(ks.capturedMinutes * 60))
+            .arg(durationText(ks.worstMarginMinutes * 60));
     if (!std::isfinite(ks.driftPerMinute))
         return QStringLiteral("no drift measured");
     const QString drift = QStringLiteral("drift %1%2 counts a minute")
@@ -95,10 +102,15 @@ QString driftText(const KeyStats &ks)
                               .arg(ks.driftPerMinute, 0, 'f', 2);
     if (!std::isfinite(ks.marginMinutes))
         return drift + QStringLiteral(", away from the trigger");
+    const QString press = std::isfinite(ks.falsePressMinutes)
+                              ? QStringLiteral(", the module would first report a press outside the touches in %1")
+                                    .arg(durationText(ks.falsePressMinutes * 60))
+                              : QString();
     if (ks.marginMinutes <= 0)
-        return drift + QStringLiteral(", the quiet values already reach the trigger level");
+        return drift + QStringLiteral(", the quiet values already reach the trigger level") + press;
     return drift + QStringLiteral(", the quiet values reach the trigger level in %1")
-                       .arg(durationText(ks.marginMinutes * 60));
+                       .arg(durationText(ks.marginMinutes * 60))
+           + press;
 }
 
 // "33-37", or every clean interval where they are several: "33-37, 39,
@@ -178,7 +190,7 @@ QString searchedText(const KeyStats &ks)
 // Why a key has no suggestion, and which option helps where one does.
 QString noSuggestionText(const KeyStats &ks)
 {
-    return ks.wantsTouchRanges ? ks.noSuggestion + QStringLiteral(" (name them with --touch)") : ks.noSuggestion;
+    return ks.wantsTouchRanges ? ks.noSuggestion + QStringLiteral(" (name them with --touches or --touch)") : ks.noSuggestion;
 }
 
 } // namespace
@@ -247,6 +259,20 @@ QString checkTable(const std::vector<KeyStats> &keys, bool suggested)
     return alignedTable(rows);
 }
 
+// The drops of a key neither clearly touched nor quiet, with their frames.
+QString unclearLines(const Analysis &a, const tuning::KeyTruth &kt)
+{
+    QString out;
+    for (const tuning::UnclearDrop &u : kt.unclear)
+        out += QStringLiteral("    unclear drop, frames %1-%2%3: %4\n")
+                   .arg(u.frames.first)
+                   .arg(u.frames.last)
+                   .arg(a.times.empty() ? QString()
+                                        : QStringLiteral(" (%1)").arg(clockText(a.times[size_t(u.frames.first - 1)])))
+                   .arg(u.why);
+    return out;
+}
+
 // The touches found (or named) per key, as spans.
 QString touchesTable(const Analysis &a)
 {
@@ -257,7 +283,7 @@ QString touchesTable(const Analysis &a)
         out += QStringLiteral("  key %1: %2 touches%3\n")
                    .arg(k)
                    .arg(kt.spans.size())
-                   .arg(kt.named ? QStringLiteral(" (named)")
+                   .arg(kt.named || kt.listed ? QStringLiteral(" (named)")
                                  : kt.split ? QString() : QStringLiteral(" (%1)").arg(kt.noSplit));
         QVector<QStringList> rows;
         rows << QStringList{QStringLiteral("first"), QStringLiteral("last"), QStringLiteral("time"),
@@ -274,6 +300,7 @@ QString touchesTable(const Analysis &a)
                 out += QStringLiteral("  ") + line + QLatin1Char('\n');
         if (kt.spans.size() > size_t(kListed))
             out += QStringLiteral("    ... and %1 more\n").arg(kt.spans.size() - kListed);
+        out += unclearLines(a, kt);
     }
     return out;
 }
@@ -428,6 +455,7 @@ QJsonObject keyChannelJson(const KeyChannelStats &cs)
     c[QStringLiteral("decision")] = cs.decision;
     c[QStringLiteral("baseline")] = number(cs.baseline);
     c[QStringLiteral("drift_per_minute")] = number(cs.driftPerMinute);
+    c[QStringLiteral("drift_limit_per_minute")] = number(cs.driftLimitPerMinute);
     c[QStringLiteral("noise_sd")] = number(cs.noiseSd);
     c[QStringLiteral("noise_p2p")] = cs.noiseP2p >= 0 ? QJsonValue(cs.noiseP2p) : QJsonValue();
     c[QStringLiteral("signal")] = number(cs.signal);
@@ -458,7 +486,7 @@ QJsonObject truthJson(const Analysis &a, int key)
 {
     const tuning::KeyTruth &kt = a.truth.keys[size_t(key)];
     QJsonObject o;
-    o[QStringLiteral("named")] = kt.named;
+    o[QStringLiteral("named")] = kt.named || kt.listed;
     o[QStringLiteral("split")] = kt.split;
     if (!kt.split)
         o[QStringLiteral("reason")] = kt.noSplit;
@@ -473,6 +501,15 @@ QJsonObject truthJson(const Analysis &a, int key)
         spans.append(t);
     }
     o[QStringLiteral("spans")] = spans;
+    if (!kt.unclear.empty()) {
+        QJsonArray unclear;
+        for (const tuning::UnclearDrop &u : kt.unclear)
+            unclear.append(QJsonObject{{QStringLiteral("first"), double(u.frames.first)},
+                                       {QStringLiteral("last"), double(u.frames.last)},
+                                       {QStringLiteral("depth"), u.depth},
+                                       {QStringLiteral("why"), u.why}});
+        o[QStringLiteral("unclear")] = unclear;
+    }
     return o;
 }
 
@@ -506,6 +543,9 @@ QJsonObject keyJson(const Analysis &a, const KeyStats &ks)
     o[QStringLiteral("check")] = checkJson(ks.check);
     o[QStringLiteral("drift_per_minute")] = number(ks.driftPerMinute);
     o[QStringLiteral("margin_minutes")] = number(ks.marginMinutes);
+    o[QStringLiteral("drift_limit_per_minute")] = number(ks.driftLimitPerMinute);
+    o[QStringLiteral("worst_margin_minutes")] = number(ks.worstMarginMinutes);
+    o[QStringLiteral("false_press_minutes")] = number(ks.falsePressMinutes);
     QJsonArray chs;
     for (const KeyChannelStats &cs : ks.channels)
         chs.append(keyChannelJson(cs));

@@ -41,6 +41,16 @@ bool lowKeyTouched(const TouchSpan &s, const Truth &t)
     return false;
 }
 
+// Whether a press (frames from 1) meets a drop of the key that is neither
+// clearly a touch nor quiet, its debounce after it.
+bool duringUnclear(const KeyTruth &kt, const Truth &t, const TuneConfig &config, qint64 first, qint64 last)
+{
+    for (const UnclearDrop &u : kt.unclear)
+        if (first <= u.frames.last + t.guardFrames + config.debounce + 1 && last >= u.frames.first - t.guardFrames)
+            return true;
+    return false;
+}
+
 // Per frame, bit k: every decision channel of key k at or below its trigger
 // level.
 std::vector<uint8_t> levelTriggered(const TuneConfig &config, const ValueStore &values)
@@ -156,7 +166,9 @@ void checkKey(const TuneConfig &config, const Replayed &r, const Truth &truth, i
         // capture's end or longer than a finger holds a key.
         const bool held = inside ? last - first + 1 - covered >= stuck
                                  : last - first + 1 >= stuck && (last == n || last - first + 1 >= longest);
-        if (!inside || held) {
+        if (!inside && !held && duringUnclear(kt, truth, config, first, last)) {
+            ++kc->unclear;
+        } else if (!inside || held) {
             ++kc->outside;
             kc->outsideQuiet += truth.quiet[size_t(first - 1)];
             if (held) {

@@ -49,11 +49,15 @@ struct KeyCheck {
     // or the one-key rule), cutting a press short or making a touch
     // reported again; they are this key's fault, not theirs.
     qint64 brokeOther = 0;
+    // Presses during a drop neither clearly a touch nor quiet: not called
+    // false, nor right.
+    qint64 unclear = 0;
     // Every touch reported once, no other press and none too short: what a
     // suggested level must give.
     bool pressesRight() const
     {
-        return !outside && !repeated && !missed && !missedJoint && !missedAlone && !shortPresses && !brokeOther;
+        return !outside && !repeated && !missed && !missedJoint && !missedAlone && !shortPresses && !brokeOther
+            && !unclear;
     }
     // And no frame where two keys were triggered and neither reported: what
     // verify passes.

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which frames are quiet and which hold a touch, found from the values of
-// each key's decision channels alone, never from the thresholds under test:
-// the values split into a quiet and a touched group at the widest gap
-// between them, a touch starts and ends with hysteresis around that gap, and
-// every length is a time, so a capture gives the same touches at 30 or 1,000
-// frames a second. The frames of a finger's landing and lift belong to
-// neither group. Ranges the user names override what is found.
+// each key's decision channels alone, never from the thresholds under test.
+// A touch is a finger's shape: a drop well below the key's own running rest
+// level (followed through drift and slow hum) that stands clear of the
+// key's measured noise, lands and lifts quickly and is held a while; so one
+// press in an hour is found as surely as sixty, and a key nobody touched has
+// none. Every length is a time, so a capture gives the same touches at 30 or
+// 1,000 frames a second. The frames of a finger's landing and lift belong to
+// neither quiet nor touched. Ranges the user names override what is found.
 
+#include "touchlist.h"
 #include "tuneconfig.h"
 #include "valuestore.h"
 
@@ -50,6 +53,10 @@ struct TruthOptions {
     QVector<KeyRange> touch;           // only these frames touch the key
     QVector<ClockRange> quietClock;    // the same by time stamp
     QVector<KeyClockRange> touchClock;
+    // The engineer's list of touches: which drops are the touches of the
+    // keys it names (found by the values near the named times), or that a
+    // key was not touched.
+    TouchList listed;
     // Frames a second when the capture has no time stamps, and where that
     // figure comes from: the user (--rate, the 帧率 field), the window's own
     // count while capturing, or nobody (then 50 is assumed).
@@ -70,7 +77,19 @@ struct TruthTimes {
     static constexpr double kGuard = 0.05;     // landing or lift, either side of a touch's edge
     static constexpr double kMinTouch = 0.15;  // shorter dips are noise
     static constexpr double kMergeGap = 0.1;   // shorter rises inside a touch are noise
-    static constexpr double kBaselineBlock = 30; // the rest level is followed block by block
+    static constexpr double kRestBlock = 0.2;   // the rest level is followed block by block
+    static constexpr double kRestWindow = 2;    // either side of a block, for the rest level
+    static constexpr double kFirstWindow = 15;  // the same for the first, rough look
+    static constexpr double kEdgeMax = 1;       // a landing or lift slower than this is no finger
+};
+
+// How far a drop must lie below the rest level, in the key's noise sd
+// (robust, over its quiet frames): below Enter the values have left the
+// noise; a touch's held values lie ClearBy below, a drop between the two is
+// unclear.
+struct TruthLevels {
+    static constexpr double kEnter = 3;
+    static constexpr double kClearBy = 5;
 };
 
 struct TouchSpan {
@@ -85,12 +104,21 @@ struct TouchSpan {
     double depth = 0; // quiet level minus the held values' median, counts
 };
 
+// A drop that is neither clearly a touch nor clearly quiet, and why.
+struct UnclearDrop {
+    FrameRange frames;
+    double depth = 0; // counts below the rest level, the drop's median
+    QString why;
+};
+
 struct KeyTruth {
     bool named = false;   // the spans are the user's ranges
-    bool split = true;    // the values form a quiet and a touched group
-    QString noSplit;      // why not
-    double quietLevel = 0, touchedLevel = 0; // decision channels summed, less the rest level
+    bool listed = false;  // the spans are the drops the engineer's list names
+    bool split = true;    // touches were found in the values
+    QString noSplit;      // why none were
+    double noise = 0;     // sd of the values about the rest level, counts a channel
     std::vector<TouchSpan> spans;
+    std::vector<UnclearDrop> unclear; // neither quiet nor touched
 };
 
 struct Truth {

@@ -23,9 +23,12 @@
 #include "tuningwiring.h"
 #include "tuningexport.h"
 #include "tuneview/tuningpanel.h"
+#include "tuneview/touchmarks.h"
 #include "windowtest.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -242,6 +245,7 @@ private slots:
     void liveFiguresMatchKeyModel_data();
     void liveFiguresMatchKeyModel();
     void spectrumTab();
+    void touchesMarkedLive();
 
 private:
     QTemporaryDir dir;
@@ -881,6 +885,92 @@ void TestTuningWindow::spectrumTab()
     QCOMPARE(view->plot()->axisRectCount(), 2);
     QCOMPARE(view->plot()->graphCount(), 4);
     shot(w, QStringLiteral("spectrum-whole"));
+}
+
+// Touches marked with the keyboard while a paced board is captured: the
+// digit held while the finger is on, whatever has the focus (the text field
+// does not type it); saved as NAME.touches.csv beside the saved capture,
+// read back when the capture is loaded, and the figures' touches of the
+// marked keys are the board's own.
+void TestTuningWindow::touchesMarkedLive()
+{
+    Script script = inTurn(4, true, 50, 9, {});
+    script.loop = 0;
+    script.touches = {{0, 2, 3}, {1, 5, 6}, {2, 7, 8}};
+    const int frames = int(script.seconds * script.rate);
+    PtyBoard board;
+    QVERIFY(board.start(simrecording::scriptArgs(script) + QStringList{"--frames", QString::number(frames)}));
+    qputenv("PALVITRA_PORTS", board.port.toUtf8());
+    MainWindow w;
+    w.resize(1280, 800);
+    w.show();
+    child<QCheckBox>(&w, "checkBoxKeyView")->click();
+    wiring(w)->panel()->setConfig(configFor(script));
+    child<QCheckBox>(&w, "checkBoxTime")->setChecked(true);
+    startOn(w, board.port);
+    // A text field has the focus: the digits mark and are not typed.
+    QSpinBox *field = wiring(w)->panel()->differenceBox(0);
+    field->setFocus();
+    const QString before = field->text();
+    // Held while the board's finger is on key 0, then key 1.
+    for (const auto &touch : {std::make_pair(Qt::Key_1, script.touches[0]), std::make_pair(Qt::Key_2, script.touches[1])}) {
+        QTRY_VERIFY_WITH_TIMEOUT(w.frameCount >= touch.second.start * script.rate, 60000);
+        QTest::keyPress(QApplication::focusWidget(), touch.first);
+        QTRY_VERIFY_WITH_TIMEOUT(w.frameCount >= touch.second.end * script.rate, 60000);
+        QTest::keyRelease(QApplication::focusWidget(), touch.first);
+    }
+    QCOMPARE(field->text(), before);
+    QCOMPARE(int(wiring(w)->marks()->list().touches.size()), 2);
+    // Drawn in the key view as they are made.
+    QCOMPARE(wiring(w)->keyView()->touchMarkCount(0), 1);
+    QCOMPARE(wiring(w)->keyView()->touchMarkCount(1), 1);
+    QCOMPARE(wiring(w)->keyView()->touchMarkCount(2), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, frames, 60000);
+    child<QPushButton>(&w, "pushButtonStop")->click();
+    const QString capture = dir.filePath(QStringLiteral("marked.txt"));
+    QVERIFY(capturefile::saveCapture(capture, w.frameLines).ok());
+    wiring(w)->captureSaved(capture);
+    child<QPushButton>(&w, "pushSaveTouches")->click();
+    const QString list = dir.filePath(QStringLiteral("marked.touches.csv"));
+    QVERIFY(QFileInfo::exists(list));
+
+    child<QPushButton>(&w, "pushButtonReset")->click();
+    wiring(w)->marks()->clear();
+    QVERIFY(loadFile(w, capture));
+    QTRY_VERIFY_WITH_TIMEOUT(wiring(w)->figures().frames == frames, 60000);
+    QCOMPARE(int(wiring(w)->marks()->list().touches.size()), 2);
+    QVERIFY2(child<QLabel>(&w, "labelTouchList")->text().contains(QStringLiteral("marked.touches.csv")),
+             qPrintable(child<QLabel>(&w, "labelTouchList")->text()));
+    const tuning::Analysis &a = wiring(w)->figures();
+    const double spf = a.truth.secondsPerFrame;
+    for (int k = 0; k < 3; ++k) {
+        const tuning::KeyTruth &kt = a.truth.keys[size_t(k)];
+        QCOMPARE(kt.listed, k < 2);
+        QCOMPARE(int(kt.spans.size()), 1);
+        QVERIFY2(std::abs((kt.spans[0].first - 1) * spf - script.touches[k].start) < 0.1
+                     && std::abs(kt.spans[0].last * spf - script.touches[k].end) < 0.1,
+                 qPrintable(QStringLiteral("key %1: frames %2-%3").arg(k).arg(kt.spans[0].first).arg(kt.spans[0].last)));
+    }
+    QVERIFY(a.truth.keys[3].spans.empty());
+    // The named touches, as the figures take them, in the key view.
+    QTRY_COMPARE(wiring(w)->keyView()->touchMarkCount(0), 1);
+    QCOMPARE(wiring(w)->keyView()->touchMarkCount(1), 1);
+    QCOMPARE(wiring(w)->keyView()->touchMarkCount(2), 0);
+    // And among the events, at their frames.
+    auto *events = child<tuneview::EventList>(&w, "tableEvents");
+    QStringList named;
+    for (int row = 0; row < events->events()->rowCount(); ++row)
+        if (events->events()->isNamedTouch(row))
+            named << events->events()->index(row, 3).data().toString();
+    QCOMPARE(named.size(), 2);
+    QVERIFY2(named[0].startsWith(QStringLiteral("key 0: named touch, frames %1-").arg(a.truth.keys[0].spans[0].first)),
+             qPrintable(named.join(QLatin1Char('\n'))));
+    child<QTabWidget>(&w, "tabTuning")->setCurrentWidget(events);
+    shot(w, QStringLiteral("touches-marked"));
+    // Cleared: the values' own touches again.
+    child<QPushButton>(&w, "pushClearTouches")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!wiring(w)->figures().truth.keys[0].listed && wiring(w)->figures().frames == frames, 60000);
+    QCOMPARE(wiring(w)->keyView()->touchMarkCount(0), 0);
 }
 
 QTEST_MAIN(TestTuningWindow)

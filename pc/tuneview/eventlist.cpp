@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "eventlist.h"
 
+#include <algorithm>
+
 #include "tuning/checktext.h"
 #include "livedecision.h"
 #include "core/savefile.h"
@@ -31,6 +33,7 @@ const char *const ListTip = QT_TRANSLATE_NOOP("EventList", "事件 Events: one r
                                        "figures exist its failing events, tinted; click a row to go to its frame "
                                        "and select its log line");
 const QColor FailureTint(255, 221, 221);
+const QColor NamedTint(214, 226, 250);
 } // namespace Text
 
 // "2026-03-05 14:07:09.081" without its date: "14:07:09.081".
@@ -95,6 +98,19 @@ void EventModel::setFailures(const tuning::Analysis &a)
         f.what = f.text.mid(f.text.indexOf(QStringLiteral("key ")));
         m_failures.push_back(f);
     }
+    for (size_t k = 0; k < a.truth.keys.size(); ++k)
+        if (a.truth.keys[k].listed || a.truth.keys[k].named)
+            for (const tuning::TouchSpan &s : a.truth.keys[k].spans) {
+                Failure f;
+                f.frame = s.first;
+                f.time = a.times.empty() ? QString() : timestamp::stampText(a.times[size_t(s.first - 1)]);
+                f.what = QStringLiteral("key %1: named touch, frames %2-%3").arg(k).arg(s.first).arg(s.last);
+                f.text = f.what;
+                f.named = true;
+                m_failures.push_back(f);
+            }
+    std::stable_sort(m_failures.begin(), m_failures.end(),
+                     [](const Failure &x, const Failure &y) { return x.frame < y.frame; });
     merge();
     endResetModel();
 }
@@ -133,7 +149,12 @@ EventModel::Slot EventModel::slotAt(int row) const
 
 bool EventModel::isFailure(int row) const
 {
-    return row >= 0 && row < rowCount() && slotAt(row).failure >= 0;
+    return row >= 0 && row < rowCount() && slotAt(row).failure >= 0 && !m_failures[size_t(slotAt(row).failure)].named;
+}
+
+bool EventModel::isNamedTouch(int row) const
+{
+    return row >= 0 && row < rowCount() && slotAt(row).failure >= 0 && m_failures[size_t(slotAt(row).failure)].named;
 }
 
 qint64 EventModel::frameAt(int row) const
@@ -192,7 +213,7 @@ QVariant EventModel::data(const QModelIndex &index, int role) const
 QVariant EventModel::failureData(const Failure &f, int column, int role) const
 {
     if (role == Qt::BackgroundRole)
-        return Text::FailureTint;
+        return f.named ? Text::NamedTint : Text::FailureTint;
     if (role == Qt::ToolTipRole)
         return column == 1 ? f.time : f.text;
     if (role != Qt::DisplayRole)

@@ -7,8 +7,9 @@
 // the decision's changes as they come, so a long capture costs no copies.
 // Once whole-capture figures exist, the failing events of their replay
 // check (what palvitra-cli verify names) join the rows in frame order,
-// tinted, with what failed in the 校验 column; they are not changes, so the
-// CSV leaves them out.
+// tinted, with what failed in the 校验 column, and so do the touches the
+// engineer named (tinted blue); they are not changes, so the CSV leaves
+// them out.
 
 #include "tuning/figures.h"
 #include "common/result.h"
@@ -38,6 +39,8 @@ public:
     bool hasFailures() const { return !m_failures.empty(); }
     // The row is a failing event, not a change.
     bool isFailure(int row) const;
+    // The row is a touch the engineer named (marked or from a touch list).
+    bool isNamedTouch(int row) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -55,6 +58,7 @@ private:
         QString time; // the whole stamp, empty without stamps
         QString what; // "key 2: press outside every touch"
         QString text; // verify's whole line
+        bool named = false; // a touch the engineer named, not a failure
     };
     // Row to (failure index, or -1) and change index; empty without failures.
     struct Slot {

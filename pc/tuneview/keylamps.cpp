@@ -5,6 +5,7 @@
 
 #include "report/keyplot.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace tuneview {
@@ -34,6 +35,26 @@ void KeyLamps::setResult(uint8_t result)
         return;
     m_result = result;
     update();
+}
+
+int KeyLamps::keyAt(int x) const
+{
+    const int k = x / kPitch;
+    return x >= 0 && k < m_keys ? k : -1;
+}
+
+void KeyLamps::mousePressEvent(QMouseEvent *event)
+{
+    m_held = event->button() == Qt::LeftButton ? keyAt(event->pos().x()) : -1;
+    if (m_held >= 0)
+        emit held(m_held);
+}
+
+void KeyLamps::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_held >= 0)
+        emit released(m_held);
+    m_held = -1;
 }
 
 QSize KeyLamps::sizeHint() const

@@ -22,13 +22,23 @@ public:
     bool isLit(int key) const { return m_result & (1u << key); }
 
     QSize sizeHint() const override;
+    // The key whose lamp lies at x, -1 for none.
+    int keyAt(int x) const;
+
+signals:
+    // The mouse held on a key's lamp: the engineer marks a touch.
+    void held(int key);
+    void released(int key);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     int m_keys = 4;
     uint8_t m_result = 0;
+    int m_held = -1;
 };
 
 } // namespace tuneview

@@ -199,6 +199,7 @@ void KeyView::layoutKeys()
     m_triggers.clear();
     m_bands.clear();
     m_moreBands.clear();
+    m_markItems.clear();
     m_hidden.resize(m_config.valuesPerFrame());
     m_graphs.resize(m_config.valuesPerFrame());
     m_spans.fill(Span(), m_config.valuesPerFrame());
@@ -216,6 +217,7 @@ void KeyView::layoutKeys()
         m_rects[k]->axis(QCPAxis::atBottom)->setTickLabels(k + 1 == m_rects.size());
     }
     placeBands();
+    placeMarks();
     placeLevels();
     m_frames = 0;
     // The window's layout asks again how small the plot may be, and it is
@@ -239,6 +241,45 @@ int KeyView::safeBandCount() const
 {
     return int(std::count_if(m_bands.begin(), m_bands.end(), [](QCPItemRect *b) { return b != nullptr; }))
         + m_moreBands.size();
+}
+
+void KeyView::setTouchMarks(const QVector<QVector<QPair<qint64, qint64>>> &marks)
+{
+    if (marks == m_marks)
+        return;
+    m_marks = marks;
+    placeMarks();
+    m_plot->replot();
+}
+
+int KeyView::touchMarkCount(int key) const
+{
+    return key < m_marks.size() && key < m_rects.size() ? m_marks[key].size() : 0;
+}
+
+// A strip along the top of the key's rect over each named touch.
+void KeyView::placeMarks()
+{
+    for (QCPItemRect *item : m_markItems)
+        m_plot->removeItem(item);
+    m_markItems.clear();
+    for (int k = 0; k < m_rects.size() && k < m_marks.size(); ++k)
+        for (const QPair<qint64, qint64> &m : m_marks[k]) {
+            auto *item = new QCPItemRect(m_plot);
+            item->setClipAxisRect(m_rects[k]);
+            for (QCPItemPosition *p : {item->topLeft, item->bottomRight}) {
+                p->setAxes(m_rects[k]->axis(QCPAxis::atBottom), m_rects[k]->axis(QCPAxis::atLeft));
+                p->setAxisRect(m_rects[k]);
+                p->setTypeX(QCPItemPosition::ptPlotCoords);
+                p->setTypeY(QCPItemPosition::ptAxisRectRatio);
+            }
+            item->topLeft->setCoords(m.first - 0.5, 0.0);
+            item->bottomRight->setCoords(m.second + 0.5, 0.05);
+            item->setPen(QPen(QColor(30, 90, 200), 1.0));
+            item->setBrush(QColor(30, 90, 200, 120));
+            item->setSelectable(false);
+            m_markItems.append(item);
+        }
 }
 
 void KeyView::placeBands()

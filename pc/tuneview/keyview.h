@@ -79,6 +79,11 @@ public:
     // The key's band, nullptr without a safe range.
     QCPItemRect *safeBand(int key) const { return m_bands.value(key); }
     int safeBandCount() const;
+    // The touches the engineer names (marked or from a touch list) per key,
+    // frames from 1 both ends in, drawn as a strip along the key's top.
+    // Replots.
+    void setTouchMarks(const QVector<QVector<QPair<qint64, qint64>>> &marks);
+    int touchMarkCount(int key) const;
     // The frame axes' ticker (the window's whole frame numbers).
     void setFrameTicker(const QSharedPointer<QCPAxisTicker> &ticker);
 
@@ -107,6 +112,7 @@ private:
     void syncFrames(const QCPRange &range);
     void spaceFrameTicks();
     void placeBands();
+    void placeMarks();
     QVector<int> channelRefs(int channels) const;
     void drawCurves(const tuning::ValueStore &values, qint64 first, qint64 bucket);
     // The setData curves' points for the frames in view, when the view, the
@@ -163,6 +169,8 @@ private:
     std::vector<tuning::SafeRange> m_safe;
     QVector<QCPItemRect *> m_bands;     // per key, the interval around its suggestion
     QVector<QCPItemRect *> m_moreBands; // the key's other clean intervals
+    QVector<QVector<QPair<qint64, qint64>>> m_marks;
+    QVector<QCPItemRect *> m_markItems;
     qint64 m_frames = 0;
     QSize m_leastSize; // the plot's minimumSizeHint when last laid out
     QSize m_leastFor;  // the plot's size then

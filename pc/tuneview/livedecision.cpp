@@ -166,6 +166,7 @@ tuning::AnalysisOptions LiveDecision::options(bool suggest) const
     o.config = m_config;
     o.truth.rate = m_rate;
     o.truth.rateFrom = m_rateFrom;
+    o.truth.listed = m_touchList;
     o.suggest = suggest;
     return o;
 }

@@ -92,6 +92,10 @@ public:
         m_rate = framesPerSecond;
         m_rateFrom = from;
     }
+    // The touches the engineer names (marked or loaded), which the figures
+    // rest on; empty for the touches the values show.
+    void setTouchList(const tuning::TouchList &list) { m_touchList = list; }
+    const tuning::TouchList &touchList() const { return m_touchList; }
     // Figures over the decided frames of the last seconds; the module is
     // left alone, so this may run while capturing. No suggestion.
     bool recentFigures(double seconds, tuning::Analysis *a, QString *error) const;
@@ -140,6 +144,7 @@ private:
     double m_rate = 50;
     tuning::TruthOptions::RateFrom m_rateFrom = tuning::TruthOptions::Assumed;
     QString m_name;
+    tuning::TouchList m_touchList;
     QTimer m_pieces;
     QThread *m_worker = nullptr;
     bool m_wholeAgain = false;

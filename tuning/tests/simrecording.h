@@ -17,6 +17,7 @@ struct Touch {
     int key = 0;
     double start = 0, end = 0; // seconds
     int depth = -1;            // the board's --depth when -1
+    int waver = 0;             // a light touch: counts it falls short of its depth at most
 };
 
 struct Script {
@@ -82,7 +83,12 @@ inline QStringList scriptArgs(const Script &s)
         args << "--loop" << QString::number(s.loop);
     for (const Touch &t : s.touches)
         args << "--touch"
-             << QStringLiteral("%1@%2-%3%4").arg(t.key).arg(t.start).arg(t.end).arg(t.depth > 0 ? QStringLiteral(":%1").arg(t.depth) : QString());
+             << QStringLiteral("%1@%2-%3%4%5")
+                    .arg(t.key)
+                    .arg(t.start)
+                    .arg(t.end)
+                    .arg(t.depth > 0 ? QStringLiteral(":%1").arg(t.depth) : QString())
+                    .arg(t.waver > 0 ? QStringLiteral("~%1").arg(t.waver) : QString());
     return args + s.extra;
 }
 

@@ -6,6 +6,7 @@
 // none is given the reason says why.
 
 #include "simrecording.h"
+#include "tuning/checktext.h"
 
 #include <QtTest>
 
@@ -180,8 +181,15 @@ private slots:
     void suggestions();
     void sameAtEveryRate_data();
     void sameAtEveryRate();
+    void sameWithoutRateUnderHum();
     void driftProjected_data();
     void driftProjected();
+    void touchesByShape_data();
+    void touchesByShape();
+    void driftNotExcluded_data();
+    void driftNotExcluded();
+    void falsePressForetold_data();
+    void falsePressForetold();
 };
 
 void TestScenarios::suggestions_data()
@@ -279,6 +287,39 @@ void TestScenarios::sameAtEveryRate_data()
     QTest::newRow("1,000 frames/s") << 1000.0 << true << 0.0 << 0;
     QTest::newRow("1,000 frames/s unstamped, rate given") << 1000.0 << false << 1000.0 << 2;
     QTest::newRow("1,000 frames/s unstamped, rate assumed") << 1000.0 << false << 0.0 << 2;
+}
+
+// What the docs promise of a 1,000 frames/s capture with hum: the same
+// suggestions within 2 with and without the rate, at a debounce of 20 frames.
+void TestScenarios::sameWithoutRateUnderHum()
+{
+    Script s;
+    s.rate = 1000;
+    s.seconds = 30;
+    s.loop = 6;
+    s.touches = {{0, 0.5, 1.5, -1}, {3, 5.0, 5.8, 90}};
+    s.extra = QStringList{"--interference", "3@0.303", "--seed", "2"};
+    simrecording::Recording rec;
+    QString error;
+    QVERIFY2(simrecording::record(s, &rec, &error), qPrintable(error));
+    QVector<int> got[2];
+    for (int given = 0; given < 2; ++given) {
+        tuning::AnalysisOptions options = optionsFor(s);
+        options.config.debounce = 20;
+        if (given) {
+            options.truth.rate = 1000;
+            options.truth.rateFrom = tuning::TruthOptions::Given;
+        }
+        tuning::Analysis a;
+        QVERIFY2(simrecording::analyse(rec, options, &a, &error, false), qPrintable(error));
+        for (const tuning::KeyStats &ks : a.keys)
+            got[given].append(ks.hasSuggestion ? ks.suggested : -100);
+    }
+    for (int k : {0, 3}) {
+        QVERIFY2(got[0][k] > 0 && got[1][k] > 0, qPrintable(QStringLiteral("key %1: no suggestion").arg(k)));
+        QVERIFY2(std::abs(got[0][k] - got[1][k]) <= 2,
+                 qPrintable(QStringLiteral("key %1: %2 assumed, %3 given").arg(k).arg(got[0][k]).arg(got[1][k])));
+    }
 }
 
 namespace {
@@ -412,6 +453,244 @@ void TestScenarios::driftProjected()
         QString wrong;
         QVERIFY2(exactlyScripted(longScript.unrolled(), results, k, longScript.rate, &wrong), qPrintable(wrong));
     }
+}
+
+namespace {
+
+// One press a key every `period` seconds, each key in its turn, a second long.
+Script sparse(double rate, double period, double minutes, const QStringList &extra)
+{
+    Script s;
+    s.rate = rate;
+    s.seconds = minutes * 60;
+    s.loop = period;
+    for (int k = 0; k < 4; ++k)
+        s.touches.append({k, period * (k + 0.5) / 4, period * (k + 0.5) / 4 + 1, -1});
+    s.extra = extra;
+    return s;
+}
+
+// Eight keys in sensitivity mode, only keys 0 and 1 touched.
+Script eightTwoTouched(double rate, const QStringList &extra = {})
+{
+    Script s;
+    s.keys = 8;
+    s.reliability = false;
+    s.rate = rate;
+    s.seconds = 60;
+    s.loop = 3;
+    s.touches = {{0, 0.5, 1.0, -1}, {1, 1.5, 2.0, -1}};
+    s.extra = extra;
+    return s;
+}
+
+// Whether the board's own TouchResult reports every scripted touch once and
+// nothing else, no press shorter than the debounce.
+bool boardRight(const simrecording::Recording &rec, const Script &s, int debounce)
+{
+    std::vector<uint8_t> board;
+    for (int r : rec.results)
+        board.push_back(uint8_t(r));
+    QString wrong;
+    for (int k = 0; k < s.keys; ++k)
+        if (!exactlyScripted(s.unrolled(), board, k, s.rate, &wrong) || shortPress(board, k, debounce))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// Touches found by their shape against the key's running rest level and
+// noise, however few: each scripted touch once, edges within 0.1 s, no touch
+// on a key nobody touched (either mode, 4 and 8 keys, 50 and 1,000
+// frames/s, hum and drift), a light touch among firm ones with its own
+// depth and its shallowest held values in the touch margin, bursts no
+// touch; and the replay's verdict is the board's own.
+void TestScenarios::touchesByShape_data()
+{
+    QTest::addColumn<Script>("script");
+    const QStringList hum{"--interference", "3@0.303", "--drift", "-0.1"};
+    QTest::newRow("one press a key in 10 minutes, hum, drift") << sparse(50, 600, 30, hum);
+    QTest::newRow("one press a key in an hour, hum") << sparse(50, 3600, 60, {"--interference", "3@0.303", "--seed", "5"});
+    QTest::newRow("8 keys sensitivity, keys 0 and 1, 50 frames/s") << eightTwoTouched(50);
+    QTest::newRow("8 keys sensitivity, keys 0 and 1, 1,000 frames/s") << eightTwoTouched(1000);
+    QTest::newRow("8 keys sensitivity, hum, second board") << eightTwoTouched(50, {"--interference", "3@0.303", "--seed", "9"});
+    Script light = demo(50, 36);
+    light.touches = {{0, 0.5, 1.5, 80}, {0, 3.0, 4.0, 50, 20}, {1, 2.0, 3.0, -1}};
+    QTest::newRow("light touch among firm ones") << light;
+    Script burst = demo(50, 36);
+    burst.touches = {{0, 0.5, 1.5, -1}, {1, 2.0, 3.0, -1}};
+    QTest::newRow("bursts") << withExtra(burst, {"--bursts", "0.2@150", "--seed", "3"});
+    QTest::newRow("no press, drifting into false presses") << withExtra(sparse(50, 1800, 30, {}), {"--drift", "-1"});
+    Script nobody = eightTwoTouched(50, {"--noise", "10", "--bursts", "0.5@100", "--seed", "9"});
+    nobody.seconds = 1800;
+    nobody.touches.clear();
+    QTest::newRow("8 keys sensitivity, nobody touches, noisy, bursts, 30 minutes") << nobody;
+}
+
+void TestScenarios::touchesByShape()
+{
+    QFETCH(Script, script);
+    if (QByteArray(QTest::currentDataTag()).startsWith("no press"))
+        script.touches.clear();
+    simrecording::Recording rec;
+    QString error;
+    QVERIFY2(simrecording::record(script, &rec, &error), qPrintable(error));
+    tuning::AnalysisOptions options = optionsFor(script);
+    options.suggest = false;
+    tuning::Analysis a;
+    QVERIFY2(simrecording::analyse(rec, options, &a, &error), qPrintable(error));
+    const QVector<Touch> touches = script.unrolled();
+    const double fps = script.rate;
+    for (int k = 0; k < script.keys; ++k) {
+        const tuning::KeyTruth &kt = a.truth.keys[size_t(k)];
+        QVERIFY2(kt.unclear.empty(), qPrintable(QStringLiteral("key %1: %2").arg(k).arg(kt.unclear.empty() ? QString() : kt.unclear.front().why)));
+        QVector<int> met(touches.size(), 0);
+        for (const tuning::TouchSpan &sp : kt.spans) {
+            int found = -1;
+            for (int t = 0; t < touches.size(); ++t)
+                if (touches[t].key == k && std::abs((sp.first - 1) / fps - touches[t].start) < 0.1
+                    && std::abs(sp.last / fps - touches[t].end) < 0.1) {
+                    found = t;
+                    ++met[t];
+                }
+            QVERIFY2(found >= 0, qPrintable(QStringLiteral("key %1: frames %2-%3 no scripted touch").arg(k).arg(sp.first).arg(sp.last)));
+            const Touch &t = touches[found];
+            const int depth = t.depth > 0 ? t.depth : 60;
+            QVERIFY2(sp.depth >= depth - t.waver - 3 && sp.depth <= depth + 3,
+                     qPrintable(QStringLiteral("key %1 at %2 s: %3 deep").arg(k).arg(t.start).arg(sp.depth)));
+            // Held: the whole touch but its landing and lift.
+            QVERIFY((sp.heldLast - sp.heldFirst + 1) / fps >= t.end - t.start - 0.2);
+        }
+        for (int t = 0; t < touches.size(); ++t)
+            QVERIFY2(touches[t].key != k || met[t] == 1,
+                     qPrintable(QStringLiteral("key %1: touch at %2 s found %3 times").arg(k).arg(touches[t].start).arg(met[t])));
+    }
+    // The lightest held values set the touch margin.
+    if (QByteArray(QTest::currentDataTag()).startsWith("light")) {
+        for (const tuning::KeyChannelStats &cs : a.keys[0].channels) {
+            const double shallowest = cs.baseline - (50 - 20);
+            QVERIFY2(cs.touchedMax >= shallowest - 1 && cs.touchedMax <= shallowest + 5,
+                     qPrintable(QStringLiteral("highest touched %1, light touch's shallowest %2").arg(cs.touchedMax).arg(shallowest)));
+        }
+    }
+    // The replay is the board's own, and so is the verdict.
+    QCOMPARE(a.results.size(), size_t(rec.results.size()));
+    for (int i = 0; i < rec.results.size(); ++i)
+        QCOMPARE(int(a.results[size_t(i)]), rec.results[i]);
+    bool clean = true;
+    for (const tuning::KeyStats &ks : a.keys)
+        clean = clean && ks.check.pressesRight();
+    QCOMPARE(clean, boardRight(rec, script, a.config.debounce));
+}
+
+// A drift too small for the capture to tell from none is held as a risk:
+// asked for 8 hours from 30 minutes of a board drifting -0.1 a minute under
+// hum, no key is promised (verify fails, no suggestion, the reason says the
+// capture cannot tell); asked for less, a suggestion given keeps every touch
+// of the same board's longer capture once and adds none.
+void TestScenarios::driftNotExcluded_data()
+{
+    QTest::addColumn<double>("hold"); // minutes
+    QTest::addColumn<bool>("promised");
+    QTest::newRow("8 hours from 30 minutes") << 480.0 << false;
+    QTest::newRow("1 hour from 30 minutes") << 60.0 << true;
+}
+
+void TestScenarios::driftNotExcluded()
+{
+    QFETCH(double, hold);
+    QFETCH(bool, promised);
+    const QStringList board{"--interference", "3@0.303", "--drift", "-0.1"};
+    const Script shortScript = sparse(50, 600, 30, board);
+    simrecording::Recording rec;
+    QString error;
+    QVERIFY2(simrecording::record(shortScript, &rec, &error), qPrintable(error));
+    tuning::AnalysisOptions options = optionsFor(shortScript);
+    options.holdMinutes = hold;
+    tuning::Analysis a;
+    QVERIFY2(simrecording::analyse(rec, options, &a, &error), qPrintable(error));
+    bool anySuggested = false;
+    for (const tuning::KeyStats &ks : a.keys) {
+        QVERIFY2(!std::isfinite(ks.driftPerMinute), "a drift measured");
+        QVERIFY(ks.driftLimitPerMinute > 0.1 && ks.driftLimitPerMinute < 0.3);
+        QCOMPARE(ks.worstMarginMinutes < hold, !promised);
+        if (!promised)
+            QVERIFY2(!ks.hasSuggestion && ks.noSuggestion.contains(QStringLiteral("cannot tell a drift below")),
+                     qPrintable(ks.noSuggestion));
+        anySuggested = anySuggested || ks.hasSuggestion;
+    }
+    // verify's verdict and its words.
+    QCOMPARE(tuning::verdictPasses(a), promised);
+    if (!promised) {
+        const QStringList lines = tuning::verdictLines(a);
+        QVERIFY2(lines.size() > 1 && lines[1].contains(QStringLiteral("the capture is too short to promise 8:00:00, a capture of about")),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+        return;
+    }
+    QVERIFY(anySuggested);
+    const Script longScript = sparse(50, 600, 30 + hold, board);
+    simrecording::Recording longer;
+    QVERIFY2(simrecording::record(longScript, &longer, &error), qPrintable(error));
+    std::vector<uint8_t> results;
+    QVERIFY2(replay(longer, a.suggestedConfig, &results, &error), qPrintable(error));
+    for (const tuning::KeyStats &ks : a.keys) {
+        QString wrong;
+        if (ks.hasSuggestion)
+            QVERIFY2(exactlyScripted(longScript.unrolled(), results, ks.key, longScript.rate, &wrong), qPrintable(wrong));
+    }
+}
+
+// The first false press foretold from a short capture of a drifting key
+// lands within 10 % of the board's own first press outside a touch on a
+// longer capture of the same board (the short one its beginning).
+void TestScenarios::falsePressForetold_data()
+{
+    QTest::addColumn<double>("drift");
+    QTest::addColumn<double>("minutes"); // captured
+    QTest::addColumn<double>("longer");  // minutes of the same board
+    QTest::addColumn<QStringList>("extra");
+    const QStringList hum{"--interference", "3@0.303"};
+    QTest::newRow("-0.2 a minute") << -0.2 << 30.0 << 200.0 << QStringList{"--seed", "3"};
+    QTest::newRow("-0.5 a minute") << -0.5 << 10.0 << 90.0 << QStringList{"--seed", "3"};
+    QTest::newRow("-1 a minute") << -1.0 << 10.0 << 45.0 << QStringList{"--seed", "3"};
+    QTest::newRow("-0.2 a minute, hum") << -0.2 << 30.0 << 200.0 << (QStringList{"--seed", "4"} + hum);
+    QTest::newRow("-0.5 a minute, hum") << -0.5 << 10.0 << 90.0 << (QStringList{"--seed", "4"} + hum);
+    QTest::newRow("-1 a minute, hum") << -1.0 << 10.0 << 45.0 << (QStringList{"--seed", "4"} + hum);
+}
+
+void TestScenarios::falsePressForetold()
+{
+    QFETCH(double, drift);
+    QFETCH(double, minutes);
+    QFETCH(double, longer);
+    QFETCH(QStringList, extra);
+    Script s;
+    s.rate = 50;
+    s.seconds = minutes * 60;
+    s.extra = QStringList{"--drift", QString::number(drift), "--fault-keys", "0"} + extra;
+    simrecording::Recording rec, later;
+    QString error;
+    QVERIFY2(simrecording::record(s, &rec, &error), qPrintable(error));
+    Script longScript = s;
+    longScript.seconds = longer * 60;
+    QVERIFY2(simrecording::record(longScript, &later, &error), qPrintable(error));
+    tuning::AnalysisOptions options = optionsFor(s);
+    options.suggest = false;
+    tuning::Analysis a;
+    QVERIFY2(simrecording::analyse(rec, options, &a, &error), qPrintable(error));
+    const int n = rec.results.size();
+    double actual = NAN;
+    for (int i = n; i < later.results.size() && std::isnan(actual); ++i)
+        if ((later.results[i] & 1) && !(later.results[i - 1] & 1))
+            actual = (i - (n - 1)) / s.rate / 60;
+    QVERIFY2(std::isfinite(actual), "no false press on the longer capture");
+    const double foretold = a.keys[0].falsePressMinutes;
+    QVERIFY2(std::abs(foretold - actual) <= 0.1 * actual,
+             qPrintable(QStringLiteral("foretold %1 minutes, the board's first at %2").arg(foretold).arg(actual)));
+    // The untouched keys that do not drift have none foretold.
+    for (int k = 1; k < 4; ++k)
+        QVERIFY(!std::isfinite(a.keys[size_t(k)].falsePressMinutes));
 }
 
 QTEST_GUILESS_MAIN(TestScenarios)

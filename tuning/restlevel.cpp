@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "restlevel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tuning {
+
+namespace {
+
+// Blocks looked at in a window at most: enough for a steady middle, few
+// enough that a long window costs no more than a short one.
+constexpr qint64 kWindowSamples = 101;
+
+// The median of each block's frames that count; NAN where fewer than a
+// quarter of them do.
+std::vector<double> blockMedians(const std::vector<int> &x, const std::vector<uint8_t> &skip, qint64 blockFrames,
+                                 std::vector<double> *centres)
+{
+    const qint64 n = qint64(x.size());
+    const qint64 blocks = (n + blockFrames - 1) / blockFrames;
+    std::vector<double> med(size_t(blocks), NAN);
+    centres->assign(size_t(blocks), 0);
+    std::vector<int> scratch;
+    for (qint64 b = 0; b < blocks; ++b) {
+        const qint64 from = b * blockFrames, to = std::min(n, from + blockFrames);
+        (*centres)[size_t(b)] = (from + to - 1) / 2.0;
+        scratch.clear();
+        for (qint64 i = from; i < to; ++i)
+            if (skip.empty() || !skip[size_t(i)])
+                scratch.push_back(x[size_t(i)]);
+        if (scratch.empty() || 4 * qint64(scratch.size()) < to - from)
+            continue;
+        const size_t mid = scratch.size() / 2;
+        std::nth_element(scratch.begin(), scratch.begin() + long(mid), scratch.end());
+        med[size_t(b)] = scratch[mid];
+        if (scratch.size() % 2 == 0)
+            med[size_t(b)] = (med[size_t(b)] + *std::max_element(scratch.begin(), scratch.begin() + long(mid))) / 2;
+    }
+    return med;
+}
+
+// Each block's level: the quantile of the block medians within the window,
+// widened where too few blocks in it count (a long touch left out).
+std::vector<double> windowLevels(const std::vector<double> &med, qint64 half, double quantile)
+{
+    const qint64 blocks = qint64(med.size());
+    std::vector<double> level(size_t(blocks), NAN), scratch;
+    for (qint64 b = 0; b < blocks; ++b) {
+        for (qint64 h = std::max<qint64>(1, half);; h *= 4) {
+            const qint64 stride = std::max<qint64>(1, (2 * h + 1) / kWindowSamples);
+            scratch.clear();
+            for (qint64 j = std::max<qint64>(0, b - h); j <= std::min(blocks - 1, b + h); j += stride)
+                if (!std::isnan(med[size_t(j)]))
+                    scratch.push_back(med[size_t(j)]);
+            if (scratch.size() >= 3 || (b - h <= 0 && b + h >= blocks - 1))
+                break;
+        }
+        if (scratch.empty())
+            continue;
+        const size_t at = std::min(scratch.size() - 1, size_t(std::lround(quantile * double(scratch.size() - 1))));
+        std::nth_element(scratch.begin(), scratch.begin() + long(at), scratch.end());
+        level[size_t(b)] = scratch[at];
+    }
+    return level;
+}
+
+} // namespace
+
+std::vector<double> restLevel(const std::vector<int> &x, const std::vector<uint8_t> &skip, const RestOptions &o)
+{
+    const qint64 n = qint64(x.size());
+    if (n == 0)
+        return {};
+    const qint64 blockFrames = std::max<qint64>(1, o.blockFrames);
+    std::vector<double> centres;
+    std::vector<double> med = blockMedians(x, skip, blockFrames, &centres);
+    if (std::all_of(med.begin(), med.end(), [](double v) { return std::isnan(v); }))
+        med = blockMedians(x, {}, blockFrames, &centres);
+    const std::vector<double> level = windowLevels(med, o.windowFrames / blockFrames, o.quantile);
+    // Between block centres the level is drawn straight.
+    std::vector<double> rest(static_cast<size_t>(n));
+    size_t j = 0;
+    for (qint64 i = 0; i < n; ++i) {
+        while (j + 1 < centres.size() && centres[j + 1] < i)
+            ++j;
+        double r = level[j];
+        if (j + 1 < centres.size() && i > centres[j]) {
+            const double f = (i - centres[j]) / (centres[j + 1] - centres[j]);
+            r = level[j] + f * (level[j + 1] - level[j]);
+        }
+        rest[size_t(i)] = r;
+    }
+    return rest;
+}
+
+double robustSd(const std::vector<int> &x, const std::vector<double> &rest, const std::vector<uint8_t> &skip)
+{
+    const size_t n = x.size();
+    const size_t stride = std::max<size_t>(1, n >> 20);
+    std::vector<double> r;
+    for (size_t i = 0; i < n; i += stride)
+        if ((skip.empty() || !skip[i]) && !std::isnan(rest[i]))
+            r.push_back(x[i] - rest[i]);
+    if (r.empty())
+        return 0;
+    std::nth_element(r.begin(), r.begin() + long(r.size() / 2), r.end());
+    const double m = r[r.size() / 2];
+    for (double &v : r)
+        v = std::abs(v - m);
+    std::nth_element(r.begin(), r.begin() + long(r.size() / 2), r.end());
+    return 1.4826 * r[r.size() / 2];
+}
+
+} // namespace tuning
