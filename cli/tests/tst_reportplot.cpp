@@ -192,7 +192,7 @@ void TestReportPlot::nothingCovered()
     QVERIFY2(clitest::analyse(text, options, &a, &error, true), qPrintable(error));
 
     QCustomPlot plot;
-    const int height = 40 + 260 * 4;
+    const int height = report::plotsHeight(a, width);
     report::drawReportPlots(&plot, QStringLiteral("capture.txt"), a, width, height);
     plot.toPixmap(width, height); // laid out and drawn as the report is
     QVector<QRectF> texts;

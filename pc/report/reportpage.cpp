@@ -90,7 +90,7 @@ Result<QString> writeReport(const QString &name, const Analysis &a, int width, c
     QCustomPlot plot;
     Page page;
     page.plot = &plot;
-    page.plotHeight = 40 + 260 * int(a.keys.size());
+    page.plotHeight = plotsHeight(a, width);
     page.mono = tableFont();
     page.lines = analysisTable(a).split(QLatin1Char('\n'));
     // The picture is width pixels wide: tables wider than that are set in

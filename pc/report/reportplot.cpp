@@ -360,6 +360,20 @@ KeyVerdict keyVerdict(const KeyStats &ks)
     return v;
 }
 
+int plotsHeight(const Analysis &a, int width)
+{
+    QCustomPlot probe; // the fonts the plots are drawn with
+    std::vector<std::vector<Level>> levels;
+    for (const KeyStats &ks : a.keys)
+        levels.push_back(keyLevels(a, ks));
+    const int column = a.spectra.size() == a.keys.size() && !a.spectra.empty() ? width * 4 / 5 : width;
+    const int plotWidth = qMax(100, column - labelColumn(&probe, levels) - 90);
+    int height = 100; // the title and the legend
+    for (const KeyStats &ks : a.keys)
+        height += layOutHeader(&probe, keyHeader(ks), plotWidth).height + 230;
+    return height;
+}
+
 void drawReportPlots(QCustomPlot *plot, const QString &name, const Analysis &a, int width, int height)
 {
     plot->plotLayout()->clear();

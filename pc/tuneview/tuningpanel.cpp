@@ -276,8 +276,11 @@ void TuningPanel::buildMore()
     // The rows' labels, from the forms that hold the fields.
     for (QFormLayout *form : layout()->findChildren<QFormLayout *>())
         for (QWidget *field : fields)
-            if (QWidget *label = form->labelForField(field))
+            if (QWidget *label = form->labelForField(field)) {
                 m_extra.append(label);
+                if (!m_extraForms.contains(form))
+                    m_extraForms.append(form);
+            }
     m_extra << m_restore << m_load;
     connect(m_more, &QToolButton::toggled, this, &TuningPanel::setMoreShown);
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -290,6 +293,9 @@ void TuningPanel::setMoreShown(bool shown)
     m_more->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
     for (QWidget *w : m_extra)
         w->setVisible(shown);
+    // A folded row keeps its spacing in a form: none while folded.
+    for (QFormLayout *form : m_extraForms)
+        form->setVerticalSpacing(shown ? -1 : 0);
 }
 
 bool TuningPanel::moreShown() const

@@ -21,6 +21,7 @@ class QPushButton;
 class QSettings;
 class QSlider;
 class QSpinBox;
+class QFormLayout;
 class QToolButton;
 
 namespace tuneview {
@@ -108,6 +109,7 @@ private:
     QPushButton *m_load = nullptr;
     QToolButton *m_more = nullptr;
     QVector<QWidget *> m_extra; // what 更多设置 folds away, labels included
+    QVector<QFormLayout *> m_extraForms; // the forms of its rows
     QString m_settingsNote;
     QSettings *m_settings = nullptr;
     int m_suggested[8] = {};
