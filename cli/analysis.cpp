@@ -181,7 +181,7 @@ bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analy
     if (!analyser.start(options, a, &error))
         return stream->failFile(error);
     const bool ok = readFrames(stream, options.config, [&](const CaptureFrame &frame, const uint16_t *values) {
-        const uint8_t result = analyser.add(values, stampMs(frame.time));
+        const uint8_t result = analyser.add(values, frame.timeMs);
         if (onFrame)
             onFrame(frame, result);
     });

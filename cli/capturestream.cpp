@@ -6,6 +6,8 @@
 #include "core/hextext.h"
 #include "core/stamp.h"
 
+#include <QDate>
+
 #include <algorithm>
 #include <cstring>
 
@@ -80,23 +82,49 @@ bool CaptureStream::readPiece(QByteArray *piece, bool *last)
 
 bool CaptureStream::loadPiece()
 {
-    if (m_reader)
-        m_lineBase += m_linesInPiece;
-    QByteArray bytes;
-    if (!readPiece(&bytes, &m_lastPiece))
+    m_lineBase += m_linesInPiece;
+    m_linesInPiece = 0;
+    m_reader.reset();
+    if (!readPiece(&m_piece, &m_lastPiece))
         return false;
-    m_reader.reset(new capturefile::CaptureReader(capturefile::captureText(bytes), capturefile::LineEnds::CrLfOrLf));
-    // A piece that is not the last ends with a line end: the empty "line" after
-    // it is the start of the next piece, not a line of the file.
-    m_linesInPiece = m_reader->lineCount() - (m_lastPiece ? 0 : 1);
+    // Every LF ends a line (LineEnds::CrLfOrLf), so the lines are found in
+    // the bytes as in the text; the text is decoded only where a line needs
+    // its characters.
+    m_ends.clear();
+    m_longestBytes = 0;
+    const char *data = m_piece.constData();
+    const int size = m_piece.size();
+    int start = 0;
+    for (;;) {
+        const void *hit = std::memchr(data + start, '\n', size_t(size - start));
+        const int end = hit ? int(static_cast<const char *>(hit) - data) : size;
+        m_longestBytes = std::max(m_longestBytes, end - start);
+        // A piece that is not the last ends with a line end: the empty "line"
+        // after it is the start of the next piece, not a line of the file.
+        if (hit || m_lastPiece)
+            m_ends.push_back(end);
+        if (!hit)
+            break;
+        start = end + 1;
+    }
+    m_linesInPiece = int(m_ends.size());
+    m_index = -1;
     return true;
+}
+
+const capturefile::CaptureReader &CaptureStream::pieceReader()
+{
+    if (!m_reader)
+        m_reader.reset(new capturefile::CaptureReader(capturefile::captureText(m_piece), capturefile::LineEnds::CrLfOrLf));
+    return *m_reader;
 }
 
 bool CaptureStream::refuseLongLine()
 {
-    if (m_reader->longestLineLength() <= capturefile::kMaxLineLength)
+    // A line has at least as many bytes as characters.
+    if (m_longestBytes <= capturefile::kMaxLineLength || pieceReader().longestLineLength() <= capturefile::kMaxLineLength)
         return true;
-    return fail(m_lineBase + m_reader->longestLineIndex() + 1,
+    return fail(m_lineBase + pieceReader().longestLineIndex() + 1,
                 QStringLiteral("format error (3): the line is longer than %1 characters")
                     .arg(capturefile::kMaxLineLength));
 }
@@ -108,9 +136,9 @@ bool CaptureStream::startFile()
         return false;
     if (m_zeroLine == 0)
         return fail(1, QStringLiteral("control byte 0x00 at column %1").arg(m_zeroColumn));
-    if (m_reader->isEmpty() && m_lastPiece)
+    if (pieceReader().isEmpty() && m_lastPiece)
         return failFile(QStringLiteral("empty file"));
-    switch (m_reader->check()) {
+    switch (pieceReader().check()) {
     case capturefile::Check::Ok:
         return true;
     case capturefile::Check::EmptyText:
@@ -131,16 +159,12 @@ bool CaptureStream::next(CaptureFrame *frame)
     if (failed() || (!m_started && !startFile()))
         return false;
     for (;;) {
-        while (m_reader->lineIndex() + 1 < m_linesInPiece) {
-            m_reader->nextLine();
-            const int index = m_reader->lineIndex();
+        while (m_index + 1 < m_linesInPiece) {
+            const int index = ++m_index;
             const qint64 line = m_lineBase + index + 1;
             if (m_lastPiece && index == m_zeroLine)
                 return fail(line, QStringLiteral("control byte 0x00 at column %1").arg(m_zeroColumn));
-            // The end of the last line, when the file ends with a line end.
-            if (m_lastPiece && index + 1 == m_linesInPiece && m_reader->untrimmedLineSize() == 0)
-                return false;
-            if (!readLine(line, frame))
+            if (!readLine(line, index, frame))
                 return false;
             frame->number = ++m_frames;
             frame->line = line;
@@ -151,6 +175,140 @@ bool CaptureStream::next(CaptureFrame *frame)
         if (!loadPiece() || !refuseLongLine())
             return false;
     }
+}
+
+bool CaptureStream::readLine(qint64 line, int index, CaptureFrame *frame)
+{
+    const char *data = m_piece.constData();
+    const int start = index == 0 ? 0 : m_ends[size_t(index) - 1] + 1;
+    const int lf = m_ends[size_t(index)];
+    const bool ended = lf < m_piece.size(); // by its LF; the last line of the file may have none
+    int end = lf;
+    if (ended && end > start && data[end - 1] == '\r')
+        --end;
+    // The end of the last line, when the file ends with a line end.
+    const bool last = m_lastPiece && index + 1 == m_linesInPiece;
+    if (last && end == start)
+        return false;
+    if (m_values >= 0 && quickLine(data + start, end - start, frame))
+        return true;
+    // The line as the text has it: decoded where the piece's decoding
+    // would be at it, after the LF before it or at the piece's start (where
+    // a byte-order mark is dropped), with its own line end.
+    QByteArray bytes;
+    if (index > 0)
+        bytes.append('\n');
+    bytes.append(data + start, (ended ? lf + 1 : lf) - start);
+    const QString text = QString::fromUtf8(bytes);
+    const int from = index > 0 ? 1 : 0;
+    int to = text.size();
+    if (ended) {
+        --to;
+        if (to > from && text[to - 1] == QLatin1Char('\r'))
+            --to;
+    }
+    if (last && to == from)
+        return false;
+    return readText(line, text.constData() + from, to - from, frame);
+}
+
+namespace {
+
+// Hexadecimal digits' values; 16 for every other byte.
+struct HexTable {
+    uchar v[256];
+    constexpr HexTable() : v()
+    {
+        for (int c = 0; c < 256; ++c)
+            v[c] = 16;
+        for (int c = '0'; c <= '9'; ++c)
+            v[c] = uchar(c - '0');
+        for (int c = 'a'; c <= 'f'; ++c)
+            v[c] = v[c - 'a' + 'A'] = uchar(c - 'a' + 10);
+    }
+};
+constexpr HexTable kHex;
+
+inline int digits(const char *p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const unsigned d = unsigned(uchar(p[i])) - '0';
+        if (d > 9)
+            return -1;
+        v = v * 10 + int(d);
+    }
+    return v;
+}
+
+} // namespace
+
+bool CaptureStream::quickLine(const char *p, int n, CaptureFrame *frame)
+{
+    const int size = framecutter::frameLength(m_values);
+    const int hexEnd = 3 * size - 1;
+    if (n != (m_stamped ? hexEnd + 3 + timestamp::kTimeStampLength : hexEnd))
+        return false;
+    QByteArray &bytes = frame->bytes;
+    if (bytes.size() != size)
+        bytes.resize(size);
+    char *out = bytes.data();
+    unsigned sum = 0;
+    unsigned bad = 0;
+    for (int k = 0; k < size; ++k) {
+        const char *t = p + 3 * k;
+        const unsigned hi = kHex.v[uchar(t[0])];
+        const unsigned lo = kHex.v[uchar(t[1])];
+        bad |= hi | lo;
+        const unsigned b = (hi << 4 | lo) & 0xFF;
+        out[k] = char(b);
+        sum += b;
+        if (k + 1 < size)
+            bad |= unsigned(t[2] != ' ') << 4;
+    }
+    if (bad & 0x10)
+        return false;
+    const uchar last = uchar(out[size - 1]);
+    sum -= last;
+    if (uchar(out[0]) != framecutter::kSync1 || uchar(out[1]) != framecutter::kSync2
+        || int(static_cast<signed char>(out[2])) != m_values || (m_checkSum && uchar(sum) != last))
+        return false;
+    frame->timeMs = -1;
+    if (!m_stamped) {
+        frame->time.clear();
+        return true;
+    }
+    if (p[hexEnd] != ' ' || p[hexEnd + 1] != '|' || p[hexEnd + 2] != ' ')
+        return false;
+    const char *s = p + hexEnd + 3;
+    // "yyyy-MM-dd hh:mm:ss.zzz"
+    if (s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':' || s[19] != '.')
+        return false;
+    const int hour = digits(s + 11, 2), minute = digits(s + 14, 2), second = digits(s + 17, 2);
+    const int ms = digits(s + 20, 3);
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || ms < 0)
+        return false;
+    if (m_dayMs < 0 || std::memcmp(m_day, s, sizeof m_day) != 0) {
+        const int year = digits(s, 4), month = digits(s + 5, 2), day = digits(s + 8, 2);
+        if (year < 0 || month < 0 || day < 0)
+            return false;
+        const QDate date(year, month, day);
+        if (!date.isValid())
+            return false;
+        std::memcpy(m_day, s, sizeof m_day);
+        m_dayMs = date.toJulianDay() * 86400000LL;
+    }
+    frame->timeMs = m_dayMs + ((hour * 60 + minute) * 60 + second) * 1000 + ms;
+    if (!m_wantTime) {
+        frame->time.clear();
+        return true;
+    }
+    if (frame->time.size() != timestamp::kTimeStampLength)
+        frame->time.resize(timestamp::kTimeStampLength);
+    QChar *time = frame->time.data();
+    for (int i = 0; i < timestamp::kTimeStampLength; ++i)
+        time[i] = QChar(ushort(uchar(s[i])));
+    return true;
 }
 
 namespace {
@@ -172,10 +330,8 @@ QString shown(const QChar *p, int n)
 
 } // namespace
 
-bool CaptureStream::readLine(qint64 line, CaptureFrame *frame)
+bool CaptureStream::readText(qint64 line, const QChar *p, int n, CaptureFrame *frame)
 {
-    const QChar *p = m_reader->untrimmedLine();
-    const int n = m_reader->untrimmedLineSize();
     for (int i = 0; i < n; ++i) {
         const ushort c = p[i].unicode();
         if (c == '\r')
@@ -211,7 +367,8 @@ bool CaptureStream::readLine(qint64 line, CaptureFrame *frame)
         return fail(line, QStringLiteral("time stamp '%1' is not %2").arg(shown(p + stamp, n - stamp), QLatin1String(timestamp::kTimeStampFormat)));
     // A stamp of the right shape may still name no moment (2024-02-30):
     // taken as it is, it would drop every stamp from the figures.
-    if (stamp >= 0 && timestamp::stampMs(p + stamp, n - stamp) < 0)
+    frame->timeMs = stamp >= 0 ? timestamp::stampMs(p + stamp, n - stamp) : -1;
+    if (stamp >= 0 && frame->timeMs < 0)
         return fail(line, QStringLiteral("time stamp '%1' is not a real date and time").arg(QString(p + stamp, n - stamp)));
     if (m_values < 0)
         m_stamped = stamp >= 0;

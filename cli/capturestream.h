@@ -4,7 +4,9 @@
 // window's loader: the bytes come through the loader's own loop
 // (capturefile::CaptureBytes), each piece is split into lines and the first line checked
 // by capturefile::CaptureReader as the window does, except that LF alone
-// ends a line too (LineEnds::CrLfOrLf); then, where the window skips lines
+// ends a line too (LineEnds::CrLfOrLf); a line like the first is read
+// straight from its bytes, any other from its decoded text, so every
+// message names characters as the text has them; then, where the window skips lines
 // whose token count differs from the first line's and reads any token
 // QString::toInt takes, every line must be a whole frame like the first:
 // each token exactly two hex digits, AA 55, a count byte equal to the values the line carries, as many values
@@ -23,6 +25,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace cli {
 
@@ -31,6 +34,7 @@ struct CaptureFrame {
     qint64 line = 0;   // line of the file, from 1
     QByteArray bytes;  // the frame bytes the line spells
     QString time;      // the time stamp after " | " (only when asked for); empty without one
+    qint64 timeMs = -1; // that stamp as timestamp::stampMs gives it; -1 without one
 };
 
 class CaptureStream
@@ -72,8 +76,17 @@ private:
     bool readPiece(QByteArray *piece, bool *last);
     bool loadPiece();
     bool startFile();
-    // The reader's current line as a frame, or false naming what is wrong.
-    bool readLine(qint64 line, CaptureFrame *frame);
+    // The piece's text whole, for what needs its characters (the first
+    // line's verdict, the longest line).
+    const capturefile::CaptureReader &pieceReader();
+    // Line index of the piece (from 0) as a frame, or false naming what is
+    // wrong (or, for the piece's last line, empty: the end).
+    bool readLine(qint64 line, int index, CaptureFrame *frame);
+    // The common case straight from the bytes: a line like the first,
+    // every check passed. False, with nothing changed, for any other line.
+    bool quickLine(const char *p, int n, CaptureFrame *frame);
+    // The n characters at p, as the text has them, as a frame.
+    bool readText(qint64 line, const QChar *p, int n, CaptureFrame *frame);
     bool checkFrame(qint64 line, const QByteArray &bytes);
 
     capturefile::CaptureBytes m_in;
@@ -82,9 +95,15 @@ private:
     QByteArray m_carry;       // bytes read past the last piece's final line end
     bool m_lastPiece = false;
     bool m_started = false;
-    std::unique_ptr<capturefile::CaptureReader> m_reader;
+    QByteArray m_piece;       // the bytes of the piece being read
+    std::vector<int> m_ends;  // where each line of the piece ends (its LF, or the piece's end)
+    int m_longestBytes = 0;   // bytes of the piece's longest line, its CR included
+    std::unique_ptr<capturefile::CaptureReader> m_reader; // of the piece, once asked for
+    int m_index = -1;         // line of the piece read last, from 0
     int m_linesInPiece = 0;   // lines of the piece that are whole lines of the file
     qint64 m_lineBase = 0;    // file lines before this piece
+    char m_day[10] = {};      // the date of the last stamp read quickly
+    qint64 m_dayMs = -1;      // its first millisecond, as stampMs counts
     int m_zeroLine = -1;      // line of the last piece holding a NUL byte, from 0
     int m_zeroColumn = 0;     // its column, from 1
     bool m_checkSum = true;

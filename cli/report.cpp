@@ -148,9 +148,7 @@ int report(const QStringList &args)
 
     QStringList verdict;
     if (options.limited) {
-        const tuning::BoardVerdict v = tuning::checkLimits(a, options.limits);
-        verdict << QStringLiteral("Limits %1: %2").arg(parser.value(QStringLiteral("limits")), tuning::verdictLine(v));
-        verdict += tuning::verdictTable(v);
+        verdict = tuning::verdictReport(tuning::checkLimits(a, options.limits), parser.value(QStringLiteral("limits")));
     }
     if (const auto written = report::writeReport(input.name(), a, options.width, options.output, options.pdf,
                                                       savePicture, verdict);

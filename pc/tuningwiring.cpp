@@ -4,6 +4,7 @@
 #include "tuneview/decisionlanes.h"
 #include "core/frame.h"
 #include "display/frameticker.h"
+#include "report/clockticker.h"
 #include "tuneview/eventlist.h"
 #include "tuneview/figurestable.h"
 #include "tuneview/figuresverdict.h"
@@ -315,6 +316,7 @@ void TuningWiring::captureSaved(const QString &file)
 void TuningWiring::start(const QString &source)
 {
     Q_UNUSED(source)
+    m_keyView->setFrameTicker(QSharedPointer<QCPAxisTicker>(new FrameTicker));
     // Thirty redraws a second while frames arrive: lines drawn without
     // smoothing, as today's view draws them.
     m_keyView->plot()->setNotAntialiasedElements(QCP::aeAll);
@@ -372,8 +374,8 @@ void TuningWiring::addFrame(const QByteArray &frame, const QString &text, int fi
     for (int k = 0; k < count; ++k)
         m_values[size_t(k)] = frame::value(frame, k);
     const bool first = m_decision->frames() == 0;
-    const QString stamp = timestamp::lineTimeStamp(text);
-    const qint64 ms = stamp.isEmpty() ? LiveDecision::NoTime : timestamp::stampMs(stamp);
+    const qint64 stampMs = timestamp::lineStampMs(text.constData(), text.size());
+    const qint64 ms = stampMs < 0 ? LiveDecision::NoTime : stampMs;
     if (!m_decision->addFrameOfCount(m_values.data(), count, ms)) {
         // Frames of different counts in one capture: no decision for it.
         m_fits = false;
@@ -404,6 +406,12 @@ void TuningWiring::loadBegins(const QString &source)
 void TuningWiring::loadFinished()
 {
     m_decision->setName(m_loadingSource);
+    // A stamped capture's frames along the key view in clock time.
+    const std::vector<qint64> &times = m_decision->times();
+    if (!times.empty() && qint64(times.size()) == m_decision->frames())
+        m_keyView->setFrameTicker(QSharedPointer<QCPAxisTicker>(new report::ClockTicker(times)));
+    else
+        m_keyView->setFrameTicker(QSharedPointer<QCPAxisTicker>(new FrameTicker));
     m_figures->setCapturing(false);
     m_keysDirty = true;
     if (keyViewShown()) {

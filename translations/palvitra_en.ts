@@ -191,6 +191,14 @@
         <source>触发 = 参考 - %1</source>
         <translation>trigger = reference - %1</translation>
     </message>
+    <message>
+        <source>参考</source>
+        <translation>reference</translation>
+    </message>
+    <message>
+        <source>触发 -%1</source>
+        <translation>trigger -%1</translation>
+    </message>
 </context>
 <context>
     <name>LanguageSwitch</name>
@@ -765,6 +773,14 @@
     <message>
         <source>显示时长</source>
         <translation>Time span</translation>
+    </message>
+    <message>
+        <source>更多设置</source>
+        <translation>More settings</translation>
+    </message>
+    <message>
+        <source>更多设置 More settings: show or fold away the controls set once for a board (mode, keys, reference levels, scan frequency, 帧率, 显示时长, 恢复默认, 读取配置); the debounce, the differences and 应用建议 stay</source>
+        <translation>More settings: show or fold away the controls set once for a board (mode, keys, reference levels, scan frequency, frame rate, time span, restore defaults, load configuration); the debounce, the differences and apply suggestions stay</translation>
     </message>
 </context>
 <context>

@@ -222,6 +222,24 @@ QStringList verdictTable(const BoardVerdict &v)
     return lines;
 }
 
+QStringList verdictReport(const BoardVerdict &v, const QString &file)
+{
+    int checks = 0, failing = 0;
+    for (const KeyVerdict &kv : v.keys)
+        for (const LimitCheck &c : kv.checks) {
+            ++checks;
+            failing += !c.pass;
+        }
+    QString head = QStringLiteral("Limits %1: ").arg(file);
+    if (!v.failure.isEmpty())
+        head += QStringLiteral("FAIL, ") + v.failure;
+    else if (v.pass())
+        head += QStringLiteral("PASS, all %1 checks").arg(checks);
+    else
+        head += QStringLiteral("FAIL, %1 of %2 checks failing").arg(failing).arg(checks);
+    return QStringList{head} + verdictTable(v);
+}
+
 QString verdictSummary(const std::vector<BoardVerdict> &verdicts)
 {
     int passed = 0;

@@ -29,6 +29,9 @@ QString checkTitle(const QString &name);
 QString verdictLine(const BoardVerdict &v);
 // Per key and limit: bounds, measured value and PASS or FAIL, aligned.
 QStringList verdictTable(const BoardVerdict &v);
+// A report's lines: "Limits FILE: FAIL, 4 of 28 checks failing" (or PASS,
+// or the failure that kept the board from being judged) over the table.
+QStringList verdictReport(const BoardVerdict &v, const QString &file);
 // "2 boards passed, 1 failed".
 QString verdictSummary(const std::vector<BoardVerdict> &verdicts);
 QByteArray verdictsJson(const std::vector<BoardVerdict> &verdicts);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "whatif.h"
 
+#include "replayjobs.h"
+
 #include <algorithm>
 
 namespace tuning {
@@ -172,23 +174,55 @@ bool replayExactInto(const ValueStore &values, const Truth &truth, const TuneCon
 
 } // namespace
 
+namespace {
+
+// Whether each probe (a key and its difference, the other keys as in
+// config) replays exact on judged and the key, in *exact; each probe a
+// replay of its own, all at once (replayjobs.h).
+bool probeDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                      const std::vector<std::pair<int, int>> &probes, const std::vector<int> &judged,
+                      std::vector<bool> *exact, qint64 *replayed, QString *error)
+{
+    std::vector<std::vector<uint8_t>> answers;
+    const bool ok = runReplayJobs(
+        int(probes.size()),
+        [&](int job, std::vector<uint8_t> *answer, QString *why) {
+            const int key = probes[size_t(job)].first;
+            std::vector<int> keys = judged;
+            if (std::find(keys.begin(), keys.end(), key) == keys.end())
+                keys.push_back(key);
+            TuneConfig probe = config;
+            probe.differences[key] = probes[size_t(job)].second;
+            bool isExact = false;
+            qint64 frames = 0;
+            Scratch scratch;
+            if (!replayExactInto(values, truth, probe, keys, &isExact, why, &frames, &scratch))
+                return false;
+            *answer = answerBytes(std::vector<qint64>{isExact ? 1 : 0, frames});
+            return true;
+        },
+        &answers, error);
+    if (!ok)
+        return false;
+    exact->assign(probes.size(), false);
+    for (size_t job = 0; job < probes.size(); ++job) {
+        const std::vector<qint64> got = answerValues<qint64>(answers[job]);
+        (*exact)[job] = got.at(0) != 0;
+        if (replayed)
+            *replayed += got.at(1);
+    }
+    return true;
+}
+
+} // namespace
+
 bool cleanDifferencesOf(const ValueStore &values, const Truth &truth, const TuneConfig &config, int key,
                         const std::vector<int> &judged, std::vector<bool> *clean, qint64 *replayed, QString *error)
 {
-    std::vector<int> keys = judged;
-    if (std::find(keys.begin(), keys.end(), key) == keys.end())
-        keys.push_back(key);
-    clean->assign(256, false);
-    Scratch scratch;
-    for (int d = 0; d <= 255; ++d) {
-        TuneConfig probe = config;
-        probe.differences[key] = d;
-        bool exact = false;
-        if (!replayExactInto(values, truth, probe, keys, &exact, error, replayed, &scratch))
-            return false;
-        (*clean)[size_t(d)] = exact;
-    }
-    return true;
+    std::vector<std::pair<int, int>> probes;
+    for (int d = 0; d <= 255; ++d)
+        probes.push_back({key, d});
+    return probeDifferences(values, truth, config, probes, judged, clean, replayed, error);
 }
 
 bool cleanDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config,
@@ -196,9 +230,16 @@ bool cleanDifferences(const ValueStore &values, const Truth &truth, const TuneCo
                       QString *error)
 {
     clean->assign(size_t(config.keys), std::vector<bool>(256, false));
+    // Every key's every difference at once.
+    std::vector<std::pair<int, int>> probes;
     for (int k : keys)
-        if (!cleanDifferencesOf(values, truth, config, k, keys, &(*clean)[size_t(k)], replayed, error))
-            return false;
+        for (int d = 0; d <= 255; ++d)
+            probes.push_back({k, d});
+    std::vector<bool> exact;
+    if (!probeDifferences(values, truth, config, probes, keys, &exact, replayed, error))
+        return false;
+    for (size_t job = 0; job < probes.size(); ++job)
+        (*clean)[size_t(probes[job].first)][size_t(probes[job].second)] = exact[job];
     return true;
 }
 
@@ -239,14 +280,29 @@ bool safeRanges(const ValueStore &values, const Truth &truth, const TuneConfig &
 bool debounceWhatIf(const ValueStore &values, const Truth &truth, const TuneConfig &config, DebounceWhatIf *out,
                     QString *error)
 {
-    std::vector<uint8_t> results;
     out->checks.assign(DebounceWhatIf::kDebounces, {});
-    for (int d = 1; d <= DebounceWhatIf::kDebounces; ++d) {
-        TuneConfig probe = config;
-        probe.debounce = d;
-        if (!exactFor(values, truth, probe, &results, &out->checks[size_t(d - 1)], error))
-            return false;
-    }
+    const auto probe = [&config](int job) {
+        TuneConfig c = config;
+        c.debounce = job + 1;
+        return c;
+    };
+    // Each debounce is a replay of its own; its check comes back.
+    std::vector<std::vector<uint8_t>> answers;
+    const bool replayed = runReplayJobs(
+        DebounceWhatIf::kDebounces,
+        [&](int job, std::vector<uint8_t> *answer, QString *why) {
+            std::vector<uint8_t> results;
+            std::vector<KeyCheck> checks;
+            if (!exactFor(values, truth, probe(job), &results, &checks, why))
+                return false;
+            *answer = answerBytes(checks);
+            return true;
+        },
+        &answers, error);
+    if (!replayed)
+        return false;
+    for (int d = 1; d <= DebounceWhatIf::kDebounces; ++d)
+        out->checks[size_t(d - 1)] = answerValues<KeyCheck>(answers[size_t(d - 1)]);
     return true;
 }
 

@@ -82,7 +82,9 @@ inline QVector<int> replay(const QByteArray &text, const QStringList &options, Q
     return results;
 }
 
-inline bool analyse(const QByteArray &text, const QStringList &options, cli::Analysis *a, QString *error)
+// With stamps, the frames' time stamps read too, as the subcommands do.
+inline bool analyse(const QByteArray &text, const QStringList &options, cli::Analysis *a, QString *error,
+                    bool stamps = false)
 {
     error->clear();
     cli::AnalysisOptions o;
@@ -91,7 +93,7 @@ inline bool analyse(const QByteArray &text, const QStringList &options, cli::Ana
     QBuffer buffer;
     buffer.setData(text);
     buffer.open(QIODevice::ReadOnly);
-    cli::CaptureStream stream(&buffer, QStringLiteral("capture.txt"));
+    cli::CaptureStream stream(&buffer, QStringLiteral("capture.txt"), stamps);
     if (!cli::analyseCapture(&stream, o, a)) {
         *error = stream.error();
         return false;

@@ -521,7 +521,8 @@ void TestBoards::reportCarriesVerdict()
     QCOMPARE(clitest::cli({"report", "--limits", m_limits, path("hum.txt"), "-o", limited}).exitCode, 0);
     const QImage a(plain), b(limited);
     QVERIFY(!a.isNull() && !b.isNull());
-    QVERIFY2(b.height() > a.height() + 4 * 7 * 10, qPrintable(QStringLiteral("%1 %2").arg(a.height()).arg(b.height())));
+    // 30 lines more: the headline, the table's head and 4 keys x 7 checks.
+    QVERIFY2(b.height() > a.height() + 30 * 8, qPrintable(QStringLiteral("%1 %2").arg(a.height()).arg(b.height())));
     const clitest::Run bad = clitest::cli({"report", "--limits", path("hum.txt"), path("hum.txt"), "-o", limited});
     QCOMPARE(bad.exitCode, 1);
     QVERIFY(bad.err.contains("report: --limits "));

@@ -6,6 +6,8 @@
 
 #include "clitest.h"
 
+#include "core/stamp.h"
+
 #include <QtTest>
 
 using clitest::Frame;
@@ -29,7 +31,8 @@ QVector<Taken> streamed(const QByteArray &text, QString *error)
     cli::CaptureFrame f;
     qint64 number = 0;
     while (stream.next(&f)) {
-        if (f.number != ++number)
+        // The stamp read from the line's bytes is the one its text names.
+        if (f.number != ++number || f.timeMs != (f.time.isEmpty() ? -1 : timestamp::stampMs(f.time)))
             return {};
         out.append({f.line, f.bytes, f.time});
     }
@@ -161,6 +164,22 @@ void TestCaptureStream::lineFaults_data()
     QTest::addColumn<int>("frames"); // handed out before the error
 
     const QVector<Frame> five = ramp(5, 4);
+    // Columns count characters as the text has them, not bytes.
+    QByteArray accent = clitest::capture(ramp(4, 2), true);
+    accent.insert(accent.indexOf("\r\n", accent.indexOf("\r\n") + 2) + 2 + 6, "\xC3\xA9\x07");
+    QTest::newRow("control byte after a two-byte character")
+        << accent << "capture.txt: line 3: control byte 0x07 at column 8" << 2;
+    QByteArray invalid = clitest::capture(ramp(4, 2), true);
+    invalid.insert(invalid.indexOf("\r\n", invalid.indexOf("\r\n") + 2) + 2 + 6, "\xFF");
+    QTest::newRow("a byte no UTF-8 has")
+        << invalid << QString::fromUtf8("capture.txt: line 3: token 3 '\xEF\xBF\xBD" "02' is not two hex digits") << 2;
+    QByteArray crOnly = clitest::capture(ramp(4, 2), true);
+    crOnly[crOnly.indexOf("\r\n", crOnly.indexOf("\r\n") + 2) + 1] = ' ';
+    QTest::newRow("a CR alone ending a line")
+        << crOnly << "capture.txt: line 2: a CR alone at column 50 (two lines run together?)" << 1;
+    QByteArray unstampedLast = clitest::capture(ramp(3, 2), true) + clitest::capture(ramp(1, 2)).chopped(2);
+    QTest::newRow("the last line, without its end, unstamped")
+        << unstampedLast << "capture.txt: line 4: no time stamp; the first line has one" << 3;
     QTest::newRow("time stamp lost after line 2")
         << QByteArray(clitest::capture(ramp(2, 4), true) + clitest::capture(ramp(3, 4)))
         << "capture.txt: line 3: no time stamp; the first line has one" << 2;

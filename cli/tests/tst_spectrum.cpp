@@ -132,7 +132,8 @@ void TestSpectrumCli::reportShowsSpectra()
     QCustomPlot plot;
     report::drawReportPlots(&plot, m_capture, a, 1600, 600);
     QCOMPARE(plot.axisRectCount(), 4);
-    QCPAxisRect *spectrum = qobject_cast<QCPAxisRect *>(plot.plotLayout()->element(2, 1));
+    // Key 1's row: under the title, the legend and key 0.
+    QCPAxisRect *spectrum = qobject_cast<QCPAxisRect *>(plot.plotLayout()->element(3, 1));
     QVERIFY(spectrum);
     QCOMPARE(spectrum->axis(QCPAxis::atLeft)->scaleType(), QCPAxis::stLogarithmic);
     QStringList marks;

@@ -75,6 +75,7 @@ ScanResult Board::scan(const std::vector<uint8_t> &frame, int polls)
         sim_uart1_take(r.uart.data(), r.uart.size());
 
     const int n = TSC_INIT.TSC_NUM;
+    r.values.reserve(size_t(4 * n));
     if (TSC_INIT.TSC_RELIABILITY_MODE_EN == 1) {
         for (int k = 0; k < n; ++k) {
             r.values.push_back(Cap_Raw_Cache_1M[k]);

@@ -179,11 +179,19 @@ bool CaptureReader::nextLine()
     const int start = m_next;
     int end = size;
     int i = start;
-    for (; i < size; ++i) {
-        if (data[i].unicode() == LF && lineTextEnd(data, i) >= 0) {
-            end = lineTextEnd(data, i);
+    // indexOf looks for the LF many characters at a time.
+    for (;;) {
+        i = m_text.indexOf(QChar(LF), i);
+        if (i < 0) {
+            i = size;
             break;
         }
+        const int textEnd = lineTextEnd(data, i);
+        if (textEnd >= 0) {
+            end = textEnd;
+            break;
+        }
+        ++i;
     }
     m_next = i < size ? i + 1 : size;
     ++m_index;
@@ -218,6 +226,17 @@ QByteArray CaptureReader::lineBytes() const
     int n = 0;
     int start = 0;
     for (int i = 0; i <= m_size; ++i) {
+        // Two hex digits and a space or the end, the bulk of every line.
+        if (i == start && i + 2 <= m_size && (i + 2 == m_size || m_begin[i + 2].unicode() == Space)) {
+            const int hi = hexDigit(m_begin[i].unicode());
+            const int lo = hexDigit(m_begin[i + 1].unicode());
+            if (hi >= 0 && lo >= 0) {
+                out[n++] = char(hi << 4 | lo);
+                i += 2;
+                start = i + 1;
+                continue;
+            }
+        }
         if (i == m_size || m_begin[i].unicode() == Space) {
             int value;
             if (parseHexToken(m_begin + start, i - start, &value))

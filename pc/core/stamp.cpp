@@ -58,11 +58,33 @@ qint64 stampMs(const QChar *text, int n)
             v = v * 10 + (text[i].unicode() - '0');
         return v;
     };
-    const QDate date(num(0, 4), num(5, 2), num(8, 2));
     const QTime time(num(11, 2), num(14, 2), num(17, 2), num(20, 3));
-    if (!date.isValid() || !time.isValid())
+    if (!time.isValid())
         return -1;
-    return date.toJulianDay() * MsPerDay + time.msecsSinceStartOfDay();
+    // The frames of a capture share their date for a day at a time: the
+    // day is worked out once a date.
+    thread_local ushort lastDate[10] = {};
+    thread_local qint64 lastDayMs = -1;
+    bool same = lastDayMs >= 0;
+    for (int i = 0; i < 10 && same; ++i)
+        same = lastDate[i] == text[i].unicode();
+    if (!same) {
+        const QDate date(num(0, 4), num(5, 2), num(8, 2));
+        if (!date.isValid())
+            return -1;
+        for (int i = 0; i < 10; ++i)
+            lastDate[i] = text[i].unicode();
+        lastDayMs = date.toJulianDay() * MsPerDay;
+    }
+    return lastDayMs + time.msecsSinceStartOfDay();
+}
+
+qint64 lineStampMs(const QChar *line, int size)
+{
+    // A stamp's shape holds no " | ", so the one that starts it is the
+    // line's only one.
+    const int start = timeStampStart(line, size);
+    return start < 0 ? -1 : stampMs(line + start, size - start);
 }
 
 QString stampText(qint64 ms)

@@ -34,6 +34,8 @@ QString lineTimeStamp(const QString &line);
 qint64 stampMs(const QString &time);
 // The same for the n characters at text, without making a string of them.
 qint64 stampMs(const QChar *text, int n);
+// stampMs of the stamp lineTimeStamp finds in the size characters at line.
+qint64 lineStampMs(const QChar *line, int size);
 // The stamp back as text; "" for -1.
 QString stampText(qint64 ms);
 

@@ -37,11 +37,21 @@ QString FrameStore::appendText(const QString &text)
 
 void FrameStore::appendValues(const QByteArray &frame, int count, int firstChannel, LiveCurves &curves)
 {
+    // The channels' keys follow one another: each map is walked along them
+    // instead of being searched for every value.
+    auto series = m_channelSeries.lowerBound(firstChannel);
+    auto windows = m_channelWindow.lowerBound(firstChannel);
     for (int k = 0; k < count; ++k) {
         const quint16 value = frame::value(frame, k);
         const int key = firstChannel + k;
-        m_channelSeries[key].append(value);
-        QList<quint16> &window = m_channelWindow[key];
+        if (series == m_channelSeries.end() || series.key() != key)
+            series = m_channelSeries.insert(key, QList<quint16>());
+        if (windows == m_channelWindow.end() || windows.key() != key)
+            windows = m_channelWindow.insert(key, QList<quint16>());
+        series->append(value);
+        ++series;
+        QList<quint16> &window = *windows;
+        ++windows;
         WindowExtremes &extremes = curves.at(key).extremes;
         if (m_frameCount > kWindowValues && !window.isEmpty()) {
             window.removeFirst();

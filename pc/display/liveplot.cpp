@@ -96,7 +96,8 @@ void LivePlot::redrawFrame(int count, int firstChannel, int frameCount)
         const int key = firstChannel + k;
         if (key >= graphs)
             continue;
-        const int windowSize = m_windows->value(key).size();
+        const auto window = m_windows->constFind(key);
+        const int windowSize = window == m_windows->cend() ? 0 : window->size();
         const int x0 = qMax(0, frameCount - windowSize);
         m_liveCurves.markDirty(key, x0);
         keyRange = QCPRange(x0, frameCount);

@@ -3,6 +3,8 @@
 
 #include <qcustomplot.h>
 
+#include <cmath>
+
 namespace keyplot {
 
 QColor frequencyColor(int frequency)
@@ -70,6 +72,37 @@ void bucketPoints(const tuning::ValueStore &values, qint64 n, int channel, int r
     }
 }
 
+// A shade of frames at least a pixel wide, so a press of one frame is seen
+// in a whole night's plot; narrower than a pixel, at full strength: a pale
+// pixel column is lost among the curves.
+class FrameShade : public QCPItemRect
+{
+public:
+    using QCPItemRect::QCPItemRect;
+
+protected:
+    void draw(QCPPainter *painter) override
+    {
+        QRectF r = QRectF(topLeft->pixelPosition(), bottomRight->pixelPosition()).normalized();
+        if (r.height() <= 0)
+            return;
+        const QRect clip = clipRect();
+        if (r.right() < clip.left() || r.left() > clip.right() + 1)
+            return;
+        QColor color = mainBrush().color();
+        if (r.width() < 1) {
+            // Inside the rect, clear of its left axis line, when the frames
+            // lie at its very edge.
+            r.setLeft(qBound(double(clip.left() + 1), std::floor(r.center().x()), double(clip.right())));
+            r.setWidth(1);
+            color.setAlpha(qMin(255, 4 * color.alpha()));
+        }
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(color);
+        painter->drawRect(r);
+    }
+};
+
 int pointRoom(qint64 n, qint64 first, qint64 bucket)
 {
     return int(2 * (qMax<qint64>(0, n - first)) / bucket + 2);
@@ -102,7 +135,7 @@ QCPItemRect *shadeFrames(QCustomPlot *plot, QCPAxisRect *rect, qint64 first, qin
 {
     QCPAxis *x = rect->axis(QCPAxis::atBottom);
     QCPAxis *y = rect->axis(QCPAxis::atLeft);
-    auto *shade = new QCPItemRect(plot);
+    auto *shade = new FrameShade(plot);
     shade->setClipAxisRect(rect);
     shade->setLayer(QStringLiteral("background"));
     for (QCPItemPosition *p : {shade->topLeft, shade->bottomRight}) {

@@ -48,7 +48,9 @@ void channelPoints(const tuning::ValueStore &values, qint64 frames, int channel,
 qint64 bucketFor(qint64 frames, qint64 maxPoints);
 
 // Frames first to last (from 1, both included) shaded across the rect from
-// ratio top to ratio bottom of its height, behind the curves.
+// ratio top to ratio bottom of its height, behind the curves: at least a
+// pixel wide however many frames the rect spans, so one frame's press shows
+// in a whole night.
 QCPItemRect *shadeFrames(QCustomPlot *plot, QCPAxisRect *rect, qint64 first, qint64 last, double top = 0,
                          double bottom = 1);
 // Every run of frames whose TouchResult has the key's bit, shaded. Runs

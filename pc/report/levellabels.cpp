@@ -1,10 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "levellabels.h"
 
+#include <qcustomplot.h>
+
 #include <algorithm>
 #include <numeric>
 
 namespace report {
+
+QRectF textBox(const QCPItemText *text)
+{
+    // As QCPItemText draws itself: the text's bounding box at its alignment,
+    // widened by the padding, placed by the position's alignment.
+    const QFontMetrics metrics(text->font());
+    const QRect inner = metrics.boundingRect(0, 0, 0, 0, Qt::TextDontClip | text->textAlignment(), text->text());
+    const QMargins pad = text->padding();
+    QRectF box(0, 0, inner.width() + pad.left() + pad.right(), inner.height() + pad.top() + pad.bottom());
+    const QPointF at = text->position->pixelPosition();
+    const Qt::Alignment align = text->positionAlignment();
+    double x = at.x(), y = at.y();
+    if (align & Qt::AlignHCenter)
+        x -= box.width() / 2;
+    else if (align & Qt::AlignRight)
+        x -= box.width();
+    if (align & Qt::AlignVCenter)
+        y -= box.height() / 2;
+    else if (align & Qt::AlignBottom)
+        y -= box.height();
+    box.moveTopLeft(QPointF(x, y));
+    return box;
+}
 
 QVector<QRectF> placeLabels(const QVector<double> &levels, const QVector<QSizeF> &sizes, double x, double top,
                             double bottom, double gap)

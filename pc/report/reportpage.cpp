@@ -22,8 +22,10 @@ QFont tableFont()
     mono.setStyleHint(QFont::Monospace);
     mono.setFixedPitch(true);
     mono.setPixelSize(13);
-    if (!QFontInfo(mono).fixedPitch())
+    if (!QFontInfo(mono).fixedPitch()) {
         mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        mono.setPixelSize(13);
+    }
     return mono;
 }
 
@@ -89,16 +91,25 @@ Result<QString> writeReport(const QString &name, const Analysis &a, int width, c
     QCustomPlot plot;
     Page page;
     page.plot = &plot;
-    page.plotHeight = 40 + 260 * int(a.keys.size());
+    page.plotHeight = plotsHeight(a, width);
     page.mono = tableFont();
-    const QFontMetrics metrics(page.mono);
     page.lines = analysisTable(a).split(QLatin1Char('\n'));
     if (!more.isEmpty())
         page.lines += QStringList{QString()} + more;
-    int tableWidth = 0;
-    for (const QString &line : page.lines)
-        tableWidth = qMax(tableWidth, metrics.horizontalAdvance(line));
-    page.width = qMax(width, tableWidth + 40);
+    // The picture is width pixels wide: tables wider than that are set in
+    // a smaller size of their font, down to one still read on screen, and
+    // beyond it cut at the picture's edge.
+    const auto tableWidth = [&page] {
+        const QFontMetrics metrics(page.mono);
+        int widest = 0;
+        for (const QString &line : page.lines)
+            widest = qMax(widest, metrics.horizontalAdvance(line));
+        return widest;
+    };
+    while (tableWidth() + 40 > width && page.mono.pixelSize() > 8)
+        page.mono.setPixelSize(page.mono.pixelSize() - 1);
+    const QFontMetrics metrics(page.mono);
+    page.width = width;
     page.height = page.plotHeight + 20 + metrics.lineSpacing() * page.lines.size() + 20;
     drawReportPlots(&plot, name, a, page.width, page.plotHeight);
 

@@ -19,8 +19,8 @@ using tuning::KeyCheck;
 using tuning::KeyStats;
 using tuning::TuneConfig;
 
-// name is the capture's, for the title; width in pixels (the tables may
-// widen it). png or pdf empty: not that one. Each is drawn in memory and
+// name is the capture's, for the title; width: the picture's, in pixels (wide
+// tables set smaller to fit). png or pdf empty: not that one. Each is drawn in memory and
 // saved whole (savefile.h): a file that was there stays as it was unless
 // the new one is complete. Failure: "FILE: reason". more: lines after the
 // tables (the verdict against a limits file).

@@ -28,8 +28,13 @@ struct KeyVerdict {
 };
 KeyVerdict keyVerdict(const KeyStats &ks);
 
-// The title and one plot per key (the legend inside the first), laid out
-// for a picture of width x height pixels.
+// The height the plots need in a picture width pixels wide: each key's
+// plot and the strip of its verdict and notes above it, which a narrow
+// picture breaks into more lines.
+int plotsHeight(const Analysis &a, int width);
+
+// The title and one plot per key (the legend in a row under the title), laid
+// out for a picture of width x height pixels.
 void drawReportPlots(QCustomPlot *plot, const QString &name, const Analysis &a, int width, int height);
 
 // Level labels are the plot's text items of this object name.

@@ -195,7 +195,9 @@ void TestLimitsWindow::verdictInFiguresTab()
     // The report picture's lines carry the same verdict.
     const QStringList report = view->reportLines();
     QVERIFY(!report.isEmpty());
-    QVERIFY(report.first().contains(failingKey < 0 ? QStringLiteral(": PASS ") : QStringLiteral(": FAIL ")));
+    QVERIFY2(report.first().contains(failingKey < 0 ? QStringLiteral(": PASS, all 28 checks")
+                                                    : QStringLiteral(": FAIL, 4 of 28 checks failing")),
+             qPrintable(report.first()));
     const QString folder = qEnvironmentVariable("PALVITRA_SHOTS");
     if (!folder.isEmpty()) {
         QTest::qWait(300);

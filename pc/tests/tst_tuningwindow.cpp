@@ -567,8 +567,9 @@ void TestTuningWindow::tablesReadWhole()
             if (h->isSectionHidden(c))
                 continue;
             const QString text = h->model()->headerData(c, Qt::Horizontal).toString();
-            if (h->sectionSize(c) < h->fontMetrics().horizontalAdvance(text) + 6)
-                return text;
+            for (const QString &line : text.split(QLatin1Char('\n'))) // a header may take two lines
+                if (h->sectionSize(c) < h->fontMetrics().horizontalAdvance(line) + 6)
+                    return text;
         }
         return QString();
     };

@@ -14,6 +14,7 @@
 #include "statusline.h"
 #include "windowtest.h"
 #include "tuningwiring.h"
+#include "tuneview/keyview.h"
 #include "tuneview/tuningpanel.h"
 
 #include <QAbstractScrollArea>
@@ -26,6 +27,7 @@
 #include <QSettings>
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -222,6 +224,7 @@ void TestWindowFitX11::controlsShowTheirText()
                              "pushButtonStop", "pushButtonSave", "pushButtonFull", "pushButtonLoad", "pushButtonLoad2",
                              "pushButtonReset", "checkBoxMesure", "checkBoxTime", "checkBoxSelectAll",
                              "checkBoxKeyView", "pushCopyConfig", "pushSaveConfig", "pushSaveEvents", "pushSaveReport",
+                             "toolMoreSettings",
                              "pushApplySuggested", "pushRestoreDefaults", "pushLoadConfig", "spinTuneKeys"}) {
         QWidget *c = child(&w, name);
         QVERIFY2(bilingual.match(c->toolTip()).hasMatch(), qPrintable(QString(name) + QStringLiteral(": ") + c->toolTip()));
@@ -255,6 +258,7 @@ void TestWindowFitX11::keyViewFits()
     tuning::TuneConfig c = tuning::TuneConfig::moduleDefaults();
     c.keys = keys;
     w.findChild<TuningWiring *>()->panel()->setConfig(c);
+    w.findChild<TuningWiring *>()->reset(); // the key view takes the panel's keys
     child<QCheckBox>(&w, "checkBoxKeyView")->click();
     QTest::qWait(100);
     QCOMPARE(w.size(), size);
@@ -265,6 +269,35 @@ void TestWindowFitX11::keyViewFits()
         QVERIFY2(control->isVisible() && screen.contains(QRect(control->mapToGlobal(QPoint(0, 0)), control->size())), name);
     }
     QVERIFY(child(&w, "keyPlot")->width() >= 400);
+    QCOMPARE(w.findChild<tuneview::KeyView *>()->plot()->axisRectCount(), keys);
+    // The panel's main controls in sight without scrolling, where the
+    // screen is small with the rest folded under 更多设置.
+    const QString shot = qEnvironmentVariable("PALVITRA_WINDOWFIT_SHOT");
+    if (!shot.isEmpty())
+        w.grab().save(QString("%1-keys%2.png").arg(shot).arg(keys));
+    tuneview::TuningPanel *panel = w.findChild<TuningWiring *>()->panel();
+    QCOMPARE(panel->moreShown(),
+             QGuiApplication::primaryScreen()->availableGeometry().height() >= tuneview::TuningPanel::SmallScreenHeight);
+    if (!panel->moreShown()) {
+        QWidget *viewport = panel->parentWidget();
+        QStringList main {QStringLiteral("spinDebounce"), QStringLiteral("pushApplySuggested"),
+                          QStringLiteral("toolMoreSettings")};
+        for (int k = 0; k < keys; ++k)
+            main << QStringLiteral("spinDif%1").arg(k);
+        for (const QString &name : main) {
+            auto *control = panel->findChild<QWidget *>(name);
+            QVERIFY2(control && control->isVisible(), qPrintable(name));
+            const QRect in(control->mapTo(viewport, QPoint(0, 0)), control->size());
+            QVERIFY2(viewport->rect().contains(in), qPrintable(QStringLiteral("%1 at %2,%3 in %4 x %5").arg(name)
+                                                                   .arg(in.x()).arg(in.y()).arg(viewport->width()).arg(viewport->height())));
+        }
+        // Unfolded, the rest is there again.
+        child<QToolButton>(&w, "toolMoreSettings")->click();
+        QVERIFY(child(&w, "spinFrameRate")->isVisible() && child(&w, "spinReference1M")->isVisible());
+        QTest::qWait(100);
+        if (!shot.isEmpty())
+            w.grab().save(QString("%1-keys%2-more.png").arg(shot).arg(keys));
+    }
 }
 
 namespace {

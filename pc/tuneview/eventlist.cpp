@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QStyle>
 
 namespace tuneview {
 
@@ -229,6 +230,14 @@ QVariant EventModel::failureData(const Failure &f, int column, int role) const
     }
 }
 
+QString EventModel::headerText(int section)
+{
+    const QString text = QCoreApplication::translate("EventList", Text::Headers[section]);
+    // TouchResult on two lines: its values are four characters, and one
+    // line of the name would take the room the time needs on a small screen.
+    return section == 2 ? QString(text).replace(QStringLiteral("TouchResult"), QStringLiteral("Touch\nResult")) : text;
+}
+
 QVariant EventModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= Text::kColumns)
@@ -236,7 +245,7 @@ QVariant EventModel::headerData(int section, Qt::Orientation orientation, int ro
     if (role == Qt::ToolTipRole)
         return QCoreApplication::translate("EventList", Text::HeaderTips[section]);
     if (role == Qt::DisplayRole)
-        return QCoreApplication::translate("EventList", Text::Headers[section]);
+        return headerText(section);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -249,18 +258,57 @@ EventList::EventList(QWidget *parent) : QTableView(parent), m_model(new EventMod
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->hide();
-    // Frame and TouchResult as wide as their texts, headers whole; the time
-    // and the check share the rest (a stamp with its date or a long check,
-    // too long for it, ends in "…", whole in its tooltip). The check's
-    // column only while there are failing events.
-    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    // Columns sized here to their texts (fitColumns), not by the header from
+    // the rows in sight: a frame number further down is longer.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setStretchLastSection(false);
     setTextElideMode(Qt::ElideRight);
     setColumnHidden(3, true);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { setColumnHidden(3, !m_model->hasFailures()); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        setColumnHidden(3, !m_model->hasFailures());
+        fitColumns();
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &EventList::fitColumns);
     connect(this, &QTableView::clicked, this,
             [this](const QModelIndex &index) { emit frameClicked(m_model->frameAt(index.row())); });
+}
+
+void EventList::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    fitColumns();
+}
+
+void EventList::fitColumns()
+{
+    const QFontMetrics cells(font());
+    const QFontMetrics heads(horizontalHeader()->font());
+    // A cell's and a section's own margins, as the style draws them.
+    const int pad = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 2;
+    const int headPad = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()) + 4;
+    const auto head = [&](int column) {
+        int widest = 0;
+        for (const QString &line : m_model->headerText(column).split(QLatin1Char('\n')))
+            widest = qMax(widest, heads.horizontalAdvance(line));
+        return widest + headPad;
+    };
+    const int rows = m_model->rowCount();
+    const QString lastFrame = rows ? QString::number(m_model->frameAt(rows - 1)) : QString();
+    const QString stamp = rows ? m_model->index(rows - 1, 1).data().toString() : QString();
+    const int frame = qMax(head(0), cells.horizontalAdvance(lastFrame) + pad);
+    const int result = qMax(head(2), cells.horizontalAdvance(hexResult(0xFF)) + pad);
+    const int time = qMax(head(1), cells.horizontalAdvance(stamp) + pad);
+    const int room = qMax(0, viewport()->width() - frame - result);
+    setColumnWidth(0, frame);
+    setColumnWidth(2, result);
+    if (isColumnHidden(3)) {
+        setColumnWidth(1, qMax(time, room));
+        return;
+    }
+    // The time whole where it leaves the check its header's width.
+    const int shown = qMax(head(1), qMin(time, room - head(3)));
+    setColumnWidth(1, shown);
+    setColumnWidth(3, qMax(head(3), room - shown));
 }
 
 void EventList::setDecision(const LiveDecision *decision)

@@ -46,6 +46,8 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // A column's header as shown, lines broken where its column is narrow.
+    static QString headerText(int section);
     // The events lie within one date: the time column shows the time of
     // day alone (the whole stamp in its tooltip).
     bool oneDay() const;
@@ -91,7 +93,15 @@ signals:
     // A row was clicked: the frame of its change, from 1.
     void frameClicked(qint64 frame);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // The frame and TouchResult columns as wide as their widest text, the
+    // time as wide as its stamps where the list has room for it, the check
+    // the rest; a text still too long ends in "…", whole in its tooltip.
+    void fitColumns();
+
     EventModel *m_model;
     const LiveDecision *m_decision = nullptr;
 };

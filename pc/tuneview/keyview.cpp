@@ -2,6 +2,7 @@
 #include "keyview.h"
 
 #include "decisionlanes.h"
+#include "report/clockticker.h"
 #include "report/keyplot.h"
 #include "display/retexts.h"
 
@@ -18,6 +19,10 @@
 namespace tuneview {
 
 namespace {
+
+// A level label's texts: inside its key's plot, and beside a short one.
+const char *const LongText = "longText";
+const char *const ShortText = "shortText";
 
 const QPen ReferencePen(Qt::darkGray, 1.2, Qt::DashLine);
 const QPen TriggerPen(QColor(214, 39, 40), 1.4, Qt::DashDotLine);
@@ -56,6 +61,66 @@ void turnLabel(const keyplot::Level &level, QCPAxis *y, bool above)
     level.label->setPositionAlignment(x | (above ? Qt::AlignBottom : Qt::AlignTop));
 }
 
+// A channel's legend entry that measures its name once, not at every
+// layout and draw: the live view lays out and draws its sixteen entries
+// twenty-five times a second, and measuring their text was much of that.
+class KeyLegendItem : public QCPPlottableLegendItem
+{
+public:
+    using QCPPlottableLegendItem::QCPPlottableLegendItem;
+
+protected:
+    QSize minimumOuterSizeHint() const override
+    {
+        const QSize icon = mParentLegend->iconSize();
+        const QRect text = textRect();
+        return QSize(icon.width() + mParentLegend->iconTextPadding() + text.width() + mMargins.left() + mMargins.right(),
+                     qMax(text.height(), icon.height()) + mMargins.top() + mMargins.bottom());
+    }
+
+    // As the plain entry draws a graph's (its pen across the icon), with the
+    // measured name.
+    void draw(QCPPainter *painter) override
+    {
+        auto *graph = qobject_cast<QCPGraph *>(mPlottable);
+        if (!graph)
+            return QCPPlottableLegendItem::draw(painter);
+        painter->setFont(getFont());
+        painter->setPen(QPen(getTextColor()));
+        const QSize icon = mParentLegend->iconSize();
+        const QRect text = textRect();
+        painter->drawText(mRect.x() + icon.width() + mParentLegend->iconTextPadding(), mRect.y(), text.width(),
+                          qMax(text.height(), icon.height()), Qt::TextDontClip, graph->name());
+        const QRectF iconRect(mRect.topLeft(), icon);
+        painter->save();
+        painter->setClipRect(iconRect, Qt::IntersectClip);
+        painter->setPen(graph->pen());
+        painter->drawLine(QLineF(iconRect.left(), iconRect.center().y(), iconRect.right() + 5, iconRect.center().y()));
+        painter->restore();
+    }
+
+private:
+    QRect textRect() const
+    {
+        const QFont font = getFont();
+        const int height = mParentLegend->iconSize().height();
+        if (!mPlottable)
+            return QRect();
+        if (m_name != mPlottable->name() || m_font != font || m_height != height) {
+            m_name = mPlottable->name();
+            m_font = font;
+            m_height = height;
+            m_text = QFontMetrics(font).boundingRect(0, 0, 0, height, Qt::TextDontClip, m_name);
+        }
+        return m_text;
+    }
+
+    mutable QString m_name;
+    mutable QFont m_font;
+    mutable int m_height = -1;
+    mutable QRect m_text;
+};
+
 } // namespace
 
 KeyView::KeyView(QWidget *parent) : QWidget(parent), m_plot(new QCustomPlot(this))
@@ -73,6 +138,22 @@ KeyView::KeyView(QWidget *parent) : QWidget(parent), m_plot(new QCustomPlot(this
     // The labels' sides follow the ranges and the rects' sizes as this
     // replot lays them out.
     connect(m_plot, &QCustomPlot::afterLayout, this, [this] {
+        // The curves' points for the frames this replot shows, at the
+        // rects' width as laid out now.
+        refillCurves();
+        // Room beside the plots for short keys' labels: laid out again.
+        if (placeBeside())
+            m_plot->replot(QCustomPlot::rpQueuedReplot);
+        // The least size follows the margins this layout found (the
+        // window's layout keeps the one it asked for until told).
+        if (m_leastFor != m_plot->size()) {
+            m_leastFor = m_plot->size();
+            const QSize least = static_cast<const QWidget *>(m_plot)->minimumSizeHint();
+            if (least != m_leastSize) {
+                m_leastSize = least;
+                m_plot->updateGeometry();
+            }
+        }
         for (int k = 0; k < m_rects.size(); ++k)
             turnLabels(k);
         spaceFrameTicks();
@@ -108,6 +189,8 @@ void KeyView::layoutKeys()
     m_plot->clearItems();
     m_plot->clearGraphs();
     m_followed = Followed();
+    // New graphs, empty until the next setData: the summaries are kept.
+    m_stored.shown = false;
     m_plot->plotLayout()->clear();
     m_rects.clear();
     m_legends.clear();
@@ -122,10 +205,25 @@ void KeyView::layoutKeys()
     m_spans.fill(Span(), m_config.valuesPerFrame());
     for (int k = 0; k < m_config.keys; ++k)
         addKey(k);
+    // The keys share their frames: numbered under the last one only, which
+    // leaves the others the height and spares a live redraw their labels.
+    // Their plots line up, whatever their values' labels take.
+    auto *sides = new QCPMarginGroup(m_plot);
+    for (int k = 0; k < m_rects.size(); ++k) {
+        m_rects[k]->setMarginGroup(QCP::msLeft | QCP::msRight, sides);
+        // Eight keys within a 1280 x 800 screen: short keys show their
+        // labels beside them, one over the other.
+        m_rects[k]->setMinimumSize(50, 2 * QFontMetrics(m_references[k].label->font()).height() + 4);
+        m_rects[k]->axis(QCPAxis::atBottom)->setTickLabels(k + 1 == m_rects.size());
+    }
     placeBands();
     placeMarks();
     placeLevels();
     m_frames = 0;
+    // The window's layout asks again how small the plot may be, and it is
+    // measured again after the next layout.
+    m_plot->updateGeometry();
+    m_leastFor = QSize();
 }
 
 void KeyView::setSafeRanges(const std::vector<tuning::SafeRange> &ranges)
@@ -253,7 +351,7 @@ void KeyView::addKey(int key)
         g->setName(channelName(m_config, channel) + (decides(channel) ? QStringLiteral(" *") : QString()));
         g->setVisible(!m_hidden[channel]);
         g->removeFromLegend();
-        g->addToLegend(legend);
+        legend->addItem(new KeyLegendItem(legend, g));
         m_graphs[channel] = g;
     }
     m_references.append(keyplot::drawLevel(m_plot, rect, 0, ReferencePen, QString()));
@@ -275,6 +373,12 @@ void KeyView::placeLevels()
         placeLevel(m_references[k], 0, QCoreApplication::translate("KeyView", "参考 (") + refs.join(QStringLiteral(", ")) + QLatin1Char(')'),
                    false);
         placeLevel(m_triggers[k], -dif, QCoreApplication::translate("KeyView", "触发 = 参考 - %1").arg(dif), true);
+        // Beside a short key, where the plots give up their width for them:
+        // the words alone (the panel has the levels).
+        m_references[k].label->setProperty(ShortText, QCoreApplication::translate("KeyView", "参考"));
+        m_references[k].label->setProperty(LongText, m_references[k].label->text());
+        m_triggers[k].label->setProperty(ShortText, QCoreApplication::translate("KeyView", "触发 -%1").arg(dif));
+        m_triggers[k].label->setProperty(LongText, m_triggers[k].label->text());
         showLevels(k);
     }
 }
@@ -296,18 +400,67 @@ void KeyView::showLevels(int key)
         y->setRange(lower, upper);
 }
 
+// A key's labels over and under their lines where its rect has room for
+// them, clear of a safe band; beside a key too short for that, at its rect's
+// right, the reference's at the top, the trigger's at the bottom, in room
+// the rects keep there (placeBeside).
 void KeyView::turnLabels(int key)
 {
     if (key >= m_references.size() || key >= m_triggers.size())
         return;
-    QCPAxis *y = m_rects[key]->axis(QCPAxis::atLeft);
-    turnLabel(m_references[key], y, true);
-    turnLabel(m_triggers[key], y, false);
+    QCPAxisRect *rect = m_rects[key];
+    QCPAxis *y = rect->axis(QCPAxis::atLeft);
+    const bool beside = isShort(key);
+    for (const keyplot::Level *level : {&m_references[key], &m_triggers[key]}) {
+        const bool reference = level == &m_references[key];
+        QCPItemText *label = level->label;
+        QCPItemPosition *at = label->position;
+        label->setClipToAxisRect(!beside);
+        label->setText(label->property(beside ? ShortText : LongText).toString());
+        if (beside) {
+            at->setTypeY(QCPItemPosition::ptAxisRectRatio);
+            at->setCoords(1.0, reference ? 0.0 : 1.0);
+            label->setPositionAlignment(Qt::AlignLeft | (reference ? Qt::AlignTop : Qt::AlignBottom));
+            label->setPadding(QMargins(BesideGap, 0, 0, 0));
+            continue;
+        }
+        at->setTypeY(QCPItemPosition::ptPlotCoords);
+        at->setCoords(reference ? 0.005 : (m_bands.value(key) ? 0.97 : 0.995), level->line->point1->coords().y());
+        label->setPadding(QMargins());
+        label->setPositionAlignment((reference ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop);
+        turnLabel(*level, y, reference);
+    }
+}
+
+bool KeyView::isShort(int key) const
+{
+    return m_rects[key]->height() <= 3 * labelRoom(m_references[key]);
+}
+
+// Room at the rects' right for the labels of keys too short for them, none
+// where every key has room inside; true when it changed.
+bool KeyView::placeBeside()
+{
+    int room = 0;
+    for (int k = 0; k < m_rects.size() && k < m_references.size(); ++k)
+        if (isShort(k))
+            for (const keyplot::Level *level : {&m_references[k], &m_triggers[k]})
+                room = qMax(room, QFontMetrics(level->label->font())
+                                          .horizontalAdvance(level->label->property(ShortText).toString())
+                                      + BesideGap + 4);
+    bool changed = false;
+    for (QCPAxisRect *rect : m_rects)
+        if (rect->minimumMargins().right() != room) {
+            rect->setMinimumMargins(QMargins(0, 0, room, 0));
+            changed = true;
+        }
+    return changed;
 }
 
 // As many frame ticks as the rects' width holds with a label's width of
 // room between labels: a key's rect is narrower than today's plot, and long
-// frame numbers at its tick count would run into each other. The ticks of
+// frame numbers at its tick count would run into each other; as many value
+// ticks as each rect's height holds. The ticks of
 // this replot are laid out already, so a new count replots once more.
 void KeyView::spaceFrameTicks()
 {
@@ -315,7 +468,10 @@ void KeyView::spaceFrameTicks()
         return;
     QCPAxis *x = m_rects[0]->axis(QCPAxis::atBottom);
     const double widest = qMax(qAbs(x->range().lower), qAbs(x->range().upper));
-    const QString label(QString::number(std::llround(qMin(widest, 1e15))).size() + 1, QLatin1Char('0'));
+    // Clock-time ticks are as wide as a time to the millisecond.
+    const QString label = x->ticker().dynamicCast<report::ClockTicker>()
+                              ? QStringLiteral("00:00:00.000")
+                              : QString(QString::number(std::llround(qMin(widest, 1e15))).size() + 1, QLatin1Char('0'));
     const int room = 2 * QFontMetrics(x->tickLabelFont()).horizontalAdvance(label);
     const int count = qBound(2, m_rects[0]->width() / qMax(1, room), 5);
     bool changed = false;
@@ -323,6 +479,14 @@ void KeyView::spaceFrameTicks()
         const QSharedPointer<QCPAxisTicker> ticker = rect->axis(QCPAxis::atBottom)->ticker();
         if (ticker->tickCount() != count) {
             ticker->setTickCount(count);
+            changed = true;
+        }
+        // The values' ticks two labels' height apart: a short key's would
+        // run into each other.
+        QCPAxis *y = rect->axis(QCPAxis::atLeft);
+        const int rows = qBound(2, rect->height() / qMax(1, 2 * QFontMetrics(y->tickLabelFont()).height()), 5);
+        if (y->ticker()->tickCount() != rows) {
+            y->ticker()->setTickCount(rows);
             changed = true;
         }
     }
@@ -342,9 +506,66 @@ void KeyView::setData(const tuning::ValueStore &values, qint64 frames, bool repl
     m_followed = Followed();
     m_frames = qMin(frames, values.frames());
     first = qBound<qint64>(0, first, m_frames);
-    drawCurves(values, first, keyplot::bucketFor(m_frames - first, MaxPoints));
+    Stored &s = m_stored;
+    const int channels = qMin(m_graphs.size(), values.channels());
+    const int count = int(qMin<qint64>(m_frames - first, std::numeric_limits<int>::max()));
+    const bool grows = s.store == &values && s.lineage == values.lineage() && s.first == first
+        && int(s.curves.size()) == channels && (s.curves.empty() || s.curves[0]->size() <= count);
+    if (!grows)
+        s.curves.clear();
+    for (int c = 0; c < channels; ++c) {
+        const StoreChannel series {&values, c, first, count};
+        if (grows)
+            s.curves[size_t(c)]->extend(series);
+        else
+            s.curves.push_back(std::make_unique<StoreCurve>(series));
+        const int ref = m_config.references[m_config.channelFrequency(c)];
+        quint16 lo = 0, hi = 0;
+        const bool known = s.curves[size_t(c)]->span(0, count, &lo, &hi);
+        m_spans[c] = {double(lo) - ref, double(hi) - ref, known};
+    }
+    s.store = &values;
+    s.lineage = values.lineage();
+    s.first = first;
+    s.shown = true;
+    s.pixels = 0; // filled again, now and at the replot
+    refillCurves();
     if (replot)
         m_plot->replot();
+}
+
+void KeyView::refillCurves()
+{
+    Stored &s = m_stored;
+    if (!s.shown || m_rects.isEmpty())
+        return;
+    if (!s.store || s.store->lineage() != s.lineage
+        || (!s.curves.empty() && s.store->frames() < s.first + s.curves[0]->size())) {
+        // The store was reset or refilled since: its frames are not those
+        // summarised, and nothing is drawn until the next setData.
+        s = Stored();
+        for (QCPGraph *g : m_graphs)
+            g->data()->clear();
+        return;
+    }
+    const QCPRange keys = m_rects[0]->axis(QCPAxis::atBottom)->range();
+    const int pixels = qMax(1, m_rects[0]->width());
+    const QVector<int> refs = channelRefs(int(s.curves.size()));
+    if (keys == s.keys && pixels == s.pixels && refs == s.refs)
+        return;
+    s.keys = keys;
+    s.pixels = pixels;
+    s.refs = refs;
+    // The curves count samples from 0 at frame first + 1.
+    const double shift = double(s.first) + 1;
+    for (int c = 0; c < int(s.curves.size()); ++c) {
+        QVector<QCPGraphData> points = s.curves[size_t(c)]->points(keys.lower - shift, keys.upper - shift, pixels);
+        for (QCPGraphData &p : points) {
+            p.key += shift;
+            p.value -= refs[c];
+        }
+        m_graphs[c]->data()->set(points, true);
+    }
 }
 
 // The curves of m_frames frames of values from first on, whole.
@@ -382,6 +603,9 @@ void KeyView::follow(const tuning::ValueStore &values, qint64 frames, qint64 fir
     const QVector<int> refs = channelRefs(values.channels());
     Followed &f = m_followed;
     m_frames = frames;
+    // The buckets below are the graphs' points now; the summaries are kept
+    // for the next setData.
+    m_stored.shown = false;
     if (f.lineage != values.lineage() || f.bucket != bucket || f.refs != refs || frames < f.done || first < f.first
         || first > f.done) {
         drawCurves(values, first, bucket);

@@ -8,14 +8,20 @@
 // Once whole-capture figures give a key a safe range of differences, a band
 // at its rect's right edge spans the trigger levels for those differences.
 
+#include "display/historycurve.h"
 #include "report/keyplot.h"
 #include "tuning/tuneconfig.h"
 #include "tuning/valuestore.h"
 #include "tuning/whatif.h"
 
+#include <qcustomplot.h>
+
 #include <QSharedPointer>
 #include <QVector>
 #include <QWidget>
+
+#include <memory>
+#include <vector>
 
 class QCustomPlot;
 class QCPAxisRect;
@@ -46,7 +52,12 @@ public:
     const tuning::TuneConfig &config() const { return m_config; }
     // The first frames of values drawn (frames numbered from 1), or only
     // those from frame first (from 0) on. Replots now unless told not to
-    // (the caller replots).
+    // (the caller replots). The curves are drawn from values itself at every
+    // replot for the frames in view and the rects' width (every frame when
+    // there are few enough, else each pixel column's extremes), so values
+    // must stay alive while the view is drawn, until the next setData or
+    // follow; frames stored since under its lineage are summarised at the
+    // next setData, not read again.
     void setData(const tuning::ValueStore &values, qint64 frames, bool replot = true, qint64 first = 0);
     // The live view's setData (not replotted): the curves keep the buckets
     // they drew and take only those filled since, dropping the frames before
@@ -94,6 +105,9 @@ private:
     void addKey(int key);
     void placeLevels();
     void turnLabels(int key);
+    bool isShort(int key) const;
+    bool placeBeside();
+    static constexpr int BesideGap = 6; // pixels between a rect and a label beside it
     void showLevels(int key);
     void syncFrames(const QCPRange &range);
     void spaceFrameTicks();
@@ -101,6 +115,40 @@ private:
     void placeMarks();
     QVector<int> channelRefs(int channels) const;
     void drawCurves(const tuning::ValueStore &values, qint64 first, qint64 bucket);
+    // The setData curves' points for the frames in view, when the view, the
+    // rects' width or a reference changed since they were last filled.
+    void refillCurves();
+
+    // A channel of the store from frame first on, as a history's series.
+    struct StoreChannel {
+        const tuning::ValueStore *store = nullptr;
+        int channel = 0;
+        qint64 first = 0;
+        int frames = 0;
+        int size() const { return frames; }
+        quint16 at(int i) const { return store->at(first + i, channel); }
+        const quint16 *run(int i, int *count) const
+        {
+            qint64 n = 0;
+            const quint16 *values = store->run(first + i, channel, &n);
+            *count = int(qMin<qint64>(n, frames - i));
+            return values;
+        }
+    };
+    using StoreCurve = HistoryCurveOf<StoreChannel>;
+    // What setData draws from: each channel's summaries of the store.
+    struct Stored {
+        const tuning::ValueStore *store = nullptr;
+        quint64 lineage = 0;
+        qint64 first = 0;
+        std::vector<std::unique_ptr<StoreCurve>> curves;
+        // The graphs hold the curves' points (not follow's buckets) ...
+        bool shown = false;
+        // ... for these frames, pixels and references.
+        QCPRange keys;
+        int pixels = 0;
+        QVector<int> refs;
+    } m_stored;
 
     tuning::TuneConfig m_config;
     QCustomPlot *m_plot;
@@ -124,6 +172,8 @@ private:
     QVector<QVector<QPair<qint64, qint64>>> m_marks;
     QVector<QCPItemRect *> m_markItems;
     qint64 m_frames = 0;
+    QSize m_leastSize; // the plot's minimumSizeHint when last laid out
+    QSize m_leastFor;  // the plot's size then
     // What follow last drew: done is the end of its last whole bucket (a
     // part-filled one after it is drawn again with the next frames).
     struct Followed {

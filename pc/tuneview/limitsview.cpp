@@ -173,9 +173,7 @@ QStringList LimitsView::reportLines() const
 {
     if (!m_loaded || !m_judged)
         return {};
-    QStringList lines{QStringLiteral("Limits %1: %2").arg(QFileInfo(m_file).fileName(), tuning::verdictLine(m_verdict))};
-    lines += tuning::verdictTable(m_verdict);
-    return lines;
+    return tuning::verdictReport(m_verdict, QFileInfo(m_file).fileName());
 }
 
 } // namespace tuneview

@@ -54,6 +54,9 @@ public:
     void addFrameAtMs(const uint16_t *values, qint64 timeMs = NoTime);
     // The same with the stamp as the window writes it ("" when none).
     void addFrameAtStamp(const uint16_t *values, const QString &time);
+    // Each frame's time stamp (timestamp::stampMs) when every frame has
+    // one, else none.
+    const std::vector<qint64> &times() const { return m_times; }
 
     // Replays the whole stored capture with config, piece by piece from the
     // event loop (see step); restarted() now, retuned() when done. When the

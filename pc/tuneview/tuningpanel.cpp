@@ -10,10 +10,13 @@
 #include <QFileDialog>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -121,6 +124,7 @@ TuningPanel::TuningPanel(QWidget *parent) : QWidget(parent)
     buildDifferences();
     buildTimeFields();
     buildButtons();
+    buildMore();
     static_cast<QVBoxLayout *>(layout())->addStretch();
     setConfig(tuning::TuneConfig::moduleDefaults());
     // The texts that are not labels or buttons, and the marks of values
@@ -262,6 +266,52 @@ void TuningPanel::buildButtons()
     grid->addWidget(m_load, 1, 1);
     grid->addWidget(m_loadLimits, 2, 0, 1, 2);
     static_cast<QVBoxLayout *>(layout())->addLayout(grid);
+}
+
+void TuningPanel::buildMore()
+{
+    m_more = new QToolButton;
+    m_more->setObjectName(QStringLiteral("toolMoreSettings"));
+    retexts::follow(m_more, [this] {
+        m_more->setText(tr("更多设置"));
+        m_more->setToolTip(tr("更多设置 More settings: show or fold away the controls set once for a board (mode, "
+                              "keys, reference levels, scan frequency, 帧率, 显示时长, 恢复默认, 读取配置); the "
+                              "debounce, the differences and 应用建议 stay"));
+    });
+    m_more->setCheckable(true);
+    m_more->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_more->setAutoRaise(true);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_more);
+    const QVector<QWidget *> fields {m_mode, m_keys, m_refs[0], m_refs[1], m_refs[2], m_refs[3], m_frequency, m_rate, m_span};
+    m_extra = fields;
+    // The rows' labels, from the forms that hold the fields.
+    for (QFormLayout *form : layout()->findChildren<QFormLayout *>())
+        for (QWidget *field : fields)
+            if (QWidget *label = form->labelForField(field)) {
+                m_extra.append(label);
+                if (!m_extraForms.contains(form))
+                    m_extraForms.append(form);
+            }
+    m_extra << m_restore << m_load;
+    connect(m_more, &QToolButton::toggled, this, &TuningPanel::setMoreShown);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    setMoreShown(!screen || screen->availableGeometry().height() >= SmallScreenHeight);
+}
+
+void TuningPanel::setMoreShown(bool shown)
+{
+    m_more->setChecked(shown);
+    m_more->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+    for (QWidget *w : m_extra)
+        w->setVisible(shown);
+    // A folded row keeps its spacing in a form: none while folded.
+    for (QFormLayout *form : m_extraForms)
+        form->setVerticalSpacing(shown ? -1 : 0);
+}
+
+bool TuningPanel::moreShown() const
+{
+    return m_more->isChecked();
 }
 
 tuning::TuneConfig TuningPanel::config() const

@@ -11,6 +11,7 @@
 
 #include "tuning/figures.h"
 
+#include <QVector>
 #include <QWidget>
 
 class QComboBox;
@@ -20,6 +21,8 @@ class QPushButton;
 class QSettings;
 class QSlider;
 class QSpinBox;
+class QFormLayout;
+class QToolButton;
 
 namespace tuneview {
 
@@ -59,6 +62,14 @@ public:
     // 显示时长: seconds the live key view shows while capturing.
     double spanSeconds() const;
     QDoubleSpinBox *spanBox() const { return m_span; }
+    // 更多设置: the controls set once for a board (mode, keys, reference
+    // levels, scan frequency, 帧率, 显示时长, 恢复默认, 读取配置) shown, or
+    // folded away so that the debounce, the differences and 应用建议 show
+    // without scrolling on a small screen. Folded at first where the
+    // screen is less than SmallScreenHeight high.
+    static constexpr int SmallScreenHeight = 760;
+    void setMoreShown(bool shown);
+    bool moreShown() const;
 
 signals:
     void changed(const tuning::TuneConfig &config);
@@ -78,6 +89,7 @@ private:
     void buildDifferences();
     void buildButtons();
     void buildTimeFields();
+    void buildMore();
     void showKeys();
     void markDefaults();
     void userChanged();
@@ -99,6 +111,9 @@ private:
     QPushButton *m_restore = nullptr;
     QPushButton *m_load = nullptr;
     QPushButton *m_loadLimits = nullptr;
+    QToolButton *m_more = nullptr;
+    QVector<QWidget *> m_extra; // what 更多设置 folds away, labels included
+    QVector<QFormLayout *> m_extraForms; // the forms of its rows
     QString m_settingsNote;
     QSettings *m_settings = nullptr;
     int m_suggested[8] = {};

@@ -79,10 +79,62 @@ struct Faults {
     unsigned long delay_reads = 0;
 };
 
+/* The register file by address: a replay reads the DMA and UART routing
+ * registers for every scan frame, so a register is found in a probe or
+ * two rather than by a tree's descent. Registers never written read 0. */
+class RegisterFile {
+public:
+    /* The register's value, nullptr when never written. */
+    const uint32_t *find(uint32_t addr) const
+    {
+        if (slots.empty())
+            return nullptr;
+        for (size_t i = slot(addr);; i = (i + 1) & (slots.size() - 1)) {
+            const Slot &s = slots[i];
+            if (!s.used)
+                return nullptr;
+            if (s.addr == addr)
+                return &s.value;
+        }
+    }
+    /* The register to write, 0 when new. */
+    uint32_t &operator[](uint32_t addr)
+    {
+        if (2 * (used + 1) > slots.size())
+            grow();
+        size_t i = slot(addr);
+        for (; slots[i].used; i = (i + 1) & (slots.size() - 1))
+            if (slots[i].addr == addr)
+                return slots[i].value;
+        slots[i] = Slot{addr, 0, true};
+        ++used;
+        return slots[i].value;
+    }
+
+private:
+    struct Slot {
+        uint32_t addr;
+        uint32_t value;
+        bool used;
+    };
+    size_t slot(uint32_t addr) const { return size_t((addr >> 2) * 2654435761u) & (slots.size() - 1); }
+    void grow()
+    {
+        std::vector<Slot> old(slots.empty() ? 64 : 2 * slots.size(), Slot{0, 0, false});
+        old.swap(slots);
+        used = 0;
+        for (const Slot &s : old)
+            if (s.used)
+                (*this)[s.addr] = s.value;
+    }
+    std::vector<Slot> slots;
+    size_t used = 0;
+};
+
 struct Board {
     Board(); /* at power-on */
 
-    std::map<uint32_t, uint32_t> regs;
+    RegisterFile regs;
     uint32_t uart_clock = kUartClockAtReset;
 
     std::vector<uint8_t> uart1_tx;
@@ -115,8 +167,8 @@ extern Board b;
 /* A register's stored value (0 when never written). */
 inline uint32_t reg(uint32_t addr)
 {
-    auto it = b.regs.find(addr);
-    return it == b.regs.end() ? 0u : it->second;
+    const uint32_t *value = b.regs.find(addr);
+    return value ? *value : 0u;
 }
 
 /* ---- UARTs (tsc_sim_uart.cpp) ---- */

@@ -18,6 +18,8 @@ class TestKeyPlot : public QObject
 private slots:
     void shadedRuns_data();
     void shadedRuns();
+    void onePressSeen_data();
+    void onePressSeen();
     void channelPens();
     void curveAcrossBlocks_data();
     void curveAcrossBlocks();
@@ -56,6 +58,48 @@ void TestKeyPlot::shadedRuns()
         drawn.append({qRound64(shade->topLeft->coords().x() + 0.5), qRound64(shade->bottomRight->coords().x() - 0.5)});
     }
     QCOMPARE(drawn, shades);
+}
+
+void TestKeyPlot::onePressSeen_data()
+{
+    QTest::addColumn<qint64>("frames");
+    QTest::addColumn<qint64>("press"); // from 1
+    QTest::addColumn<bool>("smooth");
+    QTest::newRow("8 hours at 50 frames/s") << qint64(1440000) << qint64(777777) << false;
+    QTest::newRow("8 hours at 1,000 frames/s, smoothed") << qint64(28800000) << qint64(3) << true;
+    QTest::newRow("the last frame of a minute") << qint64(3000) << qint64(3000) << false;
+    QTest::newRow("30 minutes, smoothed") << qint64(90000) << qint64(45001) << true;
+}
+
+// A press of one frame in a plot of the whole capture: its shade covers a
+// whole pixel column, plainly darker than the plot behind it, where the frame
+// lies, whether drawn alone or among the key's reported runs.
+void TestKeyPlot::onePressSeen()
+{
+    QFETCH(qint64, frames);
+    QFETCH(qint64, press);
+    QFETCH(bool, smooth);
+    QCustomPlot plot;
+    plot.resize(900, 300);
+    plot.setNotAntialiasedElements(smooth ? QCP::aeNone : QCP::aeAll);
+    plot.xAxis->setRange(0.5, double(frames) + 0.5);
+    std::vector<uint8_t> results(size_t(qMin<qint64>(frames, 2000000)), 0);
+    if (frames <= qint64(results.size()))
+        results[size_t(press - 1)] = 0x01;
+    keyplot::shadeFrames(&plot, plot.axisRect(), press, press);
+    keyplot::shadeReportedFrames(&plot, plot.axisRect(), results, 0, 1);
+    plot.replot();
+    const QImage image = plot.toPixmap().toImage();
+    const QRect rect = plot.axisRect()->rect();
+    const int x = int(std::floor(plot.xAxis->coordToPixel(double(press))));
+    int dark = 0;
+    for (int y = rect.top() + 5; y < rect.bottom() - 5; ++y) {
+        const QColor c = image.pixelColor(qBound(rect.left() + 1, x, rect.right()), y);
+        dark += c.green() < 200 && c.red() > c.green() + 40;
+    }
+    // Grid lines cross it.
+    QVERIFY2(dark > (rect.height() - 10) * 3 / 4,
+             qPrintable(QStringLiteral("column %1: %2 of %3 pixels shaded").arg(x).arg(dark).arg(rect.height() - 10)));
 }
 
 // One pixel wide for every channel (wider pens are slow on long captures);

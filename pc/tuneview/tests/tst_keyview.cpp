@@ -296,15 +296,31 @@ void TestKeyView::drawnWithoutClutter()
         for (int j = 0; j < keys; ++j)
             QVERIFY2(!view.keyLegend(k)->outerRect().intersects(view.keyRect(j)->rect()),
                      qPrintable(QStringLiteral("legend %1 over key %2").arg(k).arg(j)));
+        // Inside the rect; beside it, within its height, where it is too
+        // short for them, neither under a legend nor on each other.
+        const bool beside = rect->height() <= 3 * (QFontMetrics(view.referenceLabel(k)->font()).height() + 6);
+        QVector<QRectF> boxes;
         for (QCPItemText *label : {view.referenceLabel(k), view.triggerLabel(k)}) {
             const QRectF at(label->topLeft->pixelPosition(), label->bottomRight->pixelPosition());
-            QVERIFY2(QRectF(rect->rect()).contains(at),
-                     qPrintable(QStringLiteral("key %1: %2 at %3,%4 %5x%6").arg(k).arg(label->text())
-                                    .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())));
+            const QString where = QStringLiteral("key %1: %2 at %3,%4 %5x%6").arg(k).arg(label->text())
+                                      .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height());
+            if (!beside)
+                QVERIFY2(QRectF(rect->rect()).contains(at), qPrintable(where));
+            else
+                QVERIFY2(at.left() >= rect->rect().right() && at.top() >= rect->top() - 1
+                             && at.bottom() <= rect->bottom() + 1,
+                         qPrintable(where));
+            for (int j = 0; beside && j < keys; ++j)
+                QVERIFY2(!at.intersects(view.keyLegend(j)->outerRect())
+                             && !at.intersects(QRectF(view.keyRect(j)->rect()).adjusted(1, 1, -1, -1)),
+                         qPrintable(where + QStringLiteral(" over legend or plot %1").arg(j)));
+            boxes << at;
         }
+        QVERIFY(!boxes[0].intersects(boxes[1]));
     }
-    // A long capture's frame numbers: labels apart by at least a digit, the
-    // last one (on the rects' right edge) whole and not under a legend.
+    // A long capture's frame numbers, under the last key (the keys share
+    // them): labels apart by at least a digit, the last one (on the rects'
+    // right edge) whole and not under a legend.
     view.setFrameTicker(QSharedPointer<QCPAxisTicker>(new WholeTicker));
     for (const double frames : {300000.0, 2000000.0}) {
         for (int k = 0; k < keys; ++k)
@@ -315,6 +331,9 @@ void TestKeyView::drawnWithoutClutter()
         for (int k = 0; k < keys; ++k) {
             QCPAxisRect *rect = view.keyRect(k);
             QCPAxis *x = rect->axis(QCPAxis::atBottom);
+            QCOMPARE(x->tickLabels(), k == keys - 1);
+            if (!x->tickLabels())
+                continue;
             const QFontMetrics fm(x->tickLabelFont());
             double right = -1e9; // the last label's right end so far
             QString last;

@@ -101,9 +101,9 @@ void TestSafeSets::reportBands()
 {
     QCustomPlot plot;
     report::drawReportPlots(&plot, QStringLiteral("capture.txt"), m_a, 1200, 1600);
-    // The keys' plots, one a row under the title.
+    // The keys' plots, one a row under the title and the legend.
     for (int k = 0; k < m_a.config.keys; ++k) {
-        auto *rect = qobject_cast<QCPAxisRect *>(plot.plotLayout()->element(k + 1, 0));
+        auto *rect = qobject_cast<QCPAxisRect *>(plot.plotLayout()->element(k + 2, 0));
         QVERIFY(rect);
         QCOMPARE(bandsIn(&plot, rect), setsOf(m_a.keys[size_t(k)].safe));
     }

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "clockticker.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+constexpr qint64 MsPerDay = 86400000;
+
+} // namespace
+
+ClockTicker::ClockTicker(const std::vector<qint64> &stamps)
+{
+    m_ms.reserve(stamps.size());
+    qint64 latest = -1;
+    for (qint64 ms : stamps) {
+        latest = std::max(latest, ms);
+        m_ms.push_back(latest);
+    }
+}
+
+static const qint64 Steps[] = {10,       20,       50,       100,      200,      500,      1000,     2000,     5000,     10000,    15000,    30000,    60000,        120000,
+                        300000,   600000,   900000,   1800000,  3600000,  7200000,  10800000,     14400000,
+                        21600000, 43200000, MsPerDay, 2 * MsPerDay, 7 * MsPerDay};
+static constexpr int StepCount = int(sizeof Steps / sizeof Steps[0]);
+
+qint64 ClockTicker::stepFor(qint64 ms, int count)
+{
+    const qint64 wanted = ms / std::max(1, count);
+    for (qint64 s : Steps)
+        if (s >= wanted)
+            return s;
+    return 7 * MsPerDay * ((wanted + 7 * MsPerDay - 1) / (7 * MsPerDay));
+}
+
+void ClockTicker::generate(const QCPRange &range, const QLocale &locale, QChar formatChar, int precision,
+                           QVector<double> &ticks, QVector<double> *subTicks, QVector<QString> *tickLabels)
+{
+    ticks.clear();
+    if (subTicks)
+        subTicks->clear();
+    if (tickLabels)
+        tickLabels->clear();
+    if (!stamped()) {
+        QCPAxisTicker::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
+        return;
+    }
+    const qint64 n = qint64(m_ms.size());
+    const qint64 first = std::clamp<qint64>(qint64(std::ceil(range.lower)), 1, n);
+    const qint64 last = std::clamp<qint64>(qint64(std::floor(range.upper)), 1, n);
+    // The first stamped frame in view on.
+    const auto begin = std::lower_bound(m_ms.begin() + (first - 1), m_ms.begin() + last, qint64(0));
+    if (begin == m_ms.begin() + last)
+        return;
+    const qint64 from = *begin, to = m_ms[size_t(last - 1)];
+    qint64 step = stepFor(to - from, tickCount());
+    // At least two ticks where a finer step gives them.
+    while (step > Steps[0] && (to / step) - ((from + step - 1) / step) + 1 < 2)
+        step = *std::prev(std::lower_bound(Steps, Steps + StepCount, step));
+    qint64 previousDay = -1;
+    for (qint64 t = (from + step - 1) / step * step; t <= to; t += step) {
+        const auto at = std::lower_bound(begin, m_ms.begin() + last, t);
+        if (at == m_ms.begin() + last)
+            break;
+        const double key = double(at - m_ms.begin()) + 1;
+        if (!ticks.isEmpty() && key <= ticks.last())
+            continue; // a gap in the stamps: one tick for the times it skips
+        ticks.append(key);
+        if (!tickLabels)
+            continue;
+        const qint64 ms = *at;
+        const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms % MsPerDay));
+        QString label = time.toString(step < 1000    ? QStringLiteral("hh:mm:ss.zzz")
+                                      : step < 60000 ? QStringLiteral("hh:mm:ss")
+                                                     : QStringLiteral("hh:mm"));
+        if (ms / MsPerDay != previousDay)
+            label += QLatin1Char('\n') + QDate::fromJulianDay(ms / MsPerDay).toString(Qt::ISODate);
+        previousDay = ms / MsPerDay;
+        tickLabels->append(label);
+    }
+}
+
+} // namespace report
