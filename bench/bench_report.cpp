@@ -7,8 +7,7 @@
 // swing up and down within every pixel column and a shade per press.
 
 #include "childrun.h"
-#include "core/framecutter.h"
-#include "core/hextext.h"
+#include "simcapture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,26 +21,13 @@ namespace {
 
 constexpr int kFrames = 481000;
 
-// The simulator's debug link written to a file, cut into frames and saved
-// as the window saves them.
+// The demo's four keys pressed in turn, once a second.
 bool recordCapture(childrun::Launcher *launch, const QString &sim, const QString &dir, const QString &capture)
 {
-    const QString link = QDir(dir).filePath(QStringLiteral("link.bin"));
-    const childrun::Run run = launch->run({sim, "--fast", "--rate", "50", "--loop", "1", "--touch", "0@0.1-0.3",
-                                           "--touch", "1@0.35-0.5", "--touch", "2@0.55-0.7", "--touch",
-                                           "3@0.75-0.95", "--frames", QString::number(kFrames), "--device", link});
-    QFile in(link);
-    if (!run.ok || !in.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray buffer;
-    int noFrame = 0;
-    const framecutter::Result cut = framecutter::cut(buffer, in.readAll(), true, noFrame);
-    QFile out(capture);
-    if (cut.frames.size() != kFrames || !out.open(QIODevice::WriteOnly))
-        return false;
-    for (const QByteArray &f : cut.frames)
-        out.write(toHexText(f).toLatin1() + "\r\n");
-    return true;
+    return simcapture::record(launch, sim, dir, capture,
+                              {"--rate", "50", "--loop", "1", "--touch", "0@0.1-0.3", "--touch", "1@0.35-0.5",
+                               "--touch", "2@0.55-0.7", "--touch", "3@0.75-0.95"},
+                              kFrames);
 }
 
 } // namespace

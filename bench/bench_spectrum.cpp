@@ -12,8 +12,7 @@
 #include "childrun.h"
 #include "cli/analysis.h"
 #include "cli/capturestream.h"
-#include "core/framecutter.h"
-#include "core/hextext.h"
+#include "simcapture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,25 +26,13 @@ namespace {
 
 constexpr int kFrames = 1000000;
 
+// Four keys pressed in turn every 30 s, hum of 3 counts at 3.3 Hz on key 1.
 bool recordCapture(childrun::Launcher *launch, const QString &sim, const QString &dir, const QString &capture)
 {
-    const QString link = QDir(dir).filePath(QStringLiteral("link.bin"));
-    const childrun::Run run =
-        launch->run({sim, "--fast", "--rate", "50", "--loop", "30", "--touch", "0@5-6", "--touch", "1@12-12.7",
-                     "--touch", "2@19-20", "--touch", "3@25-25.8", "--interference", "3@0.3", "--fault-keys", "1",
-                     "--frames", QString::number(kFrames), "--device", link});
-    QFile in(link);
-    if (!run.ok || !in.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray buffer;
-    int noFrame = 0;
-    const framecutter::Result cut = framecutter::cut(buffer, in.readAll(), true, noFrame);
-    QFile out(capture);
-    if (cut.frames.size() != kFrames || !out.open(QIODevice::WriteOnly))
-        return false;
-    for (const QByteArray &f : cut.frames)
-        out.write(toHexText(f).toLatin1() + "\r\n");
-    return true;
+    return simcapture::record(launch, sim, dir, capture,
+                              {"--rate", "50", "--loop", "30", "--touch", "0@5-6", "--touch", "1@12-12.7", "--touch",
+                               "2@19-20", "--touch", "3@25-25.8", "--interference", "3@0.3", "--fault-keys", "1"},
+                              kFrames);
 }
 
 } // namespace

@@ -8,8 +8,7 @@
 //   verify_limits_vs_verify_ratio    processor time of verify --limits / verify
 
 #include "childrun.h"
-#include "core/framecutter.h"
-#include "core/hextext.h"
+#include "simcapture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,27 +20,15 @@
 
 namespace {
 
-// The simulator's debug link cut into frames and saved as the window saves them.
+// A board of the design at rate frames a second, keys pressed in turn.
 bool recordCapture(childrun::Launcher *launch, const QString &sim, const QString &dir, const QString &capture,
                    int rate, int frames, int seed)
 {
-    const QString link = QDir(dir).filePath(QStringLiteral("link.bin"));
-    const childrun::Run run =
-        launch->run({sim, "--fast", "--rate", QString::number(rate), "--baud", "3000000", "--loop", "5", "--touch",
-                     "0@0.5-1.3", "--touch", "1@1.5-2.3", "--touch", "2@2.5-3.3", "--touch", "3@3.5-4.3", "--seed",
-                     QString::number(seed), "--frames", QString::number(frames), "--device", link});
-    QFile in(link);
-    if (!run.ok || !in.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray buffer;
-    int noFrame = 0;
-    const framecutter::Result cut = framecutter::cut(buffer, in.readAll(), true, noFrame);
-    QFile out(capture);
-    if (cut.frames.size() != frames || !out.open(QIODevice::WriteOnly))
-        return false;
-    for (const QByteArray &f : cut.frames)
-        out.write(toHexText(f).toLatin1() + "\r\n");
-    return true;
+    return simcapture::record(launch, sim, dir, capture,
+                              {"--rate", QString::number(rate), "--baud", "3000000", "--loop", "5", "--touch",
+                               "0@0.5-1.3", "--touch", "1@1.5-2.3", "--touch", "2@2.5-3.3", "--touch", "3@3.5-4.3",
+                               "--seed", QString::number(seed)},
+                              frames);
 }
 
 } // namespace
