@@ -45,9 +45,9 @@ int main(int argc, char **argv)
         return 1;
     }
     QCoreApplication app(argc, argv);
-    const QDir bin(QCoreApplication::applicationDirPath());
-    const QString cli = bin.filePath(QStringLiteral("../cli/palvitra-cli"));
-    const QString sim = bin.filePath(QStringLiteral("../sim/touchboard-sim"));
+    QString cli, sim;
+    if (!simcapture::findPrograms(&cli, &sim))
+        return 1;
     QTemporaryDir dir;
     const QString capture = dir.filePath(QStringLiteral("capture.txt"));
     if (!recordCapture(&launch, sim, dir.path(), capture)) {

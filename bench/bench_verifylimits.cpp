@@ -41,13 +41,9 @@ int main(int argc, char **argv)
         return 1;
     }
     QCoreApplication app(argc, argv);
-    const QDir bin(QCoreApplication::applicationDirPath());
-    const QString cli = bin.filePath(QStringLiteral("../cli/palvitra-cli"));
-    const QString sim = bin.filePath(QStringLiteral("../sim/touchboard-sim"));
-    if (!QFile::exists(cli) || !QFile::exists(sim)) {
-        std::fprintf(stderr, "palvitra-cli or touchboard-sim not built\n");
+    QString cli, sim;
+    if (!simcapture::findPrograms(&cli, &sim))
         return 1;
-    }
     QTemporaryDir dir;
     QStringList golden;
     for (int seed = 1; seed <= 3; ++seed) {

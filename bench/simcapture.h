@@ -8,11 +8,27 @@
 #include "core/framecutter.h"
 #include "core/hextext.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 
+#include <cstdio>
+
 namespace simcapture {
+
+// palvitra-cli and touchboard-sim beside the benchmark in the build tree;
+// false after a line on standard error when either is not built.
+inline bool findPrograms(QString *cli, QString *sim)
+{
+    const QDir bin(QCoreApplication::applicationDirPath());
+    *cli = bin.filePath(QStringLiteral("../cli/palvitra-cli"));
+    *sim = bin.filePath(QStringLiteral("../sim/touchboard-sim"));
+    if (QFile::exists(*cli) && QFile::exists(*sim))
+        return true;
+    std::fprintf(stderr, "palvitra-cli or touchboard-sim not built\n");
+    return false;
+}
 
 inline bool record(childrun::Launcher *launch, const QString &sim, const QString &dir, const QString &capture,
                    const QStringList &options, int frames)

@@ -12,30 +12,13 @@ using framecutter::kSync1;
 using framecutter::kSync2;
 using framecutter::Result;
 using framecutter::Stop;
+using framecutter::findSync;
 
 namespace {
 
 unsigned char at(const char *data, int i)
 {
     return static_cast<unsigned char>(data[i]);
-}
-
-// Position of the first AA 55 that starts at or after from and ends before
-// limit, or -1.
-int findSync(const char *data, int from, int limit)
-{
-    const char *p = data + from;
-    const char *const last = data + limit - 1; // the pair needs one byte after
-    while (p < last) {
-        const void *hit = std::memchr(p, kSync1, static_cast<size_t>(last - p));
-        if (!hit)
-            return -1;
-        p = static_cast<const char *>(hit);
-        if (static_cast<unsigned char>(p[1]) == kSync2)
-            return static_cast<int>(p - data);
-        ++p;
-    }
-    return -1;
 }
 
 // What the bytes at a sync pair make.

@@ -9,23 +9,6 @@ namespace framecutter {
 
 namespace {
 
-// Position of the first AA 55 at or after from, or -1.
-int findSync(const char *data, int from, int size)
-{
-    const char *p = data + from;
-    const char *const last = data + size - 1; // the pair needs one byte after
-    while (p < last) {
-        const void *hit = std::memchr(p, kSync1, static_cast<size_t>(last - p));
-        if (!hit)
-            return -1;
-        p = static_cast<const char *>(hit);
-        if (static_cast<unsigned char>(p[1]) == kSync2)
-            return static_cast<int>(p - data);
-        ++p;
-    }
-    return -1;
-}
-
 // The first read into an empty buffer is shared, not copied.
 void appendRead(QByteArray &buffer, const QByteArray &bytes)
 {
@@ -71,6 +54,22 @@ void takeFrame(QByteArray frame, bool useCheckSum, Result &result, int &noFrameC
 }
 
 } // namespace
+
+int findSync(const char *data, int from, int size)
+{
+    const char *p = data + from;
+    const char *const last = data + size - 1; // the pair needs one byte after
+    while (p < last) {
+        const void *hit = std::memchr(p, kSync1, static_cast<size_t>(last - p));
+        if (!hit)
+            return -1;
+        p = static_cast<const char *>(hit);
+        if (static_cast<unsigned char>(p[1]) == kSync2)
+            return static_cast<int>(p - data);
+        ++p;
+    }
+    return -1;
+}
 
 Result cut(QByteArray &buffer, const QByteArray &bytes, bool useCheckSum, int &noFrameCount)
 {

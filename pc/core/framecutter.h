@@ -60,4 +60,9 @@ struct Result {
 // final 0xAA, which may be the first half of a sync pair still on its way.
 Result cut(QByteArray &buffer, const QByteArray &bytes, bool useCheckSum, int &noFrameCount);
 
+// Position of the first AA 55 that starts at or after from and ends before
+// size, or -1: the one search for a sync pair, shared with palvitra-cli's
+// capture cutter.
+int findSync(const char *data, int from, int size);
+
 } // namespace framecutter

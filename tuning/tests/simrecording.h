@@ -119,4 +119,17 @@ inline bool analyse(const Recording &r, const tuning::AnalysisOptions &options, 
     return analyser.finish(error);
 }
 
+// TouchResult after each frame of rec, replayed by the module with config.
+inline bool replay(const Recording &rec, const tuning::TuneConfig &config, std::vector<uint8_t> *results,
+                   QString *error)
+{
+    tuning::Replayer replayer;
+    if (!replayer.start(config, error))
+        return false;
+    results->clear();
+    for (const QVector<quint16> &f : rec.frames)
+        results->push_back(replayer.step(f.constData()));
+    return true;
+}
+
 } // namespace simrecording

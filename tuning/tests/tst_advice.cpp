@@ -82,18 +82,6 @@ bool scriptedOnce(const Script &s, const std::vector<uint8_t> &results, int key,
     return true;
 }
 
-bool replay(const simrecording::Recording &rec, const tuning::TuneConfig &config, std::vector<uint8_t> *results,
-            QString *error)
-{
-    tuning::Replayer replayer;
-    if (!replayer.start(config, error))
-        return false;
-    results->clear();
-    for (const QVector<quint16> &f : rec.frames)
-        results->push_back(replayer.step(f.constData()));
-    return true;
-}
-
 // Key k at d, the others as in config: every key in judged scripted once.
 bool cleanAt(const Script &s, const simrecording::Recording &rec, const tuning::TuneConfig &config, int k, int d,
              const std::vector<int> &judged, QString *where)
@@ -101,7 +89,7 @@ bool cleanAt(const Script &s, const simrecording::Recording &rec, const tuning::
     tuning::TuneConfig probe = config;
     probe.differences[k] = d;
     std::vector<uint8_t> results;
-    if (!replay(rec, probe, &results, where))
+    if (!simrecording::replay(rec, probe, &results, where))
         return false;
     for (int j : judged)
         if (!scriptedOnce(s, results, j, config.debounce, where))

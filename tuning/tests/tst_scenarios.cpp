@@ -75,18 +75,6 @@ bool exactlyScripted(const QVector<Touch> &touches, const std::vector<uint8_t> &
     return true;
 }
 
-// TouchResult after each frame of rec, replayed by the module with config.
-bool replay(const simrecording::Recording &rec, const tuning::TuneConfig &config, std::vector<uint8_t> *results,
-            QString *error)
-{
-    tuning::Replayer replayer;
-    if (!replayer.start(config, error))
-        return false;
-    for (const QVector<quint16> &f : rec.frames)
-        results->push_back(replayer.step(f.constData()));
-    return true;
-}
-
 // Whether key k has a press held fewer frames than the debounce takes: a
 // flicker, not a touch reported.
 bool shortPress(const std::vector<uint8_t> &results, int k, int debounce)
@@ -121,7 +109,7 @@ bool safeEdgesHold(const simrecording::Recording &rec, const tuning::TuneConfig 
         tuning::TuneConfig probe = config;
         probe.differences[k] = d;
         std::vector<uint8_t> results;
-        if (!replay(rec, probe, &results, where))
+        if (!simrecording::replay(rec, probe, &results, where))
             return false;
         QString wrong;
         const bool inside = d >= safe.lo && d <= safe.hi;
@@ -153,7 +141,7 @@ bool debounceTableIsReplay(const simrecording::Recording &rec, const tuning::Ana
         tuning::TuneConfig probe = a.config;
         probe.debounce = int(d + 1);
         std::vector<uint8_t> results;
-        if (!replay(rec, probe, &results, where))
+        if (!simrecording::replay(rec, probe, &results, where))
             return false;
         tuning::PressCount count;
         for (size_t i = 0; i < results.size(); ++i)
@@ -443,7 +431,7 @@ void TestScenarios::driftProjected()
     const Script longScript = drifting(drift, later);
     QVERIFY2(simrecording::record(longScript, &longer, &error), qPrintable(error));
     std::vector<uint8_t> results;
-    QVERIFY2(replay(longer, a.suggestedConfig, &results, &error), qPrintable(error));
+    QVERIFY2(simrecording::replay(longer, a.suggestedConfig, &results, &error), qPrintable(error));
     for (int k = 0; k < 4; ++k) {
         const tuning::KeyStats &ks = a.keys[size_t(k)];
         if (!ks.hasSuggestion) {
@@ -633,7 +621,7 @@ void TestScenarios::driftNotExcluded()
     simrecording::Recording longer;
     QVERIFY2(simrecording::record(longScript, &longer, &error), qPrintable(error));
     std::vector<uint8_t> results;
-    QVERIFY2(replay(longer, a.suggestedConfig, &results, &error), qPrintable(error));
+    QVERIFY2(simrecording::replay(longer, a.suggestedConfig, &results, &error), qPrintable(error));
     for (const tuning::KeyStats &ks : a.keys) {
         QString wrong;
         if (ks.hasSuggestion)
