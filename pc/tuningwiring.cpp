@@ -526,14 +526,12 @@ void TuningWiring::redrawKeys()
     // an hour into a capture as at its start.
     const bool follow = followsNewest();
     m_shown = m_decision->fits() ? m_decision->frames() : 0;
-    const double width = x ? liveWidth() : 0;
-    const qint64 first = follow ? qMax<qint64>(0, m_shown - qint64(width) - 2) : 0;
     if (!follow) {
-        m_keyView->setData(m_decision->values(), m_shown, false, first);
+        m_keyView->setData(m_decision->values(), m_shown, false);
     } else {
-        m_keyView->follow(m_decision->values(), m_shown, first);
+        const QCPRange shown = m_keyView->follow(m_decision->values(), m_shown, liveWidth());
         m_keyView->fit(false);
-        x->setRange(double(m_shown) + 0.5 - width, double(m_shown) + 0.5);
+        x->setRange(shown);
     }
     m_keyView->plot()->replot(QCustomPlot::rpQueuedReplot);
 }

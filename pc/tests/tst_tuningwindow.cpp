@@ -345,8 +345,16 @@ void TestTuningWindow::liveThenLoaded()
     wiring(w)->panel()->spanBox()->setValue(2);
     startOn(w, board.port);
     QTRY_COMPARE_WITH_TIMEOUT(w.frameCount, frames, 120000);
-    QTRY_COMPARE(wiring(w)->keyView()->keyRect(0)->axis(QCPAxis::atBottom)->range().size(), 2 * script.rate);
-    QTRY_COMPARE(wiring(w)->keyView()->keyRect(0)->axis(QCPAxis::atBottom)->range().upper, frames + 0.5);
+    // To a frame a pixel column, a whole number of them each, the newest in
+    // the last column.
+    QCPAxisRect *keys = wiring(w)->keyView()->keyRect(0);
+    const auto spansTheNewest = [keys, frames, rate = script.rate] {
+        const QCPRange x = keys->axis(QCPAxis::atBottom)->range();
+        const double each = x.size() / keys->width();
+        return std::abs(x.size() - 2 * rate) <= 0.75 * keys->width() && x.upper >= frames + 0.5
+            && x.upper - each < frames + 0.5;
+    };
+    QTRY_VERIFY(spansTheNewest());
     QVERIFY(board.allSent());
     Recording r;
     QString error;

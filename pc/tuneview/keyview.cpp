@@ -121,6 +121,69 @@ private:
     mutable QRect m_text;
 };
 
+// Frames from to to - 1 (from 0) of a channel less ref as a followed
+// curve's points, keys frame numbers from 1: every frame where column is 1,
+// else for each column of that many frames (the columns start at its
+// multiples) its first frame, its lowest and its highest (the first of equal
+// ones) in the order they come and its last, each key once, as the history
+// curves draw a column.
+void appendColumns(const tuning::ValueStore &values, int channel, int ref, qint64 from, qint64 to, qint64 column,
+                   QVector<QCPGraphData> *out)
+{
+    if (column <= 1) {
+        out->reserve(out->size() + int(qMax<qint64>(0, to - from)));
+        for (qint64 j = from; j < to;) {
+            qint64 count = 0;
+            const uint16_t *run = values.run(j, channel, &count);
+            count = qMin(count, to - j);
+            for (qint64 t = 0; t < count; ++t)
+                out->append(QCPGraphData(double(j + t + 1), double(run[t]) - ref));
+            j += count;
+        }
+        return;
+    }
+    out->reserve(out->size() + 4 * int((to - from) / column + 2));
+    for (qint64 start = from; start < to;) {
+        const qint64 end = qMin(to, (start / column + 1) * column);
+        int lo = 65536, hi = -1;
+        qint64 loAt = start, hiAt = start;
+        for (qint64 j = start; j < end;) {
+            qint64 count = 0;
+            const uint16_t *run = values.run(j, channel, &count);
+            count = qMin(count, end - j);
+            for (qint64 t = 0; t < count; ++t) {
+                const int v = run[t];
+                if (v < lo) {
+                    lo = v;
+                    loAt = j + t;
+                }
+                if (v > hi) {
+                    hi = v;
+                    hiAt = j + t;
+                }
+            }
+            j += count;
+        }
+        qint64 last = -1;
+        const auto put = [&](qint64 at, int value) {
+            if (at > last) {
+                out->append(QCPGraphData(double(at + 1), double(value) - ref));
+                last = at;
+            }
+        };
+        put(start, values.at(start, channel));
+        if (loAt <= hiAt) {
+            put(loAt, lo);
+            put(hiAt, hi);
+        } else {
+            put(hiAt, hi);
+            put(loAt, lo);
+        }
+        put(end - 1, values.at(end - 1, channel));
+        start = end;
+    }
+}
+
 } // namespace
 
 KeyView::KeyView(QWidget *parent) : QWidget(parent), m_plot(new QCustomPlot(this))
@@ -348,6 +411,9 @@ void KeyView::addKey(int key)
     for (int channel : channels) {
         QCPGraph *g = m_plot->addGraph(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
         g->setPen(keyplot::channelPen(m_config.channelFrequency(channel), decides(channel)));
+        // The points are a pixel column's extremes already (or every frame
+        // where there is room): sampling them again is only cost.
+        g->setAdaptiveSampling(false);
         g->setName(channelName(m_config, channel) + (decides(channel) ? QStringLiteral(" *") : QString()));
         g->setVisible(!m_hidden[channel]);
         g->removeFromLegend();
@@ -568,19 +634,6 @@ void KeyView::refillCurves()
     }
 }
 
-// The curves of m_frames frames of values from first on, whole.
-void KeyView::drawCurves(const tuning::ValueStore &values, qint64 first, qint64 bucket)
-{
-    for (int c = 0; c < m_graphs.size() && c < values.channels(); ++c) {
-        QVector<QCPGraphData> points;
-        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-        keyplot::channelPoints(values, m_frames, c, m_config.references[m_config.channelFrequency(c)], bucket,
-                               &points, &lo, &hi, first);
-        m_graphs[c]->data()->set(points, true);
-        m_spans[c] = {lo, hi, !points.isEmpty()};
-    }
-}
-
 QVector<int> KeyView::channelRefs(int channels) const
 {
     QVector<int> refs;
@@ -589,49 +642,78 @@ QVector<int> KeyView::channelRefs(int channels) const
     return refs;
 }
 
-qint64 KeyView::followedPoints() const
+QCPRange KeyView::followRange(qint64 frames, double span, qint64 *column) const
 {
-    const int width = m_rects.isEmpty() ? 0 : m_rects[0]->width();
-    return qBound<qint64>(1000, 4 * qint64(width), MaxPoints);
+    const int pixels = qMax(1, m_rects.isEmpty() ? 1 : m_rects[0]->width());
+    const double perColumn = span / pixels;
+    qint64 each = perColumn > 2 ? qMax<qint64>(2, std::llround(perColumn)) : 1;
+    // The frames a column as last time while the span about holds them: the
+    // rate a live span is reckoned from wavers, and another count draws the
+    // curves whole.
+    if (m_followed.column > 2 && std::abs(perColumn - double(m_followed.column)) < 0.75)
+        each = m_followed.column;
+    if (each <= 2) {
+        // Two frames a column at most: each drawn.
+        *column = 1;
+        const double shown = each == 2 ? 2.0 * pixels : span;
+        return QCPRange(double(frames) + 0.5 - shown, double(frames) + 0.5);
+    }
+    // Whole columns on the grid of each frames, the newest frame in the
+    // last one: a column's frames are the same at every redraw.
+    *column = each;
+    const qint64 last = (frames + each - 1) / each;
+    const double lower = double((last - pixels) * each) + 0.5;
+    return QCPRange(lower, lower + double(each) * pixels);
 }
 
-void KeyView::follow(const tuning::ValueStore &values, qint64 frames, qint64 first)
+QCPRange KeyView::follow(const tuning::ValueStore &values, qint64 frames, double span)
 {
     frames = qMin(frames, values.frames());
-    first = qBound<qint64>(0, first, frames);
-    const qint64 bucket = keyplot::bucketFor(frames - first, followedPoints());
+    qint64 column = 1;
+    const QCPRange range = followRange(frames, span, &column);
+    // From the frame before the view (from 0), so the curves run to the
+    // rects' left edge.
+    const qint64 from = qBound<qint64>(0, qint64(std::ceil(range.lower)) - 2, frames);
     const QVector<int> refs = channelRefs(values.channels());
     Followed &f = m_followed;
     m_frames = frames;
-    // The buckets below are the graphs' points now; the summaries are kept
+    // The columns below are the graphs' points now; the summaries are kept
     // for the next setData.
     m_stored.shown = false;
-    if (f.lineage != values.lineage() || f.bucket != bucket || f.refs != refs || frames < f.done || first < f.first
-        || first > f.done) {
-        drawCurves(values, first, bucket);
-        m_followed = {values.lineage(), bucket, first, first + (frames - first) / bucket * bucket, refs};
-        return;
-    }
+    const bool whole = f.store != &values || f.lineage != values.lineage() || f.column != column || f.refs != refs
+        || frames < f.done || from < f.from || from > f.done;
+    // A whole draw starts at the frame before the view, alone unless it
+    // begins a column, then whole columns.
+    qint64 start = from;
+    if (whole && column > 1 && from % column != 0)
+        start = from + 1;
     QVector<QCPGraphData> points;
     for (int c = 0; c < refs.size(); ++c) {
         QSharedPointer<QCPGraphDataContainer> stored = m_graphs[c]->data();
-        // Keys are frame numbers from 1: the whole buckets' points end at
-        // done, the part-filled one's lie beyond it.
-        stored->removeAfter(double(f.done) + 0.5);
-        double lo = 0, hi = 0; // of the new points only: the span is taken below
-        keyplot::channelPoints(values, frames, c, refs[c], bucket, &points, &lo, &hi, f.done);
-        stored->add(points, true);
-        stored->removeBefore(double(first) + 0.5);
-        lo = std::numeric_limits<double>::infinity();
-        hi = -lo;
+        points.clear();
+        if (whole) {
+            if (start != from)
+                points.append(QCPGraphData(double(from + 1), double(values.at(from, c)) - refs[c]));
+            appendColumns(values, c, refs[c], start, frames, column, &points);
+            stored->set(points, true);
+        } else {
+            // Keys are frame numbers from 1: the whole columns' points end
+            // at done, the part-filled one's lie beyond it.
+            stored->removeAfter(double(f.done) + 0.5);
+            appendColumns(values, c, refs[c], f.done, frames, column, &points);
+            stored->add(points, true);
+            stored->removeBefore(double(from) + 1);
+        }
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
         for (const QCPGraphData &p : *stored) {
             lo = qMin(lo, p.value);
             hi = qMax(hi, p.value);
         }
         m_spans[c] = {lo, hi, !stored->isEmpty()};
     }
-    f.first = first;
-    f.done += (frames - f.done) / bucket * bucket;
+    const qint64 since = whole ? start : f.done;
+    f = {&values, values.lineage(), column, from, since + (frames - since) / column * column, refs};
+    return range;
 }
 
 void KeyView::setChannelVisible(int channel, bool visible)

@@ -41,9 +41,6 @@ class KeyView : public QWidget
 {
     Q_OBJECT
 public:
-    // Frames beyond this are drawn as the extremes of buckets.
-    static constexpr qint64 MaxPoints = 4000;
-
     explicit KeyView(QWidget *parent = nullptr);
 
     // The panel's parameters: lays the keys out again when mode or key
@@ -59,15 +56,17 @@ public:
     // follow; frames stored since under its lineage are summarised at the
     // next setData, not read again.
     void setData(const tuning::ValueStore &values, qint64 frames, bool replot = true, qint64 first = 0);
-    // The live view's setData (not replotted): the curves keep the buckets
-    // they drew and take only those filled since, dropping the frames before
-    // first. Anything else changed since (the store's lineage, the bucket,
-    // a reference, fewer frames, first moved back) draws them whole.
-    void follow(const tuning::ValueStore &values, qint64 frames, qint64 first);
-    // The points a followed curve is drawn with at most: four a pixel column
-    // of the rects (a bucket's lowest and highest, two buckets a column),
-    // which look the same as more and cost the live redraw less to draw.
-    qint64 followedPoints() const;
+    // The live view's setData (not replotted): about span frames ending at
+    // the newest one, drawn as setData draws them: every frame when the
+    // rects have room for two a pixel column, else each column's first,
+    // lowest, highest and last frame. The columns then hold a whole number
+    // of frames and lie on a fixed grid of frames, so a redraw takes only
+    // the columns filled since (the newest one part-filled), drops those
+    // scrolled out and keeps the rest. Anything else changed since (the
+    // store or its lineage, the frames a column, a reference, fewer frames,
+    // the view moved back) draws them whole. Returns the frames it drew,
+    // for the frame axes once fitted.
+    QCPRange follow(const tuning::ValueStore &values, qint64 frames, double span);
     // Capture channel shown or hidden (the window's check boxes).
     void setChannelVisible(int channel, bool visible);
     // Every frame across; top to bottom each key's shown values, its
@@ -114,7 +113,9 @@ private:
     void placeBands();
     void placeMarks();
     QVector<int> channelRefs(int channels) const;
-    void drawCurves(const tuning::ValueStore &values, qint64 first, qint64 bucket);
+    // Frames a column and the frames shown for a followed view of span
+    // frames ending at frames.
+    QCPRange followRange(qint64 frames, double span, qint64 *column) const;
     // The setData curves' points for the frames in view, when the view, the
     // rects' width or a reference changed since they were last filled.
     void refillCurves();
@@ -174,11 +175,14 @@ private:
     qint64 m_frames = 0;
     QSize m_leastSize; // the plot's minimumSizeHint when last laid out
     QSize m_leastFor;  // the plot's size then
-    // What follow last drew: done is the end of its last whole bucket (a
-    // part-filled one after it is drawn again with the next frames).
+    // What follow last drew: from the frame before the view (from 0) to
+    // done, the end of its last whole column; the points of a part-filled
+    // one after it are drawn again with the next frames.
     struct Followed {
+        const tuning::ValueStore *store = nullptr;
         quint64 lineage = 0;
-        qint64 bucket = 0, first = 0, done = 0;
+        qint64 column = 0; // frames a column, 1 when every frame is drawn
+        qint64 from = 0, done = 0;
         QVector<int> refs;
     } m_followed;
 };

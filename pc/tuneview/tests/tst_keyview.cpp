@@ -53,16 +53,28 @@ protected:
 };
 
 // Noisy values about 100 over the reference with a press every 1,000
-// frames, channel c shifted by shift.
+// frames and a one-frame spike at frame 11,001 (from 1), channel c shifted
+// by shift.
+constexpr qint64 SpikeAt = 11000;
 void appendNoisy(tuning::ValueStore *values, const TuneConfig &c, qint64 frames, int shift)
 {
     for (qint64 i = values->frames(); i < frames; ++i) {
         uint16_t v[4];
         for (int ch = 0; ch < 4; ++ch)
-            v[ch] = uint16_t(c.references[ch] + 100 + shift + int((i * 7919 + ch * 31) % 97) - (i % 1000 < 60 ? 90 : 0));
+            v[ch] = uint16_t(c.references[ch] + 100 + shift + int((i * 7919 + ch * 31) % 97) - (i % 1000 < 60 ? 90 : 0)
+                             + (i == SpikeAt && ch == 0 ? 400 : 0));
         values->append(v);
     }
 }
+
+// A channel of a store as a history's series.
+struct StoreSeries {
+    const tuning::ValueStore *store;
+    int channel;
+    int frames;
+    int size() const { return frames; }
+    quint16 at(int i) const { return store->at(i, channel); }
+};
 
 } // namespace
 
@@ -149,77 +161,120 @@ void TestKeyView::fitFitsShownData()
     QVERIFY(view.keyRect(0)->axis(QCPAxis::atLeft)->range().upper > 900);
 }
 
-// The live view grows its curves by the buckets filled since the last
-// redraw: after each step they equal a whole draw from where the curves were
-// last drawn whole, less the frames before first. A store reset, another
-// store or another reference draws them whole again from that step's first.
+// The live view grows its curves by the columns filled since the last
+// redraw: after each step, within the frames it shows, they are what a
+// whole draw of those frames at the rects' width gives (every frame where
+// there is room for two a column, else each column's extremes), and the
+// spike is a point of its curve whenever in view. A store reset, another
+// store, another reference, another count of frames a column or a narrower
+// view draw them whole again.
 void TestKeyView::followGrowsAsAWholeDraw_data()
 {
-    QTest::addColumn<QVector<qint64>>("steps"); // frames, first, frames, first, ...
-    QTest::addColumn<QString>("change");        // before the last step
-    const QVector<qint64> steps {10000, 0, 10003, 3, 10012, 1012, 10501, 1500, 12001, 2500, 12002, 2502};
-    QTest::newRow("frames arrive") << steps << QString();
-    QTest::newRow("the store reset") << steps << QStringLiteral("reset");
-    QTest::newRow("another store") << steps << QStringLiteral("store");
-    QTest::newRow("another reference") << steps << QStringLiteral("reference");
-    QTest::newRow("another bucket") << (steps + QVector<qint64> {40000, 2502}) << QString();
+    QTest::addColumn<double>("perColumn"); // frames a pixel column asked for
+    QTest::addColumn<QString>("change");   // before the last step
+    QTest::newRow("every frame") << 0.7 << QString();
+    QTest::newRow("two frames a column: every frame") << 2.3 << QString();
+    QTest::newRow("five frames a column") << 5.2 << QString();
+    QTest::newRow("48 frames a column") << 47.6 << QString();
+    QTest::newRow("every frame, the store reset") << 0.7 << QStringLiteral("reset");
+    QTest::newRow("columns, the store reset") << 5.2 << QStringLiteral("reset");
+    QTest::newRow("columns, another store") << 47.6 << QStringLiteral("store");
+    QTest::newRow("columns, another reference") << 5.2 << QStringLiteral("reference");
+    QTest::newRow("columns, more frames a column") << 5.2 << QStringLiteral("wider");
+    QTest::newRow("columns to every frame") << 5.2 << QStringLiteral("closer");
+    QTest::newRow("columns, a narrower view") << 47.6 << QStringLiteral("narrower");
 }
 
 void TestKeyView::followGrowsAsAWholeDraw()
 {
-    QFETCH(QVector<qint64>, steps);
+    QFETCH(double, perColumn);
     QFETCH(QString, change);
     tuneview::KeyView view;
+    view.resize(900, 400);
     TuneConfig c = TuneConfig::moduleDefaults();
     c.keys = 1;
     view.setConfig(c);
     tuning::ValueStore stores[2];
     for (tuning::ValueStore &v : stores) {
         v.reset(4);
-        appendNoisy(&v, c, 40000, &v == &stores[0] ? 0 : 40);
+        appendNoisy(&v, c, 62000, &v == &stores[0] ? 0 : 40);
     }
     tuning::ValueStore *values = &stores[0];
-    qint64 anchor = 0, bucket = 0;
-    for (int s = 0; s < steps.size(); s += 2) {
-        const qint64 frames = steps[s], first = steps[s + 1];
-        const qint64 stepBucket = keyplot::bucketFor(frames - first, view.followedPoints());
-        const bool last = s + 2 == steps.size();
-        if (last && change == QLatin1String("reset")) {
-            values->reset(4);
-            appendNoisy(values, c, 40000, 20);
-        } else if (last && change == QLatin1String("store")) {
-            values = &stores[1];
-        } else if (last && change == QLatin1String("reference")) {
-            c.references[0] += 30;
-            view.setConfig(c);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.plot()->replot(); // laid out
+    QCPAxis *x = view.keyRect(0)->axis(QCPAxis::atBottom);
+    const double span = perColumn * view.keyRect(0)->width();
+    const QVector<qint64> steps {10000, 10003, 10012, 10501, 11002, 11500, 12001, 12002, 12007, 30000, 30040, 33000, 45000, 60000, 60100, 61234};
+    for (int s = 0; s < steps.size(); ++s) {
+        const qint64 frames = steps[s];
+        double stepSpan = span;
+        if (s + 1 == steps.size()) {
+            if (change == QLatin1String("reset")) {
+                values->reset(4);
+                appendNoisy(values, c, 62000, 20);
+            } else if (change == QLatin1String("store")) {
+                values = &stores[1];
+            } else if (change == QLatin1String("reference")) {
+                c.references[0] += 30;
+                view.setConfig(c);
+            } else if (change == QLatin1String("wider")) {
+                stepSpan = 3 * span;
+            } else if (change == QLatin1String("closer")) {
+                stepSpan = span / 5;
+            } else if (change == QLatin1String("narrower")) {
+                view.resize(600, 400);
+                QCoreApplication::processEvents();
+                view.plot()->replot();
+            }
         }
-        if (s == 0 || (last && !change.isEmpty()) || stepBucket != bucket) {
-            anchor = first;
-            bucket = stepBucket;
-        }
-        view.follow(*values, frames, first);
+        const int pixels = view.keyRect(0)->width();
+        const QCPRange range = view.follow(*values, frames, stepSpan);
         view.fit(false);
+        x->setRange(range);
+        const QString where = QStringLiteral("step %1 (%2 frames, %3..%4 on %5 pixels)")
+                                  .arg(s).arg(frames).arg(range.lower).arg(range.upper).arg(pixels);
+        // The newest frame shown, in the last column.
+        QVERIFY2(range.upper >= frames + 0.5 && range.upper - range.size() / pixels < frames + 0.5, qPrintable(where));
+        // As many frames as asked, to a frame a column.
+        const double asked = stepSpan / pixels, shown = range.size() / pixels;
+        QVERIFY2(asked <= 2 ? qFuzzyCompare(shown, asked) : std::abs(shown - asked) <= 0.75, qPrintable(where));
         const QCPRange y = view.keyRect(0)->axis(QCPAxis::atLeft)->range();
+        const double before = std::ceil(range.lower) - 1; // the frame before the view
         for (int ch = 0; ch < 4; ++ch) {
-            QVector<QCPGraphData> whole;
-            double lo = 1e9, hi = -1e9;
-            keyplot::channelPoints(*values, frames, ch, c.references[ch], bucket, &whole, &lo, &hi, anchor);
+            const HistoryCurveOf<StoreSeries> curve(StoreSeries{values, ch, int(frames)});
             QVector<QCPGraphData> expected;
-            for (const QCPGraphData &p : whole) {
-                if (p.key >= double(first) + 1)
+            for (QCPGraphData p : curve.points(range.lower - 1, range.upper - 1, pixels)) {
+                p.key += 1;
+                p.value -= c.references[ch];
+                if (p.key >= before && p.key <= range.upper)
                     expected.append(p);
             }
-            const QSharedPointer<QCPGraphDataContainer> data = view.channelGraph(ch)->data();
-            const QString where = QStringLiteral("step %1, channel %2").arg(s / 2).arg(ch);
-            QCOMPARE(data->size(), expected.size());
+            if (perColumn < 2 || (change == QLatin1String("closer") && s + 1 == steps.size()))
+                QCOMPARE(expected.size(), int(frames - qMax(1.0, before) + 1));
+            QVector<QCPGraphData> drawn;
+            for (const QCPGraphData &p : *view.channelGraph(ch)->data())
+                if (p.key >= before && p.key <= range.upper)
+                    drawn.append(p);
+            const QString at = QStringLiteral("%1, channel %2").arg(where).arg(ch);
+            QCOMPARE(drawn.size(), expected.size());
             for (int i = 0; i < expected.size(); ++i) {
-                const QCPGraphData &p = *(data->constBegin() + i);
+                const QCPGraphData &p = drawn[i];
                 QVERIFY2(p.key == expected[i].key && p.value == expected[i].value,
                          qPrintable(QStringLiteral("%1, point %2: %3 %4, expected %5 %6")
-                                        .arg(where).arg(i).arg(p.key).arg(p.value).arg(expected[i].key).arg(expected[i].value)));
-                QVERIFY2(y.contains(p.value), qPrintable(where));
+                                        .arg(at).arg(i).arg(p.key).arg(p.value).arg(expected[i].key).arg(expected[i].value)));
+                QVERIFY2(y.contains(p.value), qPrintable(at));
             }
         }
+        // The one-frame spike a point of its curve whenever in view.
+        if (range.contains(double(SpikeAt + 1))) {
+            auto it = view.channelGraph(0)->data()->findBegin(double(SpikeAt + 1), false);
+            QVERIFY2(it != view.channelGraph(0)->data()->constEnd() && it->key == double(SpikeAt + 1)
+                         && it->value == double(values->at(SpikeAt, 0)) - c.references[0],
+                     qPrintable(where));
+        }
+        // As the window does: drawn, the rects laid out for the next step.
+        view.plot()->replot();
     }
 }
 
