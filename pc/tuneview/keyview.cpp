@@ -10,6 +10,7 @@
 #include <qcustomplot.h>
 
 #include <QFontMetrics>
+#include <QStaticText>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -89,8 +90,11 @@ protected:
         painter->setPen(QPen(getTextColor()));
         const QSize icon = mParentLegend->iconSize();
         const QRect text = textRect();
-        painter->drawText(mRect.x() + icon.width() + mParentLegend->iconTextPadding(), mRect.y(), text.width(),
-                          qMax(text.height(), icon.height()), Qt::TextDontClip, graph->name());
+        // Where drawText puts the name in the row, left and centred.
+        const int rowHeight = qMax(text.height(), icon.height());
+        painter->drawStaticText(QPointF(mRect.x() + icon.width() + mParentLegend->iconTextPadding(),
+                                        mRect.y() + (rowHeight - text.height()) / 2),
+                                m_static);
         const QRectF iconRect(mRect.topLeft(), icon);
         painter->save();
         painter->setClipRect(iconRect, Qt::IntersectClip);
@@ -111,15 +115,89 @@ private:
             m_font = font;
             m_height = height;
             m_text = QFontMetrics(font).boundingRect(0, 0, 0, height, Qt::TextDontClip, m_name);
+            m_static.setText(m_name);
+            m_static.setTextFormat(Qt::PlainText);
+            m_static.prepare(QTransform(), font);
         }
         return m_text;
     }
 
+    // The name laid out once, drawn from its glyphs.
+    mutable QStaticText m_static;
     mutable QString m_name;
     mutable QFont m_font;
     mutable int m_height = -1;
     mutable QRect m_text;
 };
+
+// A level's label that lays its text out once, not at every draw: the live
+// view draws eight of them twenty-five times a second. Drawn as the plain
+// item draws an unturned text.
+class LevelLabel : public QCPItemText
+{
+public:
+    using QCPItemText::QCPItemText;
+
+protected:
+    void draw(QCPPainter *painter) override
+    {
+        if (!qFuzzyIsNull(mRotation))
+            return QCPItemText::draw(painter);
+        const QFont font = mainFont();
+        if (m_text != mText || m_font != font || m_alignment != mTextAlignment) {
+            m_text = mText;
+            m_font = font;
+            m_alignment = mTextAlignment;
+            m_bounds = QFontMetrics(font).boundingRect(0, 0, 0, 0, Qt::TextDontClip | mTextAlignment, mText);
+            m_static.setText(mText);
+            m_static.setTextFormat(Qt::PlainText);
+            m_static.prepare(QTransform(), font);
+        }
+        const QPoint at = position->pixelPosition().toPoint();
+        QRect textRect = m_bounds;
+        QRect box = textRect.adjusted(-mPadding.left(), -mPadding.top(), mPadding.right(), mPadding.bottom());
+        const QPoint corner = getTextDrawPoint(QPointF(0, 0), box, mPositionAlignment).toPoint();
+        textRect.moveTopLeft(corner + QPoint(mPadding.left(), mPadding.top()));
+        box.moveTopLeft(corner);
+        const int pad = qCeil(mainPen().widthF());
+        if (!box.adjusted(-pad, -pad, pad, pad).translated(at).intersects(clipRect()))
+            return;
+        painter->save();
+        painter->translate(at);
+        if ((mainBrush().style() != Qt::NoBrush && mainBrush().color().alpha() != 0)
+            || (mainPen().style() != Qt::NoPen && mainPen().color().alpha() != 0)) {
+            painter->setPen(mainPen());
+            painter->setBrush(mainBrush());
+            painter->drawRect(box);
+        }
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(mainColor()));
+        painter->drawStaticText(textRect.topLeft(), m_static);
+        painter->restore();
+    }
+
+private:
+    QString m_text;
+    QFont m_font;
+    Qt::Alignment m_alignment;
+    QRect m_bounds;
+    QStaticText m_static;
+};
+
+// A level of the key's rect as the report draws one, its label a LevelLabel.
+keyplot::Level drawLevel(QCustomPlot *plot, QCPAxisRect *rect, const QPen &pen)
+{
+    keyplot::Level level;
+    level.line = keyplot::drawLevelLine(plot, rect, 0, pen);
+    auto *text = new LevelLabel(plot);
+    text->setClipAxisRect(rect);
+    text->position->setAxes(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
+    text->position->setAxisRect(rect);
+    text->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
+    text->setColor(pen.color());
+    level.label = text;
+    return level;
+}
 
 // Frames from to to - 1 (from 0) of a channel less ref as a followed
 // curve's points, keys frame numbers from 1: every frame where column is 1,
@@ -411,17 +489,14 @@ void KeyView::addKey(int key)
     for (int channel : channels) {
         QCPGraph *g = m_plot->addGraph(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
         g->setPen(keyplot::channelPen(m_config.channelFrequency(channel), decides(channel)));
-        // The points are a pixel column's extremes already (or every frame
-        // where there is room): sampling them again is only cost.
-        g->setAdaptiveSampling(false);
         g->setName(channelName(m_config, channel) + (decides(channel) ? QStringLiteral(" *") : QString()));
         g->setVisible(!m_hidden[channel]);
         g->removeFromLegend();
         legend->addItem(new KeyLegendItem(legend, g));
         m_graphs[channel] = g;
     }
-    m_references.append(keyplot::drawLevel(m_plot, rect, 0, ReferencePen, QString()));
-    m_triggers.append(keyplot::drawLevel(m_plot, rect, 0, TriggerPen, QString()));
+    m_references.append(drawLevel(m_plot, rect, ReferencePen));
+    m_triggers.append(drawLevel(m_plot, rect, TriggerPen));
     m_rects.append(rect);
     m_lanes->setLane(key, rect);
 }
