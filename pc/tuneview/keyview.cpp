@@ -130,6 +130,194 @@ private:
     mutable QRect m_text;
 };
 
+// The plot's paint buffer as an image, which ColumnGraph draws into. The
+// lowest one is filled with the plot's own background where that is one
+// colour, so it is copied to the screen, not blended onto the background.
+class ImageBuffer : public QCPAbstractPaintBuffer
+{
+public:
+    ImageBuffer(const QSize &size, double ratio, const QColor &background)
+        : QCPAbstractPaintBuffer(size, ratio), m_background(background)
+    {
+        reallocateBuffer();
+    }
+    QCPPainter *startPainting() override { return new QCPPainter(&m_image); }
+    void draw(QCPPainter *painter) const override
+    {
+        if (painter && painter->isActive())
+            painter->drawImage(0, 0, m_image);
+    }
+    void clear(const QColor &color) override { m_image.fill(m_background.isValid() ? m_background : color); }
+    bool opaque() const { return m_background.isValid(); }
+
+protected:
+    void reallocateBuffer() override
+    {
+        setInvalidated();
+        m_image = QImage(mSize * mDevicePixelRatio,
+                         m_background.isValid() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        m_image.setDevicePixelRatio(mDevicePixelRatio);
+    }
+
+private:
+    QColor m_background; // invalid: cleared as told
+    QImage m_image;
+};
+
+// The key view's plot: its buffers images.
+class KeyPlot : public QCustomPlot
+{
+public:
+    explicit KeyPlot(QWidget *parent) : QCustomPlot(parent)
+    {
+        connect(this, &QCustomPlot::beforeReplot, this, [this] {
+            const QBrush &brush = mBackgroundBrush;
+            const QColor background = brush.style() == Qt::SolidPattern && brush.color().alpha() == 255
+                    && mBackgroundPixmap.isNull()
+                ? brush.color()
+                : QColor();
+            for (int i = 0; i < mPaintBuffers.size(); ++i) {
+                const QColor wanted = i == 0 ? background : QColor();
+                auto *buffer = dynamic_cast<ImageBuffer *>(mPaintBuffers[i].data());
+                if (!buffer || buffer->opaque() != wanted.isValid())
+                    mPaintBuffers[i].reset(new ImageBuffer(viewport().size(), mBufferDevicePixelRatio, wanted));
+            }
+        });
+    }
+};
+
+// A channel's graph that draws its line unsmoothed straight into the
+// plot's image where it has more points in view than pixels across: each
+// pixel column filled from the lowest to the highest pixel the line
+// crosses in it, as the line through every point draws it, without
+// building, mapping and stroking every segment (the live view draws
+// sixteen such curves twenty-five times a second). Elsewhere (smoothed,
+// sparse, printed, another kind of axis) it draws as any graph.
+class ColumnGraph : public QCPGraph
+{
+public:
+    using QCPGraph::QCPGraph;
+
+protected:
+    void draw(QCPPainter *painter) override
+    {
+        if (!drawColumns(painter))
+            QCPGraph::draw(painter);
+    }
+
+private:
+    bool drawColumns(QCPPainter *painter) const
+    {
+        QPaintDevice *device = painter->device();
+        QCPAxis *x = keyAxis();
+        QCPAxis *y = valueAxis();
+        if (!device || device->devType() != QInternal::Image || !x || !y || painter->antialiasing()
+            || painter->transform().type() != QTransform::TxNone || lineStyle() != lsLine || !scatterStyle().isNone()
+            || brush().style() != Qt::NoBrush || selected() || channelFillGraph() || pen().style() != Qt::SolidLine
+            || pen().widthF() > 1 || x->orientation() != Qt::Horizontal || x->scaleType() != QCPAxis::stLinear
+            || y->scaleType() != QCPAxis::stLinear || x->rangeReversed() || y->rangeReversed())
+            return false;
+        auto *image = static_cast<QImage *>(device);
+        if ((image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
+            || !qFuzzyCompare(image->devicePixelRatioF(), 1.0))
+            return false;
+        const QCPRange keys = x->range();
+        const QCPRange values = y->range();
+        const QRect rect = x->axisRect()->rect();
+        if (keys.size() <= 0 || values.size() <= 0 || rect.width() <= 0 || rect.height() <= 0)
+            return false;
+        const QCPGraphDataContainer &points = *data();
+        const auto begin = points.findBegin(keys.lower);
+        const auto end = points.findEnd(keys.upper);
+        if (end - begin < rect.width())
+            return false; // lines between points further apart than a pixel
+        QRect clip = image->rect();
+        if (painter->hasClipping())
+            clip &= painter->clipBoundingRect().toAlignedRect();
+        if (clip.isEmpty())
+            return true;
+        const double kx = rect.width() / keys.size(), ky = rect.height() / values.size();
+        const double x0 = rect.left() - keys.lower * kx, y0 = rect.bottom() + values.lower * ky;
+        const QRgb colour = qPremultiply(pen().color().rgba());
+        const uint keep = 255 - qAlpha(colour);
+        uchar *const bits = image->bits();
+        const qsizetype stride = image->bytesPerLine();
+        // Fills column's rows top … bottom (pixel coordinates) with the pen.
+        const auto fill = [&](int column, double top, double bottom) {
+            if (column < clip.left() || column > clip.right())
+                return;
+            const int from = qMax(clip.top(), int(std::floor(top)));
+            const int to = qMin(clip.bottom(), int(std::floor(bottom)));
+            uchar *row = bits + from * stride + column * 4;
+            for (int r = from; r <= to; ++r, row += stride) {
+                auto *pixel = reinterpret_cast<QRgb *>(row);
+                if (keep == 0) {
+                    *pixel = colour;
+                } else {
+                    // Source over: the pen's colour plus what lies under
+                    // it less the pen's share.
+                    const QRgb under = *pixel;
+                    uint rb = (under & 0xff00ff) * keep;
+                    rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+                    uint ag = ((under >> 8) & 0xff00ff) * keep;
+                    ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+                    *pixel = colour + (rb | ag);
+                }
+            }
+        };
+        // The line from point to point, a column at a time: each column's
+        // span gathered until the line leaves it.
+        int column = 0;
+        double top = 0, bottom = 0;
+        bool open = false;
+        const auto take = [&](int at, double a, double b) {
+            if (open && at == column) {
+                top = qMin(top, qMin(a, b));
+                bottom = qMax(bottom, qMax(a, b));
+                return;
+            }
+            if (open)
+                fill(column, top, bottom);
+            column = at;
+            top = qMin(a, b);
+            bottom = qMax(a, b);
+            open = true;
+        };
+        double px = 0, py = 0;
+        bool first = true;
+        for (auto it = begin; it != end; ++it) {
+            const double qx = x0 + it->key * kx, qy = y0 - it->value * ky;
+            if (!std::isfinite(qx) || !std::isfinite(qy))
+                return first ? false : true; // drawn as far as it goes
+            if (first) {
+                take(int(std::floor(qx)), qy, qy);
+                first = false;
+            } else {
+                const int from = int(std::floor(px)), to = int(std::floor(qx));
+                if (from == to || qx <= px) {
+                    take(to, py, qy);
+                } else {
+                    // Across columns: the y where the line crosses each
+                    // column's edges.
+                    const double slope = (qy - py) / (qx - px);
+                    double a = py;
+                    for (int c = from; c < to; ++c) {
+                        const double b = py + (c + 1 - px) * slope;
+                        take(c, a, b);
+                        a = b;
+                    }
+                    take(to, a, qy);
+                }
+            }
+            px = qx;
+            py = qy;
+        }
+        if (open)
+            fill(column, top, bottom);
+        return true;
+    }
+};
+
 // A level's label that lays its text out once, not at every draw: the live
 // view draws eight of them twenty-five times a second. Drawn as the plain
 // item draws an unturned text.
@@ -264,7 +452,7 @@ void appendColumns(const tuning::ValueStore &values, int channel, int ref, qint6
 
 } // namespace
 
-KeyView::KeyView(QWidget *parent) : QWidget(parent), m_plot(new QCustomPlot(this))
+KeyView::KeyView(QWidget *parent) : QWidget(parent), m_plot(new KeyPlot(this))
 {
     setObjectName(QStringLiteral("keyView"));
     m_plot->setObjectName(QStringLiteral("keyPlot"));
@@ -487,7 +675,7 @@ void KeyView::addKey(int key)
         channels.push_back(m_config.reliability ? 4 * key + j : key);
     std::stable_partition(channels.begin(), channels.end(), [&](int c) { return !decides(c); });
     for (int channel : channels) {
-        QCPGraph *g = m_plot->addGraph(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
+        QCPGraph *g = new ColumnGraph(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
         g->setPen(keyplot::channelPen(m_config.channelFrequency(channel), decides(channel)));
         g->setName(channelName(m_config, channel) + (decides(channel) ? QStringLiteral(" *") : QString()));
         g->setVisible(!m_hidden[channel]);

@@ -21,6 +21,8 @@ private slots:
     void fitFitsShownData();
     void followGrowsAsAWholeDraw_data();
     void followGrowsAsAWholeDraw();
+    void liveCurvesDrawEveryColumn_data();
+    void liveCurvesDrawEveryColumn();
     void drawnWithoutClutter_data();
     void drawnWithoutClutter();
     void lanesFollowTheDecision();
@@ -276,6 +278,97 @@ void TestKeyView::followGrowsAsAWholeDraw()
         // As the window does: drawn, the rects laid out for the next step.
         view.plot()->replot();
     }
+}
+
+// The live view's curves as drawn, unsmoothed, many frames a pixel column:
+// in each column the line reaches the pixels of the column's lowest and
+// highest frame and no further than the frames beside the column take it,
+// so the one-frame spike is drawn too.
+void TestKeyView::liveCurvesDrawEveryColumn_data()
+{
+    QTest::addColumn<double>("perColumn");
+    QTest::newRow("5 frames a column") << 5.2;
+    QTest::newRow("48 frames a column") << 47.6;
+    QTest::newRow("300 frames a column") << 300.0;
+}
+
+void TestKeyView::liveCurvesDrawEveryColumn()
+{
+    QFETCH(double, perColumn);
+    tuneview::KeyView view;
+    view.resize(700, 300);
+    TuneConfig c = TuneConfig::moduleDefaults();
+    c.keys = 1;
+    view.setConfig(c);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.plot()->setNotAntialiasedElements(QCP::aeAll); // as while frames arrive
+    for (int ch = 1; ch < 4; ++ch)
+        view.setChannelVisible(ch, false);
+    tuning::ValueStore values;
+    values.reset(4);
+    view.plot()->replot();
+    QCPAxisRect *rect = view.keyRect(0);
+    const qint64 frames = SpikeAt + qint64(perColumn * rect->width() / 2);
+    appendNoisy(&values, c, frames, 0);
+    // Followed twice as the window's redraws do: the fit's value labels may
+    // take the rects' width, and the next redraw's columns are the pixels'.
+    // The levels' labels, which cover curves, left out.
+    view.referenceLabel(0)->setVisible(false);
+    view.triggerLabel(0)->setVisible(false);
+    QCPRange range;
+    for (int redraw = 0; redraw < 2; ++redraw) {
+        range = view.follow(values, frames, perColumn * rect->width());
+        view.fit(false);
+        rect->axis(QCPAxis::atBottom)->setRange(range);
+        view.plot()->replot();
+    }
+    const QImage image = view.plot()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb pen = view.channelGraph(0)->pen().color().rgb();
+    QCPAxis *x = rect->axis(QCPAxis::atBottom), *y = rect->axis(QCPAxis::atLeft);
+    const int ref = c.references[0];
+    const auto rowOf = [&](double v) { return int(std::floor(y->coordToPixel(v - ref))); };
+    // Each column's frames' lowest and highest value, and with the frames
+    // just beside it.
+    QMap<int, QPair<int, int>> own, reach;
+    for (qint64 f = qMax<qint64>(1, qint64(std::ceil(range.lower))); f <= frames; ++f) {
+        const int column = int(std::floor(x->coordToPixel(double(f))));
+        const int v = values.at(f - 1, 0);
+        auto grow = [](QMap<int, QPair<int, int>> &m, int at, int value) {
+            auto it = m.find(at);
+            if (it == m.end())
+                m.insert(at, {value, value});
+            else
+                *it = {qMin(it->first, value), qMax(it->second, value)};
+        };
+        grow(own, column, v);
+        grow(reach, column, v);
+        for (qint64 g : {f - 1, f + 1})
+            if (g >= 1 && g <= frames)
+                grow(reach, column, values.at(g - 1, 0));
+    }
+    int checked = 0;
+    for (auto it = own.cbegin(); it != own.cend(); ++it) {
+        const int column = it.key();
+        if (column <= rect->left() || column >= rect->right() - 1)
+            continue;
+        int top = INT_MAX, bottom = INT_MIN;
+        for (int r = rect->top(); r <= rect->bottom(); ++r)
+            if (image.pixel(column, r) == pen) {
+                top = qMin(top, r);
+                bottom = qMax(bottom, r);
+            }
+        const QString where = QStringLiteral("column %1: drawn rows %2..%3, the frames' %4..%5, with those beside %6..%7")
+                                  .arg(column).arg(top).arg(bottom).arg(rowOf(it->second)).arg(rowOf(it->first))
+                                  .arg(rowOf(reach[column].second)).arg(rowOf(reach[column].first));
+        QVERIFY2(top <= rowOf(it->second) + 1 && bottom >= rowOf(it->first) - 1, qPrintable(where));
+        QVERIFY2(top >= rowOf(reach[column].second) - 1 && bottom <= rowOf(reach[column].first) + 1, qPrintable(where));
+        ++checked;
+    }
+    QVERIFY(checked >= own.size() - 3 && checked > rect->width() / 2);
+    // The spike's own pixel.
+    const QPoint spike(int(std::floor(x->coordToPixel(double(SpikeAt + 1)))), rowOf(values.at(SpikeAt, 0)));
+    QVERIFY(image.pixel(spike) == pen || image.pixel(spike + QPoint(0, 1)) == pen);
 }
 
 void TestKeyView::drawnWithoutClutter_data()
