@@ -7,6 +7,7 @@
 
 #include "core/cserialportthread.h"
 #include "debugframes.h"
+#include "language.h"
 #include "linkedport.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
@@ -53,7 +54,11 @@ class TestWindowFitX11 : public QObject
 
 private slots:
     void initTestCase();
-    void cleanup() { endAcquisitionTest(); }
+    void cleanup()
+    {
+        endAcquisitionTest();
+        QVERIFY(language::use(language::Language::Chinese).ok());
+    }
 
     void statusLineKeepsWidth_data();
     void statusLineKeepsWidth();
@@ -242,8 +247,11 @@ void TestWindowFitX11::controlsShowTheirText()
 void TestWindowFitX11::keyViewFits_data()
 {
     QTest::addColumn<int>("keys");
-    QTest::newRow("4 keys") << 4;
-    QTest::newRow("8 keys: a difference row each") << 8;
+    QTest::addColumn<bool>("english");
+    QTest::newRow("4 keys") << 4 << false;
+    QTest::newRow("8 keys: a difference row each") << 8 << false;
+    QTest::newRow("4 keys, English") << 4 << true;
+    QTest::newRow("8 keys, English") << 8 << true;
 }
 
 // The key view with the tuning panel beside it keeps the window's size, and
@@ -251,6 +259,8 @@ void TestWindowFitX11::keyViewFits_data()
 void TestWindowFitX11::keyViewFits()
 {
     QFETCH(int, keys);
+    QFETCH(bool, english);
+    QVERIFY(language::use(english ? language::Language::English : language::Language::Chinese).ok());
     MainWindow w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -274,7 +284,7 @@ void TestWindowFitX11::keyViewFits()
     // screen is small with the rest folded under 更多设置.
     const QString shot = qEnvironmentVariable("PALVITRA_WINDOWFIT_SHOT");
     if (!shot.isEmpty())
-        w.grab().save(QString("%1-keys%2.png").arg(shot).arg(keys));
+        w.grab().save(QString("%1-keys%2%3.png").arg(shot).arg(keys).arg(english ? "-en" : ""));
     tuneview::TuningPanel *panel = w.findChild<TuningWiring *>()->panel();
     QCOMPARE(panel->moreShown(),
              QGuiApplication::primaryScreen()->availableGeometry().height() >= tuneview::TuningPanel::SmallScreenHeight);
@@ -291,12 +301,18 @@ void TestWindowFitX11::keyViewFits()
             QVERIFY2(viewport->rect().contains(in), qPrintable(QStringLiteral("%1 at %2,%3 in %4 x %5").arg(name)
                                                                    .arg(in.x()).arg(in.y()).arg(viewport->width()).arg(viewport->height())));
         }
+        // 应用建议, the lowest of them, not at the very edge: room to spare
+        // for a font or a style a little taller than this one's.
+        auto *apply = panel->findChild<QWidget *>(QStringLiteral("pushApplySuggested"));
+        const int spare = viewport->height() - (apply->mapTo(viewport, QPoint(0, 0)).y() + apply->height());
+        qInfo("%d keys: %d pixels under 应用建议", keys, spare);
+        QVERIFY2(spare >= apply->height() / 2, qPrintable(QString::number(spare)));
         // Unfolded, the rest is there again.
         child<QToolButton>(&w, "toolMoreSettings")->click();
         QVERIFY(child(&w, "spinFrameRate")->isVisible() && child(&w, "spinReference1M")->isVisible());
         QTest::qWait(100);
         if (!shot.isEmpty())
-            w.grab().save(QString("%1-keys%2-more.png").arg(shot).arg(keys));
+            w.grab().save(QString("%1-keys%2%3-more.png").arg(shot).arg(keys).arg(english ? "-en" : ""));
     }
 }
 
@@ -347,15 +363,21 @@ QString firstCutText(QWidget *w)
 void TestWindowFitX11::textsWhole_data()
 {
     QTest::addColumn<bool>("keyView");
-    QTest::newRow("today's view") << false;
-    QTest::newRow("key view") << true;
+    QTest::addColumn<bool>("english");
+    QTest::newRow("today's view") << false << false;
+    QTest::newRow("key view") << true << false;
+    QTest::newRow("today's view, English") << false << true;
+    QTest::newRow("key view, English") << true << true;
 }
 
-// On whatever screen it opens, the window stays within the available area,
-// every control shows its whole text and the channel column shows its boxes.
+// On whatever screen it opens, in either language (as PALVITRA_LANGUAGE
+// starts it), the window stays within the available area, every control
+// shows its whole text and the channel column shows its boxes.
 void TestWindowFitX11::textsWhole()
 {
     QFETCH(bool, keyView);
+    QFETCH(bool, english);
+    QVERIFY(language::use(english ? language::Language::English : language::Language::Chinese).ok());
     MainWindow w;
     w.setupChannels(16, false);
     w.show();
@@ -378,7 +400,7 @@ void TestWindowFitX11::textsWhole()
         QVERIFY(child(&w, "keyPlot")->width() >= 400);
     const QString shot = qEnvironmentVariable("PALVITRA_WINDOWFIT_SHOT");
     if (!shot.isEmpty())
-        w.grab().save(QString("%1-%2.png").arg(shot, keyView ? "key" : "today"));
+        w.grab().save(QString("%1-%2%3.png").arg(shot, keyView ? "key" : "today", english ? "-en" : ""));
 }
 
 QTEST_MAIN(TestWindowFitX11)

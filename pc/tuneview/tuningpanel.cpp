@@ -307,6 +307,9 @@ void TuningPanel::setMoreShown(bool shown)
     // A folded row keeps its spacing in a form: none while folded.
     for (QFormLayout *form : m_extraForms)
         form->setVerticalSpacing(shown ? -1 : 0);
+    // Folded on a small screen, the rows that stay closer together: eight
+    // keys' differences and 应用建议 under them with room to spare.
+    layout()->setSpacing(shown ? -1 : FoldedSpacing);
 }
 
 bool TuningPanel::moreShown() const

@@ -68,6 +68,8 @@ public:
     // without scrolling on a small screen. Folded at first where the
     // screen is less than SmallScreenHeight high.
     static constexpr int SmallScreenHeight = 760;
+    // Pixels between the panel's rows while the rest is folded away.
+    static constexpr int FoldedSpacing = 2;
     void setMoreShown(bool shown);
     bool moreShown() const;
 
