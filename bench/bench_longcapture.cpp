@@ -20,7 +20,8 @@
 //
 // While working on one of them: BENCH_LONGCAPTURE_PARTS=cli,live,stop picks
 // parts, BENCH_LONGCAPTURE_FRAMES uses fewer frames for the last two (the
-// names then say so).
+// names then say so), BENCH_LONGCAPTURE_SHOT=PREFIX saves each live window
+// as PREFIX-key.png and PREFIX-today.png at the end of its run.
 
 #include "core/capturefile.h"
 #include "livewindow.h"
@@ -208,7 +209,19 @@ double liveGuiCpuShare(int seconds, bool keyView, double *keyRedraws = nullptr)
                      [&replots] { ++replots; });
     QObject::connect(w.findChild<QCustomPlot *>(QStringLiteral("keyPlot")), &QCustomPlot::afterReplot,
                      [&keyReplots] { ++keyReplots; });
+    // The GUI thread's time in the shown plot's replots, which the two
+    // views differ by.
+    QCustomPlot *shown = w.findChild<QCustomPlot *>(keyView ? QStringLiteral("keyPlot") : QStringLiteral("widgetPlot"));
+    double replotCpu = 0, replotFrom = 0;
+    int timed = 0;
+    QObject::connect(shown, &QCustomPlot::beforeReplot, [&] { replotFrom = threadCpuSeconds(); });
+    QObject::connect(shown, &QCustomPlot::afterReplot, [&] {
+        replotCpu += threadCpuSeconds() - replotFrom;
+        ++timed;
+    });
     runFor(1000);
+    replotCpu = 0;
+    timed = 0;
     const int replots0 = replots, keyReplots0 = keyReplots;
     const int frames0 = w.frameCount;
     const double cpu0 = threadCpuSeconds();
@@ -217,8 +230,11 @@ double liveGuiCpuShare(int seconds, bool keyView, double *keyRedraws = nullptr)
     runFor(seconds * 1000);
     const double wallS = wall.nsecsElapsed() / 1e9;
     const double share = (threadCpuSeconds() - cpu0) / wallS;
-    std::fprintf(stderr, "# live: %.0f frames/s, %.1f replots/s, key view %.1f/s\n", (w.frameCount - frames0) / wallS,
-                 (replots - replots0) / wallS, (keyReplots - keyReplots0) / wallS);
+    std::fprintf(stderr, "# live: %.0f frames/s, %.1f replots/s, key view %.1f/s, %.0f us a replot (%.3f of a core)\n",
+                 (w.frameCount - frames0) / wallS, (replots - replots0) / wallS, (keyReplots - keyReplots0) / wallS,
+                 1e6 * replotCpu / qMax(1, timed), replotCpu / wallS);
+    if (qEnvironmentVariableIsSet("BENCH_LONGCAPTURE_SHOT"))
+        w.grab().save(qEnvironmentVariable("BENCH_LONGCAPTURE_SHOT") + (keyView ? "-key.png" : "-today.png"));
     if (keyRedraws)
         *keyRedraws = (keyReplots - keyReplots0) / wallS;
     stop = true;
@@ -369,6 +385,9 @@ int main(int argc, char *argv[])
     }
     if (parts.contains(QLatin1String("live"))) {
         double keyRedraws = 0;
+        // The process's first window pays for its heap's first growth: a
+        // few unmeasured seconds first, so neither of the pair does.
+        liveGuiCpuShare(3, true);
         std::printf("BENCH live_gui_cpu_share_16 %.3f x\n", liveGuiCpuShare(20, true, &keyRedraws));
         std::printf("BENCH live_keyview_redraws_per_second_16 %.1f /s\n", keyRedraws);
         std::fflush(stdout);

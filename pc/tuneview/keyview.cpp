@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <limits>
 
@@ -62,6 +63,52 @@ void turnLabel(const keyplot::Level &level, QCPAxis *y, bool above)
     level.label->setPositionAlignment(x | (above ? Qt::AlignBottom : Qt::AlignTop));
 }
 
+// A picture of what paint draws at rect, made once while key stays the
+// same and then drawn as an image: a text laid out and drawn at every live
+// redraw was much of its cost. Where a picture would not look the same (a
+// printed or scaled plot) paint draws straight away.
+class Picture
+{
+public:
+    void draw(QCPPainter *painter, const QRect &rect, const QByteArray &key, const std::function<void(QPainter *)> &paint)
+    {
+        QPaintDevice *device = painter->device();
+        if (!device || device->devicePixelRatioF() != 1.0 || painter->modes().testFlag(QCPPainter::pmVectorized)
+            || painter->modes().testFlag(QCPPainter::pmNoCaching) || painter->transform().type() > QTransform::TxTranslate) {
+            paint(painter);
+            return;
+        }
+        const bool smooth = painter->antialiasing();
+        if (key != m_key || rect.size() != m_image.size() || smooth != m_smooth) {
+            m_key = key;
+            m_smooth = smooth;
+            m_image = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+            m_image.fill(Qt::transparent);
+            QPainter p(&m_image);
+            p.setRenderHints(painter->renderHints());
+            p.setRenderHint(QPainter::Antialiasing, smooth);
+            p.setFont(painter->font());
+            p.translate(-rect.topLeft());
+            paint(&p);
+        }
+        painter->drawImage(rect.topLeft(), m_image);
+    }
+
+private:
+    QByteArray m_key;
+    bool m_smooth = false;
+    QImage m_image;
+};
+
+// What a picture of a text depends on.
+QByteArray textKey(const QString &text, const QFont &font, const QColor &colour, const QPen &pen, const QBrush &brush)
+{
+    return text.toUtf8() + '\0' + font.toString().toUtf8() + '\0' + QByteArray::number(colour.rgba()) + '\0'
+        + QByteArray::number(pen.color().rgba()) + ' ' + QByteArray::number(pen.widthF()) + ' '
+        + QByteArray::number(int(pen.style())) + '\0' + QByteArray::number(brush.color().rgba()) + ' '
+        + QByteArray::number(int(brush.style()));
+}
+
 // A channel's legend entry that measures its name once, not at every
 // layout and draw: the live view lays out and draws its sixteen entries
 // twenty-five times a second, and measuring their text was much of that.
@@ -87,20 +134,28 @@ protected:
         if (!graph)
             return QCPPlottableLegendItem::draw(painter);
         painter->setFont(getFont());
-        painter->setPen(QPen(getTextColor()));
         const QSize icon = mParentLegend->iconSize();
         const QRect text = textRect();
         // Where drawText puts the name in the row, left and centred.
         const int rowHeight = qMax(text.height(), icon.height());
-        painter->drawStaticText(QPointF(mRect.x() + icon.width() + mParentLegend->iconTextPadding(),
-                                        mRect.y() + (rowHeight - text.height()) / 2),
-                                m_static);
-        const QRectF iconRect(mRect.topLeft(), icon);
-        painter->save();
-        painter->setClipRect(iconRect, Qt::IntersectClip);
-        painter->setPen(graph->pen());
-        painter->drawLine(QLineF(iconRect.left(), iconRect.center().y(), iconRect.right() + 5, iconRect.center().y()));
-        painter->restore();
+        const QPoint corner = mRect.topLeft();
+        const QRect whole(corner, QSize(icon.width() + mParentLegend->iconTextPadding() + text.width(), rowHeight));
+        m_picture.draw(painter, whole,
+                       textKey(m_name, getFont(), getTextColor(), graph->pen(), QBrush())
+                           + QByteArray::number(icon.width()) + ' ' + QByteArray::number(mParentLegend->iconTextPadding()),
+                       [&](QPainter *p) {
+                           p->setPen(QPen(getTextColor()));
+                           p->drawStaticText(QPointF(corner.x() + icon.width() + mParentLegend->iconTextPadding(),
+                                                     corner.y() + (rowHeight - text.height()) / 2),
+                                             m_static);
+                           const QRectF iconRect(corner, icon);
+                           p->save();
+                           p->setClipRect(iconRect, Qt::IntersectClip);
+                           p->setPen(graph->pen());
+                           p->drawLine(QLineF(iconRect.left(), iconRect.center().y(), iconRect.right() + 5,
+                                              iconRect.center().y()));
+                           p->restore();
+                       });
     }
 
 private:
@@ -122,8 +177,9 @@ private:
         return m_text;
     }
 
-    // The name laid out once, drawn from its glyphs.
+    // The name laid out once, drawn from its glyphs, and with the icon.
     mutable QStaticText m_static;
+    Picture m_picture;
     mutable QString m_name;
     mutable QFont m_font;
     mutable int m_height = -1;
@@ -183,6 +239,20 @@ public:
                     mPaintBuffers[i].reset(new ImageBuffer(viewport().size(), mBufferDevicePixelRatio, wanted));
             }
         });
+    }
+
+protected:
+    // An opaque lowest buffer covers the background: drawn alone.
+    void paintEvent(QPaintEvent *event) override
+    {
+        auto *lowest = mPaintBuffers.isEmpty() ? nullptr : dynamic_cast<ImageBuffer *>(mPaintBuffers.first().data());
+        if (!lowest || !lowest->opaque() || lowest->invalidated() || lowest->size() != viewport().size()
+            || viewport() != rect())
+            return QCustomPlot::paintEvent(event);
+        QCPPainter painter(this);
+        if (painter.isActive())
+            for (const QSharedPointer<QCPAbstractPaintBuffer> &buffer : mPaintBuffers)
+                buffer->draw(&painter);
     }
 };
 
@@ -350,18 +420,22 @@ protected:
         const int pad = qCeil(mainPen().widthF());
         if (!box.adjusted(-pad, -pad, pad, pad).translated(at).intersects(clipRect()))
             return;
-        painter->save();
-        painter->translate(at);
-        if ((mainBrush().style() != Qt::NoBrush && mainBrush().color().alpha() != 0)
-            || (mainPen().style() != Qt::NoPen && mainPen().color().alpha() != 0)) {
-            painter->setPen(mainPen());
-            painter->setBrush(mainBrush());
-            painter->drawRect(box);
-        }
-        painter->setBrush(Qt::NoBrush);
-        painter->setPen(QPen(mainColor()));
-        painter->drawStaticText(textRect.topLeft(), m_static);
-        painter->restore();
+        painter->setFont(font);
+        const QRect bounds = box.adjusted(-pad, -pad, pad + 1, pad + 1).translated(at);
+        m_picture.draw(painter, bounds, textKey(mText, font, mainColor(), mainPen(), mainBrush()), [&](QPainter *p) {
+            p->save();
+            p->translate(at);
+            if ((mainBrush().style() != Qt::NoBrush && mainBrush().color().alpha() != 0)
+                || (mainPen().style() != Qt::NoPen && mainPen().color().alpha() != 0)) {
+                p->setPen(mainPen());
+                p->setBrush(mainBrush());
+                p->drawRect(box);
+            }
+            p->setBrush(Qt::NoBrush);
+            p->setPen(QPen(mainColor()));
+            p->drawStaticText(textRect.topLeft(), m_static);
+            p->restore();
+        });
     }
 
 private:
@@ -370,6 +444,7 @@ private:
     Qt::Alignment m_alignment;
     QRect m_bounds;
     QStaticText m_static;
+    Picture m_picture;
 };
 
 // A level of the key's rect as the report draws one, its label a LevelLabel.
