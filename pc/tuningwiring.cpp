@@ -166,6 +166,9 @@ TuningWiring::TuningWiring(QMainWindow *window, QCustomPlot *plain, QLayout *plo
     connect(m_tick, &QTimer::timeout, this, &TuningWiring::tick);
     m_tick->start(kTickMs);
     connect(m_keyTick, &QTimer::timeout, this, &TuningWiring::keyTick);
+    // To the millisecond: a coarse timer's ticks may come a little late
+    // each, and the live key view then redraws less than 25 times a second.
+    m_keyTick->setTimerType(Qt::PreciseTimer);
     m_keyTick->start(kKeyTickMs);
     reset();
 }
