@@ -95,6 +95,8 @@ class TestKeyViewZoom : public QObject
 private slots:
     void initTestCase();
     void closeUpsDrawTheFrames();
+    void followedLiveDrawsTheFrames_data();
+    void followedLiveDrawsTheFrames();
     void eventColumnsWhole_data();
     void eventColumnsWhole();
 
@@ -213,6 +215,80 @@ void TestKeyViewZoom::closeUpsDrawTheFrames()
     }
     QVERIFY(view->keyRect(0)->axis(QCPAxis::atBottom)->range().size() > 50000);
     shot(w, QStringLiteral("keyview-out"));
+}
+
+void TestKeyViewZoom::followedLiveDrawsTheFrames_data()
+{
+    QTest::addColumn<double>("span"); // 显示时长, seconds
+    QTest::newRow("half a second: every frame") << 0.5;
+    QTest::newRow("20 seconds: each column's extremes") << 20.0;
+}
+
+// 1,000 frames/s of 16 values arriving in the window, the key view following
+// the newest: up close every frame of the view is a point of its curve at its
+// own value; zoomed out its curves are what a whole draw of the frames in
+// view gives at the rects' width; a one-frame spike is a point of its curve
+// either way.
+void TestKeyViewZoom::followedLiveDrawsTheFrames()
+{
+    QFETCH(double, span);
+    MainWindow w;
+    w.resize(1280, 800);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const tuning::TuneConfig c = tuning::TuneConfig::moduleDefaults();
+    wiring(w)->panel()->setConfig(c);
+    w.on_pushButtonReset_clicked();
+    child<QCheckBox>(&w, "checkBoxKeyView")->click();
+    wiring(w)->panel()->rateBox()->setValue(1000);
+    wiring(w)->panel()->spanBox()->setValue(span);
+    wiring(w)->start(QString()); // as Start does
+    const qint64 frames = qint64(span * 1000) + 3000;
+    const qint64 spikeAt = frames - qint64(span * 1000) / 3; // from 0, in view
+    for (qint64 n = 0; n < frames; ++n) {
+        w.on_SerialDataReceive(debugframes::generateFrame(16, [n, spikeAt](int k) {
+            return 20000 + 300 * k + int(800 * std::sin(0.02 * double(n) + k)) + int((n * 7919 + k * 31) % 97)
+                + (n == spikeAt && k == 0 ? 3000 : 0);
+        }));
+        if (n % 500 == 0)
+            QCoreApplication::processEvents();
+    }
+    tuneview::KeyView *view = wiring(w)->keyView();
+    const tuning::ValueStore &values = wiring(w)->decision()->values();
+    QCPAxis *x = view->keyRect(0)->axis(QCPAxis::atBottom);
+    QTRY_VERIFY(values.frames() == frames && x->range().upper >= frames + 0.5 && x->range().lower < spikeAt);
+    QTest::qWait(200); // the redraws after the last frame
+    const QCPRange range = x->range();
+    const int pixels = view->keyRect(0)->width();
+    const int ref = c.references[c.channelFrequency(0)];
+    if (range.size() / pixels <= 2) {
+        QCOMPARE(everyFrameDrawn(view, values), QString());
+    } else {
+        struct Series {
+            const tuning::ValueStore *store;
+            int size() const { return int(store->frames()); }
+            quint16 at(int i) const { return store->at(i, 0); }
+        };
+        QVector<QCPGraphData> expected, drawn;
+        for (QCPGraphData p : HistoryCurveOf<Series>(Series{&values}).points(range.lower - 1, range.upper - 1, pixels)) {
+            p.key += 1;
+            p.value -= ref;
+            if (p.key >= std::ceil(range.lower) - 1)
+                expected.append(p);
+        }
+        for (const QCPGraphData &p : *view->channelGraph(0)->data())
+            if (p.key >= std::ceil(range.lower) - 1)
+                drawn.append(p);
+        QVERIFY(expected.size() > pixels);
+        QCOMPARE(drawn.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i)
+            QVERIFY2(drawn[i].key == expected[i].key && drawn[i].value == expected[i].value,
+                     qPrintable(QStringLiteral("point %1: %2 %3, expected %4 %5").arg(i).arg(drawn[i].key)
+                                    .arg(drawn[i].value).arg(expected[i].key).arg(expected[i].value)));
+    }
+    const QCPGraphData *spike = pointAt(view->channelGraph(0), spikeAt + 1);
+    QVERIFY(spike && spike->value == double(values.at(spikeAt, 0)) - ref);
+    shot(w, QStringLiteral("keyview-live-%1s").arg(span));
 }
 
 void TestKeyViewZoom::eventColumnsWhole_data()
