@@ -17,6 +17,7 @@
 // piece of the file is held at a time, so a capture of any length streams
 // through in constant memory.
 
+#include "common/result.h"
 #include "core/capturebytes.h"
 #include "core/capturefile.h"
 
@@ -114,10 +115,10 @@ private:
 };
 
 // The channel count of a frame (byte 2, signed as the window reads it) and
-// its values, high byte first. False with a reason when the count is
+// its values, high byte first. Fails with a reason when the count is
 // negative or above the window's capturefile::kMaxChannels, or the line spells fewer
 // bytes than a frame of that count (2N + 4, checksum included).
 // CaptureStream hands out only frames that pass.
-bool frameValues(const QByteArray &bytes, quint16 *values, int *count, QString *reason);
+Result<QString> frameValues(const QByteArray &bytes, quint16 *values, int *count);
 
 } // namespace cli

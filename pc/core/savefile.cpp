@@ -169,7 +169,7 @@ Result<QString> examine(const QString &path, Target *target)
     return Result<QString>::success();
 }
 
-int createPart(const QByteArray &path, QByteArray *part, QString *error)
+Result<QString> createPart(const QByteArray &path, QByteArray *part, int *fd)
 {
     const QByteArray folder = folderOf(path);
     QByteArray base = path.mid(path.lastIndexOf('/') + 1);
@@ -178,18 +178,15 @@ int createPart(const QByteArray &path, QByteArray *part, QString *error)
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray random = QByteArray::number(QRandomGenerator::system()->generate64(), 36);
         *part = folder + "/." + base + '.' + random + ".part";
-        const int fd = openRetrying(part->constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST) {
-            *error = systemReason(errno);
-            part->clear();
-            return -1;
-        }
+        *fd = openRetrying(part->constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (*fd >= 0)
+            return Result<QString>::success();
+        if (errno != EEXIST)
+            break;
     }
-    *error = systemReason(EEXIST);
+    const QString reason = systemReason(errno);
     part->clear();
-    return -1;
+    return Result<QString>::failure(reason);
 }
 
 void takeOwnerAndMode(int fd, const struct stat &st)
@@ -339,10 +336,8 @@ QString SaveFile::partPath() const
 
 Result<QString> SaveFile::createPart()
 {
-    QString error;
-    m_fd = savefile::createPart(m_target.path, &m_part, &error);
-    if (m_fd < 0)
-        return failed(error);
+    if (const auto created = savefile::createPart(m_target.path, &m_part, &m_fd); !created)
+        return failed(created.reason());
     m_partSlot = rememberPart(m_part);
     return Result<QString>::success();
 }
