@@ -27,12 +27,14 @@ QString CaptureStream::lineError(qint64 line, const QString &reason) const
 
 bool CaptureStream::fail(qint64 line, const QString &reason)
 {
+    m_failed = true;
     m_error = lineError(line, reason);
     return false;
 }
 
 bool CaptureStream::failFile(const QString &reason)
 {
+    m_failed = true;
     m_error = m_name + QStringLiteral(": ") + reason;
     return false;
 }
@@ -71,6 +73,7 @@ bool CaptureStream::readPiece(QByteArray *piece, bool *last)
             break;
         }
         if (!m_in.readMore(&bytes) && m_in.failed()) {
+            m_failed = true;
             m_error = m_name + QStringLiteral(": ") + m_in.error();
             return false;
         }

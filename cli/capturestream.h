@@ -52,7 +52,7 @@ public:
     // The next accepted frame. False at the end of the capture, or on an
     // error, which error() then describes in one line.
     bool next(CaptureFrame *frame);
-    bool failed() const { return !m_error.isEmpty(); }
+    bool failed() const { return m_failed; }
     const QString &error() const { return m_error; }
     const QString &name() const { return m_name; }
 
@@ -111,6 +111,7 @@ private:
     bool m_stamped = false;   // the first line has a time stamp
     int m_values = -1;        // values of the first line
     qint64 m_frames = 0;
+    bool m_failed = false;
     QString m_error;
 };
 
