@@ -38,8 +38,6 @@ bool CaptureBytes::readMore(QByteArray *bytes)
     if (n < 0) {
         m_failed = true;
         m_error = m_device->errorString();
-        if (m_error.isEmpty())
-            m_error = QStringLiteral("the read failed");
     }
     const int got = n > 0 ? int(n) : 0;
     m_bytesRead += got;

@@ -36,7 +36,7 @@ private:
     int m_readBytes;
     bool m_end = false;
     bool m_zero = false;
-    // Kept apart from the reason: a device may fail without giving one.
+    // Whether it failed is its own state, not told by the reason's text.
     bool m_failed = false;
     QString m_error;
     qint64 m_bytesRead = 0;
