@@ -174,6 +174,7 @@ void TestLiveDecision::framesFollowTheParameters()
     QSignalSpy retuned(&d, &tuneview::LiveDecision::retuned);
     const Result<QString> retuneStarted = d.retune(TuneConfig::moduleDefaults());
     QVERIFY2(retuneStarted, qPrintable(retuneStarted.reason()));
+    QVERIFY(!d.fitReason()); // frames that fit give no reason at all
     QVERIFY(retuned.wait(20000));
     QCOMPARE(d.results(), expected);
     QVERIFY(!d.changes().empty());
