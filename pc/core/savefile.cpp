@@ -22,13 +22,28 @@ namespace {
 constexpr int kPartSlots = 16;
 std::atomic<const char *> g_parts[kPartSlots];
 
-extern "C" void onEndSignal(int signal)
+// Parts being created, not yet in a slot, and the end signal that waits
+// for them: a part opened but not yet remembered would escape removeParts.
+std::atomic<int> g_creating{0};
+std::atomic<int> g_endSignal{0};
+
+void endBySignal(int signal)
 {
     removeParts();
     // The default action, now that nothing is left behind: the program ends
     // as the signal would have ended it, and its parent sees which.
     std::signal(signal, SIG_DFL);
     std::raise(signal);
+}
+
+extern "C" void onEndSignal(int signal)
+{
+    // Told first, counted after: a creator that finishes in between sees the
+    // signal and ends the program itself.
+    g_endSignal.store(signal);
+    if (g_creating.load() > 0)
+        return;
+    endBySignal(signal);
 }
 
 int openRetrying(const char *path, int flags, mode_t mode = 0)
@@ -336,9 +351,18 @@ QString SaveFile::partPath() const
 
 Result<QString> SaveFile::createPart()
 {
-    if (const auto created = savefile::createPart(m_target.path, &m_part, &m_fd); !created)
+    g_creating.fetch_add(1);
+    const auto created = savefile::createPart(m_target.path, &m_part, &m_fd);
+    if (created)
+        m_partSlot = rememberPart(m_part);
+    // An end signal that came while the part had no slot ends the program
+    // now, the part removed with the others.
+    if (g_creating.fetch_sub(1) == 1) {
+        if (const int signal = g_endSignal.load())
+            endBySignal(signal);
+    }
+    if (!created)
         return failed(created.reason());
-    m_partSlot = rememberPart(m_part);
     return Result<QString>::success();
 }
 
