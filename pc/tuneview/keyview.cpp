@@ -357,8 +357,14 @@ private:
         bool first = true;
         for (auto it = begin; it != end; ++it) {
             const double qx = x0 + it->key * kx, qy = y0 - it->value * ky;
-            if (!std::isfinite(qx) || !std::isfinite(qy))
-                return first ? false : true; // drawn as far as it goes
+            if (!std::isfinite(qx) || !std::isfinite(qy)) {
+                // A gap in the line, as the plot leaves one.
+                if (open)
+                    fill(column, top, bottom);
+                open = false;
+                first = true;
+                continue;
+            }
             if (first) {
                 take(int(std::floor(qx)), qy, qy);
                 first = false;
