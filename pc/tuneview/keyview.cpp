@@ -63,14 +63,29 @@ void turnLabel(const keyplot::Level &level, QCPAxis *y, bool above)
     level.label->setPositionAlignment(x | (above ? Qt::AlignBottom : Qt::AlignTop));
 }
 
-// A picture of what paint draws at rect, made once while key stays the
+// What a picture of a text depends on.
+struct TextKey {
+    QString text;
+    QFont font;
+    QColor colour;
+    QPen pen;
+    QBrush brush;
+    int extra = 0;
+    bool operator==(const TextKey &o) const
+    {
+        return text == o.text && font == o.font && colour == o.colour && pen == o.pen && brush == o.brush
+            && extra == o.extra;
+    }
+};
+
+// A picture of what paint draws at rect, made once while its key stays the
 // same and then drawn as an image: a text laid out and drawn at every live
 // redraw was much of its cost. Where a picture would not look the same (a
 // printed or scaled plot) paint draws straight away.
 class Picture
 {
 public:
-    void draw(QCPPainter *painter, const QRect &rect, const QByteArray &key, const std::function<void(QPainter *)> &paint)
+    void draw(QCPPainter *painter, const QRect &rect, const TextKey &key, const std::function<void(QPainter *)> &paint)
     {
         QPaintDevice *device = painter->device();
         if (!device || device->devicePixelRatioF() != 1.0 || painter->modes().testFlag(QCPPainter::pmVectorized)
@@ -79,7 +94,7 @@ public:
             return;
         }
         const bool smooth = painter->antialiasing();
-        if (key != m_key || rect.size() != m_image.size() || smooth != m_smooth) {
+        if (!(key == m_key) || rect.size() != m_image.size() || smooth != m_smooth) {
             m_key = key;
             m_smooth = smooth;
             m_image = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
@@ -95,19 +110,10 @@ public:
     }
 
 private:
-    QByteArray m_key;
+    TextKey m_key;
     bool m_smooth = false;
     QImage m_image;
 };
-
-// What a picture of a text depends on.
-QByteArray textKey(const QString &text, const QFont &font, const QColor &colour, const QPen &pen, const QBrush &brush)
-{
-    return text.toUtf8() + '\0' + font.toString().toUtf8() + '\0' + QByteArray::number(colour.rgba()) + '\0'
-        + QByteArray::number(pen.color().rgba()) + ' ' + QByteArray::number(pen.widthF()) + ' '
-        + QByteArray::number(int(pen.style())) + '\0' + QByteArray::number(brush.color().rgba()) + ' '
-        + QByteArray::number(int(brush.style()));
-}
 
 // A channel's legend entry that measures its name once, not at every
 // layout and draw: the live view lays out and draws its sixteen entries
@@ -141,8 +147,8 @@ protected:
         const QPoint corner = mRect.topLeft();
         const QRect whole(corner, QSize(icon.width() + mParentLegend->iconTextPadding() + text.width(), rowHeight));
         m_picture.draw(painter, whole,
-                       textKey(m_name, getFont(), getTextColor(), graph->pen(), QBrush())
-                           + QByteArray::number(icon.width()) + ' ' + QByteArray::number(mParentLegend->iconTextPadding()),
+                       TextKey {m_name, getFont(), getTextColor(), graph->pen(), QBrush(),
+                                (icon.width() << 16) + mParentLegend->iconTextPadding()},
                        [&](QPainter *p) {
                            p->setPen(QPen(getTextColor()));
                            p->drawStaticText(QPointF(corner.x() + icon.width() + mParentLegend->iconTextPadding(),
@@ -428,7 +434,7 @@ protected:
             return;
         painter->setFont(font);
         const QRect bounds = box.adjusted(-pad, -pad, pad + 1, pad + 1).translated(at);
-        m_picture.draw(painter, bounds, textKey(mText, font, mainColor(), mainPen(), mainBrush()), [&](QPainter *p) {
+        m_picture.draw(painter, bounds, TextKey {mText, font, mainColor(), mainPen(), mainBrush(), 0}, [&](QPainter *p) {
             p->save();
             p->translate(at);
             if ((mainBrush().style() != Qt::NoBrush && mainBrush().color().alpha() != 0)

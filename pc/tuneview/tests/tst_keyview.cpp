@@ -22,6 +22,7 @@ private slots:
     void followGrowsAsAWholeDraw_data();
     void followGrowsAsAWholeDraw();
     void liveCurvesDrawEveryColumn_data();
+    void labelsDrawnAfresh();
     void liveCurvesDrawEveryColumn();
     void drawnWithoutClutter_data();
     void drawnWithoutClutter();
@@ -369,6 +370,34 @@ void TestKeyView::liveCurvesDrawEveryColumn()
     // The spike's own pixel.
     const QPoint spike(int(std::floor(x->coordToPixel(double(SpikeAt + 1)))), rowOf(values.at(SpikeAt, 0)));
     QVERIFY(image.pixel(spike) == pen || image.pixel(spike + QPoint(0, 1)) == pen);
+}
+
+// The levels' labels and the legend are drawn from pictures kept while they
+// stay the same: after new parameters (and unsmoothed, as while frames
+// arrive) the view looks as one given them from the start.
+void TestKeyView::labelsDrawnAfresh()
+{
+    TuneConfig c = TuneConfig::moduleDefaults();
+    c.keys = 2;
+    tuneview::KeyView changed, fresh;
+    for (tuneview::KeyView *view : {&changed, &fresh}) {
+        view->resize(600, 400);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+    }
+    changed.setConfig(c);
+    changed.fit();
+    c.differences[1] = 77;
+    c.references[0] += 5;
+    c.frequency = 2;
+    for (tuneview::KeyView *view : {&changed, &fresh}) {
+        view->setConfig(c);
+        view->setChannelVisible(1, false);
+        view->plot()->setNotAntialiasedElements(QCP::aeAll);
+        view->fit();
+    }
+    QCOMPARE(changed.triggerLabel(1)->text(), fresh.triggerLabel(1)->text());
+    QVERIFY(changed.plot()->grab().toImage() == fresh.plot()->grab().toImage());
 }
 
 void TestKeyView::drawnWithoutClutter_data()
