@@ -262,13 +262,111 @@ protected:
     }
 };
 
-// A channel's graph that draws its line unsmoothed straight into the
-// plot's image where it has more points in view than pixels across: each
-// pixel column filled from the lowest to the highest pixel the line
-// crosses in it, as the line through every point draws it, without
-// building, mapping and stroking every segment (the live view draws
-// sixteen such curves twenty-five times a second). Elsewhere (smoothed,
-// sparse, printed, another kind of axis) it draws as any graph.
+// A line drawn unsmoothed into an image one pixel column at a time: each
+// column filled from the lowest to the highest pixel the line crosses in it,
+// the pixels a line through every point covers, without building, mapping
+// and stroking every segment.
+class ColumnRaster
+{
+public:
+    ColumnRaster(QImage *image, const QRect &clip, const QColor &pen)
+        : m_bits(image->bits()), m_stride(image->bytesPerLine()), m_clip(clip),
+          m_colour(qPremultiply(pen.rgba())), m_keep(255 - qAlpha(m_colour))
+    {
+    }
+
+    // The line on to the point at pixel coordinates (x, y).
+    void lineTo(double x, double y)
+    {
+        if (!m_drawing) {
+            take(int(std::floor(x)), y, y);
+        } else {
+            const int from = int(std::floor(m_x)), to = int(std::floor(x));
+            if (from == to || x <= m_x) {
+                take(to, m_y, y);
+            } else {
+                // Across columns: the line's height at each column's edge.
+                const double slope = (y - m_y) / (x - m_x);
+                double a = m_y;
+                for (int c = from; c < to; ++c) {
+                    const double b = m_y + (c + 1 - m_x) * slope;
+                    take(c, a, b);
+                    a = b;
+                }
+                take(to, a, y);
+            }
+        }
+        m_x = x;
+        m_y = y;
+        m_drawing = true;
+    }
+
+    // A gap in the line (and its end): the next point starts it again.
+    void gap()
+    {
+        if (m_open)
+            fill();
+        m_open = m_drawing = false;
+    }
+
+private:
+    // The rows a to b of column at, gathered until the line leaves it.
+    void take(int at, double a, double b)
+    {
+        if (m_open && at == m_column) {
+            m_top = qMin(m_top, qMin(a, b));
+            m_bottom = qMax(m_bottom, qMax(a, b));
+            return;
+        }
+        if (m_open)
+            fill();
+        m_column = at;
+        m_top = qMin(a, b);
+        m_bottom = qMax(a, b);
+        m_open = true;
+    }
+
+    void fill()
+    {
+        if (m_column < m_clip.left() || m_column > m_clip.right())
+            return;
+        const int from = qMax(m_clip.top(), int(std::floor(m_top)));
+        const int to = qMin(m_clip.bottom(), int(std::floor(m_bottom)));
+        uchar *row = m_bits + from * m_stride + m_column * 4;
+        for (int r = from; r <= to; ++r, row += m_stride) {
+            auto *pixel = reinterpret_cast<QRgb *>(row);
+            if (m_keep == 0) {
+                *pixel = m_colour;
+                continue;
+            }
+            // Source over: the pen's colour plus what lies under it less
+            // the pen's share.
+            const QRgb under = *pixel;
+            uint rb = (under & 0xff00ff) * m_keep;
+            rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+            uint ag = ((under >> 8) & 0xff00ff) * m_keep;
+            ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+            *pixel = m_colour + (rb | ag);
+        }
+    }
+
+    uchar *m_bits;
+    qsizetype m_stride;
+    QRect m_clip;
+    QRgb m_colour;
+    uint m_keep;
+    double m_x = 0, m_y = 0; // the last point
+    bool m_drawing = false;
+    int m_column = 0; // the column gathered, its rows m_top … m_bottom
+    double m_top = 0, m_bottom = 0;
+    bool m_open = false;
+};
+
+// A channel's graph that draws its line with a ColumnRaster straight into
+// the plot's image where it has more points in view than pixels across (the
+// live view draws sixteen such curves twenty-five times a second).
+// Elsewhere (smoothed, sparse, printed, another kind of axis) it draws as
+// any graph.
 class ColumnGraph : public QCPGraph
 {
 public:
@@ -282,7 +380,9 @@ protected:
     }
 
 private:
-    bool drawColumns(QCPPainter *painter) const
+    // The image painter paints, where the line drawn into it in pixel
+    // columns looks as the plot would draw it; else none.
+    QImage *columnImage(QCPPainter *painter) const
     {
         QPaintDevice *device = painter->device();
         QCPAxis *x = keyAxis();
@@ -291,20 +391,26 @@ private:
             || painter->transform().type() != QTransform::TxNone || lineStyle() != lsLine || !scatterStyle().isNone()
             || brush().style() != Qt::NoBrush || selected() || channelFillGraph() || pen().style() != Qt::SolidLine
             || pen().widthF() > 1 || x->orientation() != Qt::Horizontal || x->scaleType() != QCPAxis::stLinear
-            || y->scaleType() != QCPAxis::stLinear || x->rangeReversed() || y->rangeReversed())
-            return false;
+            || y->scaleType() != QCPAxis::stLinear || x->rangeReversed() || y->rangeReversed()
+            || x->range().size() <= 0 || y->range().size() <= 0 || x->axisRect()->rect().isEmpty())
+            return nullptr;
         auto *image = static_cast<QImage *>(device);
         if ((image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
             || !qFuzzyCompare(image->devicePixelRatioF(), 1.0))
+            return nullptr;
+        return image;
+    }
+
+    bool drawColumns(QCPPainter *painter) const
+    {
+        QImage *image = columnImage(painter);
+        if (!image)
             return false;
-        const QCPRange keys = x->range();
-        const QCPRange values = y->range();
-        const QRect rect = x->axisRect()->rect();
-        if (keys.size() <= 0 || values.size() <= 0 || rect.width() <= 0 || rect.height() <= 0)
-            return false;
-        const QCPGraphDataContainer &points = *data();
-        const auto begin = points.findBegin(keys.lower);
-        const auto end = points.findEnd(keys.upper);
+        const QCPRange keys = keyAxis()->range();
+        const QCPRange values = valueAxis()->range();
+        const QRect rect = keyAxis()->axisRect()->rect();
+        const auto begin = data()->findBegin(keys.lower);
+        const auto end = data()->findEnd(keys.upper);
         if (end - begin < rect.width())
             return false; // lines between points further apart than a pixel
         QRect clip = image->rect();
@@ -312,90 +418,18 @@ private:
             clip &= painter->clipBoundingRect().toAlignedRect();
         if (clip.isEmpty())
             return true;
+        // The axes' own mapping of keys and values to pixels.
         const double kx = rect.width() / keys.size(), ky = rect.height() / values.size();
         const double x0 = rect.left() - keys.lower * kx, y0 = rect.bottom() + values.lower * ky;
-        const QRgb colour = qPremultiply(pen().color().rgba());
-        const uint keep = 255 - qAlpha(colour);
-        uchar *const bits = image->bits();
-        const qsizetype stride = image->bytesPerLine();
-        // Fills column's rows top … bottom (pixel coordinates) with the pen.
-        const auto fill = [&](int column, double top, double bottom) {
-            if (column < clip.left() || column > clip.right())
-                return;
-            const int from = qMax(clip.top(), int(std::floor(top)));
-            const int to = qMin(clip.bottom(), int(std::floor(bottom)));
-            uchar *row = bits + from * stride + column * 4;
-            for (int r = from; r <= to; ++r, row += stride) {
-                auto *pixel = reinterpret_cast<QRgb *>(row);
-                if (keep == 0) {
-                    *pixel = colour;
-                } else {
-                    // Source over: the pen's colour plus what lies under
-                    // it less the pen's share.
-                    const QRgb under = *pixel;
-                    uint rb = (under & 0xff00ff) * keep;
-                    rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-                    uint ag = ((under >> 8) & 0xff00ff) * keep;
-                    ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-                    *pixel = colour + (rb | ag);
-                }
-            }
-        };
-        // The line from point to point, a column at a time: each column's
-        // span gathered until the line leaves it.
-        int column = 0;
-        double top = 0, bottom = 0;
-        bool open = false;
-        const auto take = [&](int at, double a, double b) {
-            if (open && at == column) {
-                top = qMin(top, qMin(a, b));
-                bottom = qMax(bottom, qMax(a, b));
-                return;
-            }
-            if (open)
-                fill(column, top, bottom);
-            column = at;
-            top = qMin(a, b);
-            bottom = qMax(a, b);
-            open = true;
-        };
-        double px = 0, py = 0;
-        bool first = true;
+        ColumnRaster line(image, clip, pen().color());
         for (auto it = begin; it != end; ++it) {
-            const double qx = x0 + it->key * kx, qy = y0 - it->value * ky;
-            if (!std::isfinite(qx) || !std::isfinite(qy)) {
-                // A gap in the line, as the plot leaves one.
-                if (open)
-                    fill(column, top, bottom);
-                open = false;
-                first = true;
-                continue;
-            }
-            if (first) {
-                take(int(std::floor(qx)), qy, qy);
-                first = false;
-            } else {
-                const int from = int(std::floor(px)), to = int(std::floor(qx));
-                if (from == to || qx <= px) {
-                    take(to, py, qy);
-                } else {
-                    // Across columns: the y where the line crosses each
-                    // column's edges.
-                    const double slope = (qy - py) / (qx - px);
-                    double a = py;
-                    for (int c = from; c < to; ++c) {
-                        const double b = py + (c + 1 - px) * slope;
-                        take(c, a, b);
-                        a = b;
-                    }
-                    take(to, a, qy);
-                }
-            }
-            px = qx;
-            py = qy;
+            const double x = x0 + it->key * kx, y = y0 - it->value * ky;
+            if (std::isfinite(x) && std::isfinite(y))
+                line.lineTo(x, y);
+            else
+                line.gap(); // as the plot leaves one
         }
-        if (open)
-            fill(column, top, bottom);
+        line.gap();
         return true;
     }
 };

@@ -309,7 +309,7 @@ void TuningPanel::setMoreShown(bool shown)
         form->setVerticalSpacing(shown ? -1 : 0);
     // Folded on a small screen, the rows that stay closer together: eight
     // keys' differences and 应用建议 under them with room to spare.
-    layout()->setSpacing(shown ? -1 : FoldedSpacing);
+    layout()->setSpacing(shown ? -1 : kFoldedSpacing);
 }
 
 bool TuningPanel::moreShown() const

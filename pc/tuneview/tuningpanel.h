@@ -69,7 +69,7 @@ public:
     // screen is less than SmallScreenHeight high.
     static constexpr int SmallScreenHeight = 760;
     // Pixels between the panel's rows while the rest is folded away.
-    static constexpr int FoldedSpacing = 2;
+    static constexpr int kFoldedSpacing = 2;
     void setMoreShown(bool shown);
     bool moreShown() const;
 
