@@ -57,6 +57,8 @@ public:
     // The decision's trigger word (Cap_Finger_Trigger_state) of the last
     // step: the keys it kept, before the debounce.
     uint8_t triggered() const { return m_triggered; }
+    // The scan frame the last step handed the module.
+    const std::vector<uint8_t> &scanFrame() const { return m_frame; }
 
 private:
     TuneConfig m_config;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "whatif.h"
 
+#include "differencesweep.h"
+#include "presswatch.h"
 #include "replayjobs.h"
 
 #include <algorithm>
@@ -19,85 +21,6 @@ bool exactFor(const ValueStore &values, const Truth &truth, const TuneConfig &co
     *checks = checkPresses(config, values, *scratch, triggered, truth);
     return true;
 }
-
-// One key's presses followed frame by frame as the replay makes them: false
-// as soon as a failure is settled that the whole check would find too (a
-// press meeting no touch or held on through quiet frames, a touch whose
-// frames have passed unreported). What it cannot settle early (a touch
-// reported twice or a press cut short, which may be another key's doing)
-// is left to the whole check.
-class PressWatch
-{
-public:
-    PressWatch(const TuneConfig &config, const Truth &truth, int key)
-        : m_windows(pressWindows(config, truth, key)), m_met(m_windows.size(), false),
-          m_metBy(m_windows.size(), 0), m_bit(uint8_t(1u << key)),
-          m_debounce(config.debounce), m_stuck(stuckFrames(truth))
-    {
-    }
-
-    // False once a failure is settled; it goes on following the presses
-    // after one, for twice().
-    bool feed(qint64 frame, uint8_t result) // frame from 1
-    {
-        while (m_due < m_windows.size() && m_windows[m_due].last < frame) {
-            m_failed = m_failed || !m_met[m_due];
-            ++m_due;
-        }
-        if (!(result & m_bit)) {
-            if (m_inPress && !m_pressMet)
-                m_failed = true;
-            // A press cut short may be another key's doing: the whole check
-            // tells whose.
-            m_twice = m_twice || (m_inPress && frame - m_first < m_debounce);
-            m_inPress = false;
-            return !m_failed;
-        }
-        if (!m_inPress) {
-            m_inPress = true;
-            m_first = frame;
-            m_pressMet = false;
-            m_uncovered = 0;
-        }
-        bool covered = false;
-        for (size_t s = m_due; s < m_windows.size() && m_windows[s].first <= frame; ++s)
-            if (m_windows[s].last >= frame) {
-                covered = true;
-                // A touch met by a second press: reported more than once,
-                // by this key's values or another's.
-                m_twice = m_twice || (m_met[s] && m_metBy[s] != m_first);
-                m_met[s] = true;
-                m_metBy[s] = m_first;
-                m_pressMet = true;
-            }
-        if (!covered && ++m_uncovered >= m_stuck)
-            m_failed = true;
-        return !m_failed;
-    }
-
-    // After the last frame (frames of them): false when a press still held
-    // meets no touch, or a touch went unreported.
-    bool finish(qint64 frames)
-    {
-        if (m_failed || (m_inPress && !m_pressMet))
-            return false;
-        m_twice = m_twice || (m_inPress && frames + 1 - m_first < m_debounce);
-        return std::all_of(m_met.begin() + long(m_due), m_met.end(), [](bool met) { return met; });
-    }
-    // Whether some touch was met by more than one press, or a press was cut
-    // short: then only the whole check can judge.
-    bool twice() const { return m_twice; }
-
-private:
-    std::vector<FrameRange> m_windows;
-    std::vector<bool> m_met;
-    std::vector<qint64> m_metBy; // the first frame of the press that met it
-    uint8_t m_bit;
-    qint64 m_debounce, m_stuck;
-    size_t m_due = 0;
-    bool m_inPress = false, m_pressMet = false, m_twice = false, m_failed = false;
-    qint64 m_first = 0, m_uncovered = 0;
-};
 
 } // namespace
 
@@ -177,39 +100,53 @@ bool replayExactInto(const ValueStore &values, const Truth &truth, const TuneCon
 namespace {
 
 // Whether each probe (a key and its difference, the other keys as in
-// config) replays exact on judged and the key, in *exact; each probe a
-// replay of its own, all at once (replayjobs.h).
+// config) replays exact on judged and the key, in *exact. The probes of a
+// key are swept in one pass (differencesweep.h), a run of differences a
+// job, the jobs all at once (replayjobs.h).
 bool probeDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config,
                       const std::vector<std::pair<int, int>> &probes, const std::vector<int> &judged,
                       std::vector<bool> *exact, qint64 *replayed, QString *error)
 {
+    struct Run {
+        int key, first, last;
+    };
+    std::vector<Run> runs;
+    for (const auto &pr : probes)
+        if (!runs.empty() && runs.back().key == pr.first && runs.back().last + 1 == pr.second)
+            ++runs.back().last;
+        else
+            runs.push_back({pr.first, pr.second, pr.second});
     std::vector<std::vector<uint8_t>> answers;
     const bool ok = runReplayJobs(
-        int(probes.size()),
+        int(runs.size()),
         [&](int job, std::vector<uint8_t> *answer, QString *why) {
-            const int key = probes[size_t(job)].first;
+            const Run &run = runs[size_t(job)];
             std::vector<int> keys = judged;
-            if (std::find(keys.begin(), keys.end(), key) == keys.end())
-                keys.push_back(key);
-            TuneConfig probe = config;
-            probe.differences[key] = probes[size_t(job)].second;
-            bool isExact = false;
-            qint64 frames = 0;
-            Scratch scratch;
-            if (!replayExactInto(values, truth, probe, keys, &isExact, why, &frames, &scratch))
+            if (std::find(keys.begin(), keys.end(), run.key) == keys.end())
+                keys.push_back(run.key);
+            DifferenceSweep sweep;
+            const Result<QString> swept =
+                sweepDifferences(values, truth, config, run.key, keys, run.first, run.last, &sweep);
+            if (!swept) {
+                *why = swept.reason();
                 return false;
-            *answer = answerBytes(std::vector<qint64>{isExact ? 1 : 0, frames});
+            }
+            std::vector<qint64> got{sweep.stepped};
+            got.insert(got.end(), sweep.exact.begin(), sweep.exact.end());
+            *answer = answerBytes(got);
             return true;
         },
         &answers, error);
     if (!ok)
         return false;
     exact->assign(probes.size(), false);
-    for (size_t job = 0; job < probes.size(); ++job) {
+    size_t at = 0;
+    for (size_t job = 0; job < runs.size(); ++job) {
         const std::vector<qint64> got = answerValues<qint64>(answers[job]);
-        (*exact)[job] = got.at(0) != 0;
         if (replayed)
-            *replayed += got.at(1);
+            *replayed += got.at(0);
+        for (int d = runs[job].first; d <= runs[job].last; ++d)
+            (*exact)[at++] = got.at(size_t(d - runs[job].first + 1)) != 0;
     }
     return true;
 }

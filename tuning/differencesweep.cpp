@@ -1,0 +1,259 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "differencesweep.h"
+
+#include "presswatch.h"
+
+#include "host/board.h"
+#include "host/modulestate.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace touchsim { extern long long g_boundedCalls; }
+namespace tuning {
+
+namespace {
+
+using touchsim::ModuleSeam;
+using touchsim::ModuleState;
+
+// A frame whose TouchResult or trigger word differs from the baseline's.
+struct Deviation {
+    qint64 frame;
+    uint8_t result, triggered;
+};
+
+// One difference's replay: in step with the baseline (its records the
+// baseline's), on its own (records of its own), or settled not exact.
+struct Probe {
+    enum Course { InStep, Apart, Failed };
+    int difference = 0;
+    Course course = InStep;
+    ModuleState records;             // while apart
+    std::vector<PressWatch> watches; // every key's, fed up to frame `fed`
+    qint64 fed = 0;
+    std::vector<Deviation> deviations;
+};
+
+struct Sweep {
+    const ValueStore &values;
+    const Truth &truth;
+    const TuneConfig &config;
+    int key;
+    std::vector<bool> judged; // by key
+    // The baseline's TouchResult and trigger words, frame by frame.
+    std::vector<uint8_t> results, triggered;
+    std::vector<Probe> probes;
+    qint64 stepped = 0;
+    qint64 unsettled = 0;
+
+    // The probe's watches given frames up to `upTo` (exclusive, 0-based)
+    // in step with the baseline; false once a judged key fails.
+    bool catchUp(Probe *p, qint64 upTo)
+    {
+        bool right = true;
+        for (size_t k = 0; k < p->watches.size(); ++k)
+            right = (p->watches[k].feedRun(p->fed, results.data() + p->fed, upTo - p->fed) || !judged[k]) && right;
+        p->fed = upTo;
+        return right;
+    }
+    // Frame i (0-based) of the probe's own replay, given its watches.
+    bool feed(Probe *p, qint64 i, uint8_t result)
+    {
+        bool right = true;
+        for (size_t k = 0; k < p->watches.size(); ++k)
+            right = (p->watches[k].feed(i + 1, result) || !judged[k]) && right;
+        p->fed = i + 1;
+        return right;
+    }
+    // The module deciding frame i from records for the probe's difference.
+    uint8_t decide(const Probe &p, const std::vector<uint8_t> &frame, uint8_t *trigger)
+    {
+        ModuleSeam::setDifference(key, p.difference);
+        uint32_t word = 0;
+        const uint8_t r = touchsim::Board::decide(frame.data(), frame.size(), &word);
+        *trigger = uint8_t(word);
+        ++stepped;
+        return r;
+    }
+    // The probe's outcome of frame i (records: the module's after it): in
+    // step again when they are the baseline's after the frame.
+    void settle(Probe *p, qint64 i, uint8_t r, uint8_t t, const ModuleState &records, const ModuleState &after)
+    {
+        if (r != results[size_t(i)] || t != triggered[size_t(i)])
+            p->deviations.push_back({i, r, t});
+        if (p->course == Probe::InStep) {
+            if (records == after)
+                return;
+            if (!catchUp(p, i)) {
+                p->course = Probe::Failed;
+                return;
+            }
+            p->course = Probe::Apart;
+        }
+        if (!feed(p, i, r)) {
+            p->course = Probe::Failed;
+            return;
+        }
+        p->records = records;
+        if (records == after)
+            p->course = Probe::InStep;
+    }
+    // Frame i for the probes in step at[from..to), by the module from the
+    // baseline's records: where its decision settles over their range, one
+    // replay stands for them all (none where the baseline's difference is
+    // in it: they stay in step); else the range is halved.
+    void inStep(qint64 i, const std::vector<uint8_t> &scan, const ModuleState &before, const ModuleState &after,
+                const std::vector<Probe *> &at, size_t from, size_t to);
+    void frame(qint64 i, const std::vector<uint8_t> &scan, const ModuleState &before, const ModuleState &after);
+    std::vector<Probe *> m_inStep;
+    std::vector<Probe *> live; // the probes not yet settled not exact, by difference
+    bool judge(Probe *p);
+};
+
+void Sweep::inStep(qint64 i, const std::vector<uint8_t> &scan, const ModuleState &before,
+                   const ModuleState &after, const std::vector<Probe *> &at, size_t from, size_t to)
+{
+    const int base = config.differences[key] & 0xFF;
+    const int lo = at[from]->difference & 0xFF, hi = at[to - 1]->difference & 0xFF;
+    const bool holdsBase = lo <= base && base <= hi;
+    ModuleSeam::restore(before);
+    if (to - from > 1 && ModuleSeam::sameDecisionOver(scan.data(), scan.size(), key, std::min(lo, base),
+                                                      std::max(hi, base))) {
+        return;
+    }
+    if (to - from > 2 && !holdsBase && ModuleSeam::sameDecisionOver(scan.data(), scan.size(), key, lo, hi)) {
+        uint8_t t = 0;
+        const uint8_t r = decide(*at[from], scan, &t);
+        ModuleState records;
+        ModuleSeam::save(&records);
+        for (size_t j = from; j < to; ++j)
+            settle(at[j], i, r, t, records, after);
+        return;
+    }
+    if (to - from > 2) {
+        const size_t mid = from + (to - from) / 2;
+        inStep(i, scan, before, after, at, from, mid);
+        inStep(i, scan, before, after, at, mid, to);
+        return;
+    }
+    for (size_t j = from; j < to; ++j) {
+        ModuleSeam::restore(before);
+        uint8_t t = 0;
+        const uint8_t r = decide(*at[j], scan, &t);
+        ModuleState records;
+        ModuleSeam::save(&records);
+        settle(at[j], i, r, t, records, after);
+    }
+}
+
+void Sweep::frame(qint64 i, const std::vector<uint8_t> &scan, const ModuleState &before, const ModuleState &after)
+{
+    // Those in step before the frame: the ones apart that come back in it
+    // have had their frame.
+    std::vector<Probe *> &at = m_inStep;
+    at.clear();
+    // Those settled not exact are followed no further.
+    live.erase(std::remove_if(live.begin(), live.end(), [](const Probe *p) { return p->course == Probe::Failed; }),
+               live.end());
+    for (Probe *p : live)
+        if (p->course == Probe::InStep)
+            at.push_back(p);
+    for (Probe *p : live) {
+        if (p->course != Probe::Apart)
+            continue;
+        ModuleSeam::restore(p->records);
+        uint8_t t = 0;
+        const uint8_t r = decide(*p, scan, &t);
+        ModuleState records;
+        ModuleSeam::save(&records);
+        settle(p, i, r, t, records, after);
+    }
+    if (!at.empty())
+        inStep(i, scan, before, after, at, 0, at.size());
+    ModuleSeam::restore(after);
+    ModuleSeam::setDifference(key, config.differences[key]);
+}
+
+// After the last frame: what replayExact concludes from the watches, and
+// where a touch was met twice, from the whole check of the probe's replay.
+bool Sweep::judge(Probe *p)
+{
+    const qint64 n = values.frames();
+    if (p->course == Probe::Failed || !catchUp(p, n))
+        return false;
+    bool twice = false;
+    for (size_t k = 0; k < p->watches.size(); ++k) {
+        if (judged[k] && !p->watches[k].finish(n))
+            return false;
+        twice = twice || p->watches[k].twice();
+    }
+    if (!twice)
+        return true;
+    std::vector<uint8_t> r = results, t = triggered;
+    for (const Deviation &d : p->deviations) {
+        r[size_t(d.frame)] = d.result;
+        t[size_t(d.frame)] = d.triggered;
+    }
+    TuneConfig probe = config;
+    probe.differences[key] = p->difference;
+    const std::vector<KeyCheck> checks = checkPresses(probe, values, r, t, truth);
+    for (size_t k = 0; k < checks.size(); ++k)
+        if (judged[k] && !checks[k].pressesRight())
+            return false;
+    return true;
+}
+
+} // namespace
+
+Result<QString> sweepDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config, int key,
+                                 const std::vector<int> &judged, int first, int last, DifferenceSweep *out)
+{
+    Sweep s{values, truth, config, key, std::vector<bool>(size_t(config.keys), false), {}, {}, {}, 0, 0, {}, {}};
+    for (int k : judged)
+        s.judged[size_t(k)] = true;
+    std::vector<PressWatch> watches;
+    for (int k = 0; k < config.keys; ++k)
+        watches.emplace_back(config, truth, k);
+    for (int d = first; d <= last; ++d) {
+        Probe p;
+        p.difference = d;
+        p.watches = watches;
+        s.probes.push_back(std::move(p));
+    }
+    for (Probe &p : s.probes)
+        s.live.push_back(&p);
+    Replayer baseline;
+    QString why;
+    if (!baseline.start(config, &why))
+        return Result<QString>::failure(why);
+    const qint64 n = values.frames();
+    s.results.resize(size_t(n));
+    s.triggered.resize(size_t(n));
+    std::vector<uint16_t> v(size_t(values.channels()));
+    ModuleState before, after;
+    for (qint64 i = 0; i < n; ++i) {
+        values.frame(i, v.data());
+        ModuleSeam::save(&before);
+        s.results[size_t(i)] = baseline.step(v.data());
+        s.triggered[size_t(i)] = baseline.triggered();
+        ++s.stepped;
+        ModuleSeam::save(&after);
+        s.frame(i, baseline.scanFrame(), before, after);
+    }
+    if (getenv("SWEEP_DEBUG")) {
+        int apart = 0, failed = 0, instep = 0;
+        for (const Probe &p : s.probes) { apart += p.course == Probe::Apart; failed += p.course == Probe::Failed; instep += p.course == Probe::InStep; }
+        fprintf(stderr, "key %d [%d,%d] stepped %lld unsettled %lld apart %d failed %d instep %d\n", key, first, last, (long long)s.stepped, (long long)touchsim::g_boundedCalls, apart, failed, instep);
+        for (const Probe &p : s.probes) if (p.course != Probe::Failed) fprintf(stderr, " d%d:%d:%zu", p.difference, int(p.course), p.deviations.size());
+        fprintf(stderr, "\n");
+    }
+    out->exact.assign(s.probes.size(), 0);
+    for (size_t j = 0; j < s.probes.size(); ++j)
+        out->exact[j] = s.judge(&s.probes[j]) ? 1 : 0;
+    out->stepped = s.stepped;
+    return Result<QString>::success();
+}
+
+} // namespace tuning
