@@ -7,16 +7,16 @@
 #include "host/modulestate.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
-namespace touchsim { extern long long g_boundedCalls; }
 namespace tuning {
 
 namespace {
 
 using touchsim::ModuleSeam;
 using touchsim::ModuleState;
+
+// How often the watches of the probes in step are brought up to date.
+constexpr qint64 kCatchUpFrames = 1024;
 
 // A frame whose TouchResult or trigger word differs from the baseline's.
 struct Deviation {
@@ -46,7 +46,6 @@ struct Sweep {
     std::vector<uint8_t> results, triggered;
     std::vector<Probe> probes;
     qint64 stepped = 0;
-    qint64 unsettled = 0;
 
     // The probe's watches given frames up to `upTo` (exclusive, 0-based)
     // in step with the baseline; false once a judged key fails.
@@ -133,7 +132,15 @@ void Sweep::inStep(qint64 i, const std::vector<uint8_t> &scan, const ModuleState
         return;
     }
     if (to - from > 2) {
-        const size_t mid = from + (to - from) / 2;
+        // Halved at the widest gap between differences, else in the middle:
+        // a difference far from the rest is the likeliest to decide apart.
+        size_t mid = from + (to - from) / 2;
+        int gap = 1;
+        for (size_t j = from + 1; j < to; ++j)
+            if (at[j]->difference - at[j - 1]->difference > gap) {
+                gap = at[j]->difference - at[j - 1]->difference;
+                mid = j;
+            }
         inStep(i, scan, before, after, at, from, mid);
         inStep(i, scan, before, after, at, mid, to);
         return;
@@ -157,9 +164,18 @@ void Sweep::frame(qint64 i, const std::vector<uint8_t> &scan, const ModuleState 
     // Those settled not exact are followed no further.
     live.erase(std::remove_if(live.begin(), live.end(), [](const Probe *p) { return p->course == Probe::Failed; }),
                live.end());
-    for (Probe *p : live)
-        if (p->course == Probe::InStep)
+    // A probe in step follows the baseline's results, but its watches may
+    // have settled a failure from its time apart: they are brought up to
+    // date now and then, so that it no longer widens the range asked about.
+    const bool due = i % kCatchUpFrames == 0;
+    for (Probe *p : live) {
+        if (p->course != Probe::InStep)
+            continue;
+        if (due && !catchUp(p, i))
+            p->course = Probe::Failed;
+        else
             at.push_back(p);
+    }
     for (Probe *p : live) {
         if (p->course != Probe::Apart)
             continue;
@@ -241,13 +257,6 @@ Result<QString> sweepDifferences(const ValueStore &values, const Truth &truth, c
         ++s.stepped;
         ModuleSeam::save(&after);
         s.frame(i, baseline.scanFrame(), before, after);
-    }
-    if (getenv("SWEEP_DEBUG")) {
-        int apart = 0, failed = 0, instep = 0;
-        for (const Probe &p : s.probes) { apart += p.course == Probe::Apart; failed += p.course == Probe::Failed; instep += p.course == Probe::InStep; }
-        fprintf(stderr, "key %d [%d,%d] stepped %lld unsettled %lld apart %d failed %d instep %d\n", key, first, last, (long long)s.stepped, (long long)touchsim::g_boundedCalls, apart, failed, instep);
-        for (const Probe &p : s.probes) if (p.course != Probe::Failed) fprintf(stderr, " d%d:%d:%zu", p.difference, int(p.course), p.deviations.size());
-        fprintf(stderr, "\n");
     }
     out->exact.assign(s.probes.size(), 0);
     for (size_t j = 0; j < s.probes.size(); ++j)

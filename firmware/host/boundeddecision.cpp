@@ -26,9 +26,6 @@ namespace touchsim {
 namespace {
 
 bool g_unsettled = false;
-}
-long long g_boundedCalls = 0;
-namespace {
 
 // A signed 32-bit quantity known to lie in lo..hi.
 struct Bounded
@@ -96,7 +93,6 @@ bool ModuleSeam::sameDecisionOver(const uint8_t *frame, std::size_t bytes, int k
     g_difference[key] = Bounded(lo, hi);
     g_frame = reinterpret_cast<uintptr_t>(frame);
     g_unsettled = false;
-    ++g_boundedCalls;
     bounded::tsc_decide();
     restore(before);
     return !g_unsettled;

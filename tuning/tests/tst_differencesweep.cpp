@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every difference of a key swept in one pass gives what its own replay
+// from power-on gives: the module's records put back from a checkpoint
+// continue as if never left, a frame the decision over a range of
+// differences calls settled comes out the same for each of them, and the
+// sweep's verdicts equal replayExact's, difference by difference, on the
+// hard boards (noisy, shallow, 1 and 8 keys, both modes, a board whose
+// decision never returns to rest).
+#include "simrecording.h"
+#include "tuning/differencesweep.h"
+#include "tuning/whatif.h"
+
+#include "host/board.h"
+#include "host/modulestate.h"
+
+#include <QtTest>
+
+using namespace tuning;
+
+class TestDifferenceSweep : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void boards_data();
+    void restoredGoesOnAlike_data() { boards_data(); }
+    void restoredGoesOnAlike();
+    void settledIsSameForEach_data() { boards_data(); }
+    void settledIsSameForEach();
+    void sweepIsEachAlone_data() { boards_data(); }
+    void sweepIsEachAlone();
+
+private:
+    bool analysed(Analysis *a);
+};
+
+void TestDifferenceSweep::boards_data()
+{
+    QTest::addColumn<int>("keys");
+    QTest::addColumn<bool>("reliability");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<int>("shallow"); // depth of every touch, -1 the board's
+    QTest::newRow("4 keys, reliability, noisy, 1000/s") << 4 << true << 1000.0 << QStringList{"--noise", "9"} << -1;
+    QTest::newRow("4 keys, sensitivity, shallow") << 4 << false << 200.0 << QStringList{"--noise", "6"} << 22;
+    QTest::newRow("1 key, reliability, 50/s") << 1 << true << 50.0 << QStringList{"--noise", "5"} << -1;
+    QTest::newRow("1 key, sensitivity") << 1 << false << 100.0 << QStringList{} << 30;
+    QTest::newRow("8 keys, sensitivity") << 8 << false << 100.0 << QStringList{"--noise", "7"} << -1;
+    // Eight keys are never the four calm keys the decision's recovery
+    // counts: once a burst sets it off, it never returns to rest, and the
+    // replays of different differences need not meet again.
+    QTest::newRow("8 keys, reliability, bursts: never at rest again")
+        << 8 << true << 100.0 << QStringList{"--bursts", "0.3@150", "--seed", "3"} << -1;
+}
+
+bool TestDifferenceSweep::analysed(Analysis *a)
+{
+    QFETCH(int, keys);
+    QFETCH(bool, reliability);
+    QFETCH(double, rate);
+    QFETCH(QStringList, extra);
+    QFETCH(int, shallow);
+    simrecording::Script s;
+    s.keys = keys;
+    s.reliability = reliability;
+    s.rate = rate;
+    s.seconds = rate >= 1000 ? 6 : 24;
+    s.loop = s.seconds / 2;
+    for (int k = 0; k < keys; ++k) {
+        const double at = 0.4 + k * (s.loop - 0.8) / keys;
+        // A touch of key 1 with another key held, where the decision
+        // chooses between them.
+        s.touches.append({k, at, at + 0.35, shallow, shallow > 0 ? 6 : 0});
+    }
+    if (keys > 1)
+        s.touches.append({1, 0.5, 0.7, -1});
+    s.extra = extra;
+    simrecording::Recording r;
+    QString error;
+    if (!simrecording::record(s, &r, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    AnalysisOptions o;
+    o.config = TuneConfig::moduleDefaults();
+    o.config.keys = keys;
+    o.config.reliability = reliability;
+    o.truth.rate = rate;
+    o.truth.rateFrom = TruthOptions::Given;
+    o.suggest = false;
+    if (!simrecording::analyse(r, o, a, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+// A replay stopped halfway, its records saved, another replay run in
+// between, then the records put back: it goes on exactly as the replay
+// that was never stopped.
+void TestDifferenceSweep::restoredGoesOnAlike()
+{
+    Analysis a;
+    QVERIFY(analysed(&a));
+    const TuneConfig &config = a.config;
+    std::vector<uint8_t> whole, other;
+    QString error;
+    QVERIFY(replayValues(a.values, config, &whole, &error));
+    Replayer replayer;
+    QVERIFY(replayer.start(config, &error));
+    std::vector<uint16_t> v(size_t(a.values.channels()));
+    const qint64 half = a.values.frames() / 2;
+    std::vector<uint8_t> got;
+    for (qint64 i = 0; i < half; ++i) {
+        a.values.frame(i, v.data());
+        got.push_back(replayer.step(v.data()));
+    }
+    touchsim::ModuleState saved;
+    touchsim::ModuleSeam::save(&saved);
+    TuneConfig otherConfig = config;
+    otherConfig.differences[0] = 3;
+    QVERIFY(replayValues(a.values, otherConfig, &other, &error));
+    // The other replay started the module afresh with its own difference.
+    for (int k = 0; k < config.keys; ++k)
+        touchsim::ModuleSeam::setDifference(k, config.differences[k]);
+    touchsim::ModuleSeam::restore(saved);
+    for (qint64 i = half; i < a.values.frames(); ++i) {
+        a.values.frame(i, v.data());
+        got.push_back(replayer.step(v.data()));
+    }
+    QVERIFY(got == whole);
+}
+
+// Wherever the decision over a range of differences calls a frame settled,
+// the module itself, from the same records, leaves the same records for
+// every difference in the range. Ranges of every width around the
+// configured difference, on every frame.
+void TestDifferenceSweep::settledIsSameForEach()
+{
+    Analysis a;
+    QVERIFY(analysed(&a));
+    const TuneConfig &config = a.config;
+    Replayer replayer;
+    QString error;
+    QVERIFY(replayer.start(config, &error));
+    std::vector<uint16_t> v(size_t(a.values.channels()));
+    const int ranges[][2] = {{0, 255}, {20, 40}, {28, 32}, {5, 12}, {60, 200}, {30, 31}};
+    qint64 settled = 0, unsettled = 0;
+    for (qint64 i = 0; i < a.values.frames(); ++i) {
+        a.values.frame(i, v.data());
+        touchsim::ModuleState before, after;
+        touchsim::ModuleSeam::save(&before);
+        (void)replayer.step(v.data());
+        touchsim::ModuleSeam::save(&after);
+        const std::vector<uint8_t> frame = replayer.scanFrame();
+        const int key = int(i % config.keys);
+        for (const auto &range : ranges) {
+            touchsim::ModuleSeam::restore(before);
+            if (!touchsim::ModuleSeam::sameDecisionOver(frame.data(), frame.size(), key, range[0], range[1])) {
+                ++unsettled;
+                continue;
+            }
+            ++settled;
+            touchsim::ModuleState first;
+            for (int d = range[0]; d <= range[1]; ++d) {
+                touchsim::ModuleSeam::restore(before);
+                touchsim::ModuleSeam::setDifference(key, d);
+                uint32_t word = 0;
+                touchsim::Board::decide(frame.data(), frame.size(), &word);
+                touchsim::ModuleState each;
+                touchsim::ModuleSeam::save(&each);
+                if (d == range[0])
+                    first = each;
+                QVERIFY2(each == first, qPrintable(QStringLiteral("frame %1 key %2 difference %3 of %4-%5")
+                                                       .arg(i).arg(key).arg(d).arg(range[0]).arg(range[1])));
+            }
+        }
+        touchsim::ModuleSeam::restore(after);
+        touchsim::ModuleSeam::setDifference(key, config.differences[key]);
+    }
+    // Both answers come up, or the test shows nothing.
+    QVERIFY(settled > 0);
+    QVERIFY(unsettled > 0);
+}
+
+// The sweep's verdict of every difference of a key is replayExact's, on the
+// first and the last key.
+void TestDifferenceSweep::sweepIsEachAlone()
+{
+    Analysis a;
+    QVERIFY(analysed(&a));
+    int exactOnes = 0;
+    for (int key : {0, a.config.keys - 1}) {
+        // Judged on the key and on the keys its neighbours' values leave
+        // exact, as the safe ranges are.
+        std::vector<int> judged{key};
+        for (int k = 0; k < a.config.keys; ++k) {
+            bool exact = false;
+            QString error;
+            QVERIFY(replayExact(a.values, a.truth, a.config, {k}, &exact, &error));
+            if (exact && k != key)
+                judged.push_back(k);
+        }
+        DifferenceSweep sweep;
+        const Result<QString> swept = sweepDifferences(a.values, a.truth, a.config, key, judged, 0, 255, &sweep);
+        QVERIFY2(swept, qPrintable(swept.reason()));
+        QCOMPARE(int(sweep.exact.size()), 256);
+        for (int d = 0; d <= 255; ++d) {
+            TuneConfig probe = a.config;
+            probe.differences[key] = d;
+            bool exact = false;
+            QString error;
+            QVERIFY(replayExact(a.values, a.truth, probe, judged, &exact, &error));
+            QVERIFY2(bool(sweep.exact[size_t(d)]) == exact,
+                     qPrintable(QStringLiteral("key %1 difference %2: alone %3").arg(key).arg(d).arg(exact)));
+            exactOnes += exact;
+        }
+        // Part of the range only, and off the configured difference.
+        DifferenceSweep part;
+        QVERIFY(sweepDifferences(a.values, a.truth, a.config, key, judged, 40, 90, &part));
+        for (int d = 40; d <= 90; ++d)
+            QCOMPARE(part.exact[size_t(d - 40)], sweep.exact[size_t(d)]);
+    }
+    // Some differences pass and some fail, or the comparison shows little.
+    QVERIFY(exactOnes > 0);
+    QVERIFY(exactOnes < 2 * 256);
+}
+
+QTEST_GUILESS_MAIN(TestDifferenceSweep)
+#include "tst_differencesweep.moc"
