@@ -37,6 +37,10 @@ struct Probe {
 };
 
 struct Sweep {
+    Sweep(const ValueStore &v, const Truth &t, const TuneConfig &c, int k)
+        : values(v), truth(t), config(c), key(k), judged(size_t(c.keys), false)
+    {
+    }
     const ValueStore &values;
     const Truth &truth;
     const TuneConfig &config;
@@ -226,7 +230,7 @@ bool Sweep::judge(Probe *p)
 Result<QString> sweepDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config, int key,
                                  const std::vector<int> &judged, int first, int last, DifferenceSweep *out)
 {
-    Sweep s{values, truth, config, key, std::vector<bool>(size_t(config.keys), false), {}, {}, {}, 0, 0, {}, {}};
+    Sweep s(values, truth, config, key);
     for (int k : judged)
         s.judged[size_t(k)] = true;
     std::vector<PressWatch> watches;
