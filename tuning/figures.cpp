@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "figures.h"
 
+#include "atonce.h"
 #include "falsepress.h"
 
 #include <QStringList>
@@ -373,10 +374,11 @@ void keyDrift(KeyStats *ks)
 void keyFigures(const PressCount &presses, double holdMinutes, Analysis *a)
 {
     const TuneConfig &config = a->config;
-    a->keys.clear();
-    std::vector<uint16_t> quietValues, touchedValues;
-    for (int k = 0; k < config.keys; ++k) {
-        KeyStats ks;
+    a->keys.assign(size_t(config.keys), KeyStats());
+    // The keys' figures read the values and the touches only: all at once.
+    eachAtOnce(config.keys, [&](int k) {
+        std::vector<uint16_t> quietValues, touchedValues;
+        KeyStats &ks = a->keys[size_t(k)];
         ks.key = k;
         ks.difference = config.differences[k];
         ks.presses = presses.presses[k];
@@ -393,8 +395,7 @@ void keyFigures(const PressCount &presses, double holdMinutes, Analysis *a)
         }
         keyDrift(&ks);
         suggestDifference(config, a->truth.keys[size_t(k)], holdMinutes, &ks);
-        a->keys.push_back(ks);
-    }
+    });
 }
 
 // "replay with 33: 31 presses for 7 touches (24 outside them, ...)".

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "truth.h"
 
+#include "atonce.h"
 #include "restlevel.h"
 #include "stamprate.h"
 
@@ -489,15 +490,20 @@ Truth findTruth(const TuneConfig &config, const ValueStore &values, const std::v
     t.touched.assign(size_t(n), 0);
     std::vector<uint8_t> nearTouch(size_t(n), 0);
     const double channels = double(config.decisionChannels(0).size());
+    // Each key's touches from its own values: all keys at once.
+    eachAtOnce(config.keys, [&](int k) {
+        if (namedKeys & (1u << k))
+            return;
+        const std::vector<FrameRange> listed = listedOf(options.listed, k, times, t, n);
+        const bool says = options.listed.keys() & (1u << k);
+        t.keys[size_t(k)] = findKeyTouches(keySignal(config, values, k), channels, t, says ? &listed : nullptr);
+    });
     for (int k = 0; k < config.keys; ++k) {
         KeyTruth &kt = t.keys[size_t(k)];
         if (namedKeys & (1u << k)) {
             kt.named = true;
             kt.spans = namedSpans(named, k);
         } else {
-            const std::vector<FrameRange> listed = listedOf(options.listed, k, times, t, n);
-            const bool says = options.listed.keys() & (1u << k);
-            kt = findKeyTouches(keySignal(config, values, k), channels, t, says ? &listed : nullptr);
             // Frames the user calls quiet hold no touch, whatever the values.
             if (t.userQuiet)
                 kt.spans.erase(std::remove_if(kt.spans.begin(), kt.spans.end(),
