@@ -110,6 +110,25 @@ struct Sweep {
     void inStep(qint64 i, const std::vector<uint8_t> &scan, const ModuleState &before, const ModuleState &after,
                 const std::vector<Probe *> &at, size_t from, size_t to);
     void frame(qint64 i, const std::vector<uint8_t> &scan, const ModuleState &before, const ModuleState &after);
+    // The probes apart and in step, and the range of those in step, as the
+    // last frame left them.
+    void survey()
+    {
+        apart = inStepCount = 0;
+        inStepLo = 255;
+        inStepHi = 0;
+        for (const Probe *p : live) {
+            apart += p->course == Probe::Apart;
+            if (p->course == Probe::InStep) {
+                ++inStepCount;
+                inStepLo = std::min(inStepLo, p->difference & 0xFF);
+                inStepHi = std::max(inStepHi, p->difference & 0xFF);
+            }
+        }
+    }
+    size_t apart = 0, inStepCount = 0;
+    int inStepLo = 255, inStepHi = 0;
+    bool wholeUnsettled = false; // this frame's whole range in step asked about already, and not settled
     std::vector<Probe *> m_inStep;
     std::vector<Probe *> live; // the probes not yet settled not exact, by difference
     bool judge(Probe *p);
@@ -122,7 +141,8 @@ void Sweep::inStep(qint64 i, const std::vector<uint8_t> &scan, const ModuleState
     const int lo = at[from]->difference & 0xFF, hi = at[to - 1]->difference & 0xFF;
     const bool holdsBase = lo <= base && base <= hi;
     ModuleSeam::restore(before);
-    if (to - from > 1 && ModuleSeam::sameDecisionOver(scan.data(), scan.size(), key, std::min(lo, base),
+    const bool asked = wholeUnsettled && from == 0 && to == at.size();
+    if (to - from > 1 && !asked && ModuleSeam::sameDecisionOver(scan.data(), scan.size(), key, std::min(lo, base),
                                                       std::max(hi, base))) {
         return;
     }
@@ -253,14 +273,32 @@ Result<QString> sweepDifferences(const ValueStore &values, const Truth &truth, c
     s.triggered.resize(size_t(n));
     std::vector<uint16_t> v(size_t(values.channels()));
     ModuleState before, after;
+    const int base = config.differences[key] & 0xFF;
+    s.survey();
     for (qint64 i = 0; i < n; ++i) {
         values.frame(i, v.data());
+        const std::vector<uint8_t> &scan = baseline.buildFrame(v.data());
+        // Most frames: none apart, and the decision settles the same for
+        // all in step; the baseline's frame is then all there is to do.
+        s.wholeUnsettled = false;
+        const bool quiet = s.apart == 0 && i % kCatchUpFrames != 0
+            && (s.inStepCount == 0
+                || ModuleSeam::sameDecisionOver(scan.data(), scan.size(), key, std::min(s.inStepLo, base),
+                                                std::max(s.inStepHi, base)));
+        s.wholeUnsettled = s.apart == 0 && i % kCatchUpFrames != 0 && !quiet;
+        if (quiet) {
+            s.results[size_t(i)] = baseline.stepBuilt();
+            s.triggered[size_t(i)] = baseline.triggered();
+            ++s.stepped;
+            continue;
+        }
         ModuleSeam::save(&before);
-        s.results[size_t(i)] = baseline.step(v.data());
+        s.results[size_t(i)] = baseline.stepBuilt();
         s.triggered[size_t(i)] = baseline.triggered();
         ++s.stepped;
         ModuleSeam::save(&after);
-        s.frame(i, baseline.scanFrame(), before, after);
+        s.frame(i, scan, before, after);
+        s.survey();
     }
     out->exact.assign(s.probes.size(), 0);
     for (size_t j = 0; j < s.probes.size(); ++j)
