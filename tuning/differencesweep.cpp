@@ -7,6 +7,8 @@
 #include "host/modulestate.h"
 
 #include <algorithm>
+#include <cstring>
+#include <cstdio>
 
 namespace tuning {
 
@@ -37,14 +39,18 @@ struct Probe {
 };
 
 struct Sweep {
-    Sweep(const ValueStore &v, const Truth &t, const TuneConfig &c, int k)
-        : values(v), truth(t), config(c), key(k), judged(size_t(c.keys), false)
+    Sweep(const ValueStore &v, const Truth &t, const TuneConfig &c, int k, const std::vector<int> &keys, int from,
+          int to)
+        : values(v), truth(t), config(c), key(k), first(from), last(to), judged(size_t(c.keys), false)
     {
+        for (int j : keys)
+            judged[size_t(j)] = true;
     }
     const ValueStore &values;
     const Truth &truth;
     const TuneConfig &config;
     int key;
+    int first, last; // the differences swept
     std::vector<bool> judged; // by key
     // The baseline's TouchResult and trigger words, frame by frame.
     std::vector<uint8_t> results, triggered;
@@ -131,7 +137,6 @@ struct Sweep {
     bool wholeUnsettled = false; // this frame's whole range in step asked about already, and not settled
     std::vector<Probe *> m_inStep;
     std::vector<Probe *> live; // the probes not yet settled not exact, by difference
-    bool judge(Probe *p);
 };
 
 void Sweep::inStep(qint64 i, const std::vector<uint8_t> &scan, const ModuleState &before,
@@ -216,52 +221,30 @@ void Sweep::frame(qint64 i, const std::vector<uint8_t> &scan, const ModuleState 
     ModuleSeam::setDifference(key, config.differences[key]);
 }
 
-// After the last frame: what replayExact concludes from the watches, and
-// where a touch was met twice, from the whole check of the probe's replay.
-bool Sweep::judge(Probe *p)
-{
-    const qint64 n = values.frames();
-    if (p->course == Probe::Failed || !catchUp(p, n))
-        return false;
-    bool twice = false;
-    for (size_t k = 0; k < p->watches.size(); ++k) {
-        if (judged[k] && !p->watches[k].finish(n))
-            return false;
-        twice = twice || p->watches[k].twice();
-    }
-    if (!twice)
-        return true;
-    std::vector<uint8_t> r = results, t = triggered;
-    for (const Deviation &d : p->deviations) {
-        r[size_t(d.frame)] = d.result;
-        t[size_t(d.frame)] = d.triggered;
-    }
-    TuneConfig probe = config;
-    probe.differences[key] = p->difference;
-    const std::vector<KeyCheck> checks = checkPresses(probe, values, r, t, truth);
-    for (size_t k = 0; k < checks.size(); ++k)
-        if (judged[k] && !checks[k].pressesRight())
-            return false;
-    return true;
-}
-
 } // namespace
 
-Result<QString> sweepDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config, int key,
-                                 const std::vector<int> &judged, int first, int last, DifferenceSweep *out)
+namespace {
+
+// The sweep over frames [from, to), its baseline started afresh and taken
+// to from; false in *usable where a stretch cannot start at from.
+Result<QString> runPiece(Sweep &s, qint64 from, qint64 to, bool *usable)
 {
-    Sweep s(values, truth, config, key);
-    for (int k : judged)
-        s.judged[size_t(k)] = true;
+    const TuneConfig &config = s.config;
+    const ValueStore &values = s.values;
     std::vector<PressWatch> watches;
     for (int k = 0; k < config.keys; ++k)
-        watches.emplace_back(config, truth, k);
-    for (int d = first; d <= last; ++d) {
+        watches.emplace_back(config, s.truth, k);
+    s.probes.clear();
+    for (int d = s.first; d <= s.last; ++d) {
         Probe p;
         p.difference = d;
         p.watches = watches;
+        for (PressWatch &w : p.watches)
+            w.startAt(from + 1);
+        p.fed = from;
         s.probes.push_back(std::move(p));
     }
+    s.live.clear();
     for (Probe &p : s.probes)
         s.live.push_back(&p);
     Replayer baseline;
@@ -269,13 +252,26 @@ Result<QString> sweepDifferences(const ValueStore &values, const Truth &truth, c
     if (!baseline.start(config, &why))
         return Result<QString>::failure(why);
     const qint64 n = values.frames();
-    s.results.resize(size_t(n));
-    s.triggered.resize(size_t(n));
+    s.results.assign(size_t(n), 0);
+    s.triggered.assign(size_t(n), 0);
     std::vector<uint16_t> v(size_t(values.channels()));
+    // The baseline alone up to the stretch: every difference is taken to
+    // be in step with it there, which the stretch before confirms.
+    uint8_t last = 0;
+    for (qint64 i = 0; i < from; ++i) {
+        values.frame(i, v.data());
+        last = baseline.step(v.data());
+        ++s.stepped;
+    }
+    *usable = from == 0
+        || (last == 0
+            && std::none_of(watches.begin(), watches.end(), [from](const PressWatch &w) { return w.across(from); }));
+    if (!*usable)
+        return Result<QString>::success();
     ModuleState before, after;
-    const int base = config.differences[key] & 0xFF;
+    const int base = config.differences[s.key] & 0xFF;
     s.survey();
-    for (qint64 i = 0; i < n; ++i) {
+    for (qint64 i = from; i < to; ++i) {
         values.frame(i, v.data());
         const std::vector<uint8_t> &scan = baseline.buildFrame(v.data());
         // Most frames: none apart, and the decision settles the same for
@@ -283,7 +279,7 @@ Result<QString> sweepDifferences(const ValueStore &values, const Truth &truth, c
         s.wholeUnsettled = false;
         const bool quiet = s.apart == 0 && i % kCatchUpFrames != 0
             && (s.inStepCount == 0
-                || ModuleSeam::sameDecisionOver(scan.data(), scan.size(), key, std::min(s.inStepLo, base),
+                || ModuleSeam::sameDecisionOver(scan.data(), scan.size(), s.key, std::min(s.inStepLo, base),
                                                 std::max(s.inStepHi, base)));
         s.wholeUnsettled = s.apart == 0 && i % kCatchUpFrames != 0 && !quiet;
         if (quiet) {
@@ -300,9 +296,179 @@ Result<QString> sweepDifferences(const ValueStore &values, const Truth &truth, c
         s.frame(i, scan, before, after);
         s.survey();
     }
+    return Result<QString>::success();
+}
+
+// Where a probe's stretch leaves it: settled not exact, or not yet (in
+// step with the baseline at its end, or apart), and whether some touch
+// was met twice (then only the whole check can tell).
+SweepPiece::Course close(Sweep &s, Probe *p, qint64 to, bool *twice)
+{
+    *twice = false;
+    const qint64 n = s.values.frames();
+    if (p->course == Probe::Failed)
+        return SweepPiece::Failed;
+    if (to < n && p->course == Probe::Apart) {
+        for (const PressWatch &w : p->watches)
+            *twice = *twice || w.twice();
+        return SweepPiece::Apart;
+    }
+    if (!s.catchUp(p, to))
+        return SweepPiece::Failed;
+    for (size_t k = 0; k < p->watches.size(); ++k) {
+        PressWatch &w = p->watches[k];
+        if (s.judged[k] && !(to == n ? w.finish(n) : w.closeBefore(to + 1)))
+            return SweepPiece::Failed;
+        *twice = *twice || w.twice();
+    }
+    return SweepPiece::InStep;
+}
+
+} // namespace
+
+Result<QString> sweepPiece(const ValueStore &values, const Truth &truth, const TuneConfig &config, int key,
+                           const std::vector<int> &judged, int first, int last, qint64 from, qint64 to,
+                           SweepPiece *out)
+{
+    Sweep s(values, truth, config, key, judged, first, last);
+    const Result<QString> ran = runPiece(s, from, to, &out->usable);
+    if (!ran || !out->usable)
+        return ran;
+    out->stepped = s.stepped;
+    out->course.clear();
+    out->twice.clear();
+    out->deviations.clear();
+    for (Probe &p : s.probes) {
+        bool twice = false;
+        out->course.push_back(uint8_t(close(s, &p, to, &twice)));
+        out->twice.push_back(twice ? 1 : 0);
+        for (const Deviation &d : p.deviations)
+            out->deviations.push_back({p.difference, d.frame, d.result, d.triggered});
+    }
+    return Result<QString>::success();
+}
+
+namespace {
+
+template <typename T>
+void put(std::vector<uint8_t> *out, T v)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(&v);
+    out->insert(out->end(), p, p + sizeof v);
+}
+template <typename T>
+T take(const std::vector<uint8_t> &in, size_t *at)
+{
+    T v{};
+    if (*at + sizeof v <= in.size())
+        std::memcpy(&v, in.data() + *at, sizeof v);
+    *at += sizeof v;
+    return v;
+}
+
+} // namespace
+
+std::vector<uint8_t> pieceBytes(const SweepPiece &piece)
+{
+    std::vector<uint8_t> out;
+    put<uint8_t>(&out, piece.usable);
+    put<qint64>(&out, piece.stepped);
+    put<quint32>(&out, quint32(piece.course.size()));
+    out.insert(out.end(), piece.course.begin(), piece.course.end());
+    out.insert(out.end(), piece.twice.begin(), piece.twice.end());
+    put<quint32>(&out, quint32(piece.deviations.size()));
+    for (const SweepPiece::Deviation &d : piece.deviations) {
+        put<qint32>(&out, d.difference);
+        put<qint64>(&out, d.frame);
+        put<uint8_t>(&out, d.result);
+        put<uint8_t>(&out, d.triggered);
+    }
+    return out;
+}
+
+SweepPiece pieceOf(const std::vector<uint8_t> &bytes)
+{
+    SweepPiece piece;
+    size_t at = 0;
+    piece.usable = take<uint8_t>(bytes, &at) != 0;
+    piece.stepped = take<qint64>(bytes, &at);
+    const size_t n = take<quint32>(bytes, &at);
+    for (size_t i = 0; i < n; ++i)
+        piece.course.push_back(take<uint8_t>(bytes, &at));
+    for (size_t i = 0; i < n; ++i)
+        piece.twice.push_back(take<uint8_t>(bytes, &at));
+    const size_t deviations = take<quint32>(bytes, &at);
+    for (size_t i = 0; i < deviations && at < bytes.size(); ++i) {
+        SweepPiece::Deviation d;
+        d.difference = take<qint32>(bytes, &at);
+        d.frame = take<qint64>(bytes, &at);
+        d.result = take<uint8_t>(bytes, &at);
+        d.triggered = take<uint8_t>(bytes, &at);
+        piece.deviations.push_back(d);
+    }
+    return piece;
+}
+
+std::vector<qint64> stretchStarts(const TuneConfig &config, const Truth &truth, qint64 frames, int pieces)
+{
+    std::vector<PressWatch> watches;
+    for (int k = 0; k < config.keys; ++k)
+        watches.emplace_back(config, truth, k);
+    const auto fits = [&](qint64 f) {
+        return truth.quiet[size_t(f - 1)] && truth.quiet[size_t(f)]
+            && std::none_of(watches.begin(), watches.end(), [f](const PressWatch &w) { return w.across(f); });
+    };
+    std::vector<qint64> starts{0};
+    for (int j = 1; j < pieces; ++j) {
+        qint64 f = std::max(starts.back() + 1, frames * j / pieces);
+        while (f < frames && !fits(f))
+            ++f;
+        if (f < frames)
+            starts.push_back(f);
+    }
+    return starts;
+}
+
+bool wholeCheckRight(const ValueStore &values, const Truth &truth, const TuneConfig &config, int key, int difference,
+                     const std::vector<int> &judged, std::vector<uint8_t> results, std::vector<uint8_t> triggered,
+                     const std::vector<SweepPiece::Deviation> &deviations)
+{
+    for (const SweepPiece::Deviation &d : deviations)
+        if (d.difference == difference) {
+            results[size_t(d.frame)] = d.result;
+            triggered[size_t(d.frame)] = d.triggered;
+        }
+    TuneConfig probe = config;
+    probe.differences[key] = difference;
+    const std::vector<KeyCheck> checks = checkPresses(probe, values, results, triggered, truth);
+    return std::all_of(judged.begin(), judged.end(), [&](int k) { return checks[size_t(k)].pressesRight(); });
+}
+
+Result<QString> sweepDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config, int key,
+                                 const std::vector<int> &judged, int first, int last, DifferenceSweep *out)
+{
+    Sweep s(values, truth, config, key, judged, first, last);
+    bool usable = true;
+    const Result<QString> ran = runPiece(s, 0, values.frames(), &usable);
+    if (!ran)
+        return ran;
     out->exact.assign(s.probes.size(), 0);
-    for (size_t j = 0; j < s.probes.size(); ++j)
-        out->exact[j] = s.judge(&s.probes[j]) ? 1 : 0;
+    std::vector<SweepPiece::Deviation> deviations;
+    for (size_t j = 0; j < s.probes.size(); ++j) {
+        Probe &p = s.probes[j];
+        bool twice = false;
+        if (close(s, &p, values.frames(), &twice) == SweepPiece::Failed)
+            continue;
+        if (!twice) {
+            out->exact[j] = 1;
+            continue;
+        }
+        deviations.clear();
+        for (const Deviation &d : p.deviations)
+            deviations.push_back({p.difference, d.frame, d.result, d.triggered});
+        out->exact[j] =
+            wholeCheckRight(values, truth, config, key, p.difference, judged, s.results, s.triggered, deviations);
+    }
     out->stepped = s.stepped;
     return Result<QString>::success();
 }

@@ -87,6 +87,28 @@ public:
         return !m_failed;
     }
 
+    // Taken up at frame (from 1) in a stretch of the frames where no press
+    // is held and no touch's frames run across: the touches before it are
+    // another stretch's to judge.
+    void startAt(qint64 frame)
+    {
+        while (m_due < m_windows.size() && m_windows[m_due].last < frame)
+            ++m_due;
+    }
+    // The touches whose frames end before frame (from 1), judged: false
+    // once a failure is settled.
+    bool closeBefore(qint64 frame)
+    {
+        passTo(frame);
+        return !m_failed;
+    }
+    // Whether a touch's frames hold both frame and frame + 1 (from 1).
+    bool across(qint64 frame) const
+    {
+        return std::any_of(m_windows.begin(), m_windows.end(),
+                           [frame](const FrameRange &w) { return w.first <= frame && w.last > frame; });
+    }
+
     // After the last frame (frames of them): false when a press still held
     // meets no touch, or a touch went unreported.
     bool finish(qint64 frames)

@@ -6,10 +6,14 @@
 #include "replayjobs.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tuning {
 
 namespace {
+
+// Stretches of the frames a key's differences are swept in at most.
+constexpr int kMaxStretches = 4;
 
 // Whether key k's presses are exact in the replay with config.
 bool exactFor(const ValueStore &values, const Truth &truth, const TuneConfig &config, std::vector<uint8_t> *scratch,
@@ -99,55 +103,220 @@ bool replayExactInto(const ValueStore &values, const Truth &truth, const TuneCon
 
 namespace {
 
-// Whether each probe (a key and its difference, the other keys as in
-// config) replays exact on judged and the key, in *exact. The probes of a
-// key are swept in one pass (differencesweep.h), a run of differences a
-// job, the jobs all at once (replayjobs.h).
-bool probeDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config,
-                      const std::vector<std::pair<int, int>> &probes, const std::vector<int> &judged,
-                      std::vector<bool> *exact, qint64 *replayed, QString *error)
+struct Run {
+    int key, first, last;
+};
+
+// The probes as runs of differences of one key.
+std::vector<Run> runsOf(const std::vector<std::pair<int, int>> &probes)
 {
-    struct Run {
-        int key, first, last;
-    };
     std::vector<Run> runs;
     for (const auto &pr : probes)
         if (!runs.empty() && runs.back().key == pr.first && runs.back().last + 1 == pr.second)
             ++runs.back().last;
         else
             runs.push_back({pr.first, pr.second, pr.second});
+    return runs;
+}
+
+std::vector<int> judgedWith(const std::vector<int> &judged, int key)
+{
+    std::vector<int> keys = judged;
+    if (std::find(keys.begin(), keys.end(), key) == keys.end())
+        keys.push_back(key);
+    return keys;
+}
+
+// Each run swept in one pass, a run a job.
+bool sweepRuns(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<Run> &runs,
+               const std::vector<int> &judged, std::vector<std::vector<uint8_t>> *exact, qint64 *replayed,
+               QString *error)
+{
     std::vector<std::vector<uint8_t>> answers;
     const bool ok = runReplayJobs(
         int(runs.size()),
         [&](int job, std::vector<uint8_t> *answer, QString *why) {
             const Run &run = runs[size_t(job)];
-            std::vector<int> keys = judged;
-            if (std::find(keys.begin(), keys.end(), run.key) == keys.end())
-                keys.push_back(run.key);
             DifferenceSweep sweep;
-            const Result<QString> swept =
-                sweepDifferences(values, truth, config, run.key, keys, run.first, run.last, &sweep);
+            const Result<QString> swept = sweepDifferences(values, truth, config, run.key, judgedWith(judged, run.key),
+                                                           run.first, run.last, &sweep);
             if (!swept) {
                 *why = swept.reason();
                 return false;
             }
-            std::vector<qint64> got{sweep.stepped};
-            got.insert(got.end(), sweep.exact.begin(), sweep.exact.end());
-            *answer = answerBytes(got);
+            *answer = sweep.exact;
+            answer->resize(answer->size() + sizeof(qint64));
+            std::memcpy(answer->data() + sweep.exact.size(), &sweep.stepped, sizeof(qint64));
             return true;
         },
         &answers, error);
     if (!ok)
         return false;
-    exact->assign(probes.size(), false);
-    size_t at = 0;
+    exact->clear();
     for (size_t job = 0; job < runs.size(); ++job) {
-        const std::vector<qint64> got = answerValues<qint64>(answers[job]);
+        const size_t count = size_t(runs[job].last - runs[job].first + 1);
+        qint64 stepped = 0;
+        std::memcpy(&stepped, answers[job].data() + count, sizeof stepped);
         if (replayed)
-            *replayed += got.at(0);
-        for (int d = runs[job].first; d <= runs[job].last; ++d)
-            (*exact)[at++] = got.at(size_t(d - runs[job].first + 1)) != 0;
+            *replayed += stepped;
+        exact->emplace_back(answers[job].begin(), answers[job].begin() + std::ptrdiff_t(count));
     }
+    return true;
+}
+
+// What is left after the stretches are joined: a run whose stretches did
+// not start in step swept whole, a difference apart where a stretch ends
+// replayed alone, one whose touch was met twice checked whole.
+struct Rest {
+    enum Kind { WholeRun, Alone, WholeCheck };
+    Kind kind;
+    size_t run;
+    int difference;
+};
+
+// Each run cut into stretches of the frames, the stretches of all runs at
+// once (with the baseline's replay for the whole checks), then joined.
+bool sweepStretches(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                    const std::vector<Run> &runs, const std::vector<int> &judged, const std::vector<qint64> &starts,
+                    std::vector<std::vector<uint8_t>> *exact, qint64 *replayed, QString *error)
+{
+    const int pieces = int(starts.size());
+    const qint64 n = values.frames();
+    std::vector<std::vector<uint8_t>> answers;
+    const int stretchJobs = int(runs.size()) * pieces;
+    bool ok = runReplayJobs(
+        stretchJobs + 1,
+        [&](int job, std::vector<uint8_t> *answer, QString *why) {
+            if (job == stretchJobs) {
+                std::vector<uint8_t> results, triggered;
+                if (!replayValues(values, config, &results, why, &triggered))
+                    return false;
+                *answer = results;
+                answer->insert(answer->end(), triggered.begin(), triggered.end());
+                return true;
+            }
+            const Run &run = runs[size_t(job / pieces)];
+            const int piece = job % pieces;
+            const qint64 to = piece + 1 < pieces ? starts[size_t(piece + 1)] : n;
+            SweepPiece out;
+            const Result<QString> swept = sweepPiece(values, truth, config, run.key, judgedWith(judged, run.key),
+                                                     run.first, run.last, starts[size_t(piece)], to, &out);
+            if (!swept) {
+                *why = swept.reason();
+                return false;
+            }
+            *answer = pieceBytes(out);
+            return true;
+        },
+        &answers, error);
+    if (!ok)
+        return false;
+    const std::vector<uint8_t> results(answers.back().begin(), answers.back().begin() + std::ptrdiff_t(n));
+    const std::vector<uint8_t> triggered(answers.back().begin() + std::ptrdiff_t(n), answers.back().end());
+    std::vector<Rest> rest;
+    std::vector<std::vector<SweepPiece::Deviation>> deviations(runs.size());
+    exact->assign(runs.size(), {});
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const size_t count = size_t(runs[r].last - runs[r].first + 1);
+        (*exact)[r].assign(count, 0);
+        std::vector<SweepPiece> got;
+        for (int piece = 0; piece < pieces; ++piece) {
+            got.push_back(pieceOf(answers[r * size_t(pieces) + size_t(piece)]));
+            if (replayed)
+                *replayed += got.back().stepped;
+        }
+        if (std::any_of(got.begin(), got.end(), [](const SweepPiece &p) { return !p.usable; })) {
+            rest.push_back({Rest::WholeRun, r, 0});
+            continue;
+        }
+        for (const SweepPiece &p : got)
+            deviations[r].insert(deviations[r].end(), p.deviations.begin(), p.deviations.end());
+        for (size_t j = 0; j < count; ++j) {
+            bool twice = false, settled = false;
+            for (int piece = 0; piece < pieces && !settled; ++piece) {
+                const SweepPiece &p = got[size_t(piece)];
+                twice = twice || p.twice[j];
+                if (p.course[j] == SweepPiece::Failed) {
+                    settled = true;
+                } else if (p.course[j] == SweepPiece::Apart && piece + 1 < pieces) {
+                    rest.push_back({Rest::Alone, r, runs[r].first + int(j)});
+                    settled = true;
+                }
+            }
+            if (settled)
+                continue;
+            if (twice)
+                rest.push_back({Rest::WholeCheck, r, runs[r].first + int(j)});
+            else
+                (*exact)[r][j] = 1;
+        }
+    }
+    // What the stretches left open, all at once too.
+    ok = runReplayJobs(
+        int(rest.size()),
+        [&](int job, std::vector<uint8_t> *answer, QString *why) {
+            const Rest &item = rest[size_t(job)];
+            const Run &run = runs[item.run];
+            const std::vector<int> keys = judgedWith(judged, run.key);
+            if (item.kind == Rest::WholeRun) {
+                DifferenceSweep sweep;
+                const Result<QString> swept =
+                    sweepDifferences(values, truth, config, run.key, keys, run.first, run.last, &sweep);
+                if (!swept) {
+                    *why = swept.reason();
+                    return false;
+                }
+                *answer = sweep.exact;
+                return true;
+            }
+            bool right = false;
+            if (item.kind == Rest::WholeCheck) {
+                right = wholeCheckRight(values, truth, config, run.key, item.difference, keys, results, triggered,
+                                        deviations[item.run]);
+            } else {
+                TuneConfig probe = config;
+                probe.differences[run.key] = item.difference;
+                if (!replayExact(values, truth, probe, keys, &right, why))
+                    return false;
+            }
+            *answer = {uint8_t(right ? 1 : 0)};
+            return true;
+        },
+        &answers, error);
+    if (!ok)
+        return false;
+    for (size_t job = 0; job < rest.size(); ++job) {
+        const Rest &item = rest[job];
+        if (item.kind == Rest::WholeRun)
+            (*exact)[item.run] = answers[job];
+        else
+            (*exact)[item.run][size_t(item.difference - runs[item.run].first)] = answers[job].at(0);
+    }
+    return true;
+}
+
+// Whether each probe (a key and its difference, the other keys as in
+// config) replays exact on judged and the key, in *exact. The probes of a
+// key are swept in one pass (differencesweep.h): where there are
+// processors to spare, in stretches of the frames at once.
+bool probeDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                      const std::vector<std::pair<int, int>> &probes, const std::vector<int> &judged,
+                      std::vector<bool> *exact, qint64 *replayed, QString *error, int stretches = 0)
+{
+    const std::vector<Run> runs = runsOf(probes);
+    const int pieces = stretches > 0 ? stretches
+        : runs.empty()               ? 1
+                                     : std::min(kMaxStretches, replayWorkers() / int(runs.size()));
+    const std::vector<qint64> starts =
+        pieces > 1 ? stretchStarts(config, truth, values.frames(), pieces) : std::vector<qint64>{0};
+    std::vector<std::vector<uint8_t>> swept;
+    if (!(starts.size() > 1 ? sweepStretches(values, truth, config, runs, judged, starts, &swept, replayed, error)
+                            : sweepRuns(values, truth, config, runs, judged, &swept, replayed, error)))
+        return false;
+    exact->clear();
+    for (const std::vector<uint8_t> &run : swept)
+        for (uint8_t e : run)
+            exact->push_back(e != 0);
     return true;
 }
 
@@ -166,6 +335,13 @@ bool cleanDifferences(const ValueStore &values, const Truth &truth, const TuneCo
                       const std::vector<int> &keys, std::vector<std::vector<bool>> *clean, qint64 *replayed,
                       QString *error)
 {
+    return cleanDifferencesIn(values, truth, config, keys, 0, clean, replayed, error);
+}
+
+bool cleanDifferencesIn(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                        const std::vector<int> &keys, int stretches, std::vector<std::vector<bool>> *clean,
+                        qint64 *replayed, QString *error)
+{
     clean->assign(size_t(config.keys), std::vector<bool>(256, false));
     // Every key's every difference at once.
     std::vector<std::pair<int, int>> probes;
@@ -173,7 +349,7 @@ bool cleanDifferences(const ValueStore &values, const Truth &truth, const TuneCo
         for (int d = 0; d <= 255; ++d)
             probes.push_back({k, d});
     std::vector<bool> exact;
-    if (!probeDifferences(values, truth, config, probes, keys, &exact, replayed, error))
+    if (!probeDifferences(values, truth, config, probes, keys, &exact, replayed, error, stretches))
         return false;
     for (size_t job = 0; job < probes.size(); ++job)
         (*clean)[size_t(probes[job].first)][size_t(probes[job].second)] = exact[job];

@@ -29,6 +29,8 @@ private slots:
     void settledIsSameForEach();
     void sweepIsEachAlone_data() { boards_data(); }
     void sweepIsEachAlone();
+    void stretchesAreEachAlone_data() { boards_data(); }
+    void stretchesAreEachAlone();
 
 private:
     bool analysed(Analysis *a);
@@ -224,6 +226,59 @@ void TestDifferenceSweep::sweepIsEachAlone()
     // Some differences pass and some fail, or the comparison shows little.
     QVERIFY(exactOnes > 0);
     QVERIFY(exactOnes < 2 * 256);
+}
+
+// Cut into stretches of the frames swept at once, every key's every
+// difference still gets replayExact's verdict: a stretch takes the
+// differences up in step with the baseline only where the one before left
+// them so.
+void TestDifferenceSweep::stretchesAreEachAlone()
+{
+    Analysis a;
+    QVERIFY(analysed(&a));
+    std::vector<int> keys;
+    for (int k = 0; k < a.config.keys; ++k) {
+        bool exact = false;
+        QString error;
+        QVERIFY(replayExact(a.values, a.truth, a.config, {k}, &exact, &error));
+        if (exact)
+            keys.push_back(k);
+    }
+    if (keys.empty())
+        keys = {0};
+    std::vector<std::vector<bool>> alone(size_t(a.config.keys), std::vector<bool>(256, false));
+    for (int key : keys)
+        for (int d = 0; d <= 255; ++d) {
+            TuneConfig probe = a.config;
+            probe.differences[key] = d;
+            bool exact = false;
+            QString error;
+            QVERIFY(replayExact(a.values, a.truth, probe, keys, &exact, &error));
+            alone[size_t(key)][size_t(d)] = exact;
+        }
+    QVERIFY(tuning::stretchStarts(a.config, a.truth, a.values.frames(), 4).size() > 1);
+    // A stretch cannot start where the baseline shows a key.
+    std::vector<uint8_t> results;
+    QString why;
+    QVERIFY(replayValues(a.values, a.config, &results, &why));
+    const auto shown = std::find_if(results.begin(), results.end(), [](uint8_t r) { return r != 0; });
+    if (shown != results.end()) {
+        SweepPiece piece;
+        const qint64 from = qint64(shown - results.begin()) + 1;
+        QVERIFY(sweepPiece(a.values, a.truth, a.config, keys.front(), keys, 0, 255, from, a.values.frames(), &piece));
+        QVERIFY(!piece.usable);
+    }
+    for (int stretches : {1, 3, 4}) {
+        std::vector<std::vector<bool>> clean;
+        qint64 replayed = 0;
+        QString error;
+        QVERIFY2(cleanDifferencesIn(a.values, a.truth, a.config, keys, stretches, &clean, &replayed, &error),
+                 qPrintable(error));
+        for (int key : keys)
+            for (int d = 0; d <= 255; ++d)
+                QVERIFY2(clean[size_t(key)][size_t(d)] == alone[size_t(key)][size_t(d)],
+                         qPrintable(QStringLiteral("%1 stretches, key %2 difference %3").arg(stretches).arg(key).arg(d)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDifferenceSweep)
