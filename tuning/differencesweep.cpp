@@ -248,9 +248,8 @@ Result<QString> runPiece(Sweep &s, qint64 from, qint64 to, bool *usable)
     for (Probe &p : s.probes)
         s.live.push_back(&p);
     Replayer baseline;
-    QString why;
-    if (!baseline.start(config, &why))
-        return Result<QString>::failure(why);
+    if (auto started = baseline.start(config); !started)
+        return started;
     const qint64 n = values.frames();
     s.results.assign(size_t(n), 0);
     s.triggered.assign(size_t(n), 0);

@@ -16,14 +16,14 @@ namespace {
 constexpr int kMaxStretches = 4;
 
 // Whether key k's presses are exact in the replay with config.
-bool exactFor(const ValueStore &values, const Truth &truth, const TuneConfig &config, std::vector<uint8_t> *scratch,
-              std::vector<KeyCheck> *checks, QString *error)
+Result<QString> exactFor(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                         std::vector<uint8_t> *scratch, std::vector<KeyCheck> *checks)
 {
     std::vector<uint8_t> triggered;
-    if (!replayValues(values, config, scratch, error, &triggered))
-        return false;
+    if (auto replayed = replayValues(values, config, scratch, &triggered); !replayed)
+        return replayed;
     *checks = checkPresses(config, values, *scratch, triggered, truth);
-    return true;
+    return Result<QString>::success();
 }
 
 } // namespace
@@ -36,27 +36,27 @@ struct Scratch {
     std::vector<uint8_t> results, triggered;
 };
 
-bool replayExactInto(const ValueStore &values, const Truth &truth, const TuneConfig &config,
-                     const std::vector<int> &keys, bool *exact, QString *error, qint64 *replayed, Scratch *scratch);
+Result<QString> replayExactInto(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                                const std::vector<int> &keys, bool *exact, qint64 *replayed, Scratch *scratch);
 
 } // namespace
 
-bool replayExact(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<int> &keys,
-                 bool *exact, QString *error, qint64 *replayed)
+Result<QString> replayExact(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                            const std::vector<int> &keys, bool *exact, qint64 *replayed)
 {
     Scratch scratch;
-    return replayExactInto(values, truth, config, keys, exact, error, replayed, &scratch);
+    return replayExactInto(values, truth, config, keys, exact, replayed, &scratch);
 }
 
 namespace {
 
-bool replayExactInto(const ValueStore &values, const Truth &truth, const TuneConfig &config,
-                     const std::vector<int> &keys, bool *exact, QString *error, qint64 *replayed, Scratch *scratch)
+Result<QString> replayExactInto(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                                const std::vector<int> &keys, bool *exact, qint64 *replayed, Scratch *scratch)
 {
     *exact = false;
     Replayer replayer;
-    if (!replayer.start(config, error))
-        return false;
+    if (auto started = replayer.start(config); !started)
+        return started;
     // Every key is followed; only the judged ones stop the replay.
     std::vector<PressWatch> watches;
     std::vector<bool> judged(size_t(config.keys), false);
@@ -77,7 +77,7 @@ bool replayExactInto(const ValueStore &values, const Truth &truth, const TuneCon
             if (!watches[size_t(k)].feed(i + 1, results[size_t(i)]) && judged[size_t(k)]) {
                 if (replayed)
                     *replayed += i + 1;
-                return true;
+                return Result<QString>::success();
             }
     }
     if (replayed)
@@ -85,18 +85,18 @@ bool replayExactInto(const ValueStore &values, const Truth &truth, const TuneCon
     bool twice = false;
     for (int k = 0; k < config.keys; ++k) {
         if (judged[size_t(k)] && !watches[size_t(k)].finish(n))
-            return true;
+            return Result<QString>::success();
         twice = twice || watches[size_t(k)].twice();
     }
     // No touch of any key reported twice: nothing is left for the whole
     // check to find. Else it tells whose values took a report away.
     if (!twice) {
         *exact = true;
-        return true;
+        return Result<QString>::success();
     }
     const std::vector<KeyCheck> checks = checkPresses(config, values, results, triggered, truth);
     *exact = std::all_of(keys.begin(), keys.end(), [&](int k) { return checks[size_t(k)].pressesRight(); });
-    return true;
+    return Result<QString>::success();
 }
 
 } // namespace
@@ -128,30 +128,28 @@ std::vector<int> judgedWith(const std::vector<int> &judged, int key)
 }
 
 // Each run swept in one pass, a run a job.
-bool sweepRuns(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<Run> &runs,
-               const std::vector<int> &judged, std::vector<std::vector<uint8_t>> *exact, qint64 *replayed,
-               QString *error)
+Result<QString> sweepRuns(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                          const std::vector<Run> &runs, const std::vector<int> &judged,
+                          std::vector<std::vector<uint8_t>> *exact, qint64 *replayed)
 {
     std::vector<std::vector<uint8_t>> answers;
-    const bool ok = runReplayJobs(
+    const Result<QString> ran = runReplayJobs(
         int(runs.size()),
-        [&](int job, std::vector<uint8_t> *answer, QString *why) {
+        [&](int job, std::vector<uint8_t> *answer) {
             const Run &run = runs[size_t(job)];
             DifferenceSweep sweep;
             const Result<QString> swept = sweepDifferences(values, truth, config, run.key, judgedWith(judged, run.key),
                                                            run.first, run.last, &sweep);
-            if (!swept) {
-                *why = swept.reason();
-                return false;
-            }
+            if (!swept)
+                return swept;
             *answer = sweep.exact;
             answer->resize(answer->size() + sizeof(qint64));
             std::memcpy(answer->data() + sweep.exact.size(), &sweep.stepped, sizeof(qint64));
-            return true;
+            return Result<QString>::success();
         },
-        &answers, error);
-    if (!ok)
-        return false;
+        &answers);
+    if (!ran)
+        return ran;
     exact->clear();
     for (size_t job = 0; job < runs.size(); ++job) {
         const size_t count = size_t(runs[job].last - runs[job].first + 1);
@@ -161,7 +159,7 @@ bool sweepRuns(const ValueStore &values, const Truth &truth, const TuneConfig &c
             *replayed += stepped;
         exact->emplace_back(answers[job].begin(), answers[job].begin() + std::ptrdiff_t(count));
     }
-    return true;
+    return Result<QString>::success();
 }
 
 // What is left after the stretches are joined: a run whose stretches did
@@ -176,24 +174,25 @@ struct Rest {
 
 // Each run cut into stretches of the frames, the stretches of all runs at
 // once (with the baseline's replay for the whole checks), then joined.
-bool sweepStretches(const ValueStore &values, const Truth &truth, const TuneConfig &config,
-                    const std::vector<Run> &runs, const std::vector<int> &judged, const std::vector<qint64> &starts,
-                    std::vector<std::vector<uint8_t>> *exact, qint64 *replayed, QString *error)
+Result<QString> sweepStretches(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                               const std::vector<Run> &runs, const std::vector<int> &judged,
+                               const std::vector<qint64> &starts, std::vector<std::vector<uint8_t>> *exact,
+                               qint64 *replayed)
 {
     const int pieces = int(starts.size());
     const qint64 n = values.frames();
     std::vector<std::vector<uint8_t>> answers;
     const int stretchJobs = int(runs.size()) * pieces;
-    bool ok = runReplayJobs(
+    Result<QString> ran = runReplayJobs(
         stretchJobs + 1,
-        [&](int job, std::vector<uint8_t> *answer, QString *why) {
+        [&](int job, std::vector<uint8_t> *answer) {
             if (job == stretchJobs) {
                 std::vector<uint8_t> results, triggered;
-                if (!replayValues(values, config, &results, why, &triggered))
-                    return false;
+                if (auto done = replayValues(values, config, &results, &triggered); !done)
+                    return done;
                 *answer = results;
                 answer->insert(answer->end(), triggered.begin(), triggered.end());
-                return true;
+                return Result<QString>::success();
             }
             const Run &run = runs[size_t(job / pieces)];
             const int piece = job % pieces;
@@ -201,16 +200,14 @@ bool sweepStretches(const ValueStore &values, const Truth &truth, const TuneConf
             SweepPiece out;
             const Result<QString> swept = sweepPiece(values, truth, config, run.key, judgedWith(judged, run.key),
                                                      run.first, run.last, starts[size_t(piece)], to, &out);
-            if (!swept) {
-                *why = swept.reason();
-                return false;
-            }
+            if (!swept)
+                return swept;
             *answer = pieceBytes(out);
-            return true;
+            return Result<QString>::success();
         },
-        &answers, error);
-    if (!ok)
-        return false;
+        &answers);
+    if (!ran)
+        return ran;
     const std::vector<uint8_t> results(answers.back().begin(), answers.back().begin() + std::ptrdiff_t(n));
     const std::vector<uint8_t> triggered(answers.back().begin() + std::ptrdiff_t(n), answers.back().end());
     std::vector<Rest> rest;
@@ -252,9 +249,9 @@ bool sweepStretches(const ValueStore &values, const Truth &truth, const TuneConf
         }
     }
     // What the stretches left open, all at once too.
-    ok = runReplayJobs(
+    ran = runReplayJobs(
         int(rest.size()),
-        [&](int job, std::vector<uint8_t> *answer, QString *why) {
+        [&](int job, std::vector<uint8_t> *answer) {
             const Rest &item = rest[size_t(job)];
             const Run &run = runs[item.run];
             const std::vector<int> keys = judgedWith(judged, run.key);
@@ -262,12 +259,10 @@ bool sweepStretches(const ValueStore &values, const Truth &truth, const TuneConf
                 DifferenceSweep sweep;
                 const Result<QString> swept =
                     sweepDifferences(values, truth, config, run.key, keys, run.first, run.last, &sweep);
-                if (!swept) {
-                    *why = swept.reason();
-                    return false;
-                }
+                if (!swept)
+                    return swept;
                 *answer = sweep.exact;
-                return true;
+                return Result<QString>::success();
             }
             bool right = false;
             if (item.kind == Rest::WholeCheck) {
@@ -276,15 +271,15 @@ bool sweepStretches(const ValueStore &values, const Truth &truth, const TuneConf
             } else {
                 TuneConfig probe = config;
                 probe.differences[run.key] = item.difference;
-                if (!replayExact(values, truth, probe, keys, &right, why))
-                    return false;
+                if (auto done = replayExact(values, truth, probe, keys, &right); !done)
+                    return done;
             }
             *answer = {uint8_t(right ? 1 : 0)};
-            return true;
+            return Result<QString>::success();
         },
-        &answers, error);
-    if (!ok)
-        return false;
+        &answers);
+    if (!ran)
+        return ran;
     for (size_t job = 0; job < rest.size(); ++job) {
         const Rest &item = rest[job];
         if (item.kind == Rest::WholeRun)
@@ -292,16 +287,16 @@ bool sweepStretches(const ValueStore &values, const Truth &truth, const TuneConf
         else
             (*exact)[item.run][size_t(item.difference - runs[item.run].first)] = answers[job].at(0);
     }
-    return true;
+    return Result<QString>::success();
 }
 
 // Whether each probe (a key and its difference, the other keys as in
 // config) replays exact on judged and the key, in *exact. The probes of a
 // key are swept in one pass (differencesweep.h): where there are
 // processors to spare, in stretches of the frames at once.
-bool probeDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config,
-                      const std::vector<std::pair<int, int>> &probes, const std::vector<int> &judged,
-                      std::vector<bool> *exact, qint64 *replayed, QString *error, int stretches = 0)
+Result<QString> probeDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                                 const std::vector<std::pair<int, int>> &probes, const std::vector<int> &judged,
+                                 std::vector<bool> *exact, qint64 *replayed, int stretches = 0)
 {
     const std::vector<Run> runs = runsOf(probes);
     const int pieces = stretches > 0 ? stretches
@@ -310,37 +305,39 @@ bool probeDifferences(const ValueStore &values, const Truth &truth, const TuneCo
     const std::vector<qint64> starts =
         pieces > 1 ? stretchStarts(config, truth, values.frames(), pieces) : std::vector<qint64>{0};
     std::vector<std::vector<uint8_t>> swept;
-    if (!(starts.size() > 1 ? sweepStretches(values, truth, config, runs, judged, starts, &swept, replayed, error)
-                            : sweepRuns(values, truth, config, runs, judged, &swept, replayed, error)))
-        return false;
+    const Result<QString> ran = starts.size() > 1
+        ? sweepStretches(values, truth, config, runs, judged, starts, &swept, replayed)
+        : sweepRuns(values, truth, config, runs, judged, &swept, replayed);
+    if (!ran)
+        return ran;
     exact->clear();
     for (const std::vector<uint8_t> &run : swept)
         for (uint8_t e : run)
             exact->push_back(e != 0);
-    return true;
+    return Result<QString>::success();
 }
 
 } // namespace
 
-bool cleanDifferencesOf(const ValueStore &values, const Truth &truth, const TuneConfig &config, int key,
-                        const std::vector<int> &judged, std::vector<bool> *clean, qint64 *replayed, QString *error)
+Result<QString> cleanDifferencesOf(const ValueStore &values, const Truth &truth, const TuneConfig &config, int key,
+                                   const std::vector<int> &judged, std::vector<bool> *clean, qint64 *replayed)
 {
     std::vector<std::pair<int, int>> probes;
     for (int d = 0; d <= 255; ++d)
         probes.push_back({key, d});
-    return probeDifferences(values, truth, config, probes, judged, clean, replayed, error);
+    return probeDifferences(values, truth, config, probes, judged, clean, replayed);
 }
 
-bool cleanDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config,
-                      const std::vector<int> &keys, std::vector<std::vector<bool>> *clean, qint64 *replayed,
-                      QString *error)
+Result<QString> cleanDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                                 const std::vector<int> &keys, std::vector<std::vector<bool>> *clean,
+                                 qint64 *replayed)
 {
-    return cleanDifferencesIn(values, truth, config, keys, 0, clean, replayed, error);
+    return cleanDifferencesIn(values, truth, config, keys, 0, clean, replayed);
 }
 
-bool cleanDifferencesIn(const ValueStore &values, const Truth &truth, const TuneConfig &config,
-                        const std::vector<int> &keys, int stretches, std::vector<std::vector<bool>> *clean,
-                        qint64 *replayed, QString *error)
+Result<QString> cleanDifferencesIn(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                                   const std::vector<int> &keys, int stretches, std::vector<std::vector<bool>> *clean,
+                                   qint64 *replayed)
 {
     clean->assign(size_t(config.keys), std::vector<bool>(256, false));
     // Every key's every difference at once.
@@ -349,11 +346,11 @@ bool cleanDifferencesIn(const ValueStore &values, const Truth &truth, const Tune
         for (int d = 0; d <= 255; ++d)
             probes.push_back({k, d});
     std::vector<bool> exact;
-    if (!probeDifferences(values, truth, config, probes, keys, &exact, replayed, error, stretches))
-        return false;
+    if (auto probed = probeDifferences(values, truth, config, probes, keys, &exact, replayed, stretches); !probed)
+        return probed;
     for (size_t job = 0; job < probes.size(); ++job)
         (*clean)[size_t(probes[job].first)][size_t(probes[job].second)] = exact[job];
-    return true;
+    return Result<QString>::success();
 }
 
 SafeRange safeRangeOf(const std::vector<bool> &clean, int at)
@@ -375,23 +372,23 @@ SafeRange safeRangeOf(const std::vector<bool> &clean, int at)
     return r;
 }
 
-bool safeRanges(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<int> &start,
-                std::vector<SafeRange> *ranges, QString *error)
+Result<QString> safeRanges(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                           const std::vector<int> &start, std::vector<SafeRange> *ranges)
 {
     ranges->assign(size_t(config.keys), SafeRange());
     if (start.empty())
-        return true;
+        return Result<QString>::success();
     std::vector<std::vector<bool>> clean;
     qint64 replayed = 0;
-    if (!cleanDifferences(values, truth, config, start, &clean, &replayed, error))
-        return false;
+    if (auto found = cleanDifferences(values, truth, config, start, &clean, &replayed); !found)
+        return found;
     for (int k : start)
         (*ranges)[size_t(k)] = safeRangeOf(clean[size_t(k)], config.differences[k]);
-    return true;
+    return Result<QString>::success();
 }
 
-bool debounceWhatIf(const ValueStore &values, const Truth &truth, const TuneConfig &config, DebounceWhatIf *out,
-                    QString *error)
+Result<QString> debounceWhatIf(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                               DebounceWhatIf *out)
 {
     out->checks.assign(DebounceWhatIf::kDebounces, {});
     const auto probe = [&config](int job) {
@@ -401,22 +398,22 @@ bool debounceWhatIf(const ValueStore &values, const Truth &truth, const TuneConf
     };
     // Each debounce is a replay of its own; its check comes back.
     std::vector<std::vector<uint8_t>> answers;
-    const bool replayed = runReplayJobs(
+    const Result<QString> replayed = runReplayJobs(
         DebounceWhatIf::kDebounces,
-        [&](int job, std::vector<uint8_t> *answer, QString *why) {
+        [&](int job, std::vector<uint8_t> *answer) {
             std::vector<uint8_t> results;
             std::vector<KeyCheck> checks;
-            if (!exactFor(values, truth, probe(job), &results, &checks, why))
-                return false;
+            if (auto done = exactFor(values, truth, probe(job), &results, &checks); !done)
+                return done;
             *answer = answerBytes(checks);
-            return true;
+            return Result<QString>::success();
         },
-        &answers, error);
+        &answers);
     if (!replayed)
-        return false;
+        return replayed;
     for (int d = 1; d <= DebounceWhatIf::kDebounces; ++d)
         out->checks[size_t(d - 1)] = answerValues<KeyCheck>(answers[size_t(d - 1)]);
-    return true;
+    return Result<QString>::success();
 }
 
 } // namespace tuning

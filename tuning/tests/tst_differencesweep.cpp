@@ -106,10 +106,9 @@ void TestDifferenceSweep::restoredGoesOnAlike()
     QVERIFY(analysed(&a));
     const TuneConfig &config = a.config;
     std::vector<uint8_t> whole, other;
-    QString error;
-    QVERIFY(replayValues(a.values, config, &whole, &error));
+    QVERIFY(replayValues(a.values, config, &whole));
     Replayer replayer;
-    QVERIFY(replayer.start(config, &error));
+    QVERIFY(replayer.start(config));
     std::vector<uint16_t> v(size_t(a.values.channels()));
     const qint64 half = a.values.frames() / 2;
     std::vector<uint8_t> got;
@@ -121,7 +120,7 @@ void TestDifferenceSweep::restoredGoesOnAlike()
     touchsim::ModuleSeam::save(&saved);
     TuneConfig otherConfig = config;
     otherConfig.differences[0] = 3;
-    QVERIFY(replayValues(a.values, otherConfig, &other, &error));
+    QVERIFY(replayValues(a.values, otherConfig, &other));
     // The other replay started the module afresh with its own difference.
     for (int k = 0; k < config.keys; ++k)
         touchsim::ModuleSeam::setDifference(k, config.differences[k]);
@@ -143,8 +142,7 @@ void TestDifferenceSweep::settledIsSameForEach()
     QVERIFY(analysed(&a));
     const TuneConfig &config = a.config;
     Replayer replayer;
-    QString error;
-    QVERIFY(replayer.start(config, &error));
+    QVERIFY(replayer.start(config));
     std::vector<uint16_t> v(size_t(a.values.channels()));
     const int ranges[][2] = {{0, 255}, {20, 40}, {28, 32}, {5, 12}, {60, 200}, {30, 31}};
     qint64 settled = 0, unsettled = 0;
@@ -198,8 +196,7 @@ void TestDifferenceSweep::sweepIsEachAlone()
         std::vector<int> judged{key};
         for (int k = 0; k < a.config.keys; ++k) {
             bool exact = false;
-            QString error;
-            QVERIFY(replayExact(a.values, a.truth, a.config, {k}, &exact, &error));
+            QVERIFY(replayExact(a.values, a.truth, a.config, {k}, &exact));
             if (exact && k != key)
                 judged.push_back(k);
         }
@@ -211,8 +208,7 @@ void TestDifferenceSweep::sweepIsEachAlone()
             TuneConfig probe = a.config;
             probe.differences[key] = d;
             bool exact = false;
-            QString error;
-            QVERIFY(replayExact(a.values, a.truth, probe, judged, &exact, &error));
+            QVERIFY(replayExact(a.values, a.truth, probe, judged, &exact));
             QVERIFY2(bool(sweep.exact[size_t(d)]) == exact,
                      qPrintable(QStringLiteral("key %1 difference %2: alone %3").arg(key).arg(d).arg(exact)));
             exactOnes += exact;
@@ -239,8 +235,7 @@ void TestDifferenceSweep::stretchesAreEachAlone()
     std::vector<int> keys;
     for (int k = 0; k < a.config.keys; ++k) {
         bool exact = false;
-        QString error;
-        QVERIFY(replayExact(a.values, a.truth, a.config, {k}, &exact, &error));
+        QVERIFY(replayExact(a.values, a.truth, a.config, {k}, &exact));
         if (exact)
             keys.push_back(k);
     }
@@ -252,15 +247,13 @@ void TestDifferenceSweep::stretchesAreEachAlone()
             TuneConfig probe = a.config;
             probe.differences[key] = d;
             bool exact = false;
-            QString error;
-            QVERIFY(replayExact(a.values, a.truth, probe, keys, &exact, &error));
+            QVERIFY(replayExact(a.values, a.truth, probe, keys, &exact));
             alone[size_t(key)][size_t(d)] = exact;
         }
     QVERIFY(tuning::stretchStarts(a.config, a.truth, a.values.frames(), 4).size() > 1);
     // A stretch cannot start where the baseline shows a key.
     std::vector<uint8_t> results;
-    QString why;
-    QVERIFY(replayValues(a.values, a.config, &results, &why));
+    QVERIFY(replayValues(a.values, a.config, &results));
     const auto shown = std::find_if(results.begin(), results.end(), [](uint8_t r) { return r != 0; });
     if (shown != results.end()) {
         SweepPiece piece;
@@ -271,9 +264,8 @@ void TestDifferenceSweep::stretchesAreEachAlone()
     for (int stretches : {1, 3, 4}) {
         std::vector<std::vector<bool>> clean;
         qint64 replayed = 0;
-        QString error;
-        QVERIFY2(cleanDifferencesIn(a.values, a.truth, a.config, keys, stretches, &clean, &replayed, &error),
-                 qPrintable(error));
+        const Result<QString> found = cleanDifferencesIn(a.values, a.truth, a.config, keys, stretches, &clean, &replayed);
+        QVERIFY2(found, qPrintable(found.reason()));
         for (int key : keys)
             for (int d = 0; d <= 255; ++d)
                 QVERIFY2(clean[size_t(key)][size_t(d)] == alone[size_t(key)][size_t(d)],
