@@ -374,28 +374,34 @@ void keyDrift(KeyStats *ks)
 void keyFigures(const PressCount &presses, double holdMinutes, Analysis *a)
 {
     const TuneConfig &config = a->config;
-    a->keys.assign(size_t(config.keys), KeyStats());
-    // The keys' figures read the values and the touches only: all at once.
-    eachAtOnce(config.keys, [&](int k) {
+    const int perKey = config.reliability ? 4 : 1;
+    // Every channel's figures read the values and the touches only: all at
+    // once, each into its own place.
+    std::vector<KeyChannelStats> channels(size_t(config.keys * perKey));
+    eachAtOnce(int(channels.size()), [&](int c) {
         std::vector<uint16_t> quietValues, touchedValues;
-        KeyStats &ks = a->keys[size_t(k)];
+        const int k = c / perKey;
+        const int channel = config.reliability ? c : k;
+        channels[size_t(c)] = keyChannelStats(*a, k, channel, config.decisionChannels(k), quietValues, touchedValues);
+    });
+    a->keys.clear();
+    for (int k = 0; k < config.keys; ++k) {
+        KeyStats ks;
         ks.key = k;
         ks.difference = config.differences[k];
         ks.presses = presses.presses[k];
         ks.held = presses.held[k];
         ks.check = a->check.keys[size_t(k)];
-        const std::vector<int> decision = config.decisionChannels(k);
-        const int perKey = config.reliability ? 4 : 1;
         for (int j = 0; j < perKey; ++j) {
-            const int channel = config.reliability ? 4 * k + j : k;
-            const KeyChannelStats cs = keyChannelStats(*a, k, channel, decision, quietValues, touchedValues);
+            const KeyChannelStats &cs = channels[size_t(k * perKey + j)];
             ks.quietFrames = cs.quietFrames;
             ks.touchedFrames = cs.touchedFrames;
             ks.channels.push_back(cs);
         }
         keyDrift(&ks);
         suggestDifference(config, a->truth.keys[size_t(k)], holdMinutes, &ks);
-    });
+        a->keys.push_back(ks);
+    }
 }
 
 // "replay with 33: 31 presses for 7 touches (24 outside them, ...)".
