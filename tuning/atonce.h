@@ -6,6 +6,8 @@
 
 #include "replayjobs.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -13,10 +15,17 @@
 
 namespace tuning {
 
+// Scratch memory the items running at once may take together: where each
+// needs much, fewer run at once.
+constexpr qint64 kAtOnceBytes = qint64(512) << 20;
+
+// item(0) ... item(count - 1), as many at once as there are processors and
+// as fit kAtOnceBytes at itemBytes of scratch each.
 template <typename F>
-void eachAtOnce(int count, F item)
+void eachAtOnce(int count, qint64 itemBytes, F item)
 {
-    const int threads = std::min(count, replayWorkers());
+    const qint64 fit = itemBytes > 0 ? std::max<qint64>(1, kAtOnceBytes / itemBytes) : count;
+    const int threads = int(std::min<qint64>(std::min(count, replayWorkers()), fit));
     if (threads <= 1) {
         for (int i = 0; i < count; ++i)
             item(i);

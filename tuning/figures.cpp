@@ -378,7 +378,7 @@ void keyFigures(const PressCount &presses, double holdMinutes, Analysis *a)
     // Every channel's figures read the values and the touches only: all at
     // once, each into its own place.
     std::vector<KeyChannelStats> channels(size_t(config.keys * perKey));
-    eachAtOnce(int(channels.size()), [&](int c) {
+    eachAtOnce(int(channels.size()), 4 * a->frames, [&](int c) {
         std::vector<uint16_t> quietValues, touchedValues;
         const int k = c / perKey;
         const int channel = config.reliability ? c : k;

@@ -490,8 +490,10 @@ Truth findTruth(const TuneConfig &config, const ValueStore &values, const std::v
     t.touched.assign(size_t(n), 0);
     std::vector<uint8_t> nearTouch(size_t(n), 0);
     const double channels = double(config.decisionChannels(0).size());
-    // Each key's touches from its own values: all keys at once.
-    eachAtOnce(config.keys, [&](int k) {
+    // Each key's touches from its own values: the keys at once, as many as
+    // their scratch (the values, their rest level and the distances from
+    // it, about 48 bytes a frame) allows.
+    eachAtOnce(config.keys, 48 * n, [&](int k) {
         if (namedKeys & (1u << k))
             return;
         const std::vector<FrameRange> listed = listedOf(options.listed, k, times, t, n);
