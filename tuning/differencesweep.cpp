@@ -417,9 +417,16 @@ std::vector<qint64> stretchStarts(const TuneConfig &config, const Truth &truth, 
         return truth.quiet[size_t(f - 1)] && truth.quiet[size_t(f)]
             && std::none_of(watches.begin(), watches.end(), [f](const PressWatch &w) { return w.across(f); });
     };
+    // A stretch first replays the baseline alone up to its start, a frame
+    // of it about a quarter of a frame swept: the later stretches are made
+    // shorter, so that all take about as long (start + 4 length the same).
+    constexpr double kAloneShare = 0.25;
+    std::vector<double> at{0};
+    for (int j = 1; j <= pieces; ++j)
+        at.push_back(at.back() + (1 - at.back()) * kAloneShare);
     std::vector<qint64> starts{0};
     for (int j = 1; j < pieces; ++j) {
-        qint64 f = std::max(starts.back() + 1, frames * j / pieces);
+        qint64 f = std::max(starts.back() + 1, qint64(double(frames) * at[size_t(j)] / at[size_t(pieces)]));
         while (f < frames && !fits(f))
             ++f;
         if (f < frames)
