@@ -30,10 +30,11 @@ bool g_unsettled = false;
 // A signed 32-bit quantity known to lie in lo..hi.
 struct Bounded
 {
-    int64_t lo = 0, hi = 0;
+    int32_t lo = 0, hi = 0;
     Bounded() = default;
-    Bounded(int64_t v) : lo(v), hi(v) {}
-    Bounded(int64_t l, int64_t h) : lo(l), hi(h) {}
+    Bounded(int32_t v) : lo(v), hi(v) {}
+    Bounded(int32_t l, int32_t h) : lo(l), hi(h) {}
+    bool exact() const { return lo == hi; }
 };
 
 Bounded operator+(Bounded a, Bounded b) { return {a.lo + b.lo, a.hi + b.hi}; }
@@ -41,9 +42,9 @@ Bounded operator-(Bounded a, Bounded b) { return {a.lo - b.hi, a.hi - b.lo}; }
 Bounded operator*(Bounded a, Bounded b)
 {
     // The decision scales a difference by a constant.
-    if (a.lo == a.hi && a.lo >= 0)
+    if (a.exact() && a.lo >= 0)
         return {a.lo * b.lo, a.lo * b.hi};
-    const int64_t p[4] = {a.lo * b.lo, a.lo * b.hi, a.hi * b.lo, a.hi * b.hi};
+    const int32_t p[4] = {a.lo * b.lo, a.lo * b.hi, a.hi * b.lo, a.hi * b.hi};
     return {*std::min_element(p, p + 4), *std::max_element(p, p + 4)};
 }
 
