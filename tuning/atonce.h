@@ -44,4 +44,31 @@ void eachAtOnce(int count, qint64 itemBytes, F item)
         t.join();
 }
 
+// One piece of work beside the caller's: on a thread of its own where
+// there are processors to spare, else at once. wait() (or the end of the
+// object) until it is done.
+class AtOnce
+{
+public:
+    template <typename F>
+    explicit AtOnce(F work)
+    {
+        if (replayWorkers() > 1)
+            m_thread = std::thread(std::move(work));
+        else
+            work();
+    }
+    ~AtOnce() { wait(); }
+    AtOnce(const AtOnce &) = delete;
+    AtOnce &operator=(const AtOnce &) = delete;
+    void wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
+
 } // namespace tuning

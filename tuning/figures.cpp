@@ -712,7 +712,9 @@ Result<QString> Analyser::finish()
     if (!m_stamped)
         a->times.clear();
     a->truth = findTruth(a->config, a->values, a->times, m_options.truth);
-    a->spectra = noiseSpectra(a->config, a->values, a->truth, a->times);
+    // The noise spectra read the values and the touches only: found beside
+    // the figures, and done before any replay goes to child processes.
+    AtOnce spectra([a] { a->spectra = noiseSpectra(a->config, a->values, a->truth, a->times); });
     if (qint64(a->triggered.size()) != n)
         a->triggered.clear();
     a->check = checkReplay(a->config, a->values, a->results, a->truth, a->triggered);
@@ -721,6 +723,7 @@ Result<QString> Analyser::finish()
         if (auto foretold = foretellFalsePresses(a); !foretold)
             return foretold;
     }
+    spectra.wait();
     a->debounce = DebounceWhatIf();
     if (m_options.suggest) {
         if (auto replayed = replaySuggested(a); !replayed)
