@@ -7,6 +7,9 @@
 #include <cstring>
 #include <thread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <poll.h>
@@ -160,6 +163,11 @@ Result<QString> runReplayJobs(int count, const ReplayJob &run, std::vector<std::
     workers = std::min(workers, count);
 #ifdef Q_OS_UNIX
     if (workers > 1) {
+#ifdef __GLIBC__
+        // Memory the analysis freed goes back to the system first: each
+        // child copies the page tables of what is still mapped.
+        malloc_trim(0);
+#endif
         std::vector<Child> children(static_cast<size_t>(workers));
         for (int w = 0; w < workers; ++w) {
             int fds[2];
