@@ -660,6 +660,29 @@ uint8_t Analyser::add(const uint16_t *v, qint64 timeMs)
     return result;
 }
 
+void Analyser::store(const uint16_t *v, qint64 timeMs)
+{
+    m_stored = true;
+    m_stamped = m_stamped && timeMs != NoTime;
+    if (m_stamped)
+        m_a->times.push_back(timeMs);
+    m_a->values.append(v);
+}
+
+// What add() does for each frame store() kept, in order.
+void Analyser::replayStored()
+{
+    Analysis *a = m_a;
+    std::vector<uint16_t> v(size_t(a->values.channels()));
+    for (qint64 i = 0; i < a->values.frames(); ++i) {
+        a->values.frame(i, v.data());
+        const uint8_t result = m_replayer.step(v.data());
+        a->results.push_back(result);
+        a->triggered.push_back(m_replayer.triggered());
+        count(v.data(), result);
+    }
+}
+
 void Analyser::count(const uint16_t *v, uint8_t result)
 {
     for (size_t c = 0; c < m_sum.size(); ++c) {
@@ -693,6 +716,16 @@ Result<QString> Analyser::finish()
 {
     Analysis *a = m_a;
     const qint64 n = a->values.frames();
+    if (!m_stamped)
+        a->times.clear();
+    if (m_stored) {
+        // The module replays the kept frames while the touches are found
+        // from the values: neither needs the other.
+        AtOnce truth([this, a] { a->truth = findTruth(a->config, a->values, a->times, m_options.truth); });
+        replayStored();
+    } else {
+        a->truth = findTruth(a->config, a->values, a->times, m_options.truth);
+    }
     const int channels = int(m_sum.size());
     a->frames = n;
     a->holdMinutes = m_options.holdMinutes;
@@ -709,9 +742,6 @@ Result<QString> Analyser::finish()
         s.min = m_lo[size_t(c)];
         s.max = m_hi[size_t(c)];
     }
-    if (!m_stamped)
-        a->times.clear();
-    a->truth = findTruth(a->config, a->values, a->times, m_options.truth);
     // The noise spectra read the values and the touches only: found beside
     // the figures, and done before any replay goes to child processes.
     AtOnce spectra([a] { a->spectra = noiseSpectra(a->config, a->values, a->truth, a->times); });
