@@ -225,6 +225,8 @@ void Sweep::frame(qint64 i, const std::vector<uint8_t> &scan, const ModuleState 
 
 namespace {
 
+void sweepFrames(Sweep &s, Replayer &baseline, qint64 from, qint64 to);
+
 // The sweep over frames [from, to), its baseline started afresh and taken
 // to from; false in *usable where a stretch cannot start at from.
 Result<QString> runPiece(Sweep &s, qint64 from, qint64 to, bool *usable)
@@ -265,17 +267,23 @@ Result<QString> runPiece(Sweep &s, qint64 from, qint64 to, bool *usable)
     *usable = from == 0
         || (last == 0
             && std::none_of(watches.begin(), watches.end(), [from](const PressWatch &w) { return w.across(from); }));
-    if (!*usable)
-        return Result<QString>::success();
+    if (*usable)
+        sweepFrames(s, baseline, from, to);
+    return Result<QString>::success();
+}
+
+// Frames [from, to) of the sweep, the baseline at from.
+void sweepFrames(Sweep &s, Replayer &baseline, qint64 from, qint64 to)
+{
+    std::vector<uint16_t> v(size_t(s.values.channels()));
     ModuleState before, after;
-    const int base = config.differences[s.key] & 0xFF;
+    const int base = s.config.differences[s.key] & 0xFF;
     s.survey();
     for (qint64 i = from; i < to; ++i) {
-        values.frame(i, v.data());
+        s.values.frame(i, v.data());
         const std::vector<uint8_t> &scan = baseline.buildFrame(v.data());
         // Most frames: none apart, and the decision settles the same for
         // all in step; the baseline's frame is then all there is to do.
-        s.wholeUnsettled = false;
         const bool quiet = s.apart == 0 && i % kCatchUpFrames != 0
             && (s.inStepCount == 0
                 || ModuleSeam::sameDecisionOver(scan.data(), scan.size(), s.key, std::min(s.inStepLo, base),
@@ -295,7 +303,6 @@ Result<QString> runPiece(Sweep &s, qint64 from, qint64 to, bool *usable)
         s.frame(i, scan, before, after);
         s.survey();
     }
-    return Result<QString>::success();
 }
 
 // Where a probe's stretch leaves it: settled not exact, or not yet (in

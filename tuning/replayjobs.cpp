@@ -145,6 +145,19 @@ void takeRecords(const std::vector<uint8_t> &bytes, std::vector<std::vector<uint
 
 } // namespace
 
+namespace {
+
+// Memory freed goes back to the system before children are started: each
+// child copies the page tables of what is still mapped.
+void handBackFreed()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
+
 int replayWorkers()
 {
 #ifdef Q_OS_LINUX
@@ -163,11 +176,7 @@ Result<QString> runReplayJobs(int count, const ReplayJob &run, std::vector<std::
     workers = std::min(workers, count);
 #ifdef Q_OS_UNIX
     if (workers > 1) {
-#ifdef __GLIBC__
-        // Memory the analysis freed goes back to the system first: each
-        // child copies the page tables of what is still mapped.
-        malloc_trim(0);
-#endif
+        handBackFreed();
         std::vector<Child> children(static_cast<size_t>(workers));
         for (int w = 0; w < workers; ++w) {
             int fds[2];

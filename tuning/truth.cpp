@@ -473,6 +473,27 @@ qint64 Truth::frames(double seconds) const
     return std::max<qint64>(1, qint64(std::ceil(seconds / secondsPerFrame - 1e-9)));
 }
 
+namespace {
+
+// Each key's touches from its own values, the named keys' left out: keys at
+// once, as many as their scratch allows (values, rest level, distances: 48
+// bytes a frame).
+void keysTouches(const TuneConfig &config, const ValueStore &values, const std::vector<qint64> &times,
+                 const TruthOptions &options, uint8_t namedKeys, Truth *t)
+{
+    const qint64 n = values.frames();
+    const double channels = double(config.decisionChannels(0).size());
+    eachAtOnce(config.keys, 48 * n, [&](int k) {
+        if (namedKeys & (1u << k))
+            return;
+        const std::vector<FrameRange> listed = listedOf(options.listed, k, times, *t, n);
+        const bool says = options.listed.keys() & (1u << k);
+        t->keys[size_t(k)] = findKeyTouches(keySignal(config, values, k), channels, *t, says ? &listed : nullptr);
+    });
+}
+
+} // namespace
+
 Truth findTruth(const TuneConfig &config, const ValueStore &values, const std::vector<qint64> &times,
                 const TruthOptions &options)
 {
@@ -489,17 +510,7 @@ Truth findTruth(const TuneConfig &config, const ValueStore &values, const std::v
     t.keys.resize(size_t(config.keys));
     t.touched.assign(size_t(n), 0);
     std::vector<uint8_t> nearTouch(size_t(n), 0);
-    const double channels = double(config.decisionChannels(0).size());
-    // Each key's touches from its own values: the keys at once, as many as
-    // their scratch (the values, their rest level and the distances from
-    // it, about 48 bytes a frame) allows.
-    eachAtOnce(config.keys, 48 * n, [&](int k) {
-        if (namedKeys & (1u << k))
-            return;
-        const std::vector<FrameRange> listed = listedOf(options.listed, k, times, t, n);
-        const bool says = options.listed.keys() & (1u << k);
-        t.keys[size_t(k)] = findKeyTouches(keySignal(config, values, k), channels, t, says ? &listed : nullptr);
-    });
+    keysTouches(config, values, times, options, namedKeys, &t);
     for (int k = 0; k < config.keys; ++k) {
         KeyTruth &kt = t.keys[size_t(k)];
         if (namedKeys & (1u << k)) {

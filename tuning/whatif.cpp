@@ -173,111 +173,135 @@ struct Rest {
 };
 
 // Each run cut into stretches of the frames, the stretches of all runs at
-// once (with the baseline's replay for the whole checks), then joined.
-Result<QString> sweepStretches(const ValueStore &values, const Truth &truth, const TuneConfig &config,
-                               const std::vector<Run> &runs, const std::vector<int> &judged,
-                               const std::vector<qint64> &starts, std::vector<std::vector<uint8_t>> *exact,
-                               qint64 *replayed)
+// once (with the baseline's replay for the whole checks), then joined, and
+// what they left open settled at once too.
+struct Stretches {
+    const ValueStore &values;
+    const Truth &truth;
+    const TuneConfig &config;
+    const std::vector<Run> &runs;
+    const std::vector<int> &judged;
+    const std::vector<qint64> &starts;
+    std::vector<uint8_t> results, triggered; // the baseline's
+    std::vector<std::vector<SweepPiece::Deviation>> deviations; // a run's
+    std::vector<Rest> rest;
+
+    Result<QString> sweep(std::vector<std::vector<uint8_t>> *exact, qint64 *replayed);
+    Result<QString> stretchJob(int job, std::vector<uint8_t> *answer) const;
+    void join(size_t r, const std::vector<SweepPiece> &got, std::vector<uint8_t> *exact);
+    Result<QString> restJob(const Rest &item, std::vector<uint8_t> *answer) const;
+};
+
+Result<QString> Stretches::stretchJob(int job, std::vector<uint8_t> *answer) const
 {
     const int pieces = int(starts.size());
+    if (job == int(runs.size()) * pieces) {
+        std::vector<uint8_t> r, t;
+        if (auto done = replayValues(values, config, &r, &t); !done)
+            return done;
+        *answer = r;
+        answer->insert(answer->end(), t.begin(), t.end());
+        return Result<QString>::success();
+    }
+    const Run &run = runs[size_t(job / pieces)];
+    const int piece = job % pieces;
+    const qint64 to = piece + 1 < pieces ? starts[size_t(piece + 1)] : values.frames();
+    SweepPiece out;
+    const Result<QString> swept = sweepPiece(values, truth, config, run.key, judgedWith(judged, run.key), run.first,
+                                             run.last, starts[size_t(piece)], to, &out);
+    if (!swept)
+        return swept;
+    *answer = pieceBytes(out);
+    return Result<QString>::success();
+}
+
+// Run r's stretches joined, difference by difference in order: settled not
+// exact where one says so, left open where one ends apart (before the
+// last) or a touch was met twice, else exact.
+void Stretches::join(size_t r, const std::vector<SweepPiece> &got, std::vector<uint8_t> *exact)
+{
+    const size_t count = size_t(runs[r].last - runs[r].first + 1);
+    exact->assign(count, 0);
+    if (std::any_of(got.begin(), got.end(), [](const SweepPiece &p) { return !p.usable; })) {
+        rest.push_back({Rest::WholeRun, r, 0});
+        return;
+    }
+    for (const SweepPiece &p : got)
+        deviations[r].insert(deviations[r].end(), p.deviations.begin(), p.deviations.end());
+    for (size_t j = 0; j < count; ++j) {
+        bool twice = false, settled = false;
+        for (size_t piece = 0; piece < got.size() && !settled; ++piece) {
+            const SweepPiece &p = got[piece];
+            twice = twice || p.twice[j];
+            if (p.course[j] == SweepPiece::Failed) {
+                settled = true;
+            } else if (p.course[j] == SweepPiece::Apart && piece + 1 < got.size()) {
+                rest.push_back({Rest::Alone, r, runs[r].first + int(j)});
+                settled = true;
+            }
+        }
+        if (settled)
+            continue;
+        if (twice)
+            rest.push_back({Rest::WholeCheck, r, runs[r].first + int(j)});
+        else
+            (*exact)[j] = 1;
+    }
+}
+
+Result<QString> Stretches::restJob(const Rest &item, std::vector<uint8_t> *answer) const
+{
+    const Run &run = runs[item.run];
+    const std::vector<int> keys = judgedWith(judged, run.key);
+    if (item.kind == Rest::WholeRun) {
+        DifferenceSweep sweep;
+        const Result<QString> swept = sweepDifferences(values, truth, config, run.key, keys, run.first, run.last,
+                                                       &sweep);
+        if (!swept)
+            return swept;
+        *answer = sweep.exact;
+        return Result<QString>::success();
+    }
+    bool right = false;
+    if (item.kind == Rest::WholeCheck) {
+        right = wholeCheckRight(values, truth, config, run.key, item.difference, keys, results, triggered,
+                                deviations[item.run]);
+    } else {
+        TuneConfig probe = config;
+        probe.differences[run.key] = item.difference;
+        if (auto done = replayExact(values, truth, probe, keys, &right); !done)
+            return done;
+    }
+    *answer = {uint8_t(right ? 1 : 0)};
+    return Result<QString>::success();
+}
+
+Result<QString> Stretches::sweep(std::vector<std::vector<uint8_t>> *exact, qint64 *replayed)
+{
+    const size_t pieces = starts.size();
     const qint64 n = values.frames();
     std::vector<std::vector<uint8_t>> answers;
-    const int stretchJobs = int(runs.size()) * pieces;
     Result<QString> ran = runReplayJobs(
-        stretchJobs + 1,
-        [&](int job, std::vector<uint8_t> *answer) {
-            if (job == stretchJobs) {
-                std::vector<uint8_t> results, triggered;
-                if (auto done = replayValues(values, config, &results, &triggered); !done)
-                    return done;
-                *answer = results;
-                answer->insert(answer->end(), triggered.begin(), triggered.end());
-                return Result<QString>::success();
-            }
-            const Run &run = runs[size_t(job / pieces)];
-            const int piece = job % pieces;
-            const qint64 to = piece + 1 < pieces ? starts[size_t(piece + 1)] : n;
-            SweepPiece out;
-            const Result<QString> swept = sweepPiece(values, truth, config, run.key, judgedWith(judged, run.key),
-                                                     run.first, run.last, starts[size_t(piece)], to, &out);
-            if (!swept)
-                return swept;
-            *answer = pieceBytes(out);
-            return Result<QString>::success();
-        },
-        &answers);
+        int(runs.size() * pieces) + 1,
+        [this](int job, std::vector<uint8_t> *answer) { return stretchJob(job, answer); }, &answers);
     if (!ran)
         return ran;
-    const std::vector<uint8_t> results(answers.back().begin(), answers.back().begin() + std::ptrdiff_t(n));
-    const std::vector<uint8_t> triggered(answers.back().begin() + std::ptrdiff_t(n), answers.back().end());
-    std::vector<Rest> rest;
-    std::vector<std::vector<SweepPiece::Deviation>> deviations(runs.size());
+    results.assign(answers.back().begin(), answers.back().begin() + std::ptrdiff_t(n));
+    triggered.assign(answers.back().begin() + std::ptrdiff_t(n), answers.back().end());
+    deviations.assign(runs.size(), {});
     exact->assign(runs.size(), {});
     for (size_t r = 0; r < runs.size(); ++r) {
-        const size_t count = size_t(runs[r].last - runs[r].first + 1);
-        (*exact)[r].assign(count, 0);
         std::vector<SweepPiece> got;
-        for (int piece = 0; piece < pieces; ++piece) {
-            got.push_back(pieceOf(answers[r * size_t(pieces) + size_t(piece)]));
+        for (size_t piece = 0; piece < pieces; ++piece) {
+            got.push_back(pieceOf(answers[r * pieces + piece]));
             if (replayed)
                 *replayed += got.back().stepped;
         }
-        if (std::any_of(got.begin(), got.end(), [](const SweepPiece &p) { return !p.usable; })) {
-            rest.push_back({Rest::WholeRun, r, 0});
-            continue;
-        }
-        for (const SweepPiece &p : got)
-            deviations[r].insert(deviations[r].end(), p.deviations.begin(), p.deviations.end());
-        for (size_t j = 0; j < count; ++j) {
-            bool twice = false, settled = false;
-            for (int piece = 0; piece < pieces && !settled; ++piece) {
-                const SweepPiece &p = got[size_t(piece)];
-                twice = twice || p.twice[j];
-                if (p.course[j] == SweepPiece::Failed) {
-                    settled = true;
-                } else if (p.course[j] == SweepPiece::Apart && piece + 1 < pieces) {
-                    rest.push_back({Rest::Alone, r, runs[r].first + int(j)});
-                    settled = true;
-                }
-            }
-            if (settled)
-                continue;
-            if (twice)
-                rest.push_back({Rest::WholeCheck, r, runs[r].first + int(j)});
-            else
-                (*exact)[r][j] = 1;
-        }
+        join(r, got, &(*exact)[r]);
     }
-    // What the stretches left open, all at once too.
     ran = runReplayJobs(
         int(rest.size()),
-        [&](int job, std::vector<uint8_t> *answer) {
-            const Rest &item = rest[size_t(job)];
-            const Run &run = runs[item.run];
-            const std::vector<int> keys = judgedWith(judged, run.key);
-            if (item.kind == Rest::WholeRun) {
-                DifferenceSweep sweep;
-                const Result<QString> swept =
-                    sweepDifferences(values, truth, config, run.key, keys, run.first, run.last, &sweep);
-                if (!swept)
-                    return swept;
-                *answer = sweep.exact;
-                return Result<QString>::success();
-            }
-            bool right = false;
-            if (item.kind == Rest::WholeCheck) {
-                right = wholeCheckRight(values, truth, config, run.key, item.difference, keys, results, triggered,
-                                        deviations[item.run]);
-            } else {
-                TuneConfig probe = config;
-                probe.differences[run.key] = item.difference;
-                if (auto done = replayExact(values, truth, probe, keys, &right); !done)
-                    return done;
-            }
-            *answer = {uint8_t(right ? 1 : 0)};
-            return Result<QString>::success();
-        },
-        &answers);
+        [this](int job, std::vector<uint8_t> *answer) { return restJob(rest[size_t(job)], answer); }, &answers);
     if (!ran)
         return ran;
     for (size_t job = 0; job < rest.size(); ++job) {
@@ -305,9 +329,9 @@ Result<QString> probeDifferences(const ValueStore &values, const Truth &truth, c
     const std::vector<qint64> starts =
         pieces > 1 ? stretchStarts(config, truth, values.frames(), pieces) : std::vector<qint64>{0};
     std::vector<std::vector<uint8_t>> swept;
-    const Result<QString> ran = starts.size() > 1
-        ? sweepStretches(values, truth, config, runs, judged, starts, &swept, replayed)
-        : sweepRuns(values, truth, config, runs, judged, &swept, replayed);
+    Stretches stretched{values, truth, config, runs, judged, starts, {}, {}, {}, {}};
+    const Result<QString> ran = starts.size() > 1 ? stretched.sweep(&swept, replayed)
+                                                  : sweepRuns(values, truth, config, runs, judged, &swept, replayed);
     if (!ran)
         return ran;
     exact->clear();
