@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cstdio>
 
 namespace tuning {
 
@@ -135,7 +134,7 @@ struct Sweep {
     size_t apart = 0, inStepCount = 0;
     int inStepLo = 255, inStepHi = 0;
     bool wholeUnsettled = false; // this frame's whole range in step asked about already, and not settled
-    std::vector<Probe *> m_inStep;
+    std::vector<Probe *> inStepNow;
     std::vector<Probe *> live; // the probes not yet settled not exact, by difference
 };
 
@@ -188,7 +187,7 @@ void Sweep::frame(qint64 i, const std::vector<uint8_t> &scan, const ModuleState 
 {
     // Those in step before the frame: the ones apart that come back in it
     // have had their frame.
-    std::vector<Probe *> &at = m_inStep;
+    std::vector<Probe *> &at = inStepNow;
     at.clear();
     // Those settled not exact are followed no further.
     live.erase(std::remove_if(live.begin(), live.end(), [](const Probe *p) { return p->course == Probe::Failed; }),
