@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "whatif.h"
 
+#include "atonce.h"
 #include "differencesweep.h"
 #include "presswatch.h"
 #include "replayjobs.h"
@@ -299,13 +300,22 @@ Result<QString> Stretches::sweep(std::vector<std::vector<uint8_t>> *exact, qint6
         }
         join(r, got, &(*exact)[r]);
     }
+    // The whole checks read the replays' words only: threads here. The
+    // replays left run in child processes.
+    std::vector<Rest> replays, checks;
+    for (const Rest &item : rest)
+        (item.kind == Rest::WholeCheck ? checks : replays).push_back(item);
+    std::vector<std::vector<uint8_t>> checked(checks.size());
+    eachAtOnce(int(checks.size()), 2 * n, [&](int job) { (void)restJob(checks[size_t(job)], &checked[size_t(job)]); });
     ran = runReplayJobs(
-        int(rest.size()),
-        [this](int job, std::vector<uint8_t> *answer) { return restJob(rest[size_t(job)], answer); }, &answers);
+        int(replays.size()),
+        [&](int job, std::vector<uint8_t> *answer) { return restJob(replays[size_t(job)], answer); }, &answers);
     if (!ran)
         return ran;
-    for (size_t job = 0; job < rest.size(); ++job) {
-        const Rest &item = rest[job];
+    answers.insert(answers.end(), checked.begin(), checked.end());
+    replays.insert(replays.end(), checks.begin(), checks.end());
+    for (size_t job = 0; job < replays.size(); ++job) {
+        const Rest &item = replays[job];
         if (item.kind == Rest::WholeRun)
             (*exact)[item.run] = answers[job];
         else
