@@ -31,6 +31,7 @@ private slots:
     void sweepIsEachAlone();
     void stretchesAreEachAlone_data() { boards_data(); }
     void stretchesAreEachAlone();
+    void heldKeyAtEveryStretch();
 
 private:
     bool analysed(Analysis *a);
@@ -271,6 +272,53 @@ void TestDifferenceSweep::stretchesAreEachAlone()
                 QVERIFY2(clean[size_t(key)][size_t(d)] == alone[size_t(key)][size_t(d)],
                          qPrintable(QStringLiteral("%1 stretches, key %2 difference %3").arg(stretches).arg(key).arg(d)));
     }
+}
+
+// A key held down by its difference (0, in sensitivity mode) shows in the
+// baseline at every frame, so no stretch can start in step: the sweep of
+// another key's differences falls back to one pass, and still gives each
+// difference its own replay's verdict.
+void TestDifferenceSweep::heldKeyAtEveryStretch()
+{
+    simrecording::Script s;
+    s.reliability = false;
+    s.rate = 100;
+    s.seconds = 30;
+    s.loop = 10;
+    s.touches = {{0, 1, 1.5, -1}, {1, 4, 4.5, -1}, {2, 7, 7.5, -1}};
+    simrecording::Recording r;
+    QString error;
+    QVERIFY2(simrecording::record(s, &r, &error), qPrintable(error));
+    AnalysisOptions o;
+    o.config = TuneConfig::moduleDefaults();
+    o.config.reliability = false;
+    o.truth.rate = s.rate;
+    o.truth.rateFrom = TruthOptions::Given;
+    o.suggest = false;
+    Analysis a;
+    QVERIFY(simrecording::analyse(r, o, &a, &error));
+    TuneConfig held = a.config;
+    held.differences[1] = 0;
+    std::vector<uint8_t> results;
+    QVERIFY(replayValues(a.values, held, &results));
+    // Where stretches would start, the baseline shows the held key.
+    const std::vector<qint64> starts = stretchStarts(held, a.truth, a.values.frames(), 4);
+    QVERIFY(starts.size() > 1);
+    for (size_t j = 1; j < starts.size(); ++j)
+        QVERIFY(results[size_t(starts[j] - 1)] != 0);
+    std::vector<std::vector<bool>> clean;
+    qint64 replayed = 0;
+    QVERIFY(cleanDifferencesIn(a.values, a.truth, held, {0}, 4, &clean, &replayed));
+    int exactOnes = 0;
+    for (int d = 0; d <= 255; ++d) {
+        TuneConfig probe = held;
+        probe.differences[0] = d;
+        bool exact = false;
+        QVERIFY(replayExact(a.values, a.truth, probe, {0}, &exact));
+        QVERIFY2(clean[0][size_t(d)] == exact, qPrintable(QStringLiteral("difference %1").arg(d)));
+        exactOnes += exact;
+    }
+    QVERIFY(exactOnes > 0);
 }
 
 QTEST_GUILESS_MAIN(TestDifferenceSweep)
