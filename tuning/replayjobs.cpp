@@ -24,6 +24,7 @@ namespace {
 
 Result<QString> runHere(int job, const ReplayJob &run, std::vector<std::vector<uint8_t>> *answers)
 {
+    const std::lock_guard<std::recursive_mutex> here(moduleHere());
     return run(job, &(*answers)[size_t(job)]);
 }
 
@@ -157,6 +158,12 @@ void handBackFreed()
 }
 
 } // namespace
+
+std::recursive_mutex &moduleHere()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
 
 int replayWorkers()
 {
