@@ -221,22 +221,30 @@ QString CaptureReader::line() const
 
 QByteArray CaptureReader::lineBytes() const
 {
-    QByteArray bytes(countTokens(m_begin, m_size), Qt::Uninitialized);
-    char *out = bytes.data();
+    QByteArray bytes;
+    lineBytes(&bytes);
+    return bytes;
+}
+
+void CaptureReader::lineBytes(QByteArray *bytes) const
+{
+    // At most one byte a token.
+    bytes->resize(countTokens(m_begin, m_size));
+    char *out = bytes->data();
     int n = 0;
-    int start = 0;
-    for (int i = 0; i <= m_size; ++i) {
-        // Two hex digits and a space or the end, the bulk of every line.
-        if (i == start && i + 2 <= m_size && (i + 2 == m_size || m_begin[i + 2].unicode() == Space)) {
-            const int hi = hexDigit(m_begin[i].unicode());
-            const int lo = hexDigit(m_begin[i + 1].unicode());
-            if (hi >= 0 && lo >= 0) {
-                out[n++] = char(hi << 4 | lo);
-                i += 2;
-                start = i + 1;
-                continue;
-            }
-        }
+    int i = 0;
+    // Two hex digits and a space or the end, the bulk of every line.
+    while (i + 2 <= m_size) {
+        const int hi = hexDigit(m_begin[i].unicode());
+        const int lo = hexDigit(m_begin[i + 1].unicode());
+        if ((hi | lo) < 0 || (i + 2 < m_size && m_begin[i + 2].unicode() != Space))
+            break;
+        out[n++] = char(hi << 4 | lo);
+        i += 3;
+    }
+    // Whatever else: each token as QString::toInt(base 16) takes it.
+    int start = i;
+    for (; i <= m_size; ++i) {
         if (i == m_size || m_begin[i].unicode() == Space) {
             int value;
             if (parseHexToken(m_begin + start, i - start, &value))
@@ -244,8 +252,7 @@ QByteArray CaptureReader::lineBytes() const
             start = i + 1;
         }
     }
-    bytes.resize(n);
-    return bytes;
+    bytes->resize(n);
 }
 
 Result<QString> writeCapture(const QVector<QString> &lines,

@@ -133,8 +133,10 @@ public:
     int tokenCount() const;
     // The current line with surrounding white space removed.
     QString line() const;
-    // The frame bytes that the current line spells.
+    // The frame bytes that the current line spells; into *bytes, whose
+    // storage is kept when it is not shared.
     QByteArray lineBytes() const;
+    void lineBytes(QByteArray *bytes) const;
     // Whether the current line is the empty piece after the text's last
     // line end: no line of the file, though the reader walks it.
     bool isEndPiece() const
