@@ -143,13 +143,13 @@ bool CaptureLoader::appendPiece(const QString &piece, bool last, const capturefi
     while (reader.nextLine()) {
         const int lineIndex = base + reader.lineIndex();
         m_linesDone = lineIndex + 1;
-        if (reader.tokenCount() != tokens) {
+        // The bytes and the token count in one pass, into one buffer for
+        // every frame: the window keeps none of them.
+        if (reader.lineBytes(&m_frame) != tokens) {
             if (!(last && reader.isEndPiece()))
                 m_skippedLines.add(lineIndex + 1);
             continue;
         }
-        // One buffer for every frame: the window keeps none of them.
-        reader.lineBytes(&m_frame);
         if (!m_begun) {
             if (const auto begun = m_to->beginFrames(m_frame, scan, &m_firstChannel); !begun) {
                 m_to->failed(begun.reason());
