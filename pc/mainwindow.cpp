@@ -332,6 +332,9 @@ Result<QString> MainWindow::beginLoadFrames(const QByteArray &frame, const captu
 
 void MainWindow::finishLoad()
 {
+    // The figures take longest: begun before the log and curves go on screen.
+    if (!loadOverlay)
+        tuning->loadLinesRead();
     logPane->showWhole(logText, [this](int value) { progress.step(value); });
     // A long capture keeps its progress window while its history goes onto
     // the plot, which also takes a while.
