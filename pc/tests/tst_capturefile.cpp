@@ -21,13 +21,19 @@ struct ReadLine
     int tokens;
     QString text;
     QByteArray bytes;
+    // The same through the loader's one pass, into one buffer for all lines.
+    int tokensInPass;
+    QByteArray bytesInPass;
 };
 
 QVector<ReadLine> readAll(CaptureReader &reader)
 {
     QVector<ReadLine> out;
-    while (reader.nextLine())
-        out.append({reader.tokenCount(), reader.line(), reader.lineBytes()});
+    QByteArray buffer;
+    while (reader.nextLine()) {
+        const int tokens = reader.lineBytes(&buffer);
+        out.append({reader.tokenCount(), reader.line(), reader.lineBytes(), tokens, buffer});
+    }
     return out;
 }
 
@@ -47,6 +53,8 @@ void compareWithReference(const QByteArray &file)
         QCOMPARE(got[i].tokens, expected[i].tokens);
         QCOMPARE(got[i].text, expected[i].trimmed);
         QCOMPARE(got[i].bytes, expected[i].bytes);
+        QCOMPARE(got[i].tokensInPass, expected[i].tokens);
+        QCOMPARE(got[i].bytesInPass, expected[i].bytes);
     }
 }
 
