@@ -27,12 +27,14 @@ QString CaptureStream::lineError(qint64 line, const QString &reason) const
 
 bool CaptureStream::fail(qint64 line, const QString &reason)
 {
+    m_failed = true;
     m_error = lineError(line, reason);
     return false;
 }
 
 bool CaptureStream::failFile(const QString &reason)
 {
+    m_failed = true;
     m_error = m_name + QStringLiteral(": ") + reason;
     return false;
 }
@@ -71,6 +73,7 @@ bool CaptureStream::readPiece(QByteArray *piece, bool *last)
             break;
         }
         if (!m_in.readMore(&bytes) && m_in.failed()) {
+            m_failed = true;
             m_error = m_name + QStringLiteral(": ") + m_in.error();
             return false;
         }
@@ -418,30 +421,26 @@ bool CaptureStream::checkFrame(qint64 line, const QByteArray &bytes)
     return true;
 }
 
-bool frameValues(const QByteArray &bytes, quint16 *values, int *count, QString *reason)
+Result<QString> frameValues(const QByteArray &bytes, quint16 *values, int *count)
 {
     const int n = frame::channelCount(bytes);
     *count = n;
-    if (bytes.size() < 3) {
-        *reason = QStringLiteral("the line spells %1 bytes, too few for a frame").arg(bytes.size());
-        return false;
-    }
-    if (n < 0 || n > capturefile::kMaxChannels) {
-        *reason = QStringLiteral("count byte %1 names more than %2 channels")
-                      .arg(quint8(bytes.at(2)))
-                      .arg(capturefile::kMaxChannels);
-        return false;
-    }
-    if (bytes.size() < 2 * n + 4) {
-        *reason = QStringLiteral("the line spells %1 bytes; a frame of the %2 values its count byte names has %3")
-                      .arg(bytes.size())
-                      .arg(n)
-                      .arg(2 * n + 4);
-        return false;
-    }
+    if (bytes.size() < 3)
+        return Result<QString>::failure(
+            QStringLiteral("the line spells %1 bytes, too few for a frame").arg(bytes.size()));
+    if (n < 0 || n > capturefile::kMaxChannels)
+        return Result<QString>::failure(QStringLiteral("count byte %1 names more than %2 channels")
+                                            .arg(quint8(bytes.at(2)))
+                                            .arg(capturefile::kMaxChannels));
+    if (bytes.size() < 2 * n + 4)
+        return Result<QString>::failure(
+            QStringLiteral("the line spells %1 bytes; a frame of the %2 values its count byte names has %3")
+                .arg(bytes.size())
+                .arg(n)
+                .arg(2 * n + 4));
     for (int k = 0; k < n; ++k)
         values[k] = frame::value(bytes, k);
-    return true;
+    return Result<QString>::success();
 }
 
 } // namespace cli

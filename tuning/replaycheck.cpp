@@ -258,12 +258,12 @@ bool ReplayCheck::clean() const
     return std::all_of(keys.begin(), keys.end(), [](const KeyCheck &k) { return k.clean(); });
 }
 
-bool replayValues(const ValueStore &values, const TuneConfig &config, std::vector<uint8_t> *results, QString *error,
-                  std::vector<uint8_t> *triggered)
+Result<QString> replayValues(const ValueStore &values, const TuneConfig &config, std::vector<uint8_t> *results,
+                             std::vector<uint8_t> *triggered)
 {
     Replayer replayer;
-    if (!replayer.start(config, error))
-        return false;
+    if (auto started = replayer.start(config); !started)
+        return started;
     results->assign(size_t(values.frames()), 0);
     if (triggered)
         triggered->assign(size_t(values.frames()), 0);
@@ -274,7 +274,7 @@ bool replayValues(const ValueStore &values, const TuneConfig &config, std::vecto
         if (triggered)
             (*triggered)[size_t(i)] = replayer.triggered();
     }
-    return true;
+    return Result<QString>::success();
 }
 
 std::vector<KeyCheck> checkPresses(const TuneConfig &config, const ValueStore &values,

@@ -22,13 +22,28 @@ namespace {
 constexpr int kPartSlots = 16;
 std::atomic<const char *> g_parts[kPartSlots];
 
-extern "C" void onEndSignal(int signal)
+// Parts being created, not yet in a slot, and the end signal that waits
+// for them: a part opened but not yet remembered would escape removeParts.
+std::atomic<int> g_creating{0};
+std::atomic<int> g_endSignal{0};
+
+void endBySignal(int signal)
 {
     removeParts();
     // The default action, now that nothing is left behind: the program ends
     // as the signal would have ended it, and its parent sees which.
     std::signal(signal, SIG_DFL);
     std::raise(signal);
+}
+
+extern "C" void onEndSignal(int signal)
+{
+    // Told first, counted after: a creator that finishes in between sees the
+    // signal and ends the program itself.
+    g_endSignal.store(signal);
+    if (g_creating.load() > 0)
+        return;
+    endBySignal(signal);
 }
 
 int openRetrying(const char *path, int flags, mode_t mode = 0)
@@ -169,7 +184,7 @@ Result<QString> examine(const QString &path, Target *target)
     return Result<QString>::success();
 }
 
-int createPart(const QByteArray &path, QByteArray *part, QString *error)
+Result<QString> createPart(const QByteArray &path, QByteArray *part, int *fd)
 {
     const QByteArray folder = folderOf(path);
     QByteArray base = path.mid(path.lastIndexOf('/') + 1);
@@ -178,18 +193,15 @@ int createPart(const QByteArray &path, QByteArray *part, QString *error)
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray random = QByteArray::number(QRandomGenerator::system()->generate64(), 36);
         *part = folder + "/." + base + '.' + random + ".part";
-        const int fd = openRetrying(part->constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST) {
-            *error = systemReason(errno);
-            part->clear();
-            return -1;
-        }
+        *fd = openRetrying(part->constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (*fd >= 0)
+            return Result<QString>::success();
+        if (errno != EEXIST)
+            break;
     }
-    *error = systemReason(EEXIST);
+    const QString reason = systemReason(errno);
     part->clear();
-    return -1;
+    return Result<QString>::failure(reason);
 }
 
 void takeOwnerAndMode(int fd, const struct stat &st)
@@ -339,11 +351,18 @@ QString SaveFile::partPath() const
 
 Result<QString> SaveFile::createPart()
 {
-    QString error;
-    m_fd = savefile::createPart(m_target.path, &m_part, &error);
-    if (m_fd < 0)
-        return failed(error);
-    m_partSlot = rememberPart(m_part);
+    g_creating.fetch_add(1);
+    const auto created = savefile::createPart(m_target.path, &m_part, &m_fd);
+    if (created)
+        m_partSlot = rememberPart(m_part);
+    // An end signal that came while the part had no slot ends the program
+    // now, the part removed with the others.
+    if (g_creating.fetch_sub(1) == 1) {
+        if (const int signal = g_endSignal.load())
+            endBySignal(signal);
+    }
+    if (!created)
+        return failed(created.reason());
     return Result<QString>::success();
 }
 

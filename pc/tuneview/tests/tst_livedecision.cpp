@@ -62,7 +62,8 @@ void TestLiveDecision::boardRecording()
     QString error;
     QVERIFY2(simrecording::record(script, &r, &error), qPrintable(error));
     tuneview::LiveDecision d;
-    QVERIFY2(d.start(configFor(script), &error), qPrintable(error));
+    const Result<QString> moduleStarted = d.start(configFor(script));
+    QVERIFY2(moduleStarted, qPrintable(moduleStarted.reason()));
     tuneviewtest::feed(r, 0, r.frames.size(), stamps, &d);
 
     QCOMPARE(d.decided(), qint64(r.frames.size()));
@@ -116,7 +117,7 @@ void TestLiveDecision::retuneLikeCli()
     QCOMPARE(int(cli.size()), r.frames.size());
 
     tuneview::LiveDecision d;
-    QVERIFY(d.start(configFor(script), &error));
+    QVERIFY(d.start(configFor(script)));
     const int half = r.frames.size() / 2;
     tuneviewtest::feed(r, 0, half, true, &d);
     TuneConfig c = d.config();
@@ -124,7 +125,7 @@ void TestLiveDecision::retuneLikeCli()
         dif = difference;
     QSignalSpy restarted(&d, &tuneview::LiveDecision::restarted);
     QSignalSpy retuned(&d, &tuneview::LiveDecision::retuned);
-    QVERIFY(d.retune(c, &error));
+    QVERIFY(d.retune(c));
     QCOMPARE(restarted.count(), 1);
     QCOMPARE(d.decided(), qint64(0));
     tuneviewtest::feed(r, half, r.frames.size(), true, &d);
@@ -157,33 +158,37 @@ void TestLiveDecision::framesFollowTheParameters()
     unfit.reliability = reliability;
     unfit.keys = keys;
     tuneview::LiveDecision d;
-    QVERIFY(d.start(unfit, &error));
+    QVERIFY(d.start(unfit));
     for (const QVector<quint16> &f : r.frames)
         QVERIFY(d.addFrameOfCount(f.constData(), f.size()));
     QCOMPARE(d.frames(), qint64(r.frames.size()));
     QVERIFY(!d.fits());
     QVERIFY(!d.waiting());
     QCOMPARE(d.decided(), qint64(0));
-    QVERIFY(d.fitReason().contains(QStringLiteral("needs %1").arg(unfit.valuesPerFrame())));
+    QVERIFY(d.fitReason().value_or(QString()).contains(QStringLiteral("needs %1").arg(unfit.valuesPerFrame())));
     // A frame of another count than the capture's first is not stored.
     QVERIFY(!d.addFrameOfCount(r.frames[0].constData(), 8));
     QVERIFY(!d.addFrameOfCount(r.frames[0].constData(), 0));
 
     QSignalSpy restarted(&d, &tuneview::LiveDecision::restarted);
     QSignalSpy retuned(&d, &tuneview::LiveDecision::retuned);
-    QVERIFY2(d.retune(TuneConfig::moduleDefaults(), &error), qPrintable(error));
+    const Result<QString> retuneStarted = d.retune(TuneConfig::moduleDefaults());
+    QVERIFY2(retuneStarted, qPrintable(retuneStarted.reason()));
+    QVERIFY(!d.fitReason()); // frames that fit give no reason at all
     QVERIFY(retuned.wait(20000));
     QCOMPARE(d.results(), expected);
     QVERIFY(!d.changes().empty());
 
-    QVERIFY(!d.retune(unfit, &error));
-    QCOMPARE(error, d.fitReason());
+    const Result<QString> unfitRetune = d.retune(unfit);
+    QVERIFY(!unfitRetune);
+    QVERIFY(d.fitReason());
+    QCOMPARE(unfitRetune.reason(), *d.fitReason());
     QCOMPARE(restarted.count(), 2);
     QVERIFY(d.results().empty() && d.changes().empty());
     tuning::Analysis none;
-    QVERIFY(!d.wholeFigures(&none, &error));
+    QVERIFY(!d.wholeFigures(&none));
 
-    QVERIFY(d.retune(TuneConfig::moduleDefaults(), &error));
+    QVERIFY(d.retune(TuneConfig::moduleDefaults()));
     QVERIFY(retuned.wait(20000));
     QCOMPARE(d.results(), expected);
 }
@@ -199,10 +204,11 @@ void TestLiveDecision::recentFiguresMatchKeyModel()
     QString error;
     QVERIFY2(simrecording::record(s, &r, &error), qPrintable(error));
     tuneview::LiveDecision d;
-    QVERIFY(d.start(configFor(s), &error));
+    QVERIFY(d.start(configFor(s)));
     tuneviewtest::feed(r, 0, 1000, true, &d); // 20 s
     tuning::Analysis a;
-    QVERIFY2(d.recentFigures(10, &a, &error), qPrintable(error));
+    const Result<QString> recentMade = d.recentFigures(10, &a);
+    QVERIFY2(recentMade, qPrintable(recentMade.reason()));
     // The edges kept away from touches (one cut at the start is left out
     // whole); the newest quarter second waits for its landings.
     QVERIFY2(a.frames >= 300 && a.frames <= 501, qPrintable(QString::number(a.frames)));
@@ -220,7 +226,8 @@ void TestLiveDecision::recentFiguresMatchKeyModel()
     // carries a checked suggestion per key.
     tuneviewtest::feed(r, 1000, r.frames.size(), true, &d);
     QCOMPARE(d.results(), std::vector<uint8_t>(r.results.begin(), r.results.end()));
-    QVERIFY2(d.wholeFigures(&a, &error), qPrintable(error));
+    const Result<QString> wholeMade = d.wholeFigures(&a);
+    QVERIFY2(wholeMade, qPrintable(wholeMade.reason()));
     QCOMPARE(a.frames, qint64(r.frames.size()));
     for (const tuning::KeyStats &ks : a.keys)
         QVERIFY2(ks.hasSuggestion, qPrintable(ks.noSuggestion));
@@ -249,10 +256,10 @@ void TestLiveDecision::wholeFiguresOnWorker()
     QVERIFY2(simrecording::record(s, &r, &error), qPrintable(error));
     const std::vector<uint8_t> recorded(r.results.begin(), r.results.end());
     tuneview::LiveDecision d;
-    QVERIFY(d.start(configFor(s), &error));
+    QVERIFY(d.start(configFor(s)));
     tuneviewtest::feed(r, 0, r.frames.size(), true, &d);
     tuning::Analysis expected;
-    QVERIFY(d.wholeFigures(&expected, &error));
+    QVERIFY(d.wholeFigures(&expected));
 
     QSignalSpy done(&d, &tuneview::LiveDecision::wholeFiguresDone);
     QSignalSpy retuned(&d, &tuneview::LiveDecision::retuned);
@@ -261,9 +268,9 @@ void TestLiveDecision::wholeFiguresOnWorker()
     TuneConfig c = configFor(s);
     c.differences[1] = 50;
     if (meanwhile == Meanwhile::Retune)
-        QVERIFY(d.retune(c, &error));
+        QVERIFY(d.retune(c));
     if (meanwhile == Meanwhile::StartAndFrames) {
-        QVERIFY(d.start(configFor(s), &error));
+        QVERIFY(d.start(configFor(s)));
         tuneviewtest::feed(r, 0, 300, true, &d);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!d.figuresRunning() && !d.waiting(), 30000);
@@ -282,7 +289,7 @@ void TestLiveDecision::wholeFiguresOnWorker()
         QCOMPARE(done.count(), 0);
         QCOMPARE(retuned.count(), 1);
         tuneview::LiveDecision fresh;
-        QVERIFY(fresh.start(c, &error));
+        QVERIFY(fresh.start(c));
         tuneviewtest::feed(r, 0, r.frames.size(), true, &fresh);
         QCOMPARE(d.results(), fresh.results());
         break;
