@@ -244,18 +244,10 @@ inline int digits(const char *p, int n)
     return v;
 }
 
-} // namespace
-
-bool CaptureStream::quickLine(const char *p, int n, CaptureFrame *frame)
+// The frame's bytes from its hex pairs into out, a space between them;
+// false at any other character. sum: every byte but the last added up.
+inline bool quickBytes(const char *p, int size, char *out, unsigned *sumOut)
 {
-    const int size = framecutter::frameLength(m_values);
-    const int hexEnd = 3 * size - 1;
-    if (n != (m_stamped ? hexEnd + 3 + timestamp::kTimeStampLength : hexEnd))
-        return false;
-    QByteArray &bytes = frame->bytes;
-    if (bytes.size() != size)
-        bytes.resize(size);
-    char *out = bytes.data();
     unsigned sum = 0;
     unsigned bad = 0;
     for (int k = 0; k < size; ++k) {
@@ -271,8 +263,56 @@ bool CaptureStream::quickLine(const char *p, int n, CaptureFrame *frame)
     }
     if (bad & 0x10)
         return false;
+    *sumOut = sum - uchar(out[size - 1]);
+    return true;
+}
+
+// The millisecond of the day of a stamp "yyyy-MM-dd hh:mm:ss.zzz", its
+// separators checked; -1 when it is not one.
+inline int quickClockMs(const char *s)
+{
+    if (s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':' || s[19] != '.')
+        return -1;
+    const int hour = digits(s + 11, 2), minute = digits(s + 14, 2), second = digits(s + 17, 2);
+    const int ms = digits(s + 20, 3);
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || ms < 0)
+        return -1;
+    return ((hour * 60 + minute) * 60 + second) * 1000 + ms;
+}
+
+// The first millisecond of the stamp's day, kept with the day's text so
+// that the date is worked out once a day; false when it is no date.
+inline bool quickDayMs(const char *s, char (&dayText)[10], qint64 *dayMs)
+{
+    if (*dayMs >= 0 && std::memcmp(dayText, s, sizeof dayText) == 0)
+        return true;
+    const int year = digits(s, 4), month = digits(s + 5, 2), day = digits(s + 8, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return false;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return false;
+    std::memcpy(dayText, s, sizeof dayText);
+    *dayMs = date.toJulianDay() * 86400000LL;
+    return true;
+}
+
+} // namespace
+
+bool CaptureStream::quickLine(const char *p, int n, CaptureFrame *frame)
+{
+    const int size = framecutter::frameLength(m_values);
+    const int hexEnd = 3 * size - 1;
+    if (n != (m_stamped ? hexEnd + 3 + timestamp::kTimeStampLength : hexEnd))
+        return false;
+    QByteArray &bytes = frame->bytes;
+    if (bytes.size() != size)
+        bytes.resize(size);
+    char *out = bytes.data();
+    unsigned sum = 0;
+    if (!quickBytes(p, size, out, &sum))
+        return false;
     const uchar last = uchar(out[size - 1]);
-    sum -= last;
     if (uchar(out[0]) != framecutter::kSync1 || uchar(out[1]) != framecutter::kSync2
         || int(static_cast<signed char>(out[2])) != m_values || (m_checkSum && uchar(sum) != last))
         return false;
@@ -284,24 +324,10 @@ bool CaptureStream::quickLine(const char *p, int n, CaptureFrame *frame)
     if (p[hexEnd] != ' ' || p[hexEnd + 1] != '|' || p[hexEnd + 2] != ' ')
         return false;
     const char *s = p + hexEnd + 3;
-    // "yyyy-MM-dd hh:mm:ss.zzz"
-    if (s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':' || s[19] != '.')
+    const int clockMs = quickClockMs(s);
+    if (clockMs < 0 || !quickDayMs(s, m_day, &m_dayMs))
         return false;
-    const int hour = digits(s + 11, 2), minute = digits(s + 14, 2), second = digits(s + 17, 2);
-    const int ms = digits(s + 20, 3);
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || ms < 0)
-        return false;
-    if (m_dayMs < 0 || std::memcmp(m_day, s, sizeof m_day) != 0) {
-        const int year = digits(s, 4), month = digits(s + 5, 2), day = digits(s + 8, 2);
-        if (year < 0 || month < 0 || day < 0)
-            return false;
-        const QDate date(year, month, day);
-        if (!date.isValid())
-            return false;
-        std::memcpy(m_day, s, sizeof m_day);
-        m_dayMs = date.toJulianDay() * 86400000LL;
-    }
-    frame->timeMs = m_dayMs + ((hour * 60 + minute) * 60 + second) * 1000 + ms;
+    frame->timeMs = m_dayMs + clockMs;
     if (!m_wantTime) {
         frame->time.clear();
         return true;

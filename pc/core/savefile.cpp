@@ -109,11 +109,65 @@ bool isSharedFolder(const struct stat &st)
     return S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH);
 }
 
+namespace {
+
+Result<QString> failAt(const QString &path, const QString &why)
+{
+    return Result<QString>::failure(path + QStringLiteral(": ") + why);
+}
+
+// The rule of the system's fs.protected_symlinks, kept whether or not the
+// system enforces it: in /tmp and the like another user can plant a link to
+// any file of ours, and a save through it would replace that file.
+bool foreignLinkInSharedFolder(const QByteArray &name, const struct stat &lst, uid_t me)
+{
+    struct stat folder {};
+    return ::stat(folderOf(name).constData(), &folder) == 0 && isSharedFolder(folder) && lst.st_uid != me
+        && lst.st_uid != folder.st_uid;
+}
+
+// A regular file: taken over where the system's rules allow, and opened for
+// writing, so that the save replaces this very file.
+Result<QString> examineRegular(const QString &path, const QByteArray &name, const struct stat &st, uid_t me,
+                               Target *target)
+{
+    char *real = ::realpath(name.constData(), nullptr);
+    if (!real)
+        return failAt(path, systemReason(errno));
+    const QByteArray file(real);
+    std::free(real);
+    // The system's fs.protected_regular: in a shared folder a file of
+    // another user's (not the folder's owner) is not taken over, by root
+    // neither, whose save would hand that user the new content.
+    struct stat folder {};
+    if (::stat(folderOf(file).constData(), &folder) == 0 && isSharedFolder(folder) && st.st_uid != me
+        && st.st_uid != folder.st_uid)
+        return failAt(path, QStringLiteral("belongs to another user in a shared folder; it is not replaced"));
+    // Opened as given, so the system follows the links by its own rules and
+    // says whether the user may write the file; nothing is cut yet.
+    const int fd = openRetrying(name.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return failAt(path, systemReason(errno));
+    struct stat opened {}, named {};
+    if (::fstat(fd, &opened) != 0 || ::lstat(file.constData(), &named) != 0 || !sameFile(opened, named)
+        || !S_ISREG(named.st_mode)) {
+        ::close(fd);
+        return failAt(path, QStringLiteral("changed while it was being opened; nothing was written"));
+    }
+    target->kind = Target::Regular;
+    target->path = file;
+    target->st = opened;
+    target->fd = fd;
+    return Result<QString>::success();
+}
+
+} // namespace
+
 Result<QString> examine(const QString &path, Target *target)
 {
     *target = Target();
     const QByteArray name = QFile::encodeName(path);
-    const auto fail = [&path](const QString &why) { return Result<QString>::failure(path + QStringLiteral(": ") + why); };
+    const auto fail = [&path](const QString &why) { return failAt(path, why); };
     if (name.isEmpty())
         return fail(systemReason(ENOENT));
     struct stat lst {};
@@ -124,16 +178,8 @@ Result<QString> examine(const QString &path, Target *target)
         return Result<QString>::success();
     }
     const uid_t me = ::geteuid();
-    if (S_ISLNK(lst.st_mode)) {
-        // The rule of the system's fs.protected_symlinks, kept whether or
-        // not the system enforces it: in /tmp and the like another user can
-        // plant a link to any file of ours, and a save through it would
-        // replace that file.
-        struct stat folder {};
-        if (::stat(folderOf(name).constData(), &folder) == 0 && isSharedFolder(folder) && lst.st_uid != me
-            && lst.st_uid != folder.st_uid)
-            return fail(QStringLiteral("is a link another user made in a shared folder; it is not followed"));
-    }
+    if (S_ISLNK(lst.st_mode) && foreignLinkInSharedFolder(name, lst, me))
+        return fail(QStringLiteral("is a link another user made in a shared folder; it is not followed"));
     struct stat st {};
     if (::stat(name.constData(), &st) != 0) {
         const int e = errno;
@@ -154,34 +200,7 @@ Result<QString> examine(const QString &path, Target *target)
         target->st = st;
         return Result<QString>::success();
     }
-    char *real = ::realpath(name.constData(), nullptr);
-    if (!real)
-        return fail(systemReason(errno));
-    const QByteArray file(real);
-    std::free(real);
-    // The system's fs.protected_regular: in a shared folder a file of
-    // another user's (not the folder's owner) is not taken over, by root
-    // neither, whose save would hand that user the new content.
-    struct stat folder {};
-    if (::stat(folderOf(file).constData(), &folder) == 0 && isSharedFolder(folder) && st.st_uid != me
-        && st.st_uid != folder.st_uid)
-        return fail(QStringLiteral("belongs to another user in a shared folder; it is not replaced"));
-    // Opened as given, so the system follows the links by its own rules and
-    // says whether the user may write the file; nothing is cut yet.
-    const int fd = openRetrying(name.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return fail(systemReason(errno));
-    struct stat opened {}, named {};
-    if (::fstat(fd, &opened) != 0 || ::lstat(file.constData(), &named) != 0 || !sameFile(opened, named)
-        || !S_ISREG(named.st_mode)) {
-        ::close(fd);
-        return fail(QStringLiteral("changed while it was being opened; nothing was written"));
-    }
-    target->kind = Target::Regular;
-    target->path = file;
-    target->st = opened;
-    target->fd = fd;
-    return Result<QString>::success();
+    return examineRegular(path, name, st, me, target);
 }
 
 Result<QString> createPart(const QByteArray &path, QByteArray *part, int *fd)
