@@ -116,6 +116,50 @@ private slots:
 using Frames = std::function<QVector<Frame>()>;
 Q_DECLARE_METATYPE(Frames)
 
+namespace {
+
+Frames plainFrames(int n, int count)
+{
+    return [n, count] {
+        QVector<Frame> f;
+        for (int i = 0; i < n; ++i)
+            f.append(makeFrame(i, count, count));
+        return f;
+    };
+}
+
+// Three channels one by one, then an overlay of two more from key 3.
+QVector<Frame> overlayFrames()
+{
+    QVector<Frame> f;
+    for (int i = 0; i < 260; ++i)
+        f.append(makeFrame(i, 3, 3));
+    for (int i = 0; i < 400; ++i)
+        f.append(makeFrame(i, 2, 2, 3));
+    return f;
+}
+
+// Two channels with curves; frames of four (two without curves), of one,
+// of a negative count, short of their count, and keys 2 and 3 first seen
+// past frame 200.
+QVector<Frame> oddFrames()
+{
+    QVector<Frame> f;
+    for (int i = 0; i < 500; ++i) {
+        if (i < 230)
+            f.append(i % 17 == 5 ? makeFrame(i, 1, 1) : makeFrame(i, 2, 2));
+        else if (i % 13 == 0)
+            f.append(makeFrame(i, 0x90, 2));
+        else if (i % 29 == 0)
+            f.append(makeFrame(i, 4, 3));
+        else
+            f.append(makeFrame(i, 4, 4));
+    }
+    return f;
+}
+
+} // namespace
+
 void TestFrameRun::runsAsOneByOne_data()
 {
     QTest::addColumn<int>("graphs");
@@ -126,57 +170,19 @@ void TestFrameRun::runsAsOneByOne_data()
     // frameCount goes back to 0 (an overlay load). -1: none.
     QTest::addColumn<int>("overlayAfter");
 
-    const auto plain = [](int n, int count) {
-        return [n, count] {
-            QVector<Frame> f;
-            for (int i = 0; i < n; ++i)
-                f.append(makeFrame(i, count, count));
-            return f;
-        };
-    };
-    QTest::newRow("16 channels, one run") << 16 << Frames(plain(700, 16)) << QVector<int>{699} << -1;
-    QTest::newRow("runs at the limits") << 4 << Frames(plain(700, 4))
+    QVector<int> everyFrame;
+    for (int i = 0; i < 260; ++i)
+        everyFrame.append(i);
+    QTest::newRow("16 channels, one run") << 16 << plainFrames(700, 16) << QVector<int>{699} << -1;
+    QTest::newRow("runs at the limits") << 4 << plainFrames(700, 4)
                                         << QVector<int>{0, 47, 48, 49, 50, 197, 198, 199, 200, 255, 511, 699} << -1;
-    QTest::newRow("runs of one") << 2 << Frames(plain(260, 2)) << [] {
-        QVector<int> e;
-        for (int i = 0; i < 260; ++i)
-            e.append(i);
-        return e;
-    }() << -1;
-    QTest::newRow("1 key, long run") << 1 << Frames(plain(3000, 1)) << QVector<int>{1234, 2999} << -1;
-
-    // Three channels one by one, then an overlay of two more from key 3.
-    const Frames overlay = [] {
-        QVector<Frame> f;
-        for (int i = 0; i < 260; ++i)
-            f.append(makeFrame(i, 3, 3));
-        for (int i = 0; i < 400; ++i)
-            f.append(makeFrame(i, 2, 2, 3));
-        return f;
-    };
-    QTest::newRow("overlay") << 5 << overlay << QVector<int>{260 + 10, 260 + 48, 260 + 60, 260 + 199, 659} << 260;
-    QTest::newRow("overlay, one run") << 5 << overlay << QVector<int>{659} << 260;
-
-    // Two channels with curves; frames of four (two without curves), of one,
-    // of a negative count, short of their count, and keys 2 and 3 first seen
-    // past frame 200.
-    const Frames odd = [] {
-        QVector<Frame> f;
-        for (int i = 0; i < 500; ++i) {
-            if (i < 230)
-                f.append(i % 17 == 5 ? makeFrame(i, 1, 1) : makeFrame(i, 2, 2));
-            else if (i % 13 == 0)
-                f.append(makeFrame(i, 0x90, 2));
-            else if (i % 29 == 0)
-                f.append(makeFrame(i, 4, 3));
-            else
-                f.append(makeFrame(i, 4, 4));
-        }
-        return f;
-    };
-    QTest::newRow("other counts") << 2 << odd << QVector<int>{100, 229, 230, 231, 260, 499} << -1;
-    QTest::newRow("other counts, one run") << 2 << odd << QVector<int>{499} << -1;
-    QTest::newRow("keys without curves") << 0 << Frames(plain(300, 3)) << QVector<int>{150, 299} << -1;
+    QTest::newRow("runs of one") << 2 << plainFrames(260, 2) << everyFrame << -1;
+    QTest::newRow("1 key, long run") << 1 << plainFrames(3000, 1) << QVector<int>{1234, 2999} << -1;
+    QTest::newRow("overlay") << 5 << Frames(overlayFrames) << QVector<int>{270, 308, 320, 459, 659} << 260;
+    QTest::newRow("overlay, one run") << 5 << Frames(overlayFrames) << QVector<int>{659} << 260;
+    QTest::newRow("other counts") << 2 << Frames(oddFrames) << QVector<int>{100, 229, 230, 231, 260, 499} << -1;
+    QTest::newRow("other counts, one run") << 2 << Frames(oddFrames) << QVector<int>{499} << -1;
+    QTest::newRow("keys without curves") << 0 << plainFrames(300, 3) << QVector<int>{150, 299} << -1;
 }
 
 void TestFrameRun::runsAsOneByOne()
