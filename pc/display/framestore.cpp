@@ -2,10 +2,19 @@
 #include "framestore.h"
 
 #include "core/capturefile.h"
+#include "core/platform.h"
 #include "core/stamp.h"
 #include "livecurves.h"
 
 #include <QStringList>
+#include <QThread>
+
+namespace {
+
+// A log this large gets its pages ahead of the lines.
+constexpr qint64 kPrepareBytes = 64LL << 20;
+
+} // namespace
 
 FrameStore::FrameStore(QString &logText, QList<QString> &recentLines, QMap<int, QList<quint16>> &channelWindow,
                        QMap<int, QList<quint16>> &channelSeries, int &frameCount, QVector<QString> &frameLines)
@@ -191,8 +200,18 @@ void FrameStore::reserve(int lines, qint64 textSize, int firstChannel, int count
     // No growth step then copies millions of entries in one go.
     m_frameLines.reserve(m_frameLines.size() + lines);
     const qint64 logSize = qint64(m_logText.size()) + textSize + 10LL * lines;
-    if (logSize < (qint64(1) << 29))
+    if (logSize < (qint64(1) << 29)) {
         m_logText.reserve(int(logSize));
+        // Hundreds of megabytes for a night: their pages are got on another
+        // thread while the lines come, so the load does not wait for them.
+        char *room = reinterpret_cast<char *>(m_logText.data()) + 2 * qint64(m_logText.size());
+        const qint64 bytes = 2 * (logSize - m_logText.size());
+        if (bytes >= kPrepareBytes) {
+            QThread *prepare = QThread::create([room, bytes] { platform::prepareMemory(room, bytes); });
+            QObject::connect(prepare, &QThread::finished, prepare, &QObject::deleteLater);
+            prepare->start(QThread::LowPriority);
+        }
+    }
     for (int k = 0; k < count; ++k)
         m_channelSeries[firstChannel + k].reserve(lines);
 }
