@@ -45,6 +45,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -103,12 +104,23 @@ qint64 readerRead(const QString &path, qint64 *frames, qint64 *sum, tuning::Valu
     return t.nsecsElapsed();
 }
 
-bool load(MainWindow &window, const QString &path, qint64 *wallNs)
+qint64 threadCpuNs()
 {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+bool load(MainWindow &window, const QString &path, qint64 *wallNs, qint64 *guiNs, qint64 *guiCpuNs)
+{
+    qint64 cpuStart = 0;
     QElapsedTimer clock;
     ModalDriver op(1);
     op.answers = QStringList{path};
-    op.afterAccept = [&] { clock.start(); };
+    op.afterAccept = [&] {
+        clock.start();
+        cpuStart = threadCpuNs();
+    };
     auto *figures = window.findChild<tuneview::LiveFigures *>();
     QEventLoop figured;
     bool whole = false;
@@ -119,6 +131,9 @@ bool load(MainWindow &window, const QString &path, qint64 *wallNs)
     });
     QObject::connect(figures, &tuneview::LiveFigures::failed, &figured, &QEventLoop::quit);
     window.on_pushButtonLoad_clicked();
+    // The load's own part: every line read, the log and the curves shown.
+    *guiNs = clock.nsecsElapsed();
+    *guiCpuNs = threadCpuNs() - cpuStart;
     if (!whole) {
         QTimer::singleShot(600000, &figured, &QEventLoop::quit);
         figured.exec();
@@ -164,8 +179,8 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         const qint64 before = statusBytes("VmRSS");
         resetPeak();
-        qint64 ns = 0;
-        if (!load(window, night, &ns) || window.frameLines.size() != nightcapture::Frames) {
+        qint64 ns = 0, guiNs = 0, guiCpuNs = 0;
+        if (!load(window, night, &ns, &guiNs, &guiCpuNs) || window.frameLines.size() != nightcapture::Frames) {
             std::fprintf(stderr, "the window's load of the night failed\n");
             return 1;
         }
@@ -178,6 +193,8 @@ int main(int argc, char **argv)
         qint64 containers = 0;
         for (const QString &line : window.frameLines)
             containers += 2 * 2 * qint64(line.size()) + 8 * nightcapture::Channels + 64;
+        std::fprintf(stderr, "window: the load on the GUI thread %.2f s (%.2f s processor), the figures after it %.2f s\n",
+                     guiNs / 1e9, guiCpuNs / 1e9, (ns - guiNs) / 1e9);
         std::fprintf(stderr, "window: %.2f s, peak growth %.0f bytes a frame, containers %.0f bytes a frame\n",
                      ns / 1e9, double(peak) / nightcapture::Frames, double(containers) / nightcapture::Frames);
         std::printf("BENCH window_open_night_vs_minimal_ratio %.2f x\n", ratio(ns));

@@ -66,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(check == capturefile::Check::Ok);
 
     QVector<QString> stored;
+    QByteArray buffer; // the loader's one buffer for every line
     bool ascii = true;
     int i = 0;
     while (reader.nextLine()) {
@@ -76,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(line == expected[i].trimmed);
         const QByteArray bytes = reader.lineBytes();
         require(bytes == expected[i].bytes);
+        require(reader.lineBytes(&buffer) == expected[i].tokens && buffer == expected[i].bytes);
         const int count = frame::channelCount(bytes);
         require(count >= -128 && count <= 127);
         for (QChar c : line)

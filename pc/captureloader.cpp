@@ -61,6 +61,7 @@ void CaptureLoader::load(QIODevice *file, const QString &name, LoadListener *to)
         return;
     m_to->accepted();
     const bool whole = appendLines(file, scanned);
+    m_to->catchUp();
     file->close();
     if (m_cancelRequested)
         m_to->cancelled(m_linesDone);
@@ -126,6 +127,7 @@ bool CaptureLoader::appendLines(QIODevice *file, const capturefile::CaptureScan 
         if (!appendPiece(piece, pieces.atLast(), scan))
             return false;
     }
+    m_to->catchUp();
     if (!pieces.status()) {
         m_to->failed(pieces.status().reason());
         return false;
@@ -141,20 +143,21 @@ bool CaptureLoader::appendPiece(const QString &piece, bool last, const capturefi
     while (reader.nextLine()) {
         const int lineIndex = base + reader.lineIndex();
         m_linesDone = lineIndex + 1;
-        if (reader.tokenCount() != tokens) {
+        // The bytes and the token count in one pass, into one buffer for
+        // every frame: the window keeps none of them.
+        if (reader.lineBytes(&m_frame) != tokens) {
             if (!(last && reader.isEndPiece()))
                 m_skippedLines.add(lineIndex + 1);
             continue;
         }
-        const QByteArray frame = reader.lineBytes();
         if (!m_begun) {
-            if (const auto begun = m_to->beginFrames(frame, scan, &m_firstChannel); !begun) {
+            if (const auto begun = m_to->beginFrames(m_frame, scan, &m_firstChannel); !begun) {
                 m_to->failed(begun.reason());
                 return false;
             }
             m_begun = true;
         }
-        m_to->appendFrame(frame, reader.line(), m_firstChannel);
+        m_to->appendFrame(m_frame, reader.line(), m_firstChannel);
         step(lineIndex);
         if (m_cancelRequested)
             return false;
@@ -165,6 +168,7 @@ bool CaptureLoader::appendPiece(const QString &piece, bool last, const capturefi
 bool CaptureLoader::letEventsThrough()
 {
     if (m_sinceEvents->elapsed() >= eventstep::kMs) {
+        m_to->catchUp();
         QCoreApplication::processEvents();
         m_sinceEvents->restart();
     }
@@ -174,6 +178,7 @@ bool CaptureLoader::letEventsThrough()
 void CaptureLoader::step(int lineIndex)
 {
     if (lineIndex % kProgressLines == 0) {
+        m_to->catchUp();
         m_to->progress(lineIndex);
         QCoreApplication::processEvents();
         m_sinceEvents->restart();

@@ -68,4 +68,5 @@ private:
     bool m_begun = false;
     bool m_cancelRequested = false;
     capturefile::SkippedLines m_skippedLines;
+    QByteArray m_frame;
 };

@@ -34,6 +34,10 @@ public:
                                         int *firstChannel) = 0;
     // Each frame with its line, stripped.
     virtual void appendFrame(const QByteArray &frame, const QString &text, int firstChannel) = 0;
+    // Before the window's events are let through and before the load ends
+    // in any way once frames were handed on: the frames since the last time
+    // are to be on screen now.
+    virtual void catchUp() {}
     // Every CaptureLoader::kProgressLines lines: the index of the line reached.
     virtual void progress(int lineIndex) { Q_UNUSED(lineIndex); }
     virtual void failed(const QString &text) { Q_UNUSED(text); }

@@ -202,6 +202,8 @@ void MainWindow::startSerialThread(int baudRate)
 
 void MainWindow::appendFrame(const QByteArray &frame, const QString &text, int firstChannel)
 {
+    // A live frame between two runs of a load's frames.
+    catchUpLoadedFrames();
     store.appendText(text);
     logPane->lineAdded();
     tuning->addFrame(frame, text, firstChannel);
@@ -212,6 +214,28 @@ void MainWindow::appendFrame(const QByteArray &frame, const QString &text, int f
         return;
     store.appendValues(frame, count, firstChannel, livePlot->curves());
     livePlot->redrawFrame(count, firstChannel, frameCount);
+}
+
+void MainWindow::appendLoadedFrame(const QByteArray &frame, const QString &text, int firstChannel)
+{
+    const int count = frame::channelCount(frame);
+    // A frame that may set up the channels goes the whole way at once.
+    if (channelCount == 0 || firstChannel < 0) {
+        appendFrame(frame, text, firstChannel);
+        return;
+    }
+    store.appendRunText(text);
+    tuning->addFrame(frame, text, firstChannel);
+    store.appendRunValues(frame, count, firstChannel, livePlot->graphCount());
+}
+
+void MainWindow::catchUpLoadedFrames()
+{
+    if (!store.inRun())
+        return;
+    const RunRedraw redraw = store.endRun(livePlot->curves());
+    logPane->lineAdded();
+    livePlot->redrawRun(redraw);
 }
 
 void MainWindow::showAllData()
@@ -309,6 +333,9 @@ Result<QString> MainWindow::beginLoadFrames(const QByteArray &frame, const captu
 
 void MainWindow::finishLoad()
 {
+    // The figures take longest: begun before the log and curves go on screen.
+    if (!loadOverlay)
+        tuning->loadLinesRead();
     logPane->showWhole(logText, [this](int value) { progress.step(value); });
     // A long capture keeps its progress window while its history goes onto
     // the plot, which also takes a while.

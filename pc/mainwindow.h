@@ -161,6 +161,12 @@ private:
     void loadCaptureFile(bool overlay);
     Result<QString> beginLoadFrames(const QByteArray &frame, const capturefile::CaptureScan &scan,
                                     int *firstChannel);
+    // A loaded frame as appendFrame takes it, its recent line and its
+    // curves' redraw left to catchUpLoadedFrames, which the loader calls
+    // before it lets the window's events through: the screen then shows
+    // what appendFrame frame by frame would have made of them.
+    void appendLoadedFrame(const QByteArray &frame, const QString &text, int firstChannel);
+    void catchUpLoadedFrames();
     void finishLoad();
     void closeLoadingWidget();
     // Whether the load under way is an overlay.

@@ -45,6 +45,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <utility>
 
 using namespace tuneview;
 
@@ -405,21 +406,29 @@ void TuningWiring::loadBegins(const QString &source)
     readTouchFile(touchFileOf(source), true);
 }
 
-void TuningWiring::loadFinished()
+void TuningWiring::loadLinesRead()
 {
     m_decision->setName(m_loadingSource);
+    m_holdFigures = true;
+    m_figures->setCapturing(false);
+}
+
+void TuningWiring::loadFinished()
+{
     // A stamped capture's frames along the key view in clock time.
     const std::vector<qint64> &times = m_decision->times();
     if (!times.empty() && qint64(times.size()) == m_decision->frames())
         m_keyView->setFrameTicker(QSharedPointer<QCPAxisTicker>(new report::ClockTicker(times)));
     else
         m_keyView->setFrameTicker(QSharedPointer<QCPAxisTicker>(new FrameTicker));
-    m_figures->setCapturing(false);
     m_keysDirty = true;
     if (keyViewShown()) {
         redrawKeys();
         m_keyView->fit();
     }
+    m_holdFigures = false;
+    if (const std::optional<bool> whole = std::exchange(m_heldFigures, std::nullopt))
+        showFigures(*whole);
 }
 
 void TuningWiring::followChannelBoxes(const QVector<QCheckBox *> &boxes, int first)
@@ -592,6 +601,10 @@ void TuningWiring::applyRate()
 
 void TuningWiring::showFigures(bool whole)
 {
+    if (m_holdFigures) {
+        m_heldFigures = whole;
+        return;
+    }
     m_whole = whole;
     m_table->setFigures(m_figures->analysis(), whole);
     m_verdict->setFigures(m_figures->analysis(), whole);

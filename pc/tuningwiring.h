@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -83,6 +84,10 @@ public:
     void reset();
     void addFrame(const QByteArray &frame, const QString &text, int firstChannel);
     void loadBegins(const QString &source);
+    // Every line of a plain load read: the whole capture's figures begin,
+    // while the window puts the log and curves on screen; loadFinished
+    // then draws the key view, and the figures are shown after it.
+    void loadLinesRead();
     void loadFinished();
 
     // The channel boxes of channels first on show and hide them in the key
@@ -162,6 +167,8 @@ private:
     QString m_loadingSource;
     bool m_fits = true;        // the capture's frames all hold one count of values
     bool m_keysDirty = false;  // the key view's curves lag behind the store
+    bool m_holdFigures = false; // between loadLinesRead and loadFinished
+    std::optional<bool> m_heldFigures;
     qint64 m_lastRedraw = 0;   // ms of the monotonic clock
     qint64 m_shown = 0;
     qint64 m_lastDecided = 0;        // frames the key view's curves hold

@@ -17,6 +17,7 @@ void TuningWiring::stop() {}
 void TuningWiring::reset() {}
 void TuningWiring::addFrame(const QByteArray &, const QString &, int) {}
 void TuningWiring::loadBegins(const QString &) {}
+void TuningWiring::loadLinesRead() {}
 void TuningWiring::loadFinished() {}
 void TuningWiring::followChannelBoxes(const QVector<QCheckBox *> &, int) {}
 void TuningWiring::setChannelVisible(int, bool) {}

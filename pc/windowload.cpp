@@ -45,7 +45,12 @@ Result<QString> MainWindow::Load::beginFrames(const QByteArray &frame, const cap
 
 void MainWindow::Load::appendFrame(const QByteArray &frame, const QString &text, int firstChannel)
 {
-    m_window.appendFrame(frame, text, firstChannel);
+    m_window.appendLoadedFrame(frame, text, firstChannel);
+}
+
+void MainWindow::Load::catchUp()
+{
+    m_window.catchUpLoadedFrames();
 }
 
 void MainWindow::Load::progress(int lineIndex)

@@ -20,6 +20,7 @@ public:
     Result<QString> beginFrames(const QByteArray &frame, const capturefile::CaptureScan &scan,
                                 int *firstChannel) override;
     void appendFrame(const QByteArray &frame, const QString &text, int firstChannel) override;
+    void catchUp() override;
     void progress(int lineIndex) override;
     void failed(const QString &text) override;
     void cancelled(int lines) override;

@@ -104,7 +104,7 @@ QString decodeInPieces(const QByteArray &bytes, const std::function<void()> &ste
             while (end < total && (uchar(data[end - 1]) >= 0x80 || uchar(data[end]) >= 0x80))
                 ++end;
         }
-        text += QString::fromUtf8(data + done, end - done);
+        text += decodeText(data + done, end - done);
         done = end;
         if (done < total)
             step();

@@ -15,14 +15,24 @@ const ushort CR = '\r';
 const ushort LF = '\n';
 const ushort Space = ' ';
 
+// A digit's value by table: digits and letters come in no order a branch
+// could predict.
+struct HexTable
+{
+    signed char value[256];
+    constexpr HexTable() : value()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = c >= '0' && c <= '9' ? char(c - '0')
+                : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? char((c | 0x20) - 'a' + 10)
+                                                          : char(-1);
+    }
+};
+constexpr HexTable kHex;
+
 inline int hexDigit(ushort c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    const ushort lower = c | 0x20;
-    if (lower >= 'a' && lower <= 'f')
-        return lower - 'a' + 10;
-    return -1;
+    return c < 256 ? kHex.value[c] : -1;
 }
 
 // ASCII characters that may appear in a token QString::toInt(base 16)
@@ -74,6 +84,10 @@ bool parseHexToken(const QChar *token, int length, int *value)
         *value = int(v);
         return true;
     }
+    // A sign after a digit (the dates of time stamps): nothing reads that as
+    // a number.
+    if (i > 0 && i < length && (token[i].unicode() == '-' || token[i].unicode() == '+'))
+        return false;
     bool onlyDigits = true;
     for (int k = i; k < length; ++k) {
         const ushort c = token[k].unicode();
@@ -98,7 +112,46 @@ QString captureText(const QByteArray &fileBytes)
     const char *data = fileBytes.constData();
     const void *zero = std::memchr(data, 0, size_t(fileBytes.size()));
     const int size = zero ? int(static_cast<const char *>(zero) - data) : fileBytes.size();
+    return decodeText(data, size);
+}
+
+namespace {
+
+bool allAscii(const char *data, int size)
+{
+    quint64 seen = 0;
+    int i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, 8);
+        seen |= word;
+    }
+    for (; i < size; ++i)
+        seen |= uchar(data[i]);
+    return (seen & 0x8080808080808080ULL) == 0;
+}
+
+} // namespace
+
+QString decodeText(const char *data, int size)
+{
+    // ASCII is its own Latin-1, and holds no byte-order mark to drop.
+    if (allAscii(data, size))
+        return QString::fromLatin1(data, size);
     return QString::fromUtf8(data, size);
+}
+
+void decodeText(const char *data, int size, QString *text)
+{
+    if (size <= 0 || !allAscii(data, size)) {
+        *text = QString::fromUtf8(data, size);
+        return;
+    }
+    text->resize(size);
+    ushort *out = reinterpret_cast<ushort *>(text->data());
+    const uchar *in = reinterpret_cast<const uchar *>(data);
+    for (int i = 0; i < size; ++i)
+        out[i] = in[i];
 }
 
 CaptureReader::CaptureReader(const QString &text, LineEnds ends)
@@ -221,31 +274,42 @@ QString CaptureReader::line() const
 
 QByteArray CaptureReader::lineBytes() const
 {
-    QByteArray bytes(countTokens(m_begin, m_size), Qt::Uninitialized);
-    char *out = bytes.data();
+    QByteArray bytes;
+    lineBytes(&bytes);
+    return bytes;
+}
+
+int CaptureReader::lineBytes(QByteArray *bytes) const
+{
+    // At most one byte a token, and a token at least every character.
+    bytes->resize(m_size + 1);
+    char *out = bytes->data();
     int n = 0;
-    int start = 0;
-    for (int i = 0; i <= m_size; ++i) {
-        // Two hex digits and a space or the end, the bulk of every line.
-        if (i == start && i + 2 <= m_size && (i + 2 == m_size || m_begin[i + 2].unicode() == Space)) {
-            const int hi = hexDigit(m_begin[i].unicode());
-            const int lo = hexDigit(m_begin[i + 1].unicode());
-            if (hi >= 0 && lo >= 0) {
-                out[n++] = char(hi << 4 | lo);
-                i += 2;
-                start = i + 1;
-                continue;
-            }
-        }
+    int tokens = 0;
+    int i = 0;
+    // Two hex digits and a space or the end, the bulk of every line.
+    while (i + 2 <= m_size) {
+        const int hi = hexDigit(m_begin[i].unicode());
+        const int lo = hexDigit(m_begin[i + 1].unicode());
+        if ((hi | lo) < 0 || (i + 2 < m_size && m_begin[i + 2].unicode() != Space))
+            break;
+        out[n++] = char(hi << 4 | lo);
+        ++tokens;
+        i += 3;
+    }
+    // Whatever else: each token as QString::toInt(base 16) takes it.
+    int start = i;
+    for (; i <= m_size; ++i) {
         if (i == m_size || m_begin[i].unicode() == Space) {
             int value;
             if (parseHexToken(m_begin + start, i - start, &value))
                 out[n++] = char(value & 0xFF);
+            ++tokens;
             start = i + 1;
         }
     }
-    bytes.resize(n);
-    return bytes;
+    bytes->resize(n);
+    return tokens;
 }
 
 Result<QString> writeCapture(const QVector<QString> &lines,

@@ -74,6 +74,12 @@ bool parseHexToken(const QChar *token, int length, int *value);
 
 // The text of a file: bytes before the first zero byte, as UTF-8.
 QString captureText(const QByteArray &fileBytes);
+// size bytes as UTF-8, exactly QString::fromUtf8; bytes all ASCII, as every
+// capture's are, widened many at a time.
+QString decodeText(const char *data, int size);
+// The same into *text, whose storage is reused when it is not shared and
+// the bytes are ASCII: a reader in pieces allocates no piece anew.
+void decodeText(const char *data, int size, QString *text);
 
 // captureText of all the bytes left in device, read (CaptureBytes) and
 // decoded in pieces of about pieceBytes with step() called between pieces,
@@ -133,8 +139,11 @@ public:
     int tokenCount() const;
     // The current line with surrounding white space removed.
     QString line() const;
-    // The frame bytes that the current line spells.
+    // The frame bytes that the current line spells; or into *bytes, whose
+    // storage is kept when it is not shared, returning tokenCount() found on
+    // the way.
     QByteArray lineBytes() const;
+    int lineBytes(QByteArray *bytes) const;
     // Whether the current line is the empty piece after the text's last
     // line end: no line of the file, though the reader walks it.
     bool isEndPiece() const

@@ -64,12 +64,14 @@ bool CapturePieces::next(QString *text)
         }
     }
     if (cut < 0) {
-        *text = QString::fromUtf8(m_pending);
+        // As QString::fromUtf8(QByteArray) reads it: up to a zero byte.
+        const int size = int(qstrnlen(m_pending.constData(), uint(m_pending.size())));
+        *text = m_pending.isNull() ? QString() : decodeText(m_pending.constData(), size);
         m_pending = QByteArray();
         m_last = true;
         return true;
     }
-    *text = QString::fromUtf8(m_pending.constData(), cut - 2);
+    decodeText(m_pending.constData(), cut - 2, text);
     m_pending.remove(0, cut);
     return true;
 }

@@ -24,6 +24,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
@@ -91,6 +92,22 @@ bool terminalHungUp(qintptr handle)
 #else
     pollfd p {int(handle), POLLIN, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+#endif
+}
+
+void prepareMemory(void *memory, qint64 bytes)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
+    // Whole pages inside the block only. The contents are not touched, so a
+    // block being filled meanwhile, or given back, is safe.
+    const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr begin = (quintptr(memory) + page - 1) & ~(page - 1);
+    const quintptr end = (quintptr(memory) + quintptr(qMax<qint64>(0, bytes))) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(memory);
+    Q_UNUSED(bytes);
 #endif
 }
 

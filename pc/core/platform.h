@@ -34,6 +34,11 @@ bool terminalHungUp(qintptr handle);
 // system does not say.
 qint64 availableMemoryBytes();
 
+// Has the system give a large block its pages now, without changing what it
+// holds: off the thread that then fills it, it takes that thread's page
+// faults away. Nothing where the system has no such call.
+void prepareMemory(void *memory, qint64 bytes);
+
 // Blocks the calling thread for at least ms milliseconds.
 void sleepMs(unsigned ms);
 

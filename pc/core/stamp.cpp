@@ -22,9 +22,13 @@ bool hasTimeStampShape(const QChar *text, int n)
 
 int timeStampStart(const QChar *line, int size)
 {
-    for (int i = 0; i + 2 < size; ++i) {
-        if (line[i].unicode() == ' ' && line[i + 1].unicode() == '|' && line[i + 2].unicode() == ' ')
-            return i + 3;
+    // From bar to bar, which the string search finds many characters at a
+    // time: a line holds one, before its stamp.
+    const QStringView text(line, size);
+    for (int bar = text.indexOf(QLatin1Char('|'), 1); bar >= 0 && bar + 1 < size;
+         bar = text.indexOf(QLatin1Char('|'), bar + 1)) {
+        if (line[bar - 1].unicode() == ' ' && line[bar + 1].unicode() == ' ')
+            return bar + 2;
     }
     return -1;
 }

@@ -113,6 +113,33 @@ void LivePlot::redrawFrame(int count, int firstChannel, int frameCount)
     }
 }
 
+void LivePlot::redrawRun(const RunRedraw &run)
+{
+    // Each frame's redraw marks its keys with their window's x0 and sets the
+    // key axis from its last key's window; the value axis only ever grows,
+    // by every window each key had.
+    const int graphs = m_plot->graphCount();
+    QCPRange valueRange = m_plot->yAxis->range();
+    for (const RunRedraw::Key &k : run.keys) {
+        if (k.key >= graphs)
+            continue;
+        m_liveCurves.markDirty(k.key, k.x0);
+        valueRange.expand(QCPRange(k.min, k.max));
+    }
+    if (!run.drawn)
+        return;
+    QCPRange keyRange(run.lastKeyX0, run.frameCount);
+    keyRange.expand(QCPRange(run.lastKeyX0, run.lastKeyX0 + run.lastKeyWindow - 1));
+    m_plot->xAxis->setRange(keyRange);
+    m_plot->yAxis->setRange(valueRange);
+    requestReplot();
+}
+
+int LivePlot::graphCount() const
+{
+    return m_plot->graphCount();
+}
+
 void LivePlot::requestReplot()
 {
     // Hidden in its window (the key view in its place): drawn once it is

@@ -7,6 +7,7 @@
 // conversions between the plot's pixels and its keys and values, and what the
 // mouse over the plot reads from them.
 
+#include "framestore.h"
 #include "historycurve.h"
 #include "livecurves.h"
 
@@ -49,6 +50,10 @@ public:
     // over their windows, their curves refilled at the next replot, which is
     // asked for within the redraw limit.
     void redrawFrame(int count, int firstChannel, int frameCount);
+    // A run of frames was appended (FrameStore::endRun): the curves and axes
+    // as redrawFrame after each of them would have left them.
+    void redrawRun(const RunRedraw &run);
+    int graphCount() const;
     // Refills the marked curves from their windows (before every replot).
     void rebuild();
     // The full series of channels below channelCount replace the live

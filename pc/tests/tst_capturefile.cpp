@@ -21,13 +21,19 @@ struct ReadLine
     int tokens;
     QString text;
     QByteArray bytes;
+    // The same through the loader's one pass, into one buffer for all lines.
+    int tokensInPass;
+    QByteArray bytesInPass;
 };
 
 QVector<ReadLine> readAll(CaptureReader &reader)
 {
     QVector<ReadLine> out;
-    while (reader.nextLine())
-        out.append({reader.tokenCount(), reader.line(), reader.lineBytes()});
+    QByteArray buffer;
+    while (reader.nextLine()) {
+        const int tokens = reader.lineBytes(&buffer);
+        out.append({reader.tokenCount(), reader.line(), reader.lineBytes(), tokens, buffer});
+    }
     return out;
 }
 
@@ -47,6 +53,8 @@ void compareWithReference(const QByteArray &file)
         QCOMPARE(got[i].tokens, expected[i].tokens);
         QCOMPARE(got[i].text, expected[i].trimmed);
         QCOMPARE(got[i].bytes, expected[i].bytes);
+        QCOMPARE(got[i].tokensInPass, expected[i].tokens);
+        QCOMPARE(got[i].bytesInPass, expected[i].bytes);
     }
 }
 
@@ -61,6 +69,8 @@ class TestCaptureFile : public QObject
 private slots:
     void tokens_data();
     void tokens();
+    void decodeAsUtf8_data();
+    void decodeAsUtf8();
     void check_data();
     void check();
     void lines_data();
@@ -113,6 +123,9 @@ void TestCaptureFile::tokens_data()
     QTest::newRow("empty") << "" << false << 0;
     QTest::newRow("bar") << "|" << false << 0;
     QTest::newRow("date") << "2024-03-05" << false << 0;
+    QTest::newRow("digits, then a sign") << "7F+1" << false << 0;
+    QTest::newRow("digits, then minus last") << "1F-" << false << 0;
+    QTest::newRow("zero, then minus") << "0-1" << false << 0;
     QTest::newRow("time") << "14:07:09.081" << false << 0;
     QTest::newRow("decimal point") << "1.F" << false << 0;
     QTest::newRow("comma") << "1,F" << false << 0;
@@ -143,6 +156,32 @@ void TestCaptureFile::tokens()
     } else {
         QCOMPARE(parsed, 12345);
     }
+}
+
+void TestCaptureFile::decodeAsUtf8_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("a line") << QByteArray("AA 55 01 00 7F 7F\r\n");
+    // A high byte in the last of eight, the first past them, the very last.
+    QTest::newRow("high byte 8th") << QByteArray("AA 55 0\xc3\xa9 01 02");
+    QTest::newRow("high byte 9th") << QByteArray("AA 55 01\xc3\xa9 01 02");
+    QTest::newRow("high byte last") << QByteArray("AA 55 01 00 7F 7\xe9");
+    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf" "AA 55 01 00 7F 7F");
+    QTest::newRow("invalid") << QByteArray("AA \xff\xfe 55");
+    QTest::newRow("zero byte") << QByteArray("AA\0 55", 6);
+}
+
+void TestCaptureFile::decodeAsUtf8()
+{
+    // What a reader in pieces decodes is exactly UTF-8, into a fresh string
+    // or over a longer piece's.
+    QFETCH(QByteArray, bytes);
+    const QString utf8 = QString::fromUtf8(bytes.constData(), bytes.size());
+    QCOMPARE(capturefile::decodeText(bytes.constData(), bytes.size()), utf8);
+    QString reused(300, QLatin1Char('x'));
+    capturefile::decodeText(bytes.constData(), bytes.size(), &reused);
+    QCOMPARE(reused, utf8);
 }
 
 void TestCaptureFile::check_data()

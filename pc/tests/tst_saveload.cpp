@@ -11,7 +11,9 @@
 #include "modaldriver.h"
 #include "otheruser.h"
 #include "core/platform.h"
+#include "storemembers.h"
 #include "windowtest.h"
+#include "display/livecurves.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -139,6 +141,7 @@ private slots:
     void linesOfOtherKindsSkipped_data();
     void linesOfOtherKindsSkipped();
     void progressEveryTenThousandLines();
+    void loadedAsAppendedOneByOne();
     void cancelKeepsLinesRead_data();
     void cancelKeepsLinesRead();
     void rememberedDirectory();
@@ -734,6 +737,50 @@ void TestSaveLoad::progressEveryTenThousandLines()
     QVERIFY(statuses.contains("10000 lines read in " + file));
     QCOMPARE(status(*w)->text(), "25001 lines read in " + file);
     QCOMPARE(w->frameCount, 25000);
+}
+
+void TestSaveLoad::loadedAsAppendedOneByOne()
+{
+    // Lines in runs between the looks at the window's events: the recent
+    // lines, live windows and value axis end as frame-by-frame appends leave
+    // them, and a frame after the load goes on from there. A line of another
+    // count (skipped) and a frame short of its count (a value without a
+    // curve) among them.
+    QStringList lines = frames(25000, 3);
+    lines[7] = frameLine({1, 2});
+    lines[20003] = frameLine({7, 8, 9}).replace("AA 55 03", "AA 55 04");
+    load(write("runs.txt", crlf(lines)));
+    QCOMPARE(driver->boxes.size(), 0);
+
+    StoreMembers reference;
+    LiveCurves curves;
+    capturefile::CaptureReader reader(QString::fromLatin1(crlf(lines)));
+    const int tokens = reader.firstLineTokenCount();
+    int maxValue = 5;
+    while (reader.nextLine()) {
+        if (reader.tokenCount() != tokens)
+            continue;
+        const QByteArray frame = reader.lineBytes();
+        reference.store.appendText(reader.line());
+        reference.store.appendValues(frame, frame::channelCount(frame), 0, curves);
+        for (int k = 0; k < frame::channelCount(frame); ++k)
+            maxValue = qMax(maxValue, int(frame::value(frame, k)));
+    }
+    QCOMPARE(w->frameCount, 24999);
+    QCOMPARE(w->recentLines, reference.recentLines);
+    QCOMPARE(w->channelWindow, reference.channelWindow);
+    QCOMPARE(w->channelSeries, reference.channelSeries);
+    QCOMPARE(plot(*w)->yAxis->range().lower, -5.0);
+    QCOMPARE(plot(*w)->yAxis->range().upper, double(maxValue));
+
+    const QByteArray next = debugframes::makeFrame({60000, 3, 4});
+    const QString text = QString::fromLatin1(next.toHex(' ').toUpper());
+    w->appendFrame(next, text, 0);
+    reference.store.appendText(text);
+    reference.store.appendValues(next, 3, 0, curves);
+    QCOMPARE(w->recentLines, reference.recentLines);
+    QCOMPARE(w->channelWindow, reference.channelWindow);
+    QCOMPARE(plot(*w)->yAxis->range().upper, 60000.0);
 }
 
 void TestSaveLoad::rememberedDirectory()
