@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <cstdio>
+
 FrameStore::FrameStore(QString &logText, QList<QString> &recentLines, QMap<int, QList<quint16>> &channelWindow,
                        QMap<int, QList<quint16>> &channelSeries, int &frameCount, QVector<QString> &frameLines)
     : m_logText(logText)
@@ -21,14 +23,20 @@ FrameStore::FrameStore(QString &logText, QList<QString> &recentLines, QMap<int, 
 QString FrameStore::appendText(const QString &text)
 {
     ++m_frameCount;
-    QString line = QString::number(m_frameCount);
-    line += QLatin1String(": ");
+    // The recent line that leaves lends its room to the new one: a string
+    // made each frame and kept for as many frames as the pane shows would,
+    // once freed, leave its room between the stored texts, mostly unused.
+    QString line;
+    if (m_frameCount > kRecentLines && !m_recentLines.isEmpty())
+        line = m_recentLines.takeFirst();
+    line.resize(0);
+    char digits[24];
+    const int n = std::snprintf(digits, sizeof digits, "%d: ", m_frameCount);
+    line += QLatin1String(digits, n);
     line += text;
 
     m_logText += line;
     m_logText += QLatin1Char('\n');
-    if (m_frameCount > kRecentLines && !m_recentLines.isEmpty())
-        m_recentLines.removeFirst();
     m_recentLines.append(line);
 
     m_frameLines.append(text);
