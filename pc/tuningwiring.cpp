@@ -389,6 +389,11 @@ void TuningWiring::addFrame(const QByteArray &frame, const QString &text, int fi
     m_keysDirty = true;
 }
 
+void TuningWiring::readSeries(const QMap<int, QList<quint16>> *series)
+{
+    m_decision->readSeries(series);
+}
+
 void TuningWiring::loadBegins(const QString &source)
 {
     // A file brings no count of its own: its rate is its stamps, the 帧率

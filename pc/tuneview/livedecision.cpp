@@ -84,9 +84,49 @@ QString LiveDecision::fitReason() const
     return fits() ? QString() : tuning::frameFitReason(m_config, m_values.channels());
 }
 
+// The frame's values: in the window's series where they lie there as the
+// last values of every channel, else a copy of them.
+void LiveDecision::storeValues(const uint16_t *values)
+{
+    if (m_series && (frames() == 0 || m_values.viewing()) && viewSeries(values))
+        return;
+    m_values.append(values);
+}
+
+bool LiveDecision::viewSeries(const uint16_t *values)
+{
+    const int channels = m_values.channels();
+    if (channels <= 0)
+        return false;
+    if (m_values.viewing()) {
+        // The frame's values are the last of every channel's list, right
+        // after the frame before's.
+        const qint64 at = m_values.viewFirst() + frames();
+        for (int c = 0; c < channels; ++c) {
+            const QList<quint16> *list = m_values.viewedList(c);
+            if (list->size() - 1 != at || list->at(int(at)) != values[c])
+                return false;
+        }
+        m_values.viewMore(frames() + 1);
+        return true;
+    }
+    // The first frame: the lists of its channels all end with it.
+    std::vector<const QList<quint16> *> lists;
+    lists.reserve(size_t(channels));
+    for (int c = 0; c < channels; ++c) {
+        const auto found = m_series->constFind(c);
+        if (found == m_series->constEnd() || found->isEmpty() || found->last() != values[c]
+            || (c > 0 && found->size() != lists[0]->size()))
+            return false;
+        lists.push_back(&found.value());
+    }
+    m_values.view(lists, lists[0]->size() - 1, 1);
+    return true;
+}
+
 void LiveDecision::addFrameAtMs(const uint16_t *values, qint64 timeMs)
 {
-    m_values.append(values);
+    storeValues(values);
     if (m_stamped && timeMs != NoTime) {
         m_times.push_back(timeMs);
     } else if (m_stamped) {

@@ -10,6 +10,8 @@
 #include "tuning/figures.h"
 #include "moduleturns.h"
 
+#include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -40,6 +42,15 @@ public:
 
     explicit LiveDecision(QObject *parent = nullptr);
     ~LiveDecision() override;
+
+    // The window's series (per channel key, every value since Reset): the
+    // values of the frames given are read there, not kept a second time.
+    // A frame is given after its values were appended there; where the
+    // series do not hold it as the last values (frames of mixed counts
+    // since Reset), the decision keeps its frames' values itself. The map
+    // and its lists must outlive the decision's use of them: start() (the
+    // window's Reset) before the series are emptied.
+    void readSeries(const QMap<int, QList<quint16>> *series) { m_series = series; }
 
     // Forgets every frame and starts the module from power-on with config:
     // at Start and before a load. False with a reason when it does not start.
@@ -123,6 +134,8 @@ signals:
     void wholeFiguresDone(bool ok, const QString &error);
 
 private:
+    void storeValues(const uint16_t *values);
+    bool viewSeries(const uint16_t *values);
     void decide(qint64 count);
     bool restartModule(QString *error);
     void runPiece();
@@ -132,7 +145,8 @@ private:
 
     tuning::TuneConfig m_config;
     tuning::Replayer m_replayer;
-    tuning::ValueStore m_values;
+    tuning::ValueStore m_values; // a view of m_series where it can
+    const QMap<int, QList<quint16>> *m_series = nullptr;
     std::vector<qint64> m_times;
     bool m_stamped = true;
     std::vector<uint8_t> m_results;
