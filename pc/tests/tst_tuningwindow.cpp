@@ -131,6 +131,11 @@ void compareDecision(MainWindow &w, const std::vector<uint8_t> &expected, bool s
     TuningWiring *b = wiring(w);
     QTRY_COMPARE_WITH_TIMEOUT(b->decision()->decided(), qint64(expected.size()), 60000);
     QCOMPARE(b->decision()->results(), expected);
+    // It read the values in the window's series: no copy of them.
+    const tuning::ValueStore &values = b->decision()->values();
+    QVERIFY(values.viewing());
+    for (int c = 0; c < values.channels(); ++c)
+        QCOMPARE(values.viewedList(c), &w.channelSeries.constFind(c).value());
     auto *events = child<tuneview::EventList>(&w, "tableEvents");
     tuneview::EventModel *m = events->events();
     QVector<size_t> changes;
