@@ -414,7 +414,7 @@ void TuningWiring::loadFinished()
     // A stamped capture's frames along the key view in clock time.
     const std::vector<qint64> &times = m_decision->times();
     if (!times.empty() && qint64(times.size()) == m_decision->frames())
-        m_keyView->setFrameTicker(QSharedPointer<QCPAxisTicker>(new report::ClockTicker(times)));
+        m_keyView->setFrameTicker(QSharedPointer<QCPAxisTicker>(new report::ClockTicker(m_decision->sharedTimes())));
     else
         m_keyView->setFrameTicker(QSharedPointer<QCPAxisTicker>(new FrameTicker));
     m_figures->setCapturing(false);

@@ -45,7 +45,7 @@ LiveDecision::~LiveDecision()
 bool LiveDecision::start(const tuning::TuneConfig &config, QString *error)
 {
     m_values.reset(config.valuesPerFrame());
-    m_times.clear();
+    m_times = std::make_shared<std::vector<qint64>>();
     m_stamped = true;
     m_config = config;
     m_turns.newReplay();
@@ -128,10 +128,13 @@ void LiveDecision::addFrameAtMs(const uint16_t *values, qint64 timeMs)
 {
     storeValues(values);
     if (m_stamped && timeMs != NoTime) {
-        m_times.push_back(timeMs);
+        // Stamps handed out (sharedTimes) stay as they were.
+        if (m_times.use_count() > 1)
+            m_times = std::make_shared<std::vector<qint64>>(*m_times);
+        m_times->push_back(timeMs);
     } else if (m_stamped) {
         m_stamped = false;
-        m_times.clear();
+        m_times = std::make_shared<std::vector<qint64>>();
     }
     if (m_worker || !fits())
         return;
@@ -193,7 +196,7 @@ void LiveDecision::decide(qint64 count)
         m_results.push_back(r);
         m_triggered.push_back(m_replayer.triggered());
         if (r != m_last) {
-            m_changes.push_back({i + 1, m_stamped ? timestamp::stampText(m_times[size_t(i)]) : QString(), r});
+            m_changes.push_back({i + 1, m_stamped ? timestamp::stampText((*m_times)[size_t(i)]) : QString(), r});
             m_last = r;
         }
     }
@@ -219,15 +222,16 @@ bool LiveDecision::recentFigures(double seconds, tuning::Analysis *a, QString *e
     }
     qint64 n = m_decided;
     qint64 first = std::max<qint64>(0, n - qint64(seconds * m_rate));
+    const std::vector<qint64> &times = *m_times;
     if (stamped() && n > 0) {
-        const auto end = m_times.begin() + long(n);
-        first = std::lower_bound(m_times.begin(), end, m_times[size_t(n - 1)] - qint64(seconds * 1000)) - m_times.begin();
+        const auto end = times.begin() + long(n);
+        first = std::lower_bound(times.begin(), end, times[size_t(n - 1)] - qint64(seconds * 1000)) - times.begin();
     }
     if (n > first) {
         // Edges away from every touch: a touch cut in half there would count
         // as quiet and turn a clean key's noise red for one update.
         const double rate = stamped() && n - first > 1
-            ? 1000.0 * double(n - 1 - first) / double(std::max<qint64>(1, m_times[size_t(n - 1)] - m_times[size_t(first)]))
+            ? 1000.0 * double(n - 1 - first) / double(std::max<qint64>(1, times[size_t(n - 1)] - times[size_t(first)]))
             : m_rate;
         // A landing and a lift take about a guard's time each, and the
         // debounce delays the report of a landing.
@@ -257,7 +261,7 @@ bool LiveDecision::recentFigures(double seconds, tuning::Analysis *a, QString *e
     a->results.assign(m_results.begin() + long(first), m_results.begin() + long(n));
     a->triggered.assign(m_triggered.begin() + long(first), m_triggered.begin() + long(n));
     if (stamped())
-        a->times.assign(m_times.begin() + long(first), m_times.begin() + long(n));
+        a->times.assign(times.begin() + long(first), times.begin() + long(n));
     else
         a->times.clear();
     return tuning::Analyser::analyseStored(options(false), a, error);
@@ -270,7 +274,7 @@ void LiveDecision::takeWhole(qint64 n, tuning::Analysis *a)
     a->results.assign(m_results.begin(), m_results.begin() + long(n));
     a->triggered.assign(m_triggered.begin(), m_triggered.begin() + long(n));
     if (stamped())
-        a->times.assign(m_times.begin(), m_times.begin() + long(n));
+        a->times.assign(m_times->begin(), m_times->begin() + long(n));
     else
         a->times.clear();
     m_turns.lendToFigures();

@@ -67,7 +67,10 @@ public:
     void addFrameAtStamp(const uint16_t *values, const QString &time);
     // Each frame's time stamp (timestamp::stampMs) when every frame has
     // one, else none.
-    const std::vector<qint64> &times() const { return m_times; }
+    const std::vector<qint64> &times() const { return *m_times; }
+    // The same, shared rather than copied: they never change, later frames'
+    // stamps go into a vector of the decision's own.
+    std::shared_ptr<const std::vector<qint64>> sharedTimes() const { return m_times; }
 
     // Replays the whole stored capture with config, piece by piece from the
     // event loop (see step); restarted() now, retuned() when done. When the
@@ -147,7 +150,7 @@ private:
     tuning::Replayer m_replayer;
     tuning::ValueStore m_values; // a view of m_series where it can
     const QMap<int, QList<quint16>> *m_series = nullptr;
-    std::vector<qint64> m_times;
+    std::shared_ptr<std::vector<qint64>> m_times = std::make_shared<std::vector<qint64>>();
     bool m_stamped = true;
     std::vector<uint8_t> m_results;
     std::vector<uint8_t> m_triggered; // the decision's trigger word of each frame

@@ -413,6 +413,18 @@ void TestLiveDecision::readsTheSeries()
     QCOMPARE(a.suggestedResults, b.suggestedResults);
     QCOMPARE(tuning::analysisJson(a), tuning::analysisJson(b));
 
+    // Stamps handed out stay as they were while frames come.
+    const std::shared_ptr<const std::vector<qint64>> shared = d.sharedTimes();
+    const std::vector<qint64> kept = *shared;
+    QCOMPARE(kept, own.times());
+    feedSeries(r, 0, 10, &series, &d);
+    QCOMPARE(*shared, kept);
+    QCOMPARE(d.times().size(), kept.size() + 10);
+    QCOMPARE(d.times().back(), tuneviewtest::stampAt(r, 9));
+    QVERIFY(d.retune(configFor(s), &error));
+    while (!d.step(tuneview::LiveDecision::PieceFrames)) {}
+    feedSeries(r, 0, 10, &series, &own);
+
     // A retune reads the same values again.
     TuneConfig c = configFor(s);
     c.differences[0] = 45;
