@@ -352,6 +352,7 @@ void TuningWiring::reset()
     applyConfig(m_panel->config());
     m_decision->start(m_panel->config(), &error);
     note(error);
+    m_figures->forgetValues();
     m_fits = true;
     m_whole = false;
     m_panel->clearSuggestions();

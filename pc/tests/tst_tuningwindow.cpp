@@ -371,7 +371,11 @@ void TestTuningWindow::liveThenLoaded()
     child<QPushButton>(&w, "pushButtonStop")->click();
     const QString capture = dir.filePath(QStringLiteral("live.txt"));
     QVERIFY(capturefile::saveCapture(capture, w.frameLines).ok());
+    QTRY_VERIFY_WITH_TIMEOUT(!wiring(w)->decision()->figuresRunning(), 60000);
+    QTRY_COMPARE(wiring(w)->figures().values.frames(), qint64(frames));
     child<QPushButton>(&w, "pushButtonReset")->click();
+    // The figures shown no longer hold the capture's values beside the next one's.
+    QCOMPARE(wiring(w)->figures().values.frames(), qint64(0));
     QVERIFY(loadFile(w, capture));
     compareDecision(w, recorded, stamps);
     shot(w, QStringLiteral("loaded-keys-%1").arg(QTest::currentDataTag()));
