@@ -29,6 +29,8 @@ ValueStore &ValueStore::operator=(ValueStore &&other) noexcept
     m_held = std::move(other.m_held);
     m_first = other.m_first;
     m_lists = other.m_lists ? m_viewed.data() : nullptr;
+    m_rawAt = std::move(other.m_rawAt);
+    m_raw = other.m_raw ? m_rawAt.data() : nullptr;
     other.m_lineage = nextLineage();
     other.m_channels = 0;
     other.m_frames = 0;
@@ -42,6 +44,8 @@ void ValueStore::endView()
     m_lists = nullptr;
     m_viewed.clear();
     m_held.clear();
+    m_raw = nullptr;
+    m_rawAt.clear();
     m_first = 0;
 }
 
@@ -65,7 +69,7 @@ void ValueStore::view(const std::vector<const QList<quint16> *> &lists, qint64 f
 
 const uint16_t *ValueStore::viewRun(qint64 frame, int channel, qint64 *count, int *stride) const
 {
-    const uint16_t *at = &m_lists[channel]->at(int(m_first + frame));
+    const uint16_t *at = m_raw ? m_raw[channel] + size_t(frame) * kListStride : &m_lists[channel]->at(int(m_first + frame));
     if (stride) {
         *stride = kListStride;
         *count = m_frames - frame;
@@ -100,6 +104,12 @@ void ValueStore::append(const uint16_t *values)
 
 void ValueStore::frame(qint64 frame, uint16_t *values) const
 {
+    if (m_raw) {
+        const size_t at = size_t(frame) * kListStride;
+        for (int c = 0; c < m_channels; ++c)
+            values[c] = m_raw[c][at];
+        return;
+    }
     if (m_lists) {
         const int at = int(m_first + frame);
         for (int c = 0; c < m_channels; ++c)
@@ -125,6 +135,11 @@ ValueStore ValueStore::snapshot(qint64 frames) const
         for (const QList<quint16> &list : s.m_held)
             s.m_viewed.push_back(&list);
         s.m_lists = s.m_viewed.empty() ? nullptr : s.m_viewed.data();
+        if (s.m_lists && s.m_frames > 0) {
+            for (const QList<quint16> &list : s.m_held)
+                s.m_rawAt.push_back(&list.at(int(s.m_first)));
+            s.m_raw = s.m_rawAt.data();
+        }
         return s;
     }
     s.m_channels = m_channels;

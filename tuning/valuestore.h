@@ -42,7 +42,7 @@ public:
     uint16_t at(qint64 frame, int channel) const
     {
         if (Q_UNLIKELY(m_lists != nullptr))
-            return m_lists[channel]->at(int(m_first + frame));
+            return m_raw ? m_raw[channel][size_t(frame) * kListStride] : m_lists[channel]->at(int(m_first + frame));
         return m_blocks[size_t(frame / kBlockFrames)][size_t(channel) * kBlockFrames + size_t(frame % kBlockFrames)];
     }
     void frame(qint64 frame, uint16_t *values) const;
@@ -102,6 +102,10 @@ private:
     const QList<quint16> *const *m_lists = nullptr;
     std::vector<const QList<quint16> *> m_viewed;
     std::vector<QList<quint16>> m_held;
+    // A snapshot's lists never change: where each channel's frame 0 lies
+    // is known for good, and read straight (m_raw is m_rawAt's data).
+    const uint16_t *const *m_raw = nullptr;
+    std::vector<const uint16_t *> m_rawAt;
     qint64 m_first = 0;
 };
 
