@@ -79,13 +79,12 @@ qint64 readerRead(const QString &path, qint64 *frames, qint64 *sum, tuning::Valu
     cli::CaptureFrame frame;
     quint16 values[64];
     int count = 0;
-    QString reason;
     *frames = 0;
     *sum = 0;
     if (store)
         store->reset(nightcapture::Channels);
     while (stream.next(&frame)) {
-        if (!cli::frameValues(frame.bytes, values, &count, &reason))
+        if (!cli::frameValues(frame.bytes, values, &count))
             return -1;
         for (int k = 0; k < count; ++k)
             *sum += values[k];

@@ -46,8 +46,7 @@ bool run(const Board &board)
     o.truth.rateFrom = tuning::TruthOptions::Given;
     tuning::Analysis a;
     tuning::Analyser analyser;
-    QString error;
-    if (!analyser.start(o, &a, &error))
+    if (!analyser.start(o, &a))
         return false;
     const qint64 frames = qint64(board.rate * board.seconds);
     std::vector<uint16_t> v(16);
@@ -58,7 +57,7 @@ bool run(const Board &board)
                 v[size_t(k * 4 + b)] = uint16_t(scan[size_t(3 + 2 * (b * 4 + k))] | (scan[size_t(4 + 2 * (b * 4 + k))] << 8));
         analyser.add(v.data());
     }
-    if (!analyser.finish(&error))
+    if (!analyser.finish())
         return false;
     std::vector<int> keys;
     for (const tuning::KeyStats &ks : a.keys)
@@ -66,13 +65,13 @@ bool run(const Board &board)
             keys.push_back(ks.key);
     std::vector<uint8_t> results;
     qint64 cpu = cpuNow();
-    if (!tuning::replayValues(a.values, a.suggestedConfig, &results, &error))
+    if (!tuning::replayValues(a.values, a.suggestedConfig, &results))
         return false;
     const qint64 replayNs = cpuNow() - cpu;
     std::vector<std::vector<bool>> clean;
     qint64 replayed = 0;
     cpu = cpuNow();
-    if (!tuning::cleanDifferences(a.values, a.truth, a.suggestedConfig, keys, &clean, &replayed, &error))
+    if (!tuning::cleanDifferences(a.values, a.truth, a.suggestedConfig, keys, &clean, &replayed))
         return false;
     const qint64 searchNs = cpuNow() - cpu;
     int values = 0;

@@ -117,59 +117,53 @@ QString rangeOptionsNote()
         "--touch-time override what is found.");
 }
 
-bool readRangeOptions(const QCommandLineParser &parser, AnalysisOptions *options, QString *error)
+Result<QString> readRangeOptions(const QCommandLineParser &parser, AnalysisOptions *options)
 {
     tuning::TruthOptions &truth = options->truth;
     const int keys = options->config.keys;
     for (const QString &v : parser.values(QStringLiteral("quiet"))) {
         FrameRange r;
-        if (!parseFrameRange(v, &r.first, &r.last)) {
-            *error = QStringLiteral("--quiet: expected frames A-B with 1 <= A <= B, not '%1'").arg(v);
-            return false;
-        }
+        if (!parseFrameRange(v, &r.first, &r.last))
+            return Result<QString>::failure(
+                QStringLiteral("--quiet: expected frames A-B with 1 <= A <= B, not '%1'").arg(v));
         truth.quiet.append(r);
     }
     for (const QString &v : parser.values(QStringLiteral("touch"))) {
         KeyRange r;
         QString rest;
-        if (!splitKey(v, keys, &r.key, &rest) || !parseFrameRange(rest, &r.frames.first, &r.frames.last)) {
-            *error = QStringLiteral("--touch: expected K@A-B with a key 0 to %1 and frames 1 <= A <= B, not '%2'")
-                         .arg(keys - 1)
-                         .arg(v);
-            return false;
-        }
+        if (!splitKey(v, keys, &r.key, &rest) || !parseFrameRange(rest, &r.frames.first, &r.frames.last))
+            return Result<QString>::failure(
+                QStringLiteral("--touch: expected K@A-B with a key 0 to %1 and frames 1 <= A <= B, not '%2'")
+                    .arg(keys - 1)
+                    .arg(v));
         truth.touch.append(r);
     }
     for (const QString &v : parser.values(QStringLiteral("quiet-time"))) {
         tuning::ClockRange r;
-        if (!parseClockRange(v, &r)) {
-            *error = QStringLiteral("--quiet-time: expected HH:MM[:SS]-HH:MM[:SS], not '%1'").arg(v);
-            return false;
-        }
+        if (!parseClockRange(v, &r))
+            return Result<QString>::failure(
+                QStringLiteral("--quiet-time: expected HH:MM[:SS]-HH:MM[:SS], not '%1'").arg(v));
         truth.quietClock.append(r);
     }
     for (const QString &v : parser.values(QStringLiteral("touch-time"))) {
         tuning::KeyClockRange r;
         QString rest;
-        if (!splitKey(v, keys, &r.key, &rest) || !parseClockRange(rest, &r.clock)) {
-            *error = QStringLiteral("--touch-time: expected K@HH:MM:SS-HH:MM:SS with a key 0 to %1, not '%2'")
-                         .arg(keys - 1)
-                         .arg(v);
-            return false;
-        }
+        if (!splitKey(v, keys, &r.key, &rest) || !parseClockRange(rest, &r.clock))
+            return Result<QString>::failure(
+                QStringLiteral("--touch-time: expected K@HH:MM:SS-HH:MM:SS with a key 0 to %1, not '%2'")
+                    .arg(keys - 1)
+                    .arg(v));
         truth.touchClock.append(r);
     }
     if (parser.isSet(QStringLiteral("rate"))) {
         bool ok = false;
         truth.rate = parser.value(QStringLiteral("rate")).toDouble(&ok);
         truth.rateFrom = tuning::TruthOptions::Given;
-        if (!ok || !(truth.rate > 0 && truth.rate <= 100000)) {
-            *error = QStringLiteral("--rate: expected frames a second above 0, not '%1'")
-                         .arg(parser.value(QStringLiteral("rate")));
-            return false;
-        }
+        if (!ok || !(truth.rate > 0 && truth.rate <= 100000))
+            return Result<QString>::failure(QStringLiteral("--rate: expected frames a second above 0, not '%1'")
+                                                .arg(parser.value(QStringLiteral("rate"))));
     }
-    return true;
+    return Result<QString>::success();
 }
 
 bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analysis *a,
@@ -177,9 +171,8 @@ bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analy
 {
     a->name = stream->name();
     tuning::Analyser analyser;
-    QString error;
-    if (!analyser.start(options, a, &error))
-        return stream->failFile(error);
+    if (const auto started = analyser.start(options, a); !started)
+        return stream->failFile(started.reason());
     const bool ok = readFrames(stream, options.config, [&](const CaptureFrame &frame, const uint16_t *values) {
         const uint8_t result = analyser.add(values, frame.timeMs);
         if (onFrame)
@@ -187,7 +180,9 @@ bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analy
     });
     if (!ok)
         return false;
-    return analyser.finish(&error) || stream->failFile(error);
+    if (const auto finished = analyser.finish(); !finished)
+        return stream->failFile(finished.reason());
+    return true;
 }
 
 int readTouchesOption(const QCommandLineParser &parser, AnalysisOptions *options, int capture)
@@ -208,11 +203,10 @@ int readTouchesOption(const QCommandLineParser &parser, AnalysisOptions *options
 int readAnalysisOptions(const QCommandLineParser &parser, const QString &subcommand, const TuneConfig &base, bool hold,
                         AnalysisOptions *options)
 {
-    QString error;
     if (const int bad = readConfiguration(parser, subcommand, base, &options->config); bad >= 0)
         return bad;
-    if (!readRangeOptions(parser, options, &error))
-        return fail(subcommand + QStringLiteral(": ") + error, ExitUsage);
+    if (const auto read = readRangeOptions(parser, options); !read)
+        return fail(subcommand + QStringLiteral(": ") + read.reason(), ExitUsage);
     if (hold && parser.isSet(QStringLiteral("hold"))
         && !parseDuration(parser.value(QStringLiteral("hold")), &options->holdMinutes))
         return fail(QStringLiteral("%1: --hold: expected a duration such as 30m, 8h or 1h30m, not '%2'")
@@ -225,9 +219,9 @@ int analyseFile(const QString &path, bool checkSum, const AnalysisOptions &optio
                 const std::function<void(const CaptureFrame &, uint8_t)> &onFrame, const QString &touches)
 {
     QFile file;
-    QString name, error;
-    if (!openInput(path, &file, &name, &error))
-        return fail(error);
+    QString name;
+    if (const auto opened = openInput(path, &file, &name); !opened)
+        return fail(opened.reason());
     CaptureStream stream(&file, name, true);
     stream.setCheckSum(checkSum);
     if (!analyseCapture(&stream, options, a, onFrame))

@@ -34,7 +34,7 @@ struct CaptureFrame;
 // --quiet, --touch, --quiet-time, --touch-time, --rate: what is known about
 // the touches, over what the values show.
 void addRangeOptions(QCommandLineParser *parser);
-bool readRangeOptions(const QCommandLineParser &parser, AnalysisOptions *options, QString *error);
+Result<QString> readRangeOptions(const QCommandLineParser &parser, AnalysisOptions *options);
 // --touches FILE (added with the range options) read into options: -1 when
 // absent or sound, else the exit status after a message naming the file,
 // the line and what is wrong. With several captures, the capture-th

@@ -53,9 +53,8 @@ int statsBoards(const QCommandLineParser &parser)
         return bad;
     const std::vector<const Analysis *> list = boardList(boards);
     tuning::Design design;
-    QString error;
-    if (!tuning::designSuggestion(list, &design, &error))
-        return fail(QStringLiteral("stats: ") + error);
+    if (const auto designed = tuning::designSuggestion(list, &design); !designed)
+        return fail(QStringLiteral("stats: ") + designed.reason());
     const QByteArray text = parser.isSet(QStringLiteral("header")) ? headerText(design.config)
                             : parser.isSet(QStringLiteral("json")) ? tuning::boardsJson(list, design)
                                                                    : tuning::boardsTable(list, design).toLocal8Bit();

@@ -42,12 +42,11 @@ Result<QString> AroundFilter::start(const AroundOptions &options)
     addTuneOptions(&parser);
     if (!parser.parse(QStringList{QStringLiteral("capture")} + options.tuneArgs))
         return Result<QString>::failure(parser.errorText());
-    QString error;
     m_config = TuneConfig::moduleDefaults();
-    if (!readTuneOptions(parser, &m_config, &error))
-        return Result<QString>::failure(error);
-    if (!m_replayer.start(m_config, &error))
-        return Result<QString>::failure(error);
+    if (auto read = readTuneOptions(parser, &m_config); !read)
+        return read;
+    if (auto started = m_replayer.start(m_config); !started)
+        return started;
     m_decision.clear();
     for (int k = 0; k < m_config.keys; ++k)
         for (int c : m_config.decisionChannels(k))
@@ -60,12 +59,12 @@ Result<QString> AroundFilter::start(const AroundOptions &options)
 bool AroundFilter::isEvent(const QByteArray &frame)
 {
     int count = 0;
-    QString reason;
     std::vector<quint16> &v = m_values;
     // A frame that does not fit the configuration decides nothing.
-    if (!frameValues(frame, v.data(), &count, &reason) || count != m_config.valuesPerFrame()) {
+    const Result<QString> read = frameValues(frame, v.data(), &count);
+    if (!read || count != m_config.valuesPerFrame()) {
         if (!m_warned && m_warning.isEmpty())
-            m_warning = reason.isEmpty() ? tuning::frameFitReason(m_config, count) : reason;
+            m_warning = read ? tuning::frameFitReason(m_config, count) : read.reason();
         return false;
     }
     if (m_o.kind == AroundOptions::Presses) {

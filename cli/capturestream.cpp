@@ -27,12 +27,14 @@ QString CaptureStream::lineError(qint64 line, const QString &reason) const
 
 bool CaptureStream::fail(qint64 line, const QString &reason)
 {
+    m_failed = true;
     m_error = lineError(line, reason);
     return false;
 }
 
 bool CaptureStream::failFile(const QString &reason)
 {
+    m_failed = true;
     m_error = m_name + QStringLiteral(": ") + reason;
     return false;
 }
@@ -71,6 +73,7 @@ bool CaptureStream::readPiece(QByteArray *piece, bool *last)
             break;
         }
         if (!m_in.readMore(&bytes) && m_in.failed()) {
+            m_failed = true;
             m_error = m_name + QStringLiteral(": ") + m_in.error();
             return false;
         }
@@ -241,18 +244,10 @@ inline int digits(const char *p, int n)
     return v;
 }
 
-} // namespace
-
-bool CaptureStream::quickLine(const char *p, int n, CaptureFrame *frame)
+// The frame's bytes from its hex pairs into out, a space between them;
+// false at any other character. sum: every byte but the last added up.
+inline bool quickBytes(const char *p, int size, char *out, unsigned *sumOut)
 {
-    const int size = framecutter::frameLength(m_values);
-    const int hexEnd = 3 * size - 1;
-    if (n != (m_stamped ? hexEnd + 3 + timestamp::kTimeStampLength : hexEnd))
-        return false;
-    QByteArray &bytes = frame->bytes;
-    if (bytes.size() != size)
-        bytes.resize(size);
-    char *out = bytes.data();
     unsigned sum = 0;
     unsigned bad = 0;
     for (int k = 0; k < size; ++k) {
@@ -268,8 +263,56 @@ bool CaptureStream::quickLine(const char *p, int n, CaptureFrame *frame)
     }
     if (bad & 0x10)
         return false;
+    *sumOut = sum - uchar(out[size - 1]);
+    return true;
+}
+
+// The millisecond of the day of a stamp "yyyy-MM-dd hh:mm:ss.zzz", its
+// separators checked; -1 when it is not one.
+inline int quickClockMs(const char *s)
+{
+    if (s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':' || s[19] != '.')
+        return -1;
+    const int hour = digits(s + 11, 2), minute = digits(s + 14, 2), second = digits(s + 17, 2);
+    const int ms = digits(s + 20, 3);
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || ms < 0)
+        return -1;
+    return ((hour * 60 + minute) * 60 + second) * 1000 + ms;
+}
+
+// The first millisecond of the stamp's day, kept with the day's text so
+// that the date is worked out once a day; false when it is no date.
+inline bool quickDayMs(const char *s, char (&dayText)[10], qint64 *dayMs)
+{
+    if (*dayMs >= 0 && std::memcmp(dayText, s, sizeof dayText) == 0)
+        return true;
+    const int year = digits(s, 4), month = digits(s + 5, 2), day = digits(s + 8, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return false;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return false;
+    std::memcpy(dayText, s, sizeof dayText);
+    *dayMs = date.toJulianDay() * 86400000LL;
+    return true;
+}
+
+} // namespace
+
+bool CaptureStream::quickLine(const char *p, int n, CaptureFrame *frame)
+{
+    const int size = framecutter::frameLength(m_values);
+    const int hexEnd = 3 * size - 1;
+    if (n != (m_stamped ? hexEnd + 3 + timestamp::kTimeStampLength : hexEnd))
+        return false;
+    QByteArray &bytes = frame->bytes;
+    if (bytes.size() != size)
+        bytes.resize(size);
+    char *out = bytes.data();
+    unsigned sum = 0;
+    if (!quickBytes(p, size, out, &sum))
+        return false;
     const uchar last = uchar(out[size - 1]);
-    sum -= last;
     if (uchar(out[0]) != framecutter::kSync1 || uchar(out[1]) != framecutter::kSync2
         || int(static_cast<signed char>(out[2])) != m_values || (m_checkSum && uchar(sum) != last))
         return false;
@@ -281,24 +324,10 @@ bool CaptureStream::quickLine(const char *p, int n, CaptureFrame *frame)
     if (p[hexEnd] != ' ' || p[hexEnd + 1] != '|' || p[hexEnd + 2] != ' ')
         return false;
     const char *s = p + hexEnd + 3;
-    // "yyyy-MM-dd hh:mm:ss.zzz"
-    if (s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':' || s[19] != '.')
+    const int clockMs = quickClockMs(s);
+    if (clockMs < 0 || !quickDayMs(s, m_day, &m_dayMs))
         return false;
-    const int hour = digits(s + 11, 2), minute = digits(s + 14, 2), second = digits(s + 17, 2);
-    const int ms = digits(s + 20, 3);
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || ms < 0)
-        return false;
-    if (m_dayMs < 0 || std::memcmp(m_day, s, sizeof m_day) != 0) {
-        const int year = digits(s, 4), month = digits(s + 5, 2), day = digits(s + 8, 2);
-        if (year < 0 || month < 0 || day < 0)
-            return false;
-        const QDate date(year, month, day);
-        if (!date.isValid())
-            return false;
-        std::memcpy(m_day, s, sizeof m_day);
-        m_dayMs = date.toJulianDay() * 86400000LL;
-    }
-    frame->timeMs = m_dayMs + ((hour * 60 + minute) * 60 + second) * 1000 + ms;
+    frame->timeMs = m_dayMs + clockMs;
     if (!m_wantTime) {
         frame->time.clear();
         return true;
@@ -418,30 +447,26 @@ bool CaptureStream::checkFrame(qint64 line, const QByteArray &bytes)
     return true;
 }
 
-bool frameValues(const QByteArray &bytes, quint16 *values, int *count, QString *reason)
+Result<QString> frameValues(const QByteArray &bytes, quint16 *values, int *count)
 {
     const int n = frame::channelCount(bytes);
     *count = n;
-    if (bytes.size() < 3) {
-        *reason = QStringLiteral("the line spells %1 bytes, too few for a frame").arg(bytes.size());
-        return false;
-    }
-    if (n < 0 || n > capturefile::kMaxChannels) {
-        *reason = QStringLiteral("count byte %1 names more than %2 channels")
-                      .arg(quint8(bytes.at(2)))
-                      .arg(capturefile::kMaxChannels);
-        return false;
-    }
-    if (bytes.size() < 2 * n + 4) {
-        *reason = QStringLiteral("the line spells %1 bytes; a frame of the %2 values its count byte names has %3")
-                      .arg(bytes.size())
-                      .arg(n)
-                      .arg(2 * n + 4);
-        return false;
-    }
+    if (bytes.size() < 3)
+        return Result<QString>::failure(
+            QStringLiteral("the line spells %1 bytes, too few for a frame").arg(bytes.size()));
+    if (n < 0 || n > capturefile::kMaxChannels)
+        return Result<QString>::failure(QStringLiteral("count byte %1 names more than %2 channels")
+                                            .arg(quint8(bytes.at(2)))
+                                            .arg(capturefile::kMaxChannels));
+    if (bytes.size() < 2 * n + 4)
+        return Result<QString>::failure(
+            QStringLiteral("the line spells %1 bytes; a frame of the %2 values its count byte names has %3")
+                .arg(bytes.size())
+                .arg(n)
+                .arg(2 * n + 4));
     for (int k = 0; k < n; ++k)
         values[k] = frame::value(bytes, k);
-    return true;
+    return Result<QString>::success();
 }
 
 } // namespace cli

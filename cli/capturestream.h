@@ -17,6 +17,7 @@
 // piece of the file is held at a time, so a capture of any length streams
 // through in constant memory.
 
+#include "common/result.h"
 #include "core/capturebytes.h"
 #include "core/capturefile.h"
 
@@ -51,7 +52,7 @@ public:
     // The next accepted frame. False at the end of the capture, or on an
     // error, which error() then describes in one line.
     bool next(CaptureFrame *frame);
-    bool failed() const { return !m_error.isEmpty(); }
+    bool failed() const { return m_failed; }
     const QString &error() const { return m_error; }
     const QString &name() const { return m_name; }
 
@@ -110,14 +111,15 @@ private:
     bool m_stamped = false;   // the first line has a time stamp
     int m_values = -1;        // values of the first line
     qint64 m_frames = 0;
+    bool m_failed = false;
     QString m_error;
 };
 
 // The channel count of a frame (byte 2, signed as the window reads it) and
-// its values, high byte first. False with a reason when the count is
+// its values, high byte first. Fails with a reason when the count is
 // negative or above the window's capturefile::kMaxChannels, or the line spells fewer
 // bytes than a frame of that count (2N + 4, checksum included).
 // CaptureStream hands out only frames that pass.
-bool frameValues(const QByteArray &bytes, quint16 *values, int *count, QString *reason);
+Result<QString> frameValues(const QByteArray &bytes, quint16 *values, int *count);
 
 } // namespace cli

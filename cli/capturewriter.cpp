@@ -88,9 +88,9 @@ Result<QString> CaptureWriter::openOverEarlier(const savefile::Target &target)
         return Result<QString>::success();
     }
     QByteArray part;
-    QString reason;
-    m_fd = savefile::createPart(file, &part, &reason);
-    if (m_fd >= 0) {
+    const Result<QString> created = savefile::createPart(file, &part, &m_fd);
+    QString reason = created.reason();
+    if (created) {
         savefile::takeOwnerAndMode(m_fd, target.st);
         if (std::rename(part.constData(), file.constData()) != 0) {
             reason = savefile::systemReason(errno);

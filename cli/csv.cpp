@@ -40,11 +40,10 @@ Result<QString> writeRows(CaptureStream &stream, OutputBuffer &out)
     quint16 values[capturefile::kMaxChannels];
     int channels = -1;
     QByteArray row;
-    QString error;
     while (stream.next(&frame)) {
         int count = 0;
-        if (!frameValues(frame.bytes, values, &count, &error))
-            return Result<QString>::failure(stream.lineError(frame.line, error));
+        if (const auto read = frameValues(frame.bytes, values, &count); !read)
+            return Result<QString>::failure(stream.lineError(frame.line, read.reason()));
         if (channels < 0) {
             channels = count;
             out.append(headerRow(channels));
@@ -82,9 +81,8 @@ int csv(const QStringList &args)
         return fail(QStringLiteral("csv: ") + apart.reason(), ExitUsage);
 
     CaptureInput input;
-    QString error;
-    if (!input.open(parser, &error))
-        return fail(error);
+    if (const auto opened = input.open(parser); !opened)
+        return fail(opened.reason());
     savefile::SaveFile file(output);
     const bool toFile = !output.isEmpty() && output != QLatin1String("-");
     if (toFile) {

@@ -136,9 +136,8 @@ int report(const QStringList &args)
         return bad;
 
     CaptureInput input;
-    QString error;
-    if (!input.open(parser, &error))
-        return fail(error);
+    if (const auto opened = input.open(parser); !opened)
+        return fail(opened.reason());
     Analysis a;
     if (!analyseCapture(&input.stream(), options.analysis, &a))
         return fail(input.stream().error());

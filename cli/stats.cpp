@@ -10,10 +10,12 @@
 
 namespace cli {
 
-int stats(const QStringList &args)
+namespace {
+
+// What --help says of the subcommand.
+QString statsDescription()
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
+    return QStringLiteral(
         "Figures for tuning the keys of a capture, on standard output as aligned tables (or JSON).\n\n"
         "Per channel: count, mean, population standard deviation, minimum, maximum.\n"
         "Per key and each of its channels: baseline (median over the quiet frames), noise (standard deviation "
@@ -48,7 +50,15 @@ int stats(const QStringList &args)
         "beyond their mean, where that is beyond the worst board), with the margin it leaves. --json gives "
         "{\"boards\": [each board's object], \"design\": {\"keys\": [...]}}; --header the design differences.\n\n")
         + rangeOptionsNote() + QStringLiteral("\n\n")
-        + tuneOptionsNote());
+        + tuneOptionsNote();
+}
+
+} // namespace
+
+int stats(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(statsDescription());
     addTuneOptions(&parser);
     addRangeOptions(&parser);
     addHoldOption(&parser);

@@ -25,21 +25,19 @@ int fail(const QString &message, int code)
     return code;
 }
 
-bool openInput(const QString &path, QFile *file, QString *name, QString *error)
+Result<QString> openInput(const QString &path, QFile *file, QString *name)
 {
     const bool stdinput = path.isEmpty() || path == QLatin1String("-");
     *name = stdinput ? QStringLiteral("standard input") : path;
     if (!stdinput) {
-        if (const auto regular = inputfile::checkRegular(path); !regular) {
-            *error = regular.reason();
-            return false;
-        }
+        if (auto regular = inputfile::checkRegular(path); !regular)
+            return regular;
     }
     const bool opened = stdinput ? file->open(stdin, QIODevice::ReadOnly)
                                  : (file->setFileName(path), file->open(QIODevice::ReadOnly));
     if (!opened)
-        *error = *name + ": " + file->errorString();
-    return opened;
+        return Result<QString>::failure(*name + ": " + file->errorString());
+    return Result<QString>::success();
 }
 
 bool looksLikeOption(const QString &arg)
@@ -115,13 +113,13 @@ bool checkSumWanted(const QCommandLineParser &parser)
 CaptureInput::CaptureInput() = default;
 CaptureInput::~CaptureInput() = default;
 
-bool CaptureInput::open(const QCommandLineParser &parser, QString *error)
+Result<QString> CaptureInput::open(const QCommandLineParser &parser)
 {
-    if (!openInput(parser.positionalArguments().value(0), &m_file, &m_name, error))
-        return false;
+    if (auto opened = openInput(parser.positionalArguments().value(0), &m_file, &m_name); !opened)
+        return opened;
     m_stream.reset(new CaptureStream(&m_file, m_name, true));
     m_stream->setCheckSum(checkSumWanted(parser));
-    return true;
+    return Result<QString>::success();
 }
 
 bool writeOutput(const QByteArray &bytes)

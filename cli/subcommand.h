@@ -3,6 +3,7 @@
 // What every subcommand shares: one-line errors, reading a file or standard
 // input, writing standard output.
 
+#include "common/result.h"
 #include "core/capturefile.h"
 #include "core/savefile.h"
 
@@ -37,7 +38,7 @@ int fail(const QString &message, int code = ExitError);
 // piece by piece. *name is what error lines call it. Anything but a regular
 // file (a FIFO, a device, a folder) is refused before it is opened, so
 // nothing waits on a FIFO's writer.
-bool openInput(const QString &path, QFile *file, QString *name, QString *error);
+Result<QString> openInput(const QString &path, QFile *file, QString *name);
 
 // True for an argument that is an option rather than an option's value: it
 // starts with "-" but is neither "-" (standard input or output) nor a number.
@@ -61,8 +62,8 @@ class CaptureInput
 public:
     CaptureInput();
     ~CaptureInput();
-    // False with a one-line error when the file cannot be opened.
-    bool open(const QCommandLineParser &parser, QString *error);
+    // A one-line error when the file cannot be opened.
+    Result<QString> open(const QCommandLineParser &parser);
     CaptureStream &stream() { return *m_stream; }
     const QString &name() const { return m_name; }
 

@@ -82,82 +82,79 @@ namespace {
 
 // Reads option name's value with read(value) when the option is given.
 template <typename Read>
-bool whenGiven(const QCommandLineParser &parser, const QString &name, Read read)
+Result<QString> whenGiven(const QCommandLineParser &parser, const QString &name, Read read)
 {
-    return !parser.isSet(name) || read(parser.value(name));
+    return parser.isSet(name) ? read(parser.value(name)) : Result<QString>::success();
 }
 
 // An option whose value is one whole number from lo to hi.
-bool readWhole(const QCommandLineParser &parser, const QString &name, int lo, int hi, int *out, QString *error)
+Result<QString> readWhole(const QCommandLineParser &parser, const QString &name, int lo, int hi, int *out)
 {
     return whenGiven(parser, name, [&](const QString &v) {
         if (toInt(v, lo, hi, out))
-            return true;
-        *error = QStringLiteral("--%1: expected %2 to %3, not '%4'").arg(name).arg(lo).arg(hi).arg(v);
-        return false;
+            return Result<QString>::success();
+        return Result<QString>::failure(
+            QStringLiteral("--%1: expected %2 to %3, not '%4'").arg(name).arg(lo).arg(hi).arg(v));
     });
 }
 
-bool readMode(const QString &v, TuneConfig *c, QString *error)
+Result<QString> readMode(const QString &v, TuneConfig *c)
 {
     if (v == QLatin1String("reliability"))
         c->reliability = true;
     else if (v == QLatin1String("sensitivity"))
         c->reliability = false;
-    else {
-        *error = QStringLiteral("--mode: '%1' is neither reliability nor sensitivity").arg(v);
-        return false;
-    }
-    return true;
+    else
+        return Result<QString>::failure(QStringLiteral("--mode: '%1' is neither reliability nor sensitivity").arg(v));
+    return Result<QString>::success();
 }
 
-bool readReferences(const QString &v, TuneConfig *c, QString *error)
+Result<QString> readReferences(const QString &v, TuneConfig *c)
 {
     const QStringList parts = v.split(QLatin1Char(','));
     bool ok = parts.size() == 4;
     for (int f = 0; ok && f < 4; ++f)
         ok = toInt(parts[f], 0, 65535, &c->references[f]);
     if (!ok)
-        *error = QStringLiteral("--ths: expected four levels 0 to 65535 (1M,3M,7M,11M), not '%1'").arg(v);
-    return ok;
+        return Result<QString>::failure(
+            QStringLiteral("--ths: expected four levels 0 to 65535 (1M,3M,7M,11M), not '%1'").arg(v));
+    return Result<QString>::success();
 }
 
 // One difference for every key, or one per key of c->keys.
-bool readDifferences(const QString &v, TuneConfig *c, QString *error)
+Result<QString> readDifferences(const QString &v, TuneConfig *c)
 {
     const QStringList parts = v.split(QLatin1Char(','));
-    if (parts.size() != 1 && parts.size() != c->keys) {
-        *error = QStringLiteral("--dif: expected one difference or %1 (one per key), not '%2'").arg(c->keys).arg(v);
-        return false;
-    }
+    if (parts.size() != 1 && parts.size() != c->keys)
+        return Result<QString>::failure(
+            QStringLiteral("--dif: expected one difference or %1 (one per key), not '%2'").arg(c->keys).arg(v));
     for (int k = 0; k < parts.size(); ++k) {
         int d = 0;
-        if (!toInt(parts[k], 0, 255, &d)) {
-            *error = QStringLiteral("--dif: expected differences 0 to 255 (the module keeps 8 bits), not '%1'").arg(v);
-            return false;
-        }
+        if (!toInt(parts[k], 0, 255, &d))
+            return Result<QString>::failure(
+                QStringLiteral("--dif: expected differences 0 to 255 (the module keeps 8 bits), not '%1'").arg(v));
         if (parts.size() == 1)
             for (int j = 0; j < 8; ++j)
                 c->differences[j] = d;
         else
             c->differences[k] = d;
     }
-    return true;
+    return Result<QString>::success();
 }
 
 } // namespace
 
-bool readTuneOptions(const QCommandLineParser &parser, TuneConfig *config, QString *error)
+Result<QString> readTuneOptions(const QCommandLineParser &parser, TuneConfig *config)
 {
-    return readTuneOptions(parser, TuneConfig::moduleDefaults(), config, error);
+    return readTuneOptions(parser, TuneConfig::moduleDefaults(), config);
 }
 
 Result<QString> readSmallFile(const QString &path, QByteArray *bytes)
 {
     QFile file;
-    QString name, error;
-    if (!openInput(path, &file, &name, &error))
-        return Result<QString>::failure(error);
+    QString name;
+    if (auto opened = openInput(path, &file, &name); !opened)
+        return opened;
     *bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return Result<QString>::failure(name + QStringLiteral(": ") + file.errorString());
@@ -188,29 +185,34 @@ int readConfiguration(const QCommandLineParser &parser, const QString &subcomman
         if (!read)
             return fail(subcommand + QStringLiteral(": --config ") + read.reason());
     }
-    QString error;
-    if (!readTuneOptions(parser, c, config, &error))
-        return fail(subcommand + QStringLiteral(": ") + error, ExitUsage);
+    if (const auto read = readTuneOptions(parser, c, config); !read)
+        return fail(subcommand + QStringLiteral(": ") + read.reason(), ExitUsage);
     return -1;
 }
 
-bool readTuneOptions(const QCommandLineParser &parser, const TuneConfig &base, TuneConfig *config, QString *error)
+Result<QString> readTuneOptions(const QCommandLineParser &parser, const TuneConfig &base, TuneConfig *config)
 {
     TuneConfig c = base;
     // In this order: the first wrong option is the one named, and --dif
     // needs the number of keys.
-    const auto with = [&](bool (*read)(const QString &, TuneConfig *, QString *)) {
-        return [&c, error, read](const QString &v) { return read(v, &c, error); };
+    const auto with = [&c](Result<QString> (*read)(const QString &, TuneConfig *)) {
+        return [&c, read](const QString &v) { return read(v, &c); };
     };
-    if (!whenGiven(parser, QStringLiteral("mode"), with(readMode))
-        || !readWhole(parser, QStringLiteral("keys"), 1, 8, &c.keys, error)
-        || !whenGiven(parser, QStringLiteral("ths"), with(readReferences))
-        || !whenGiven(parser, QStringLiteral("dif"), with(readDifferences))
-        || !readWhole(parser, QStringLiteral("tkfs"), 0, 3, &c.frequency, error)
-        || !readWhole(parser, QStringLiteral("debounce"), 0, 255, &c.debounce, error))
-        return false;
+    Result<QString> read = whenGiven(parser, QStringLiteral("mode"), with(readMode));
+    if (read)
+        read = readWhole(parser, QStringLiteral("keys"), 1, 8, &c.keys);
+    if (read)
+        read = whenGiven(parser, QStringLiteral("ths"), with(readReferences));
+    if (read)
+        read = whenGiven(parser, QStringLiteral("dif"), with(readDifferences));
+    if (read)
+        read = readWhole(parser, QStringLiteral("tkfs"), 0, 3, &c.frequency);
+    if (read)
+        read = readWhole(parser, QStringLiteral("debounce"), 0, 255, &c.debounce);
+    if (!read)
+        return read;
     *config = c;
-    return true;
+    return Result<QString>::success();
 }
 
 bool readFrames(CaptureStream *stream, const TuneConfig &config,
@@ -218,12 +220,11 @@ bool readFrames(CaptureStream *stream, const TuneConfig &config,
 {
     CaptureFrame frame;
     uint16_t values[64];
-    QString error;
     const int want = config.valuesPerFrame();
     while (stream->next(&frame)) {
         int count = 0;
-        if (!frameValues(frame.bytes, values, &count, &error))
-            return stream->fail(frame.line, error);
+        if (const auto read = frameValues(frame.bytes, values, &count); !read)
+            return stream->fail(frame.line, read.reason());
         if (count != want)
             return stream->fail(frame.line, frameFitReason(config, count) + QStringLiteral(" (see --mode and --keys)"));
         onFrame(frame, values);
@@ -235,9 +236,8 @@ bool replayStream(CaptureStream *stream, const TuneConfig &config,
                   const std::function<void(qint64, const uint16_t *, uint8_t)> &onFrame)
 {
     Replayer replayer;
-    QString error;
-    if (!replayer.start(config, &error))
-        return stream->failFile(error);
+    if (const auto started = replayer.start(config); !started)
+        return stream->failFile(started.reason());
     return readFrames(stream, config, [&](const CaptureFrame &frame, const uint16_t *values) {
         onFrame(frame.number, values, replayer.step(values));
     });

@@ -28,11 +28,11 @@ struct CaptureFrame;
 // The options every tuning subcommand takes: --config, --mode, --keys,
 // --ths, --dif, --tkfs, --debounce.
 void addTuneOptions(QCommandLineParser *parser);
-// Reads them over the module's defaults; false with a one-line reason.
+// Reads them over the module's defaults; fails with a one-line reason.
 // --config is not read here (see readConfiguration).
-bool readTuneOptions(const QCommandLineParser &parser, TuneConfig *config, QString *error);
+Result<QString> readTuneOptions(const QCommandLineParser &parser, TuneConfig *config);
 // The same over base.
-bool readTuneOptions(const QCommandLineParser &parser, const TuneConfig &base, TuneConfig *config, QString *error);
+Result<QString> readTuneOptions(const QCommandLineParser &parser, const TuneConfig &base, TuneConfig *config);
 // A small text file (a header, a limits file) whole, as openInput opens
 // it; fails with a one-line reason naming it.
 Result<QString> readSmallFile(const QString &path, QByteArray *bytes);

@@ -3,12 +3,15 @@
 // What every operation of the PC side that can fail returns: success, or a
 // reason in words fit to show the user. One shape for the window, the
 // command line, the tuning library and the simulator; the text type is the
-// caller's (QString in Qt code, std::string in the simulator).
+// caller's (QString in Qt code, std::string in the simulator). It carries no
+// value: what an operation makes goes to its out-parameters, and an
+// operation with nothing to say about a failure returns std::optional.
 //
 //     Result<QString> save(...);
 //     if (const auto r = save(...); !r) show(r.reason());
 //
-// A Result is never both: success has no reason, a failure always has one.
+// A Result is never both: success has no reason, a failure always counts as
+// one, whatever its reason says.
 
 #include <utility>
 

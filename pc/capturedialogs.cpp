@@ -20,7 +20,7 @@ QString boxParagraph(const QString &text)
 
 } // namespace
 
-bool chooseLoadFile(QWidget *parent, QString *name)
+std::optional<QString> chooseLoadFile(QWidget *parent)
 {
     QFileDialog dialog(parent, Qt::Dialog);
     dialog.setModal(true);
@@ -29,13 +29,13 @@ bool chooseLoadFile(QWidget *parent, QString *name)
     dialog.setViewMode(QFileDialog::Detail);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted)
-        return false;
-    *name = dialog.selectedFiles().value(0);
-    capturefolder::rememberFolderOf(*name);
-    return true;
+        return std::nullopt;
+    const QString name = dialog.selectedFiles().value(0);
+    capturefolder::rememberFolderOf(name);
+    return name;
 }
 
-QString chooseSaveFile(QWidget *parent)
+std::optional<QString> chooseSaveFile(QWidget *parent)
 {
     const QString defaultName = capturefile::defaultSaveName(QDateTime::currentDateTime());
     QFileDialog dialog(parent, QStringLiteral("Save Data..."), defaultName, QStringLiteral("Binary Files (*.txt)"));
@@ -44,11 +44,12 @@ QString chooseSaveFile(QWidget *parent)
     // every platform; a suffix of the operator's own is kept as typed.
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     if (dialog.exec() != QDialog::Accepted)
-        return QString();
+        return std::nullopt;
     const QString name = dialog.selectedFiles().value(0);
+    if (name.isEmpty())
+        return std::nullopt;
     // The next load opens where the capture went.
-    if (!name.isEmpty())
-        capturefolder::rememberFolderOf(name);
+    capturefolder::rememberFolderOf(name);
     return name;
 }
 

@@ -9,17 +9,19 @@
 #include <QString>
 #include <QVector>
 
+#include <optional>
+
 class QWidget;
 
 namespace capturedialogs {
 
-// The load dialog over parent: false when cancelled. The folder of *name is
-// remembered even when the rest of the load fails.
-bool chooseLoadFile(QWidget *parent, QString *name);
+// The load dialog over parent: the file chosen, none when cancelled. Its
+// folder is remembered even when the rest of the load fails.
+std::optional<QString> chooseLoadFile(QWidget *parent);
 
 // The save dialog over parent, offering the default name of a capture saved
-// now; empty when cancelled.
-QString chooseSaveFile(QWidget *parent);
+// now; none when cancelled.
+std::optional<QString> chooseSaveFile(QWidget *parent);
 
 // The window's message boxes: text as one paragraph, an Ok button.
 void warn(QWidget *parent, const QString &text);

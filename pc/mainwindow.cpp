@@ -271,9 +271,10 @@ void MainWindow::plotMouseMove(QMouseEvent *event)
 
 void MainWindow::loadCaptureFile(bool overlay)
 {
-    QString name;
-    if (!capturedialogs::chooseLoadFile(this, &name))
+    const std::optional<QString> chosen = capturedialogs::chooseLoadFile(this);
+    if (!chosen)
         return;
+    const QString &name = *chosen;
 
     // Before the opening: opening a FIFO waits for its writer, and the
     // window with it.
@@ -370,9 +371,10 @@ void MainWindow::on_pushButtonSave_clicked()
         showWarning(QStringLiteral("No data need to save"));
         return;
     }
-    const QString name = capturedialogs::chooseSaveFile(this);
-    if (name.isEmpty())
+    const std::optional<QString> chosen = capturedialogs::chooseSaveFile(this);
+    if (!chosen)
         return;
+    const QString &name = *chosen;
     if (const auto written = capturefile::saveCapture(name, frameLines); !written) {
         showWarning(written.reason());
     } else {

@@ -32,8 +32,8 @@ void copyConfig(const tuning::TuneConfig &config)
     QApplication::clipboard()->setText(configText(config));
 }
 
-QString chooseName(QWidget *parent, const QString &title, const QString &filter, const QString &suffix,
-                   const QString &proposed)
+std::optional<QString> chooseName(QWidget *parent, const QString &title, const QString &filter,
+                                  const QString &suffix, const QString &proposed)
 {
     QFileDialog dialog(parent, title, QString(), filter);
     if (!proposed.isEmpty()) {
@@ -43,8 +43,11 @@ QString chooseName(QWidget *parent, const QString &title, const QString &filter,
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(suffix);
     if (dialog.exec() != QDialog::Accepted)
-        return QString();
-    return dialog.selectedFiles().value(0);
+        return std::nullopt;
+    const QString name = dialog.selectedFiles().value(0);
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
 }
 
 QString proposedConfigName(const QString &capture)
@@ -69,9 +72,9 @@ Result<QString> writeReport(const QString &file, const QString &name, const tuni
 
 QString SaveOutcome::note() const
 {
-    if (file.isEmpty())
+    if (!file)
         return QString();
-    return result ? QCoreApplication::translate("tuningexport", "已保存 ") + file : result.reason();
+    return result ? QCoreApplication::translate("tuningexport", "已保存 ") + *file : result.reason();
 }
 
 SaveOutcome saveConfig(QWidget *parent, const tuning::TuneConfig &config, const QString &proposed)
@@ -79,8 +82,8 @@ SaveOutcome saveConfig(QWidget *parent, const tuning::TuneConfig &config, const 
     SaveOutcome out;
     out.file = chooseName(parent, QCoreApplication::translate("tuningexport", "保存配置"), QStringLiteral("C header (*.h)"), QStringLiteral("h"),
                           proposed);
-    if (!out.file.isEmpty())
-        out.result = writeConfig(out.file, config);
+    if (out.file)
+        out.result = writeConfig(*out.file, config);
     return out;
 }
 
@@ -88,8 +91,8 @@ SaveOutcome saveEvents(QWidget *parent, const tuneview::EventList &events)
 {
     SaveOutcome out;
     out.file = chooseName(parent, QCoreApplication::translate("tuningexport", "保存事件"), QStringLiteral("CSV (*.csv)"), QStringLiteral("csv"));
-    if (!out.file.isEmpty())
-        out.result = events.saveCsv(out.file);
+    if (out.file)
+        out.result = events.saveCsv(*out.file);
     return out;
 }
 
@@ -98,8 +101,8 @@ SaveOutcome saveReport(QWidget *parent, const QString &name, const tuning::Analy
     SaveOutcome out;
     out.file = chooseName(parent, QCoreApplication::translate("tuningexport", "保存报告图"), QStringLiteral("PNG (*.png);;PDF (*.pdf)"),
                           QStringLiteral("png"));
-    if (!out.file.isEmpty())
-        out.result = writeReport(out.file, name, analysis, more);
+    if (out.file)
+        out.result = writeReport(*out.file, name, analysis, more);
     return out;
 }
 

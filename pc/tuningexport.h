@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QWidget;
 
 namespace tuneview {
@@ -32,10 +34,10 @@ Result<QString> writeConfig(const QString &file, const tuning::TuneConfig &confi
 Result<QString> writeReport(const QString &file, const QString &name, const tuning::Analysis &analysis,
                             const QStringList &more = {});
 
-// A save that asks for its file first: the file chosen (empty when
+// A save that asks for its file first: the file chosen (none when
 // cancelled) and what its save came to.
 struct SaveOutcome {
-    QString file;
+    std::optional<QString> file;
     Result<QString> result = Result<QString>::success();
     // What the window notes: "已保存 FILE", the reason of a failure, or
     // nothing when cancelled.
@@ -51,8 +53,8 @@ SaveOutcome saveReport(QWidget *parent, const QString &name, const tuning::Analy
                        const QStringList &more = {});
 
 // The save dialog over parent with filter and default suffix, offering
-// proposed when given; empty when cancelled.
-QString chooseName(QWidget *parent, const QString &title, const QString &filter, const QString &suffix,
+// proposed when given; none when cancelled.
+std::optional<QString> chooseName(QWidget *parent, const QString &title, const QString &filter, const QString &suffix,
                    const QString &proposed = QString());
 
 } // namespace tuningexport

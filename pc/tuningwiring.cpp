@@ -347,11 +347,10 @@ void TuningWiring::stop()
 
 void TuningWiring::reset()
 {
-    QString error;
     m_measuredRate = 0;
     applyConfig(m_panel->config());
-    m_decision->start(m_panel->config(), &error);
-    note(error);
+    // Success has no reason: the note is cleared.
+    note(m_decision->start(m_panel->config()).reason());
     m_figures->forgetValues();
     m_fits = true;
     m_whole = false;
@@ -386,7 +385,7 @@ void TuningWiring::addFrame(const QByteArray &frame, const QString &text, int fi
     // Kept even when they do not fit the panel: new parameters that fit them
     // decide them.
     if (first)
-        note(m_decision->fitReason());
+        note(m_decision->fitReason().value_or(QString()));
     m_keysDirty = true;
 }
 
@@ -567,13 +566,11 @@ void TuningWiring::retune()
 {
     const tuning::TuneConfig config = m_panel->config();
     applyConfig(config);
-    QString error;
     if (m_decision->frames() == 0 || !m_fits) {
         reset();
         return;
     }
-    m_decision->retune(config, &error);
-    note(error);
+    note(m_decision->retune(config).reason());
     redrawKeys();
 }
 

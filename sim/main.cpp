@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,48 @@ int scanFrames(const SimOptions &opt, KeyModel &model, Output *out, std::FILE *r
     return 0;
 }
 
+// The file --capture writes, nullptr after a note when it cannot be made.
+std::FILE *openCapture(const std::string &path)
+{
+    std::FILE *capture = std::fopen(path.c_str(), "wb");
+    if (!capture)
+        note("cannot write " + path + ": " + std::strerror(errno));
+    return capture;
+}
+
+// The port the frames go to, its name printed for the reader. Empty when
+// the frames can go; else the program's exit status: 1 when the port does
+// not open, 0 when --wait-reader ends before a reader came.
+std::optional<int> openOutput(const SimOptions &opt, std::unique_ptr<Output> *out)
+{
+    const Result<std::string> opened =
+        opt.device.empty() ? Output::openPty(out) : Output::openDevice(opt.device, opt.baud, out);
+    if (!opened) {
+        note(opened.reason());
+        return 1;
+    }
+    std::printf("port: %s\n", (*out)->path().c_str());
+    std::fflush(stdout);
+    if (opt.waitReader && !waitForReader(out->get()))
+        return 0;
+    return std::nullopt;
+}
+
+// The last bytes go with the port if it closes under the reader: it
+// stays open until the reader has read them all, and then closes, so a
+// reader sees the end (with --hold-port, until the reader closes it).
+void letReaderFinish(const SimOptions &opt, Output *out)
+{
+    if (opt.holdPort) {
+        note("all frames sent; waiting for the reader to close " + out->path());
+        out->waitReader(false, stopRequested);
+    } else if (out->waitDrained(stopRequested, kDrainTimeoutMs, kDrainGraceMs)) {
+        note("all frames sent and read; closing " + out->path());
+    } else {
+        note("all frames sent; closing " + out->path());
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -280,24 +323,14 @@ int main(int argc, char **argv)
 
     std::FILE *capture = nullptr;
     if (!opt.capture.empty()) {
-        capture = std::fopen(opt.capture.c_str(), "wb");
-        if (!capture) {
-            note("cannot write " + opt.capture + ": " + std::strerror(errno));
+        capture = openCapture(opt.capture);
+        if (!capture)
             return 1;
-        }
     }
     std::unique_ptr<Output> out;
     if (!capture) {
-        const Result<std::string> opened =
-            opt.device.empty() ? Output::openPty(&out) : Output::openDevice(opt.device, opt.baud, &out);
-        if (!opened) {
-            note(opened.reason());
-            return 1;
-        }
-        std::printf("port: %s\n", out->path().c_str());
-        std::fflush(stdout);
-        if (opt.waitReader && !waitForReader(out.get()))
-            return 0;
+        if (const std::optional<int> ended = openOutput(opt, &out))
+            return *ended;
     }
     note("scanning " + std::to_string(opt.model.keys) + " keys in " +
          (opt.model.fourFrequencies ? "reliability" : "sensitivity") + " mode");
@@ -310,20 +343,8 @@ int main(int argc, char **argv)
         note("cannot write " + opt.capture + ": " + std::strerror(errno));
         status = 1;
     }
-
-    // The last bytes go with the port if it closes under the reader: it
-    // stays open until the reader has read them all, and then closes, so a
-    // reader sees the end (with --hold-port, until the reader closes it).
-    if (out && status == 0 && !stopRequested.load() && opt.device.empty() && out->readerPresent()) {
-        if (opt.holdPort) {
-            note("all frames sent; waiting for the reader to close " + out->path());
-            out->waitReader(false, stopRequested);
-        } else if (out->waitDrained(stopRequested, kDrainTimeoutMs, kDrainGraceMs)) {
-            note("all frames sent and read; closing " + out->path());
-        } else {
-            note("all frames sent; closing " + out->path());
-        }
-    }
+    if (out && status == 0 && !stopRequested.load() && opt.device.empty() && out->readerPresent())
+        letReaderFinish(opt, out.get());
     note(std::to_string(counts.sent) + " debug frames sent, " + std::to_string(counts.dropped) +
          " dropped without a reader");
     return status;

@@ -10,24 +10,24 @@ namespace {
 
 // The first board on which one of keys is not exact with config, or -1;
 // *wrongKey names the key.
-bool firstWrong(const std::vector<const Analysis *> &boards, const TuneConfig &config, const std::vector<int> &keys,
-                int *board, int *wrongKey, QString *error)
+Result<QString> firstWrong(const std::vector<const Analysis *> &boards, const TuneConfig &config,
+                           const std::vector<int> &keys, int *board, int *wrongKey)
 {
     std::vector<uint8_t> results, triggered;
     *board = -1;
     for (size_t b = 0; b < boards.size(); ++b) {
-        if (!replayValues(boards[b]->values, config, &results, error, &triggered))
-            return false;
+        if (auto replayed = replayValues(boards[b]->values, config, &results, &triggered); !replayed)
+            return replayed;
         const std::vector<KeyCheck> checks = checkPresses(config, boards[b]->values, results, triggered, boards[b]->truth);
         for (int k : keys) {
             if (!checks[size_t(k)].pressesRight()) {
                 *board = int(b);
                 *wrongKey = k;
-                return true;
+                return Result<QString>::success();
             }
         }
     }
-    return true;
+    return Result<QString>::success();
 }
 
 // How far below the reference the quiet values reach and the touched values
@@ -133,7 +133,7 @@ std::vector<int> foundKeys(const Design &d)
 
 // Moves an end of key k's range towards its difference until the replay
 // with it is exact on every board for every designed key.
-bool confirmEnd(const std::vector<const Analysis *> &boards, const Design &d, int k, int step, int *end, QString *error)
+Result<QString> confirmEnd(const std::vector<const Analysis *> &boards, const Design &d, int k, int step, int *end)
 {
     const int dif = d.keys[size_t(k)].dif;
     const std::vector<int> keys = foundKeys(d);
@@ -141,21 +141,21 @@ bool confirmEnd(const std::vector<const Analysis *> &boards, const Design &d, in
         TuneConfig probe = d.config;
         probe.differences[k] = *end;
         int board = -1, wrong = 0;
-        if (!firstWrong(boards, probe, keys, &board, &wrong, error))
-            return false;
+        if (auto replayed = firstWrong(boards, probe, keys, &board, &wrong); !replayed)
+            return replayed;
         if (board < 0)
-            return true;
+            break;
     }
-    return true;
+    return Result<QString>::success();
 }
 
 } // namespace
 
-bool designSuggestion(const std::vector<const Analysis *> &boards, Design *design, QString *error)
+Result<QString> designSuggestion(const std::vector<const Analysis *> &boards, Design *design)
 {
     Design d;
     if (boards.empty())
-        return true;
+        return Result<QString>::success();
     d.config = boards.front()->config;
     const int keys = d.config.keys;
     for (int k = 0; k < keys; ++k) {
@@ -178,8 +178,8 @@ bool designSuggestion(const std::vector<const Analysis *> &boards, Design *desig
     // somewhere loses its suggestion, and the rest are replayed again.
     for (;;) {
         int board = -1, wrong = 0;
-        if (!firstWrong(boards, d.config, foundKeys(d), &board, &wrong, error))
-            return false;
+        if (auto replayed = firstWrong(boards, d.config, foundKeys(d), &board, &wrong); !replayed)
+            return replayed;
         if (board < 0)
             break;
         DesignKey &dk = d.keys[size_t(wrong)];
@@ -192,12 +192,14 @@ bool designSuggestion(const std::vector<const Analysis *> &boards, Design *desig
     for (DesignKey &dk : d.keys) {
         if (!dk.found)
             continue;
-        if (!confirmEnd(boards, d, dk.key, +1, &dk.safe.lo, error) || !confirmEnd(boards, d, dk.key, -1, &dk.safe.hi, error))
-            return false;
+        if (auto confirmed = confirmEnd(boards, d, dk.key, +1, &dk.safe.lo); !confirmed)
+            return confirmed;
+        if (auto confirmed = confirmEnd(boards, d, dk.key, -1, &dk.safe.hi); !confirmed)
+            return confirmed;
         setMargins(&dk);
     }
     *design = d;
-    return true;
+    return Result<QString>::success();
 }
 
 } // namespace tuning

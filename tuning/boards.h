@@ -47,8 +47,8 @@ struct Design {
     std::vector<DesignKey> keys;
 };
 
-// boards: analysed with suggestions, at one configuration. False with a
+// boards: analysed with suggestions, at one configuration. Fails with a
 // reason when the module does not start.
-bool designSuggestion(const std::vector<const Analysis *> &boards, Design *design, QString *error);
+Result<QString> designSuggestion(const std::vector<const Analysis *> &boards, Design *design);
 
 } // namespace tuning

@@ -2,6 +2,7 @@
 #include "boardstext.h"
 
 #include "figurestext.h"
+#include "texttable.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -15,37 +16,13 @@ namespace tuning {
 
 namespace {
 
-QString fixed(double v, int decimals)
-{
-    return std::isfinite(v) ? QString::number(v, 'f', decimals) : QStringLiteral("-");
-}
-
-QJsonValue number(double v)
-{
-    return std::isfinite(v) ? QJsonValue(v) : QJsonValue();
-}
+using texttable::fixed;
+using texttable::number;
 
 // Rows of cells, the first two columns from the left, the rest from the right.
 QString aligned(const QVector<QStringList> &rows)
 {
-    QVector<int> widths;
-    for (const QStringList &row : rows)
-        for (int i = 0; i < row.size(); ++i) {
-            if (widths.size() <= i)
-                widths.append(0);
-            widths[i] = qMax(widths[i], row[i].size());
-        }
-    QString out;
-    for (const QStringList &row : rows) {
-        QString line = QStringLiteral("  ");
-        for (int i = 0; i < row.size(); ++i)
-            line += (i ? QStringLiteral("  ") : QString())
-                + (i < 2 ? row[i].leftJustified(widths[i]) : row[i].rightJustified(widths[i]));
-        while (line.endsWith(QLatin1Char(' ')))
-            line.chop(1);
-        out += line + QLatin1Char('\n');
-    }
-    return out;
+    return texttable::aligned(rows, 2);
 }
 
 const int Decimals[LimitFigures] = {1, 0, 2, 1, 1, 1};

@@ -210,14 +210,10 @@ QString pressesText(const Analysis &a, const KeyCheck &sum)
     return text;
 }
 
-} // namespace
-
-QStringList verdictLines(const Analysis &a)
+// The keys' checks added up.
+KeyCheck summedChecks(const Analysis &a)
 {
     KeyCheck sum;
-    qint64 quietFrames = 0;
-    for (bool q : a.truth.quiet)
-        quietFrames += q;
     for (const KeyCheck &c : a.check.keys) {
         sum.touches += c.touches;
         sum.outside += c.outside;
@@ -232,23 +228,23 @@ QStringList verdictLines(const Analysis &a)
         sum.brokeOther += c.brokeOther;
         sum.unclear += c.unclear;
     }
-    const QStringList outOfMargin = holdLines(a);
-    const bool pass = verdictPasses(a);
-    double m[4];
-    worstMargins(a, m);
-    QString touches;
+    return sum;
+}
+
+QString touchesText(const Analysis &a, const KeyCheck &sum)
+{
     if (a.check.clean())
-        touches = QStringLiteral("%1 touches, each reported once").arg(sum.touches);
-    else
-        touches = QStringLiteral("%1 touches, %2 reported more than once, %3 not reported")
-                      .arg(sum.touches)
-                      .arg(sum.repeated)
-                      .arg(sum.missed);
-    QString line = QStringLiteral("%1 %2 quiet, %3; %4")
-                       .arg(pass ? QStringLiteral("PASS") : QStringLiteral("FAIL"))
-                       .arg(durationText(quietFrames * a.truth.secondsPerFrame))
-                       .arg(pressesText(a, sum))
-                       .arg(touches);
+        return QStringLiteral("%1 touches, each reported once").arg(sum.touches);
+    return QStringLiteral("%1 touches, %2 reported more than once, %3 not reported")
+        .arg(sum.touches)
+        .arg(sum.repeated)
+        .arg(sum.missed);
+}
+
+// The faults besides the presses and the touches, each where there is one.
+QString faultsText(const Analysis &a, const KeyCheck &sum, const QStringList &outOfMargin)
+{
+    QString line;
     if (sum.shortPresses)
         line += QStringLiteral(", %1 presses shorter than the debounce").arg(sum.shortPresses);
     if (sum.stuck)
@@ -265,6 +261,27 @@ QStringList verdictLines(const Analysis &a)
         line += QStringLiteral(", %1 presses during drops neither clearly touches nor quiet").arg(sum.unclear);
     if (!outOfMargin.isEmpty())
         line += QStringLiteral(", %1 keys out of margin within %2").arg(outOfMargin.size()).arg(durationText(a.holdMinutes * 60));
+    return line;
+}
+
+} // namespace
+
+QStringList verdictLines(const Analysis &a)
+{
+    qint64 quietFrames = 0;
+    for (bool q : a.truth.quiet)
+        quietFrames += q;
+    const KeyCheck sum = summedChecks(a);
+    const QStringList outOfMargin = holdLines(a);
+    const bool pass = verdictPasses(a);
+    double m[4];
+    worstMargins(a, m);
+    QString line = QStringLiteral("%1 %2 quiet, %3; %4")
+                       .arg(pass ? QStringLiteral("PASS") : QStringLiteral("FAIL"))
+                       .arg(durationText(quietFrames * a.truth.secondsPerFrame))
+                       .arg(pressesText(a, sum))
+                       .arg(touchesText(a, sum));
+    line += faultsText(a, sum, outOfMargin);
     line += QStringLiteral("; ") + marginText("quiet", m[0], m[1]) + QStringLiteral(", ")
         + marginText("touch", m[2], m[3]);
     line += QStringLiteral("; ") + rateText(a.truth);

@@ -26,13 +26,13 @@ std::vector<double> driftPerFrame(const Analysis &a)
 // One projection: the quiet frames from the one at `offset` on, replayed
 // moved by the drift; per key the frames after the end to its first press
 // (0 for none within horizon).
-bool projectOnce(const Analysis &a, const std::vector<qint64> &quiet, qint64 offset, qint64 horizon, uint8_t wanted,
-                 std::vector<qint64> *first, QString *error)
+Result<QString> projectOnce(const Analysis &a, const std::vector<qint64> &quiet, qint64 offset, qint64 horizon,
+                            uint8_t wanted, std::vector<qint64> *first)
 {
     const std::vector<double> drift = driftPerFrame(a);
     Replayer replayer;
-    if (!replayer.start(a.config, error))
-        return false;
+    if (auto started = replayer.start(a.config); !started)
+        return started;
     const int channels = a.values.channels();
     std::vector<uint16_t> v(static_cast<size_t>(channels));
     first->assign(8, 0);
@@ -53,12 +53,12 @@ bool projectOnce(const Analysis &a, const std::vector<qint64> &quiet, qint64 off
         wanted &= uint8_t(~onset);
         before = result;
     }
-    return true;
+    return Result<QString>::success();
 }
 
 } // namespace
 
-bool foretellFalsePresses(Analysis *a, QString *error, qint64 maxFrames)
+Result<QString> foretellFalsePresses(Analysis *a, qint64 maxFrames)
 {
     uint8_t wanted = 0;
     double horizonMinutes = 0;
@@ -74,15 +74,18 @@ bool foretellFalsePresses(Analysis *a, QString *error, qint64 maxFrames)
         if (a->truth.quiet[size_t(i)])
             quiet.push_back(i);
     if (!wanted || quiet.empty())
-        return true;
+        return Result<QString>::success();
     const double minutesPerFrame = a->truth.secondsPerFrame / 60;
     // The noise of each projection is the capture's own, so each starts at
     // another point of it, and the middle of their first presses is told.
     const qint64 horizon = std::min(maxFrames / kProjections, qint64(std::ceil(horizonMinutes / minutesPerFrame)));
     std::vector<std::vector<qint64>> firsts(kProjections);
-    for (int p = 0; p < kProjections; ++p)
-        if (!projectOnce(*a, quiet, qint64(quiet.size()) * p / kProjections, horizon, wanted, &firsts[size_t(p)], error))
-            return false;
+    for (int p = 0; p < kProjections; ++p) {
+        if (auto projected =
+                projectOnce(*a, quiet, qint64(quiet.size()) * p / kProjections, horizon, wanted, &firsts[size_t(p)]);
+            !projected)
+            return projected;
+    }
     for (KeyStats &ks : a->keys) {
         if (!(wanted & (1u << ks.key)))
             continue;
@@ -93,7 +96,7 @@ bool foretellFalsePresses(Analysis *a, QString *error, qint64 maxFrames)
         if (at[kProjections / 2] <= horizon)
             ks.falsePressMinutes = double(at[kProjections / 2]) * minutesPerFrame;
     }
-    return true;
+    return Result<QString>::success();
 }
 
 } // namespace tuning

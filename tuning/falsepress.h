@@ -14,7 +14,8 @@ namespace tuning {
 // Sets falsePressMinutes of each key whose quiet values drift towards its
 // trigger level (a finite marginMinutes); NAN where no press comes within
 // twice the margin and ten minutes more, or within maxFrames. Runs the
-// module, so no other replay may be in progress.
-bool foretellFalsePresses(Analysis *a, QString *error, qint64 maxFrames = 20000000);
+// module, so no other replay may be in progress. Fails with a reason when
+// the module does not start.
+Result<QString> foretellFalsePresses(Analysis *a, qint64 maxFrames = 20000000);
 
 } // namespace tuning

@@ -450,7 +450,7 @@ bool widestClean(const TuneConfig &config, const std::vector<bool> &clean, KeySt
 
 // The least debounce (up to 10) at which key k replays cleanly at the
 // refused difference, the others as in config; 0 when none.
-bool debounceThatCleans(const Analysis &a, const TuneConfig &config, int k, int *debounce, QString *error)
+Result<QString> debounceThatCleans(const Analysis &a, const TuneConfig &config, int k, int *debounce)
 {
     *debounce = 0;
     for (int b = 1; b <= DebounceWhatIf::kDebounces; ++b) {
@@ -459,14 +459,14 @@ bool debounceThatCleans(const Analysis &a, const TuneConfig &config, int k, int 
         TuneConfig probe = config;
         probe.debounce = b;
         bool exact = false;
-        if (!replayExact(a.values, a.truth, probe, {k}, &exact, error))
-            return false;
+        if (auto replayed = replayExact(a.values, a.truth, probe, {k}, &exact); !replayed)
+            return replayed;
         if (exact) {
             *debounce = b;
-            return true;
+            break;
         }
     }
-    return true;
+    return Result<QString>::success();
 }
 
 // "; no difference replays cleanly at debounce 3; with debounce 5 (5 ms at
@@ -487,17 +487,17 @@ QString debounceHint(const Analysis &a, const KeyStats &ks)
 
 // The module again with the suggestions and the given differences of the
 // keys without one, checked against the touches; the keys whose replay is
-// not right lose their suggestion, until every one left passes. True when
-// none was refused.
-bool replayUntilRight(Analysis *a, std::vector<int> *refused, QString *error)
+// not right lose their suggestion, until every one left passes.
+Result<QString> replayUntilRight(Analysis *a, std::vector<int> *refused)
 {
     for (;;) {
         a->suggestedConfig = a->config;
         for (const KeyStats &ks : a->keys)
             if (ks.hasSuggestion)
                 a->suggestedConfig.differences[ks.key] = ks.suggested;
-        if (!replayValues(a->values, a->suggestedConfig, &a->suggestedResults, error, &a->suggestedTriggered))
-            return false;
+        if (auto replayed = replayValues(a->values, a->suggestedConfig, &a->suggestedResults, &a->suggestedTriggered);
+            !replayed)
+            return replayed;
         a->suggestedCheck =
             checkReplay(a->suggestedConfig, a->values, a->suggestedResults, a->truth, a->suggestedTriggered);
         bool any = false;
@@ -520,15 +520,15 @@ bool replayUntilRight(Analysis *a, std::vector<int> *refused, QString *error)
                 refused->push_back(ks.key);
         }
         if (!any)
-            return true;
+            return Result<QString>::success();
     }
 }
 
 // For a key whose midway level was refused: every difference replayed, the
 // keys with a suggestion at theirs and the others at the given ones, and
 // the clean one with the widest margins taken; with none, the debounce that
-// would clean the midway level. True when one was found.
-bool searchClean(Analysis *a, KeyStats *ks, QString *error)
+// would clean the midway level.
+Result<QString> searchClean(Analysis *a, KeyStats *ks)
 {
     std::vector<int> judged;
     for (const KeyStats &o : a->keys)
@@ -536,43 +536,46 @@ bool searchClean(Analysis *a, KeyStats *ks, QString *error)
             judged.push_back(o.key);
     std::vector<bool> clean;
     qint64 replayed = 0;
-    if (!cleanDifferencesOf(a->values, a->truth, a->suggestedConfig, ks->key, judged, &clean, &replayed, error))
-        return false;
+    if (auto found = cleanDifferencesOf(a->values, a->truth, a->suggestedConfig, ks->key, judged, &clean, &replayed);
+        !found)
+        return found;
     if (widestClean(a->suggestedConfig, clean, ks)) {
         ks->hasSuggestion = ks->searched = true;
         ks->noSuggestion.clear();
-        return true;
+        return Result<QString>::success();
     }
     ks->suggested = ks->tried;
     TuneConfig at = a->suggestedConfig;
     at.differences[ks->key] = ks->tried;
-    if (!debounceThatCleans(*a, at, ks->key, &ks->cleanDebounce, error))
-        return false;
+    if (auto found = debounceThatCleans(*a, at, ks->key, &ks->cleanDebounce); !found)
+        return found;
     ks->noSuggestion += debounceHint(*a, *ks);
-    return true;
+    return Result<QString>::success();
 }
 
 // The suggestions checked by replay: the midway levels first; each refused
 // one is then searched for, one key at a time, and whatever is found
 // replayed with the rest again.
-bool replaySuggested(Analysis *a, QString *error)
+Result<QString> replaySuggested(Analysis *a)
 {
     std::vector<int> refused;
-    if (!replayUntilRight(a, &refused, error))
-        return false;
+    if (auto replayed = replayUntilRight(a, &refused); !replayed)
+        return replayed;
     for (size_t i = 0; i < refused.size(); ++i) {
         KeyStats &ks = a->keys[size_t(refused[i])];
-        if (!searchClean(a, &ks, error))
-            return false;
-        if (ks.hasSuggestion && !replayUntilRight(a, &refused, error))
-            return false;
+        if (auto searched = searchClean(a, &ks); !searched)
+            return searched;
+        if (!ks.hasSuggestion)
+            continue;
+        if (auto replayed = replayUntilRight(a, &refused); !replayed)
+            return replayed;
     }
-    return true;
+    return Result<QString>::success();
 }
 
 // The safe range of every suggestion, and the debounce table where the
 // given configuration reports presses outside the touches or repeats one.
-bool whatIf(Analysis *a, QString *error)
+Result<QString> whatIf(Analysis *a)
 {
     std::vector<int> suggested;
     bool chatter = false;
@@ -582,11 +585,13 @@ bool whatIf(Analysis *a, QString *error)
         chatter = chatter || ks.check.outside || ks.check.repeated;
     }
     std::vector<SafeRange> ranges;
-    if (!safeRanges(a->values, a->truth, a->suggestedConfig, suggested, &ranges, error))
-        return false;
+    if (auto found = safeRanges(a->values, a->truth, a->suggestedConfig, suggested, &ranges); !found)
+        return found;
     for (KeyStats &ks : a->keys)
         ks.safe = ranges[size_t(ks.key)];
-    return !chatter || debounceWhatIf(a->values, a->truth, a->config, &a->debounce, error);
+    if (!chatter)
+        return Result<QString>::success();
+    return debounceWhatIf(a->values, a->truth, a->config, &a->debounce);
 }
 
 } // namespace
@@ -610,7 +615,7 @@ double minutesToTell(const KeyStats &ks, double perMinute)
     return std::max(bySlope, byCount);
 }
 
-bool Analyser::start(const AnalysisOptions &options, Analysis *a, QString *error)
+Result<QString> Analyser::start(const AnalysisOptions &options, Analysis *a)
 {
     m_options = options;
     m_a = a;
@@ -622,7 +627,7 @@ bool Analyser::start(const AnalysisOptions &options, Analysis *a, QString *error
     a->times.clear();
     m_stamped = true;
     resetSums(channels);
-    return m_replayer.start(options.config, error);
+    return m_replayer.start(options.config);
 }
 
 void Analyser::resetSums(int channels)
@@ -660,7 +665,7 @@ void Analyser::count(const uint16_t *v, uint8_t result)
     m_last = result;
 }
 
-bool Analyser::analyseStored(const AnalysisOptions &options, Analysis *a, QString *error)
+Result<QString> Analyser::analyseStored(const AnalysisOptions &options, Analysis *a)
 {
     Analyser analyser;
     analyser.m_options = options;
@@ -674,10 +679,10 @@ bool Analyser::analyseStored(const AnalysisOptions &options, Analysis *a, QStrin
     }
     analyser.m_stamped = qint64(a->times.size()) == a->values.frames();
     analyser.m_mayReplay = options.suggest;
-    return analyser.finish(error);
+    return analyser.finish();
 }
 
-bool Analyser::finish(QString *error)
+Result<QString> Analyser::finish()
 {
     Analysis *a = m_a;
     const qint64 n = a->values.frames();
@@ -705,17 +710,22 @@ bool Analyser::finish(QString *error)
         a->triggered.clear();
     a->check = checkReplay(a->config, a->values, a->results, a->truth, a->triggered);
     keyFigures(m_presses, m_options.holdMinutes, a);
-    if (m_mayReplay && !foretellFalsePresses(a, error))
-        return false;
+    if (m_mayReplay) {
+        if (auto foretold = foretellFalsePresses(a); !foretold)
+            return foretold;
+    }
     a->debounce = DebounceWhatIf();
-    if (m_options.suggest)
-        return replaySuggested(a, error) && whatIf(a, error);
+    if (m_options.suggest) {
+        if (auto replayed = replaySuggested(a); !replayed)
+            return replayed;
+        return whatIf(a);
+    }
     a->suggestedConfig = a->config;
     for (KeyStats &ks : a->keys) {
         ks.hasSuggestion = false;
         ks.suggestedCheck = ks.check;
     }
-    return true;
+    return Result<QString>::success();
 }
 
 } // namespace tuning

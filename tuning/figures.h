@@ -7,6 +7,7 @@
 // replayed as they come; their values stay in memory two bytes each, so the
 // decision can be replayed again with other differences.
 
+#include "common/result.h"
 #include "replaycheck.h"
 #include "spectrum.h"
 #include "truth.h"
@@ -165,23 +166,23 @@ struct Analysis {
 class Analyser
 {
 public:
-    // Starts the module with options.config; false with a reason when it
+    // Starts the module with options.config; fails with a reason when it
     // does not start.
-    bool start(const AnalysisOptions &options, Analysis *analysis, QString *error);
+    Result<QString> start(const AnalysisOptions &options, Analysis *analysis);
     // One frame of options.config.valuesPerFrame() values, with its time
     // stamp in milliseconds (any epoch, days counted on) or NoTime; returns
     // TouchResult after it.
     static constexpr qint64 NoTime = -1;
     uint8_t add(const uint16_t *values, qint64 timeMs = NoTime);
-    // Every figure; false with a reason when the module does not start
+    // Every figure; fails with a reason when the module does not start
     // again for the suggested differences.
-    bool finish(QString *error);
+    Result<QString> finish();
 
     // Every figure of frames already stored and replayed: a->values,
     // a->results (TouchResult after each frame with options.config) and
     // a->times (empty without stamps) filled. Without options.suggest the
     // module is not run, so a replay in progress elsewhere goes on intact.
-    static bool analyseStored(const AnalysisOptions &options, Analysis *a, QString *error);
+    static Result<QString> analyseStored(const AnalysisOptions &options, Analysis *a);
 
 private:
     void resetSums(int channels);

@@ -3,6 +3,7 @@
 #include "spectrumtext.h"
 
 #include "checktext.h"
+#include "texttable.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -130,15 +131,8 @@ QString safeText(const SafeRange &safe)
 
 namespace {
 
-QJsonValue number(double v)
-{
-    return std::isfinite(v) ? QJsonValue(v) : QJsonValue();
-}
-
-QString fixed(double v, int decimals)
-{
-    return std::isfinite(v) ? QString::number(v, 'f', decimals) : QStringLiteral("-");
-}
+using texttable::fixed;
+using texttable::number;
 
 QString margin(double counts, double sd)
 {
@@ -147,34 +141,11 @@ QString margin(double counts, double sd)
     return QString::number(counts, 'f', 1) + QStringLiteral(" (") + fixed(sd, 1) + QStringLiteral(" sd)");
 }
 
-// Rows of cells, the first `left` columns left-aligned, the others
-// right-aligned.
 QString alignedTable(const QVector<QStringList> &rows, int left = 1)
 {
-    QVector<int> widths;
-    for (const QStringList &row : rows)
-        for (int i = 0; i < row.size(); ++i) {
-            if (widths.size() <= i)
-                widths.append(0);
-            widths[i] = qMax(widths[i], row[i].size());
-        }
-    QString out;
-    for (const QStringList &row : rows) {
-        QString line = QStringLiteral("  ");
-        for (int i = 0; i < row.size(); ++i) {
-            if (i)
-                line += QStringLiteral("  ");
-            // The first columns and a trailing note read from the left.
-            const bool fromLeft = i < left || (i == row.size() - 1 && row[i].startsWith(QLatin1String("no ")));
-            line += fromLeft ? row[i].leftJustified(widths[i]) : row[i].rightJustified(widths[i]);
-        }
-        while (line.endsWith(QLatin1Char(' ')))
-            line.chop(1);
-        out += line + QLatin1Char('\n');
-    }
-    return out;
+    // A trailing note ("no touch found") reads from the left.
+    return texttable::aligned(rows, left, texttable::Note::FromLeft);
 }
-
 
 // How a suggestion found by replaying every difference was found; "" for
 // the midway level.

@@ -98,20 +98,124 @@ int reportTakenBy(const Replayed &r, int key, qint64 i)
     return others ? __builtin_ctz(others) : -1;
 }
 
-void checkKey(const TuneConfig &config, const Replayed &r, const Truth &truth, int key,
-              std::vector<KeyCheck> *checks, std::vector<CheckEvent> *events)
+// One key's check under way: its touches, and what the presses met of them.
+struct KeyPass {
+    const TuneConfig &config;
+    const Replayed &r;
+    const Truth &truth;
+    int key;
+    std::vector<KeyCheck> *checks;
+    std::vector<CheckEvent> *events;
+    KeyCheck *kc;
+    const KeyTruth &kt;
+    const std::vector<TouchSpan> &spans;
+    std::vector<FrameRange> windows;
+    std::vector<int> met;       // presses meeting each touch
+    std::vector<qint64> again;  // the first frame of a touch's second press
+    std::vector<int> againWith; // the key that took the report away before it, -1 none
+    qint64 stuck;
+    qint64 longest;
+};
+
+// One press of the key, frames from 1.
+struct Press {
+    qint64 first;
+    qint64 last;
+    qint64 lastBefore; // the previous press's last frame, 0 when none
+    size_t j;          // the first touch whose window does not end before it
+};
+
+// Whether the press is shorter than the debounce, after taking out a press
+// cut short by another key's activity while this one stayed triggered: the
+// other key's values did it.
+bool shortOfDebounce(KeyPass &p, const Press &press)
 {
-    KeyCheck *kc = &(*checks)[size_t(key)];
-    const KeyTruth &kt = truth.keys[size_t(key)];
-    const std::vector<TouchSpan> &spans = kt.spans;
-    const std::vector<FrameRange> windows = pressWindows(config, truth, key);
-    std::vector<int> met(spans.size(), 0);
-    std::vector<qint64> again(spans.size(), 0);
-    std::vector<int> againWith(spans.size(), -1);
-    kc->touches = qint64(spans.size());
-    const qint64 stuck = stuckFrames(truth);
-    const qint64 longest = truth.frames(kHeldSeconds);
-    const std::vector<uint8_t> &results = r.results;
+    const qint64 n = qint64(p.r.results.size());
+    if (press.last - press.first + 1 >= p.config.debounce)
+        return false;
+    const int by = press.last < n ? reportTakenBy(p.r, p.key, press.last) : -1;
+    if (by < 0)
+        return true;
+    ++(*p.checks)[size_t(by)].brokeOther;
+    p.events->push_back({press.first, by, CheckEvent::CutOther, p.key});
+    return false;
+}
+
+// What a press met of the touches: whether it met any, and how many of its
+// frames their windows cover.
+struct Meeting {
+    bool inside = false;
+    qint64 covered = 0;
+};
+
+Meeting meetTouches(KeyPass &p, const Press &press)
+{
+    Meeting m;
+    qint64 coveredTo = press.first - 1;
+    for (size_t s = press.j; s < p.spans.size() && p.windows[s].first <= press.last; ++s) {
+        const qint64 from = std::max(coveredTo + 1, std::max(p.windows[s].first, press.first));
+        const qint64 to = std::min(p.windows[s].last, press.last);
+        if (to >= from) {
+            m.covered += to - from + 1;
+            coveredTo = to;
+        }
+        m.inside = true;
+        if (++p.met[s] == 2) {
+            p.again[s] = press.first;
+            // Taken away by another key's activity: that key's values
+            // did it, touched or not (the module shows no key while one
+            // counts its debounce).
+            p.againWith[s] = press.lastBefore > 0 && press.lastBefore < press.first - 1
+                                 ? reportTakenBy(p.r, p.key, press.lastBefore)
+                                 : -1;
+        }
+    }
+    return m;
+}
+
+// Counts a short press, unless it is the report again of a touch another
+// key took away, which is short when the touch ends within the debounce:
+// part of the same fault.
+void judgeShort(KeyPass &p, const Press &press, bool tooShort)
+{
+    for (size_t s = press.j; tooShort && s < p.spans.size() && p.windows[s].first <= press.last; ++s)
+        tooShort = !(p.again[s] == press.first && p.againWith[s] >= 0);
+    if (tooShort) {
+        ++p.kc->shortPresses;
+        p.events->push_back({press.first, p.key, CheckEvent::Short});
+    }
+}
+
+// Stuck: held on past the touch it met, or, meeting none, to the capture's
+// end or longer than a finger holds a key. Else, meeting no touch, outside
+// or during an unclear drop.
+void judgeOutside(KeyPass &p, const Press &press, const Meeting &m)
+{
+    const qint64 n = qint64(p.r.results.size());
+    const qint64 first = press.first, last = press.last;
+    const bool held = m.inside ? last - first + 1 - m.covered >= p.stuck
+                               : last - first + 1 >= p.stuck && (last == n || last - first + 1 >= p.longest);
+    if (!m.inside && !held && duringUnclear(p.kt, p.truth, p.config, first, last)) {
+        ++p.kc->unclear;
+    } else if (!m.inside || held) {
+        ++p.kc->outside;
+        p.kc->outsideQuiet += p.truth.quiet[size_t(first - 1)];
+        if (held) {
+            ++p.kc->stuck;
+            CheckEvent ev{first, p.key, CheckEvent::Stuck};
+            ev.last = last;
+            p.events->push_back(ev);
+        } else {
+            p.events->push_back({first, p.key, CheckEvent::Outside});
+        }
+    }
+}
+
+// Every press of the key in the replayed results, judged against the touches.
+void judgePresses(KeyPass &p)
+{
+    const std::vector<uint8_t> &results = p.r.results;
+    const int key = p.key;
     size_t j = 0;
     qint64 lastBefore = 0; // the previous press's last frame
     const qint64 n = qint64(results.size());
@@ -122,93 +226,64 @@ void checkKey(const TuneConfig &config, const Replayed &r, const Truth &truth, i
         while (e < n && (results[size_t(e)] & (1u << key)))
             ++e;
         const qint64 first = i + 1, last = e; // the press, frames from 1
-        ++kc->presses;
-        bool tooShort = last - first + 1 < config.debounce;
-        if (tooShort) {
-            // Cut short by another key's activity while this one stayed
-            // triggered: the other key's values did it.
-            const int by = last < n ? reportTakenBy(r, key, last) : -1;
-            if (by >= 0) {
-                ++(*checks)[size_t(by)].brokeOther;
-                events->push_back({first, by, CheckEvent::CutOther, key});
-                tooShort = false;
-            }
-        }
-        while (j < spans.size() && windows[j].last < first)
+        ++p.kc->presses;
+        while (j < p.spans.size() && p.windows[j].last < first)
             ++j;
-        bool inside = false;
-        qint64 covered = 0, coveredTo = first - 1;
-        for (size_t s = j; s < spans.size() && windows[s].first <= last; ++s) {
-            const qint64 from = std::max(coveredTo + 1, std::max(windows[s].first, first));
-            const qint64 to = std::min(windows[s].last, last);
-            if (to >= from) {
-                covered += to - from + 1;
-                coveredTo = to;
-            }
-            inside = true;
-            if (++met[s] == 2) {
-                again[s] = first;
-                // Taken away by another key's activity: that key's values
-                // did it, touched or not (the module shows no key while one
-                // counts its debounce).
-                againWith[s] = lastBefore > 0 && lastBefore < first - 1 ? reportTakenBy(r, key, lastBefore) : -1;
-            }
-        }
-        // The report again of a touch another key took away is short when
-        // the touch ends within the debounce: part of the same fault.
-        for (size_t s = j; tooShort && s < spans.size() && windows[s].first <= last; ++s)
-            tooShort = !(again[s] == first && againWith[s] >= 0);
-        if (tooShort) {
-            ++kc->shortPresses;
-            events->push_back({first, key, CheckEvent::Short});
-        }
-        // Stuck: held on past the touch it met, or, meeting none, to the
-        // capture's end or longer than a finger holds a key.
-        const bool held = inside ? last - first + 1 - covered >= stuck
-                                 : last - first + 1 >= stuck && (last == n || last - first + 1 >= longest);
-        if (!inside && !held && duringUnclear(kt, truth, config, first, last)) {
-            ++kc->unclear;
-        } else if (!inside || held) {
-            ++kc->outside;
-            kc->outsideQuiet += truth.quiet[size_t(first - 1)];
-            if (held) {
-                ++kc->stuck;
-                CheckEvent ev{first, key, CheckEvent::Stuck};
-                ev.last = last;
-                events->push_back(ev);
-            } else {
-                events->push_back({first, key, CheckEvent::Outside});
-            }
-        }
+        const Press press{first, last, lastBefore, j};
+        const bool tooShort = shortOfDebounce(p, press);
+        const Meeting m = meetTouches(p, press);
+        judgeShort(p, press, tooShort);
+        judgeOutside(p, press, m);
         lastBefore = last;
         i = e - 1;
     }
+}
+
+// Every touch of the key: missed (alone, with another key, or plainly), or
+// reported again.
+void judgeTouches(KeyPass &p)
+{
+    const int key = p.key;
     bool aloneNamed = false;
-    for (size_t s = 0; s < spans.size(); ++s) {
-        const int other = heldWith(spans[s], truth, key);
-        if (met[s] == 0 && key >= 4 && !lowKeyTouched(spans[s], truth)) {
-            ++kc->missedAlone;
+    for (size_t s = 0; s < p.spans.size(); ++s) {
+        const int other = heldWith(p.spans[s], p.truth, key);
+        if (p.met[s] == 0 && key >= 4 && !lowKeyTouched(p.spans[s], p.truth)) {
+            ++p.kc->missedAlone;
             // Once a key: every lone touch of it goes the same way.
             if (!aloneNamed)
-                events->push_back({spans[s].first, key, CheckEvent::MissedAlone});
+                p.events->push_back({p.spans[s].first, key, CheckEvent::MissedAlone});
             aloneNamed = true;
-        } else if (met[s] == 0 && config.reliability && other >= 0) {
-            ++kc->missedJoint;
-            events->push_back({spans[s].first, key, CheckEvent::MissedJoint, other});
-        } else if (met[s] == 0) {
-            ++kc->missed;
-            events->push_back({spans[s].first, key, CheckEvent::Missed});
-        } else if (met[s] > 1) {
-            const int by = againWith[s];
+        } else if (p.met[s] == 0 && p.config.reliability && other >= 0) {
+            ++p.kc->missedJoint;
+            p.events->push_back({p.spans[s].first, key, CheckEvent::MissedJoint, other});
+        } else if (p.met[s] == 0) {
+            ++p.kc->missed;
+            p.events->push_back({p.spans[s].first, key, CheckEvent::Missed});
+        } else if (p.met[s] > 1) {
+            const int by = p.againWith[s];
             if (by >= 0) {
-                ++(*checks)[size_t(by)].brokeOther;
-                events->push_back({again[s], by, CheckEvent::BrokeOther, key});
+                ++(*p.checks)[size_t(by)].brokeOther;
+                p.events->push_back({p.again[s], by, CheckEvent::BrokeOther, key});
             } else {
-                ++kc->repeated;
-                events->push_back({again[s], key, CheckEvent::Repeated, by});
+                ++p.kc->repeated;
+                p.events->push_back({p.again[s], key, CheckEvent::Repeated, by});
             }
         }
     }
+}
+
+void checkKey(const TuneConfig &config, const Replayed &r, const Truth &truth, int key,
+              std::vector<KeyCheck> *checks, std::vector<CheckEvent> *events)
+{
+    KeyCheck *kc = &(*checks)[size_t(key)];
+    const KeyTruth &kt = truth.keys[size_t(key)];
+    const size_t touches = kt.spans.size();
+    KeyPass p{config, r, truth, key, checks, events, kc, kt, kt.spans, pressWindows(config, truth, key),
+              std::vector<int>(touches, 0), std::vector<qint64>(touches, 0), std::vector<int>(touches, -1),
+              stuckFrames(truth), truth.frames(kHeldSeconds)};
+    kc->touches = qint64(touches);
+    judgePresses(p);
+    judgeTouches(p);
 }
 
 // Frames where two or more keys pass the decision's level test on every
@@ -258,12 +333,12 @@ bool ReplayCheck::clean() const
     return std::all_of(keys.begin(), keys.end(), [](const KeyCheck &k) { return k.clean(); });
 }
 
-bool replayValues(const ValueStore &values, const TuneConfig &config, std::vector<uint8_t> *results, QString *error,
-                  std::vector<uint8_t> *triggered)
+Result<QString> replayValues(const ValueStore &values, const TuneConfig &config, std::vector<uint8_t> *results,
+                             std::vector<uint8_t> *triggered)
 {
     Replayer replayer;
-    if (!replayer.start(config, error))
-        return false;
+    if (auto started = replayer.start(config); !started)
+        return started;
     results->assign(size_t(values.frames()), 0);
     if (triggered)
         triggered->assign(size_t(values.frames()), 0);
@@ -274,7 +349,7 @@ bool replayValues(const ValueStore &values, const TuneConfig &config, std::vecto
         if (triggered)
             (*triggered)[size_t(i)] = replayer.triggered();
     }
-    return true;
+    return Result<QString>::success();
 }
 
 std::vector<KeyCheck> checkPresses(const TuneConfig &config, const ValueStore &values,

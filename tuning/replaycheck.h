@@ -84,10 +84,10 @@ qint64 stuckFrames(const Truth &truth);
 
 // TouchResult after every stored frame, replayed by the module with config,
 // and, when triggered is given, the decision's trigger word
-// (Cap_Finger_Trigger_state) of each frame; false with a reason when the
+// (Cap_Finger_Trigger_state) of each frame; fails with a reason when the
 // module does not start.
-bool replayValues(const ValueStore &values, const TuneConfig &config, std::vector<uint8_t> *results, QString *error,
-                  std::vector<uint8_t> *triggered = nullptr);
+Result<QString> replayValues(const ValueStore &values, const TuneConfig &config, std::vector<uint8_t> *results,
+                             std::vector<uint8_t> *triggered = nullptr);
 
 // Per key the presses against the touches alone (no joint frames): what a
 // what-if replay needs, cheaper than checkReplay. triggered: the trigger

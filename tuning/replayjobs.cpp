@@ -19,9 +19,9 @@ namespace tuning {
 
 namespace {
 
-bool runHere(int job, const ReplayJob &run, std::vector<std::vector<uint8_t>> *answers, QString *error)
+Result<QString> runHere(int job, const ReplayJob &run, std::vector<std::vector<uint8_t>> *answers)
 {
-    return run(job, &(*answers)[size_t(job)], error);
+    return run(job, &(*answers)[size_t(job)]);
 }
 
 #ifdef Q_OS_UNIX
@@ -55,11 +55,11 @@ bool writeAll(int fd, const void *data, size_t size)
     bool ok = true;
     for (int job = first; job < count && ok; job += step) {
         std::vector<uint8_t> answer;
-        QString reason;
-        const bool done = run(job, &answer, &reason);
+        const Result<QString> result = run(job, &answer);
+        const bool done = result.ok();
         QByteArray why;
         if (!done)
-            why = reason.toUtf8();
+            why = result.reason().toUtf8();
         const Record r {job, uint8_t(done ? 1 : 0), uint32_t(done ? answer.size() : size_t(why.size()))};
         ok = writeAll(fd, &r, sizeof r)
              && (done ? writeAll(fd, answer.data(), answer.size()) : writeAll(fd, why.constData(), size_t(why.size())));
@@ -153,8 +153,8 @@ int replayWorkers()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-bool runReplayJobs(int count, const ReplayJob &run, std::vector<std::vector<uint8_t>> *answers, QString *error,
-                   int workers)
+Result<QString> runReplayJobs(int count, const ReplayJob &run, std::vector<std::vector<uint8_t>> *answers,
+                              int workers)
 {
     answers->assign(size_t(std::max(count, 0)), {});
     workers = std::min(workers, count);
@@ -195,20 +195,21 @@ bool runReplayJobs(int count, const ReplayJob &run, std::vector<std::vector<uint
         // Jobs no child answered (one that could not start, or that died)
         // run here.
         for (int job = 0; job < count; ++job) {
-            if (state[size_t(job)] < 0) {
-                *error = reasons[size_t(job)];
-                return false;
+            if (state[size_t(job)] < 0)
+                return Result<QString>::failure(reasons[size_t(job)]);
+            if (state[size_t(job)] == 0) {
+                if (auto here = runHere(job, run, answers); !here)
+                    return here;
             }
-            if (state[size_t(job)] == 0 && !runHere(job, run, answers, error))
-                return false;
         }
-        return true;
+        return Result<QString>::success();
     }
 #endif
-    for (int job = 0; job < count; ++job)
-        if (!runHere(job, run, answers, error))
-            return false;
-    return true;
+    for (int job = 0; job < count; ++job) {
+        if (auto here = runHere(job, run, answers); !here)
+            return here;
+    }
+    return Result<QString>::success();
 }
 
 } // namespace tuning

@@ -9,6 +9,8 @@
 // when a child cannot be started, the jobs run here one after the other.
 // Either way every job gives the answer it gives alone.
 
+#include "common/result.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -22,14 +24,14 @@ namespace tuning {
 // The processors this process may run on (at least 1).
 int replayWorkers();
 
-// A job's answer: the bytes it hands back, or false with a reason.
-using ReplayJob = std::function<bool(int job, std::vector<uint8_t> *answer, QString *error)>;
+// A job's answer: the bytes it hands back, or a failure with a reason.
+using ReplayJob = std::function<Result<QString>(int job, std::vector<uint8_t> *answer)>;
 
 // job(0) ... job(count - 1), at most workers at once, their answers in order
-// in *answers. False with the reason of the first job (by number) that
-// failed, or with why a child's answer was lost.
-bool runReplayJobs(int count, const ReplayJob &job, std::vector<std::vector<uint8_t>> *answers, QString *error,
-                   int workers = replayWorkers());
+// in *answers. Fails with the reason of the first job (by number) that
+// failed.
+Result<QString> runReplayJobs(int count, const ReplayJob &job, std::vector<std::vector<uint8_t>> *answers,
+                              int workers = replayWorkers());
 
 // Plain values as the bytes of an answer and back.
 template <typename T>

@@ -238,6 +238,25 @@ int segmentFrames(const std::vector<Stretch> &stretches, double rate)
     return n >= SpectrumLimits::MinSegment ? n : 0;
 }
 
+// The strongest of the channels' peaks, with the mains harmonics on each.
+// One peak seen on both channels is listed once, at its strongest.
+void pickPeaks(std::vector<SpectrumPeak> *candidates, double binHz, double rateErr, KeySpectrum *ks)
+{
+    std::sort(candidates->begin(), candidates->end(),
+              [](const SpectrumPeak &a, const SpectrumPeak &b) { return a.counts > b.counts; });
+    for (SpectrumPeak &p : *candidates) {
+        if (int(ks->peaks.size()) >= SpectrumLimits::MaxPeaks)
+            break;
+        const bool skirt = std::any_of(ks->peaks.begin(), ks->peaks.end(), [&](const SpectrumPeak &q) {
+            return std::abs(q.hz - p.hz) <= (LobeBins + 1) * binHz;
+        });
+        if (skirt)
+            continue;
+        p.aliases = mainsAliases(p.hz, ks->rate, 1.5 * binHz, rateErr);
+        ks->peaks.push_back(p);
+    }
+}
+
 // One key's spectrum over its stretches.
 void keySpectrum(const TuneConfig &config, const ValueStore &values, const std::vector<Stretch> &stretches,
                  double rateErr, KeySpectrum *ks)
@@ -286,20 +305,7 @@ void keySpectrum(const TuneConfig &config, const ValueStore &values, const std::
         ks->channels.push_back(std::move(cs));
     }
     ks->floor = medianOf(all);
-    // One peak seen on both channels is listed once, at its strongest.
-    std::sort(candidates.begin(), candidates.end(),
-              [](const SpectrumPeak &a, const SpectrumPeak &b) { return a.counts > b.counts; });
-    for (SpectrumPeak &p : candidates) {
-        if (int(ks->peaks.size()) >= SpectrumLimits::MaxPeaks)
-            break;
-        const bool skirt = std::any_of(ks->peaks.begin(), ks->peaks.end(), [&](const SpectrumPeak &q) {
-            return std::abs(q.hz - p.hz) <= (LobeBins + 1) * binHz;
-        });
-        if (skirt)
-            continue;
-        p.aliases = mainsAliases(p.hz, ks->rate, 1.5 * binHz, rateErr);
-        ks->peaks.push_back(p);
-    }
+    pickPeaks(&candidates, binHz, rateErr, ks);
 }
 
 } // namespace

@@ -24,6 +24,27 @@ qint64 gapLimitMs(const std::vector<qint64> &times)
     return std::max<qint64>(1000, 50 * steps[steps.size() / 2]);
 }
 
+// The rate from the intervals counted (total milliseconds over steps of
+// them), or the fault that leaves none. A rate needs most of the intervals:
+// two good ones among thousands running backwards are no rate of the
+// capture.
+void settleRate(qint64 intervals, qint64 total, qint64 steps, qint64 firstBack, StampRate *r)
+{
+    if (steps && total > 0 && 2 * steps >= intervals) {
+        r->secondsPerFrame = total / 1000.0 / double(steps);
+        if (r->secondsPerFrame * double(intervals) >= 1)
+            return;
+    }
+    r->secondsPerFrame = 0;
+    if (firstBack)
+        r->fault = QStringLiteral("time stamps run backwards at frame %1").arg(firstBack);
+    else if (total <= 0)
+        r->fault = QStringLiteral("time stamps do not advance");
+    else
+        r->fault = QStringLiteral("time stamps span less than a second");
+    r->gaps.clear();
+}
+
 } // namespace
 
 StampRate rateFromStamps(const std::vector<qint64> &times)
@@ -69,22 +90,7 @@ StampRate rateFromStamps(const std::vector<qint64> &times)
         }
         lastCounted = false;
     }
-    // A rate needs most of the intervals: two good ones among thousands
-    // running backwards are no rate of the capture.
-    const qint64 intervals = qint64(times.size()) - 1;
-    if (steps && total > 0 && 2 * steps >= intervals) {
-        r.secondsPerFrame = total / 1000.0 / double(steps);
-        if (r.secondsPerFrame * double(intervals) >= 1)
-            return r;
-    }
-    r.secondsPerFrame = 0;
-    if (firstBack)
-        r.fault = QStringLiteral("time stamps run backwards at frame %1").arg(firstBack);
-    else if (total <= 0)
-        r.fault = QStringLiteral("time stamps do not advance");
-    else
-        r.fault = QStringLiteral("time stamps span less than a second");
-    r.gaps.clear();
+    settleRate(qint64(times.size()) - 1, total, steps, firstBack, &r);
     return r;
 }
 

@@ -43,7 +43,7 @@ int TuneConfig::triggerLevel(int channel) const
     return references[channelFrequency(channel)] - (differences[channelKey(channel)] & 0xFF);
 }
 
-bool Replayer::start(const TuneConfig &config, QString *error)
+Result<QString> Replayer::start(const TuneConfig &config)
 {
     m_config = config;
     touchsim::BoardConfig bc;
@@ -58,20 +58,16 @@ bool Replayer::start(const TuneConfig &config, QString *error)
     // The debug frame is the capture itself; sending it again changes no
     // decision.
     bc.debugLink = false;
-    if (touchsim::Board::start(bc) != 0) {
-        *error = QStringLiteral("the touch module did not start on the simulated board");
-        return false;
-    }
+    if (touchsim::Board::start(bc) != 0)
+        return Result<QString>::failure(QStringLiteral("the touch module did not start on the simulated board"));
     const int bytes = touchsim::ScanFrameLayout(config.keys, config.reliability ? 4 : 1).bytes();
-    if (touchsim::Board::frameBytes() != bytes) {
-        *error = QStringLiteral("the module expects scan frames of %1 bytes, not %2")
-                     .arg(touchsim::Board::frameBytes())
-                     .arg(bytes);
-        return false;
-    }
+    if (touchsim::Board::frameBytes() != bytes)
+        return Result<QString>::failure(QStringLiteral("the module expects scan frames of %1 bytes, not %2")
+                                            .arg(touchsim::Board::frameBytes())
+                                            .arg(bytes));
     m_frame.assign(size_t(bytes), 0);
     m_sequence = 0;
-    return true;
+    return Result<QString>::success();
 }
 
 uint8_t Replayer::step(const uint16_t *values)

@@ -5,6 +5,8 @@
 // would have sent, pushed by DMA into the simulated board and handled by one
 // TSC_Get_Result, from the power-on state of its records.
 
+#include "common/result.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -48,9 +50,9 @@ QString frameFitReason(const TuneConfig &config, int count);
 class Replayer
 {
 public:
-    // Starts the board from power-on with config; false with a reason when
+    // Starts the board from power-on with config; fails with a reason when
     // the module does not start.
-    bool start(const TuneConfig &config, QString *error);
+    Result<QString> start(const TuneConfig &config);
     // One frame (valuesPerFrame values in debug-frame order) through the
     // module; returns TouchResult after it.
     uint8_t step(const uint16_t *values);

@@ -10,14 +10,14 @@ namespace tuning {
 namespace {
 
 // Whether key k's presses are exact in the replay with config.
-bool exactFor(const ValueStore &values, const Truth &truth, const TuneConfig &config, std::vector<uint8_t> *scratch,
-              std::vector<KeyCheck> *checks, QString *error)
+Result<QString> exactFor(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                         std::vector<uint8_t> *scratch, std::vector<KeyCheck> *checks)
 {
     std::vector<uint8_t> triggered;
-    if (!replayValues(values, config, scratch, error, &triggered))
-        return false;
+    if (auto replayed = replayValues(values, config, scratch, &triggered); !replayed)
+        return replayed;
     *checks = checkPresses(config, values, *scratch, triggered, truth);
-    return true;
+    return Result<QString>::success();
 }
 
 // One key's presses followed frame by frame as the replay makes them: false
@@ -109,27 +109,27 @@ struct Scratch {
     std::vector<uint8_t> results, triggered;
 };
 
-bool replayExactInto(const ValueStore &values, const Truth &truth, const TuneConfig &config,
-                     const std::vector<int> &keys, bool *exact, QString *error, qint64 *replayed, Scratch *scratch);
+Result<QString> replayExactInto(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                                const std::vector<int> &keys, bool *exact, qint64 *replayed, Scratch *scratch);
 
 } // namespace
 
-bool replayExact(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<int> &keys,
-                 bool *exact, QString *error, qint64 *replayed)
+Result<QString> replayExact(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                            const std::vector<int> &keys, bool *exact, qint64 *replayed)
 {
     Scratch scratch;
-    return replayExactInto(values, truth, config, keys, exact, error, replayed, &scratch);
+    return replayExactInto(values, truth, config, keys, exact, replayed, &scratch);
 }
 
 namespace {
 
-bool replayExactInto(const ValueStore &values, const Truth &truth, const TuneConfig &config,
-                     const std::vector<int> &keys, bool *exact, QString *error, qint64 *replayed, Scratch *scratch)
+Result<QString> replayExactInto(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                                const std::vector<int> &keys, bool *exact, qint64 *replayed, Scratch *scratch)
 {
     *exact = false;
     Replayer replayer;
-    if (!replayer.start(config, error))
-        return false;
+    if (auto started = replayer.start(config); !started)
+        return started;
     // Every key is followed; only the judged ones stop the replay.
     std::vector<PressWatch> watches;
     std::vector<bool> judged(size_t(config.keys), false);
@@ -150,7 +150,7 @@ bool replayExactInto(const ValueStore &values, const Truth &truth, const TuneCon
             if (!watches[size_t(k)].feed(i + 1, results[size_t(i)]) && judged[size_t(k)]) {
                 if (replayed)
                     *replayed += i + 1;
-                return true;
+                return Result<QString>::success();
             }
     }
     if (replayed)
@@ -158,18 +158,18 @@ bool replayExactInto(const ValueStore &values, const Truth &truth, const TuneCon
     bool twice = false;
     for (int k = 0; k < config.keys; ++k) {
         if (judged[size_t(k)] && !watches[size_t(k)].finish(n))
-            return true;
+            return Result<QString>::success();
         twice = twice || watches[size_t(k)].twice();
     }
     // No touch of any key reported twice: nothing is left for the whole
     // check to find. Else it tells whose values took a report away.
     if (!twice) {
         *exact = true;
-        return true;
+        return Result<QString>::success();
     }
     const std::vector<KeyCheck> checks = checkPresses(config, values, results, triggered, truth);
     *exact = std::all_of(keys.begin(), keys.end(), [&](int k) { return checks[size_t(k)].pressesRight(); });
-    return true;
+    return Result<QString>::success();
 }
 
 } // namespace
@@ -179,14 +179,14 @@ namespace {
 // Whether each probe (a key and its difference, the other keys as in
 // config) replays exact on judged and the key, in *exact; each probe a
 // replay of its own, all at once (replayjobs.h).
-bool probeDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config,
-                      const std::vector<std::pair<int, int>> &probes, const std::vector<int> &judged,
-                      std::vector<bool> *exact, qint64 *replayed, QString *error)
+Result<QString> probeDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                                 const std::vector<std::pair<int, int>> &probes, const std::vector<int> &judged,
+                                 std::vector<bool> *exact, qint64 *replayed)
 {
     std::vector<std::vector<uint8_t>> answers;
-    const bool ok = runReplayJobs(
+    const Result<QString> ran = runReplayJobs(
         int(probes.size()),
-        [&](int job, std::vector<uint8_t> *answer, QString *why) {
+        [&](int job, std::vector<uint8_t> *answer) {
             const int key = probes[size_t(job)].first;
             std::vector<int> keys = judged;
             if (std::find(keys.begin(), keys.end(), key) == keys.end())
@@ -196,14 +196,14 @@ bool probeDifferences(const ValueStore &values, const Truth &truth, const TuneCo
             bool isExact = false;
             qint64 frames = 0;
             Scratch scratch;
-            if (!replayExactInto(values, truth, probe, keys, &isExact, why, &frames, &scratch))
-                return false;
+            if (auto done = replayExactInto(values, truth, probe, keys, &isExact, &frames, &scratch); !done)
+                return done;
             *answer = answerBytes(std::vector<qint64>{isExact ? 1 : 0, frames});
-            return true;
+            return Result<QString>::success();
         },
-        &answers, error);
-    if (!ok)
-        return false;
+        &answers);
+    if (!ran)
+        return ran;
     exact->assign(probes.size(), false);
     for (size_t job = 0; job < probes.size(); ++job) {
         const std::vector<qint64> got = answerValues<qint64>(answers[job]);
@@ -211,23 +211,23 @@ bool probeDifferences(const ValueStore &values, const Truth &truth, const TuneCo
         if (replayed)
             *replayed += got.at(1);
     }
-    return true;
+    return Result<QString>::success();
 }
 
 } // namespace
 
-bool cleanDifferencesOf(const ValueStore &values, const Truth &truth, const TuneConfig &config, int key,
-                        const std::vector<int> &judged, std::vector<bool> *clean, qint64 *replayed, QString *error)
+Result<QString> cleanDifferencesOf(const ValueStore &values, const Truth &truth, const TuneConfig &config, int key,
+                                   const std::vector<int> &judged, std::vector<bool> *clean, qint64 *replayed)
 {
     std::vector<std::pair<int, int>> probes;
     for (int d = 0; d <= 255; ++d)
         probes.push_back({key, d});
-    return probeDifferences(values, truth, config, probes, judged, clean, replayed, error);
+    return probeDifferences(values, truth, config, probes, judged, clean, replayed);
 }
 
-bool cleanDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config,
-                      const std::vector<int> &keys, std::vector<std::vector<bool>> *clean, qint64 *replayed,
-                      QString *error)
+Result<QString> cleanDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                                 const std::vector<int> &keys, std::vector<std::vector<bool>> *clean,
+                                 qint64 *replayed)
 {
     clean->assign(size_t(config.keys), std::vector<bool>(256, false));
     // Every key's every difference at once.
@@ -236,11 +236,11 @@ bool cleanDifferences(const ValueStore &values, const Truth &truth, const TuneCo
         for (int d = 0; d <= 255; ++d)
             probes.push_back({k, d});
     std::vector<bool> exact;
-    if (!probeDifferences(values, truth, config, probes, keys, &exact, replayed, error))
-        return false;
+    if (auto probed = probeDifferences(values, truth, config, probes, keys, &exact, replayed); !probed)
+        return probed;
     for (size_t job = 0; job < probes.size(); ++job)
         (*clean)[size_t(probes[job].first)][size_t(probes[job].second)] = exact[job];
-    return true;
+    return Result<QString>::success();
 }
 
 SafeRange safeRangeOf(const std::vector<bool> &clean, int at)
@@ -262,23 +262,23 @@ SafeRange safeRangeOf(const std::vector<bool> &clean, int at)
     return r;
 }
 
-bool safeRanges(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<int> &start,
-                std::vector<SafeRange> *ranges, QString *error)
+Result<QString> safeRanges(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                           const std::vector<int> &start, std::vector<SafeRange> *ranges)
 {
     ranges->assign(size_t(config.keys), SafeRange());
     if (start.empty())
-        return true;
+        return Result<QString>::success();
     std::vector<std::vector<bool>> clean;
     qint64 replayed = 0;
-    if (!cleanDifferences(values, truth, config, start, &clean, &replayed, error))
-        return false;
+    if (auto found = cleanDifferences(values, truth, config, start, &clean, &replayed); !found)
+        return found;
     for (int k : start)
         (*ranges)[size_t(k)] = safeRangeOf(clean[size_t(k)], config.differences[k]);
-    return true;
+    return Result<QString>::success();
 }
 
-bool debounceWhatIf(const ValueStore &values, const Truth &truth, const TuneConfig &config, DebounceWhatIf *out,
-                    QString *error)
+Result<QString> debounceWhatIf(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                               DebounceWhatIf *out)
 {
     out->checks.assign(DebounceWhatIf::kDebounces, {});
     const auto probe = [&config](int job) {
@@ -288,22 +288,22 @@ bool debounceWhatIf(const ValueStore &values, const Truth &truth, const TuneConf
     };
     // Each debounce is a replay of its own; its check comes back.
     std::vector<std::vector<uint8_t>> answers;
-    const bool replayed = runReplayJobs(
+    const Result<QString> replayed = runReplayJobs(
         DebounceWhatIf::kDebounces,
-        [&](int job, std::vector<uint8_t> *answer, QString *why) {
+        [&](int job, std::vector<uint8_t> *answer) {
             std::vector<uint8_t> results;
             std::vector<KeyCheck> checks;
-            if (!exactFor(values, truth, probe(job), &results, &checks, why))
-                return false;
+            if (auto done = exactFor(values, truth, probe(job), &results, &checks); !done)
+                return done;
             *answer = answerBytes(checks);
-            return true;
+            return Result<QString>::success();
         },
-        &answers, error);
+        &answers);
     if (!replayed)
-        return false;
+        return replayed;
     for (int d = 1; d <= DebounceWhatIf::kDebounces; ++d)
         out->checks[size_t(d - 1)] = answerValues<KeyCheck>(answers[size_t(d - 1)]);
-    return true;
+    return Result<QString>::success();
 }
 
 } // namespace tuning

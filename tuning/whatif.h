@@ -5,6 +5,7 @@
 // differences of a key whose replay stays exact, and the presses each
 // debounce from 1 to 10 would give.
 
+#include "common/result.h"
 #include "replaycheck.h"
 
 #include <QString>
@@ -31,20 +32,20 @@ struct SafeRange {
 // in config: the values whose replay is exact for that key and for every
 // key in keys (clean[k][d]). A replay stops at the first frame that
 // already settles a failure. replays: how many frames were replayed in
-// all, for the cost. False with a reason when the module does not start.
-bool cleanDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config,
-                      const std::vector<int> &keys, std::vector<std::vector<bool>> *clean, qint64 *replayed,
-                      QString *error);
+// all, for the cost. Fails with a reason when the module does not start.
+Result<QString> cleanDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                                 const std::vector<int> &keys, std::vector<std::vector<bool>> *clean,
+                                 qint64 *replayed);
 
 // The same for one key: every difference of key replayed, judged on key
 // and on every key in judged; clean[d].
-bool cleanDifferencesOf(const ValueStore &values, const Truth &truth, const TuneConfig &config, int key,
-                        const std::vector<int> &judged, std::vector<bool> *clean, qint64 *replayed, QString *error);
+Result<QString> cleanDifferencesOf(const ValueStore &values, const Truth &truth, const TuneConfig &config, int key,
+                                   const std::vector<int> &judged, std::vector<bool> *clean, qint64 *replayed);
 
 // Whether the replay with config is exact for every key in keys, stopping
 // early where it is not.
-bool replayExact(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<int> &keys,
-                 bool *exact, QString *error, qint64 *replayed = nullptr);
+Result<QString> replayExact(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                            const std::vector<int> &keys, bool *exact, qint64 *replayed = nullptr);
 
 // The intervals of clean[d] true, and the one holding `at` (none when at is
 // not clean).
@@ -52,10 +53,10 @@ SafeRange safeRangeOf(const std::vector<bool> &clean, int at);
 
 // Per key of config, the clean differences around its difference where the
 // replay with config is exact for that key (keys in start), else none, the
-// other keys as in config. False with a reason when the module does not
+// other keys as in config. Fails with a reason when the module does not
 // start.
-bool safeRanges(const ValueStore &values, const Truth &truth, const TuneConfig &config, const std::vector<int> &start,
-                std::vector<SafeRange> *ranges, QString *error);
+Result<QString> safeRanges(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                           const std::vector<int> &start, std::vector<SafeRange> *ranges);
 
 // The replay with config at debounce 1 to kDebounces, per debounce the
 // check of every key.
@@ -63,7 +64,7 @@ struct DebounceWhatIf {
     static constexpr int kDebounces = 10;
     std::vector<std::vector<KeyCheck>> checks; // [debounce - 1][key]
 };
-bool debounceWhatIf(const ValueStore &values, const Truth &truth, const TuneConfig &config, DebounceWhatIf *out,
-                    QString *error);
+Result<QString> debounceWhatIf(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                               DebounceWhatIf *out);
 
 } // namespace tuning

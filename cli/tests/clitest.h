@@ -60,7 +60,12 @@ inline bool config(const QStringList &options, cli::AnalysisOptions *out, QStrin
         *error = parser.errorText();
         return false;
     }
-    return cli::readTuneOptions(parser, &out->config, error) && cli::readRangeOptions(parser, out, error);
+    Result<QString> read = cli::readTuneOptions(parser, &out->config);
+    if (read)
+        read = cli::readRangeOptions(parser, out);
+    if (!read)
+        *error = read.reason();
+    return bool(read);
 }
 
 // TouchResult after each frame, or the error line.

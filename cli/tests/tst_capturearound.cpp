@@ -60,8 +60,7 @@ QVector<QVector<quint16>> readCapture(const QString &path)
         const QByteArray bytes = QByteArray::fromHex(hex);
         QVector<quint16> v(256);
         int count = 0;
-        QString reason;
-        if (!cli::frameValues(bytes, v.data(), &count, &reason))
+        if (!cli::frameValues(bytes, v.data(), &count))
             return {};
         v.resize(count);
         out.append(v);
@@ -128,8 +127,8 @@ void TestCaptureAround::keepsExactlyTheWindows()
     QVector<int> changes;
     {
         cli::Replayer replayer;
-        QString error;
-        QVERIFY2(replayer.start(cli::TuneConfig::moduleDefaults(), &error), qPrintable(error));
+        const Result<QString> started = replayer.start(cli::TuneConfig::moduleDefaults());
+        QVERIFY2(started, qPrintable(started.reason()));
         uint8_t last = 0;
         for (int i = 0; i < frames; ++i) {
             const uint8_t r = replayer.step(values[size_t(i)].data());

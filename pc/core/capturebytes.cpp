@@ -28,14 +28,17 @@ bool CaptureBytes::readMore(QByteArray *bytes)
     // the bytes in pieces, as the window's loader and palvitra-cli do.
     const qint64 room = qint64(INT_MAX) - 4096 - old;
     if (room <= 0) {
+        m_failed = true;
         m_error = QStringLiteral("more than 2 GiB of text at once");
         return false;
     }
     want = qMin(want, room);
     bytes->resize(old + int(want));
     const qint64 n = m_device->read(bytes->data() + old, want);
-    if (n < 0)
+    if (n < 0) {
+        m_failed = true;
         m_error = m_device->errorString();
+    }
     const int got = n > 0 ? int(n) : 0;
     m_bytesRead += got;
     // A file, and standard input through QFile, reads 0 only at its end.

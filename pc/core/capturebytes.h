@@ -26,7 +26,7 @@ public:
     bool atZero() const { return m_zero; }
     // Nothing more comes: the end of the device or of the text.
     bool done() const { return m_end || m_zero || failed(); }
-    bool failed() const { return !m_error.isEmpty(); }
+    bool failed() const { return m_failed; }
     // The device's reason when a read failed.
     const QString &error() const { return m_error; }
     qint64 bytesRead() const { return m_bytesRead; }
@@ -36,6 +36,8 @@ private:
     int m_readBytes;
     bool m_end = false;
     bool m_zero = false;
+    // Whether it failed is its own state, not told by the reason's text.
+    bool m_failed = false;
     QString m_error;
     qint64 m_bytesRead = 0;
 };

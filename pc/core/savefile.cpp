@@ -22,13 +22,28 @@ namespace {
 constexpr int kPartSlots = 16;
 std::atomic<const char *> g_parts[kPartSlots];
 
-extern "C" void onEndSignal(int signal)
+// Parts being created, not yet in a slot, and the end signal that waits
+// for them: a part opened but not yet remembered would escape removeParts.
+std::atomic<int> g_creating{0};
+std::atomic<int> g_endSignal{0};
+
+void endBySignal(int signal)
 {
     removeParts();
     // The default action, now that nothing is left behind: the program ends
     // as the signal would have ended it, and its parent sees which.
     std::signal(signal, SIG_DFL);
     std::raise(signal);
+}
+
+extern "C" void onEndSignal(int signal)
+{
+    // Told first, counted after: a creator that finishes in between sees the
+    // signal and ends the program itself.
+    g_endSignal.store(signal);
+    if (g_creating.load() > 0)
+        return;
+    endBySignal(signal);
 }
 
 int openRetrying(const char *path, int flags, mode_t mode = 0)
@@ -94,11 +109,65 @@ bool isSharedFolder(const struct stat &st)
     return S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH);
 }
 
+namespace {
+
+Result<QString> failAt(const QString &path, const QString &why)
+{
+    return Result<QString>::failure(path + QStringLiteral(": ") + why);
+}
+
+// The rule of the system's fs.protected_symlinks, kept whether or not the
+// system enforces it: in /tmp and the like another user can plant a link to
+// any file of ours, and a save through it would replace that file.
+bool foreignLinkInSharedFolder(const QByteArray &name, const struct stat &lst, uid_t me)
+{
+    struct stat folder {};
+    return ::stat(folderOf(name).constData(), &folder) == 0 && isSharedFolder(folder) && lst.st_uid != me
+        && lst.st_uid != folder.st_uid;
+}
+
+// A regular file: taken over where the system's rules allow, and opened for
+// writing, so that the save replaces this very file.
+Result<QString> examineRegular(const QString &path, const QByteArray &name, const struct stat &st, uid_t me,
+                               Target *target)
+{
+    char *real = ::realpath(name.constData(), nullptr);
+    if (!real)
+        return failAt(path, systemReason(errno));
+    const QByteArray file(real);
+    std::free(real);
+    // The system's fs.protected_regular: in a shared folder a file of
+    // another user's (not the folder's owner) is not taken over, by root
+    // neither, whose save would hand that user the new content.
+    struct stat folder {};
+    if (::stat(folderOf(file).constData(), &folder) == 0 && isSharedFolder(folder) && st.st_uid != me
+        && st.st_uid != folder.st_uid)
+        return failAt(path, QStringLiteral("belongs to another user in a shared folder; it is not replaced"));
+    // Opened as given, so the system follows the links by its own rules and
+    // says whether the user may write the file; nothing is cut yet.
+    const int fd = openRetrying(name.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return failAt(path, systemReason(errno));
+    struct stat opened {}, named {};
+    if (::fstat(fd, &opened) != 0 || ::lstat(file.constData(), &named) != 0 || !sameFile(opened, named)
+        || !S_ISREG(named.st_mode)) {
+        ::close(fd);
+        return failAt(path, QStringLiteral("changed while it was being opened; nothing was written"));
+    }
+    target->kind = Target::Regular;
+    target->path = file;
+    target->st = opened;
+    target->fd = fd;
+    return Result<QString>::success();
+}
+
+} // namespace
+
 Result<QString> examine(const QString &path, Target *target)
 {
     *target = Target();
     const QByteArray name = QFile::encodeName(path);
-    const auto fail = [&path](const QString &why) { return Result<QString>::failure(path + QStringLiteral(": ") + why); };
+    const auto fail = [&path](const QString &why) { return failAt(path, why); };
     if (name.isEmpty())
         return fail(systemReason(ENOENT));
     struct stat lst {};
@@ -109,16 +178,8 @@ Result<QString> examine(const QString &path, Target *target)
         return Result<QString>::success();
     }
     const uid_t me = ::geteuid();
-    if (S_ISLNK(lst.st_mode)) {
-        // The rule of the system's fs.protected_symlinks, kept whether or
-        // not the system enforces it: in /tmp and the like another user can
-        // plant a link to any file of ours, and a save through it would
-        // replace that file.
-        struct stat folder {};
-        if (::stat(folderOf(name).constData(), &folder) == 0 && isSharedFolder(folder) && lst.st_uid != me
-            && lst.st_uid != folder.st_uid)
-            return fail(QStringLiteral("is a link another user made in a shared folder; it is not followed"));
-    }
+    if (S_ISLNK(lst.st_mode) && foreignLinkInSharedFolder(name, lst, me))
+        return fail(QStringLiteral("is a link another user made in a shared folder; it is not followed"));
     struct stat st {};
     if (::stat(name.constData(), &st) != 0) {
         const int e = errno;
@@ -139,37 +200,10 @@ Result<QString> examine(const QString &path, Target *target)
         target->st = st;
         return Result<QString>::success();
     }
-    char *real = ::realpath(name.constData(), nullptr);
-    if (!real)
-        return fail(systemReason(errno));
-    const QByteArray file(real);
-    std::free(real);
-    // The system's fs.protected_regular: in a shared folder a file of
-    // another user's (not the folder's owner) is not taken over, by root
-    // neither, whose save would hand that user the new content.
-    struct stat folder {};
-    if (::stat(folderOf(file).constData(), &folder) == 0 && isSharedFolder(folder) && st.st_uid != me
-        && st.st_uid != folder.st_uid)
-        return fail(QStringLiteral("belongs to another user in a shared folder; it is not replaced"));
-    // Opened as given, so the system follows the links by its own rules and
-    // says whether the user may write the file; nothing is cut yet.
-    const int fd = openRetrying(name.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return fail(systemReason(errno));
-    struct stat opened {}, named {};
-    if (::fstat(fd, &opened) != 0 || ::lstat(file.constData(), &named) != 0 || !sameFile(opened, named)
-        || !S_ISREG(named.st_mode)) {
-        ::close(fd);
-        return fail(QStringLiteral("changed while it was being opened; nothing was written"));
-    }
-    target->kind = Target::Regular;
-    target->path = file;
-    target->st = opened;
-    target->fd = fd;
-    return Result<QString>::success();
+    return examineRegular(path, name, st, me, target);
 }
 
-int createPart(const QByteArray &path, QByteArray *part, QString *error)
+Result<QString> createPart(const QByteArray &path, QByteArray *part, int *fd)
 {
     const QByteArray folder = folderOf(path);
     QByteArray base = path.mid(path.lastIndexOf('/') + 1);
@@ -178,18 +212,15 @@ int createPart(const QByteArray &path, QByteArray *part, QString *error)
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray random = QByteArray::number(QRandomGenerator::system()->generate64(), 36);
         *part = folder + "/." + base + '.' + random + ".part";
-        const int fd = openRetrying(part->constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST) {
-            *error = systemReason(errno);
-            part->clear();
-            return -1;
-        }
+        *fd = openRetrying(part->constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (*fd >= 0)
+            return Result<QString>::success();
+        if (errno != EEXIST)
+            break;
     }
-    *error = systemReason(EEXIST);
+    const QString reason = systemReason(errno);
     part->clear();
-    return -1;
+    return Result<QString>::failure(reason);
 }
 
 void takeOwnerAndMode(int fd, const struct stat &st)
@@ -339,11 +370,18 @@ QString SaveFile::partPath() const
 
 Result<QString> SaveFile::createPart()
 {
-    QString error;
-    m_fd = savefile::createPart(m_target.path, &m_part, &error);
-    if (m_fd < 0)
-        return failed(error);
-    m_partSlot = rememberPart(m_part);
+    g_creating.fetch_add(1);
+    const auto created = savefile::createPart(m_target.path, &m_part, &m_fd);
+    if (created)
+        m_partSlot = rememberPart(m_part);
+    // An end signal that came while the part had no slot ends the program
+    // now, the part removed with the others.
+    if (g_creating.fetch_sub(1) == 1) {
+        if (const int signal = g_endSignal.load())
+            endBySignal(signal);
+    }
+    if (!created)
+        return failed(created.reason());
     return Result<QString>::success();
 }
 

@@ -123,9 +123,9 @@ void removeParts() noexcept;
 
 // A new file beside path (in its folder), private to the user: mode 0600,
 // the name ".NAME.<random>.part", created only where nothing has that name,
-// opened for reading and writing. Its descriptor, or -1 with *error set to
+// opened for reading and writing. Its descriptor in *fd, or -1 there and
 // the reason.
-int createPart(const QByteArray &path, QByteArray *part, QString *error);
+Result<QString> createPart(const QByteArray &path, QByteArray *part, int *fd);
 // Gives the file open as fd the mode bits, owner and group of st, those the
 // user may set (the owner only for root, a group only of the user's own).
 void takeOwnerAndMode(int fd, const struct stat &st);

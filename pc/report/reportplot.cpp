@@ -374,9 +374,12 @@ int plotsHeight(const Analysis &a, int width)
     return height;
 }
 
-void drawReportPlots(QCustomPlot *plot, const QString &name, const Analysis &a, int width, int height)
+namespace {
+
+// The title over the plots: the file, its frames and span, the mode, the
+// keys, the rate and the configuration's notes.
+void addReportTitle(QCustomPlot *plot, const QString &name, const Analysis &a, int width)
 {
-    plot->plotLayout()->clear();
     const QFont titleFont(QStringLiteral("sans"), 12, QFont::Bold);
     // The file name joined, not an argument: a name holding "%1" stays as it is.
     QString heading = QFileInfo(name).fileName()
@@ -396,9 +399,13 @@ void drawReportPlots(QCustomPlot *plot, const QString &name, const Analysis &a, 
         heading += QLatin1Char('\n') + wrapped(note, QFontMetrics(titleFont), titleWidth - 20);
     auto *title = new QCPTextElement(plot, heading, titleFont);
     plot->plotLayout()->addElement(0, 0, title);
-    // The legend in a row of its own under the title: inside a plot it
-    // would cover curves or the safe band wherever the data lies.
-    // Its own width at the left of the row, the rest of the row empty.
+}
+
+// The legend in a row of its own under the title: inside a plot it
+// would cover curves or the safe band wherever the data lies.
+// Its own width at the left of the row, the rest of the row empty.
+void addLegendRow(QCustomPlot *plot)
+{
     auto *legendRow = new QCPLayoutGrid;
     plot->plotLayout()->addElement(1, 0, legendRow);
     plot->plotLayout()->setRowStretchFactor(1, 0.001);
@@ -412,56 +419,87 @@ void drawReportPlots(QCustomPlot *plot, const QString &name, const Analysis &a, 
     plot->legend->setWrap(8);
     plot->legend->setBorderPen(Qt::NoPen);
     plot->legend->setBrush(Qt::NoBrush);
+}
+
+// The keys' plots, one row each: their axis rects, headers and levels.
+struct KeyRows {
     std::vector<std::vector<Level>> levels;
     std::vector<KeyHeader> headers;
     std::vector<QCPAxisRect *> rects;
+};
+
+KeyRows addKeyRows(QCustomPlot *plot, const Analysis &a)
+{
+    KeyRows rows;
     auto *sides = new QCPMarginGroup(plot);
     for (size_t k = 0; k < a.keys.size(); ++k) {
         auto *rect = new QCPAxisRect(plot);
         plot->plotLayout()->addElement(int(k) + 2, 0, rect);
         rect->setMarginGroup(QCP::msLeft | QCP::msRight, sides);
-        levels.push_back(drawKey(plot, rect, a, a.keys[k], k == 0));
-        headers.push_back(keyHeader(a.keys[k]));
-        rects.push_back(rect);
+        rows.levels.push_back(drawKey(plot, rect, a, a.keys[k], k == 0));
+        rows.headers.push_back(keyHeader(a.keys[k]));
+        rows.rects.push_back(rect);
     }
+    return rows;
+}
+
+void layOutPlots(QCustomPlot *plot, int width, int height)
+{
+    plot->setViewport(QRect(0, 0, width, height));
+    plot->plotLayout()->update(QCPLayoutElement::upPreparation);
+    plot->plotLayout()->update(QCPLayoutElement::upMargins);
+    plot->plotLayout()->update(QCPLayoutElement::upLayout);
+}
+
+// Room above each plot for its header, at its right for the level
+// labels; the plots' width known, a header that needs two lines there
+// gets them.
+void reserveHeaders(QCustomPlot *plot, const KeyRows &rows, int column, int width)
+{
+    for (size_t k = 0; k < rows.rects.size(); ++k)
+        rows.rects[k]->setMinimumMargins(QMargins(
+            0,
+            layOutHeader(plot, rows.headers[k], rows.rects[k]->width() > 0 ? rows.rects[k]->width() : width - column - 80)
+                .height,
+            column, 0));
+}
+
+// As many time ticks as the plots' width holds labels as wide as a time
+// to the millisecond.
+void setTimeTicks(QCustomPlot *plot, const KeyRows &rows, int width, int height)
+{
+    if (rows.rects.empty())
+        return;
+    QCPAxis *x = rows.rects[0]->axis(QCPAxis::atBottom);
+    const int room = QFontMetrics(x->tickLabelFont()).horizontalAdvance(QStringLiteral("00:00:00.000")) + 30;
+    const int count = qBound(2, rows.rects[0]->width() / room, 10);
+    for (QCPAxisRect *rect : rows.rects)
+        rect->axis(QCPAxis::atBottom)->ticker()->setTickCount(count);
+    layOutPlots(plot, width, height);
+}
+
+} // namespace
+
+void drawReportPlots(QCustomPlot *plot, const QString &name, const Analysis &a, int width, int height)
+{
+    plot->plotLayout()->clear();
+    addReportTitle(plot, name, a, width);
+    addLegendRow(plot);
+    const KeyRows rows = addKeyRows(plot, a);
     // A small spectrum beside each key's plot, where the figures have them.
     if (a.spectra.size() == a.keys.size())
         addSpectrumColumn(plot, a.spectra, 2, 1);
     // The legend no wider than its entries, at the row's left.
     plot->legend->setMaximumSize(plot->legend->minimumOuterSizeHint().width(), QWIDGETSIZE_MAX);
-    const int column = labelColumn(plot, levels);
-    const auto layOut = [&] {
-        plot->setViewport(QRect(0, 0, width, height));
-        plot->plotLayout()->update(QCPLayoutElement::upPreparation);
-        plot->plotLayout()->update(QCPLayoutElement::upMargins);
-        plot->plotLayout()->update(QCPLayoutElement::upLayout);
-    };
-    // Room above each plot for its header, at its right for the level
-    // labels; the plots' width known, a header that needs two lines there
-    // gets them.
-    const auto reserve = [&] {
-        for (size_t k = 0; k < rects.size(); ++k)
-            rects[k]->setMinimumMargins(QMargins(
-                0, layOutHeader(plot, headers[k], rects[k]->width() > 0 ? rects[k]->width() : width - column - 80).height,
-                column, 0));
-    };
-    reserve();
-    layOut();
-    reserve();
-    layOut();
-    // As many time ticks as the plots' width holds labels as wide as a time
-    // to the millisecond.
-    if (!rects.empty()) {
-        QCPAxis *x = rects[0]->axis(QCPAxis::atBottom);
-        const int room = QFontMetrics(x->tickLabelFont()).horizontalAdvance(QStringLiteral("00:00:00.000")) + 30;
-        const int count = qBound(2, rects[0]->width() / room, 10);
-        for (QCPAxisRect *rect : rects)
-            rect->axis(QCPAxis::atBottom)->ticker()->setTickCount(count);
-        layOut();
-    }
-    for (size_t k = 0; k < rects.size(); ++k) {
-        drawHeader(plot, rects[k], headers[k]);
-        labelLevels(plot, rects[k], levels[k]);
+    const int column = labelColumn(plot, rows.levels);
+    reserveHeaders(plot, rows, column, width);
+    layOutPlots(plot, width, height);
+    reserveHeaders(plot, rows, column, width);
+    layOutPlots(plot, width, height);
+    setTimeTicks(plot, rows, width, height);
+    for (size_t k = 0; k < rows.rects.size(); ++k) {
+        drawHeader(plot, rows.rects[k], rows.headers[k]);
+        labelLevels(plot, rows.rects[k], rows.levels[k]);
     }
 }
 

@@ -28,11 +28,10 @@ QString title(const tuning::KeySpectrum &ks)
     return QStringLiteral("key %1: %2 %3").arg(ks.key).arg(ks.peaks.size()).arg(ks.peaks.size() == 1 ? "peak" : "peaks");
 }
 
-} // namespace
-
-void drawSpectrum(QCustomPlot *plot, QCPAxisRect *rect, const tuning::KeySpectrum &ks, bool labels)
+// A logarithmic counts axis over the hertz, named for the big picture or
+// for the small column beside the key plots.
+void setUpAxes(QCPAxis *x, QCPAxis *y, const tuning::KeySpectrum &ks, bool labels)
 {
-    QCPAxis *x = rect->axis(QCPAxis::atBottom), *y = rect->axis(QCPAxis::atLeft);
     y->setScaleType(QCPAxis::stLogarithmic);
     QSharedPointer<QCPAxisTickerLog> ticker(new QCPAxisTickerLog);
     ticker->setTickCount(3);
@@ -40,7 +39,18 @@ void drawSpectrum(QCustomPlot *plot, QCPAxisRect *rect, const tuning::KeySpectru
     y->setNumberFormat(QStringLiteral("gb"));
     y->setLabel(labels ? QStringLiteral("counts") : QStringLiteral("K%1").arg(ks.key));
     x->setLabel(labels ? QStringLiteral("Hz  (") + title(ks) + QLatin1Char(')') : QStringLiteral("Hz"));
-    double lo = INFINITY, hi = 0;
+}
+
+// The lowest and highest counts drawn, past the lowest bins.
+struct CountRange {
+    double lo = INFINITY;
+    double hi = 0;
+};
+
+// A curve for each channel's spectrum.
+CountRange drawChannels(QCustomPlot *plot, QCPAxis *x, QCPAxis *y, const tuning::KeySpectrum &ks)
+{
+    CountRange range;
     for (const tuning::ChannelSpectrum &cs : ks.channels) {
         QCPGraph *g = plot->addGraph(x, y);
         g->setPen(keyplot::channelPen(cs.frequency, true));
@@ -55,19 +65,20 @@ void drawSpectrum(QCustomPlot *plot, QCPAxisRect *rect, const tuning::KeySpectru
             hz.append(double(i) * ks.binHz);
             counts.append(v);
             if (i >= 4) {
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
+                range.lo = std::min(range.lo, v);
+                range.hi = std::max(range.hi, v);
             }
         }
         g->setData(hz, counts, true);
     }
-    x->setRange(0, ks.rate / 2);
-    // Two decades at least: within fewer the logarithmic ticks leave the
-    // powers of ten.
-    if (hi > 0)
-        y->setRange(std::min(std::max(lo, ks.floor / 20), hi / 25), hi * 4);
-    else
-        y->setRange(0.01, 10);
+    return range;
+}
+
+// A mark over each peak, with its text in the big picture, its hertz in
+// the small column.
+void markPeaks(QCustomPlot *plot, QCPAxisRect *rect, const tuning::KeySpectrum &ks, bool labels)
+{
+    QCPAxis *x = rect->axis(QCPAxis::atBottom), *y = rect->axis(QCPAxis::atLeft);
     for (const tuning::SpectrumPeak &p : ks.peaks) {
         auto *mark = new QCPItemText(plot);
         mark->setClipAxisRect(rect);
@@ -92,6 +103,23 @@ void drawSpectrum(QCustomPlot *plot, QCPAxisRect *rect, const tuning::KeySpectru
             mark->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
         }
     }
+}
+
+} // namespace
+
+void drawSpectrum(QCustomPlot *plot, QCPAxisRect *rect, const tuning::KeySpectrum &ks, bool labels)
+{
+    QCPAxis *x = rect->axis(QCPAxis::atBottom), *y = rect->axis(QCPAxis::atLeft);
+    setUpAxes(x, y, ks, labels);
+    const CountRange range = drawChannels(plot, x, y, ks);
+    x->setRange(0, ks.rate / 2);
+    // Two decades at least: within fewer the logarithmic ticks leave the
+    // powers of ten.
+    if (range.hi > 0)
+        y->setRange(std::min(std::max(range.lo, ks.floor / 20), range.hi / 25), range.hi * 4);
+    else
+        y->setRange(0.01, 10);
+    markPeaks(plot, rect, ks, labels);
 }
 
 int drawSpectrumPlots(QCustomPlot *plot, const QString &name, const std::vector<tuning::KeySpectrum> &spectra,

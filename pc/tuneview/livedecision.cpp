@@ -42,17 +42,17 @@ LiveDecision::~LiveDecision()
     }
 }
 
-bool LiveDecision::start(const tuning::TuneConfig &config, QString *error)
+Result<QString> LiveDecision::start(const tuning::TuneConfig &config)
 {
     m_values.reset(config.valuesPerFrame());
     m_times = std::make_shared<std::vector<qint64>>();
     m_stamped = true;
     m_config = config;
     m_turns.newReplay();
-    return restartModule(error);
+    return restartModule();
 }
 
-bool LiveDecision::restartModule(QString *error)
+Result<QString> LiveDecision::restartModule()
 {
     m_pieces.stop();
     m_results.clear();
@@ -63,8 +63,8 @@ bool LiveDecision::restartModule(QString *error)
     m_frame.assign(size_t(m_config.valuesPerFrame()), 0);
     emit restarted();
     if (!m_turns.replayStarts(m_worker != nullptr))
-        return true;
-    return m_replayer.start(m_config, error);
+        return Result<QString>::success();
+    return m_replayer.start(m_config);
 }
 
 bool LiveDecision::addFrameOfCount(const uint16_t *values, int count, qint64 timeMs)
@@ -79,9 +79,11 @@ bool LiveDecision::addFrameOfCount(const uint16_t *values, int count, qint64 tim
     return true;
 }
 
-QString LiveDecision::fitReason() const
+std::optional<QString> LiveDecision::fitReason() const
 {
-    return fits() ? QString() : tuning::frameFitReason(m_config, m_values.channels());
+    if (fits())
+        return std::nullopt;
+    return tuning::frameFitReason(m_config, m_values.channels());
 }
 
 // The frame's values: in the window's series where they lie there as the
@@ -139,8 +141,7 @@ void LiveDecision::addFrameAtMs(const uint16_t *values, qint64 timeMs)
     if (m_worker || !fits())
         return;
     if (!m_turns.replayIntact()) {
-        QString error;
-        retune(m_config, &error);
+        (void)retune(m_config);
     } else if (!m_pieces.isActive()) {
         decide(1);
     }
@@ -151,21 +152,19 @@ void LiveDecision::addFrameAtStamp(const uint16_t *values, const QString &time)
     addFrameAtMs(values, time.isEmpty() ? NoTime : timestamp::stampMs(time));
 }
 
-bool LiveDecision::retune(const tuning::TuneConfig &config, QString *error)
+Result<QString> LiveDecision::retune(const tuning::TuneConfig &config)
 {
     m_config = config;
     m_turns.newReplay();
-    if (!restartModule(error))
-        return false;
-    if (!fits()) {
-        *error = fitReason();
-        return false;
-    }
+    if (auto restarted = restartModule(); !restarted)
+        return restarted;
+    if (const std::optional<QString> unfit = fitReason())
+        return Result<QString>::failure(*unfit);
     m_results.reserve(size_t(frames()));
     m_triggered.reserve(size_t(frames()));
     if (!m_worker)
         m_pieces.start();
-    return true;
+    return Result<QString>::success();
 }
 
 void LiveDecision::runPiece()
@@ -214,12 +213,10 @@ tuning::AnalysisOptions LiveDecision::options(bool suggest) const
     return o;
 }
 
-bool LiveDecision::recentFigures(double seconds, tuning::Analysis *a, QString *error) const
+Result<QString> LiveDecision::recentFigures(double seconds, tuning::Analysis *a) const
 {
-    if (!fits()) {
-        *error = fitReason();
-        return false;
-    }
+    if (const std::optional<QString> unfit = fitReason())
+        return Result<QString>::failure(*unfit);
     qint64 n = m_decided;
     qint64 first = std::max<qint64>(0, n - qint64(seconds * m_rate));
     const std::vector<qint64> &times = *m_times;
@@ -264,7 +261,7 @@ bool LiveDecision::recentFigures(double seconds, tuning::Analysis *a, QString *e
         a->times.assign(times.begin() + long(first), times.begin() + long(n));
     else
         a->times.clear();
-    return tuning::Analyser::analyseStored(options(false), a, error);
+    return tuning::Analyser::analyseStored(options(false), a);
 }
 
 void LiveDecision::takeWhole(qint64 n, tuning::Analysis *a)
@@ -280,14 +277,12 @@ void LiveDecision::takeWhole(qint64 n, tuning::Analysis *a)
     m_turns.lendToFigures();
 }
 
-bool LiveDecision::wholeFigures(tuning::Analysis *a, QString *error)
+Result<QString> LiveDecision::wholeFigures(tuning::Analysis *a)
 {
-    if (!fits()) {
-        *error = fitReason();
-        return false;
-    }
+    if (const std::optional<QString> unfit = fitReason())
+        return Result<QString>::failure(*unfit);
     takeWhole(m_decided, a);
-    return tuning::Analyser::analyseStored(options(true), a, error);
+    return tuning::Analyser::analyseStored(options(true), a);
 }
 
 void LiveDecision::startWholeFigures()
@@ -307,33 +302,30 @@ void LiveDecision::startWholeFigures()
     const tuning::AnalysisOptions o = options(true);
     const quint64 ticket = m_turns.ticket();
     m_worker = QThread::create([this, a, o, ticket] {
-        QString error;
-        const bool ok = tuning::Analyser::analyseStored(o, a.get(), &error);
-        QMetaObject::invokeMethod(this, [this, a, ok, error, ticket] { workerDone(a, ok, error, ticket); },
+        const Result<QString> done = tuning::Analyser::analyseStored(o, a.get());
+        QMetaObject::invokeMethod(this, [this, a, done, ticket] { workerDone(a, done, ticket); },
                                   Qt::QueuedConnection);
     });
     m_worker->start();
 }
 
-void LiveDecision::workerDone(std::shared_ptr<tuning::Analysis> a, bool ok, const QString &error, quint64 ticket)
+void LiveDecision::workerDone(std::shared_ptr<tuning::Analysis> a, const Result<QString> &done, quint64 ticket)
 {
     m_worker->wait();
     delete m_worker;
     m_worker = nullptr;
     const bool current = m_turns.current(ticket);
     if (m_turns.takeWaitingStart()) {
-        QString e;
-        m_replayer.start(m_config, &e);
+        (void)m_replayer.start(m_config);
         m_pieces.start();
     } else if (waiting()) {
         // Frames came meanwhile: the module ran the suggestion since.
-        QString e;
-        retune(m_config, &e);
+        (void)retune(m_config);
     }
     if (!current)
         return;
     m_whole = std::move(a);
-    emit wholeFiguresDone(ok, error);
+    emit wholeFiguresDone(done.ok(), done.reason());
     if (m_wholeAgain) {
         m_wholeAgain = false;
         startWholeFigures();

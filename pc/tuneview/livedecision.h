@@ -7,6 +7,7 @@
 // meanwhile; frames that arrive during it wait their turn. Figures come from
 // the tuning library over the last seconds or over everything stored.
 
+#include "common/result.h"
 #include "tuning/figures.h"
 #include "moduleturns.h"
 
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QThread;
@@ -53,8 +55,8 @@ public:
     void readSeries(const QMap<int, QList<quint16>> *series) { m_series = series; }
 
     // Forgets every frame and starts the module from power-on with config:
-    // at Start and before a load. False with a reason when it does not start.
-    bool start(const tuning::TuneConfig &config, QString *error);
+    // at Start and before a load. Fails with a reason when it does not start.
+    Result<QString> start(const tuning::TuneConfig &config);
     // One frame of count values with its time stamp in milliseconds
     // (timestamp::stampMs) or NoTime. The capture's first frame sets how
     // many values its frames hold; a frame of another count, or of none, is
@@ -75,15 +77,15 @@ public:
     // Replays the whole stored capture with config, piece by piece from the
     // event loop (see step); restarted() now, retuned() when done. When the
     // stored frames do not fit config, the earlier results are dropped all
-    // the same (restarted()), nothing is decided, and false with the reason.
-    bool retune(const tuning::TuneConfig &config, QString *error);
+    // the same (restarted()), nothing is decided, and it fails with the reason.
+    Result<QString> retune(const tuning::TuneConfig &config);
     // Replays up to budget waiting frames; true when none waits.
     bool step(qint64 budget);
     bool waiting() const { return fits() && m_decided < frames(); }
     // The stored frames hold the values config() needs (or none is stored).
     bool fits() const { return frames() == 0 || m_values.channels() == m_config.valuesPerFrame(); }
-    // Why the stored frames do not fit config(); empty when they do.
-    QString fitReason() const;
+    // Why the stored frames do not fit config(); none when they do.
+    std::optional<QString> fitReason() const;
 
     const tuning::TuneConfig &config() const { return m_config; }
     qint64 frames() const { return m_values.frames(); }
@@ -112,11 +114,11 @@ public:
     const tuning::TouchList &touchList() const { return m_touchList; }
     // Figures over the decided frames of the last seconds; the module is
     // left alone, so this may run while capturing. No suggestion.
-    bool recentFigures(double seconds, tuning::Analysis *a, QString *error) const;
+    Result<QString> recentFigures(double seconds, tuning::Analysis *a) const;
     // Figures over every stored frame with the checked suggestion (after
     // Stop or a load, once nothing waits). Runs the module: a frame added
     // afterwards replays the capture again from power-on first.
-    bool wholeFigures(tuning::Analysis *a, QString *error);
+    Result<QString> wholeFigures(tuning::Analysis *a);
     // The same on a worker thread, as a million frames take seconds:
     // wholeFiguresDone() when ready, unless a start or a retune came first
     // (a retune's retuned() follows instead). The module is the worker's
@@ -140,11 +142,11 @@ private:
     void storeValues(const uint16_t *values);
     bool viewSeries(const uint16_t *values);
     void decide(qint64 count);
-    bool restartModule(QString *error);
+    Result<QString> restartModule();
     void runPiece();
     tuning::AnalysisOptions options(bool suggest) const;
     void takeWhole(qint64 n, tuning::Analysis *a);
-    void workerDone(std::shared_ptr<tuning::Analysis> a, bool ok, const QString &error, quint64 ticket);
+    void workerDone(std::shared_ptr<tuning::Analysis> a, const Result<QString> &done, quint64 ticket);
 
     tuning::TuneConfig m_config;
     tuning::Replayer m_replayer;

@@ -42,11 +42,10 @@ void LiveFigures::setCapturing(bool capturing)
 
 void LiveFigures::recent()
 {
-    QString error;
-    if (m_decision->recentFigures(kRecentSeconds, &m_analysis, &error))
+    if (const auto done = m_decision->recentFigures(kRecentSeconds, &m_analysis); done)
         emit figures(false);
     else
-        emit failed(error);
+        emit failed(done.reason());
 }
 
 std::pair<qint64, qint64> LiveFigures::steadyWindow(const std::function<bool(qint64)> &pressed, qint64 first,

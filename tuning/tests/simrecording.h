@@ -112,11 +112,15 @@ inline bool analyse(const Recording &r, const tuning::AnalysisOptions &options, 
                     bool stamps = true, qint64 startMs = 0)
 {
     tuning::Analyser analyser;
-    if (!analyser.start(options, a, error))
-        return false;
-    for (int i = 0; i < r.frames.size(); ++i)
-        analyser.add(r.frames[i].constData(), stamps ? startMs + r.ms[i] : tuning::Analyser::NoTime);
-    return analyser.finish(error);
+    Result<QString> done = analyser.start(options, a);
+    if (done) {
+        for (int i = 0; i < r.frames.size(); ++i)
+            analyser.add(r.frames[i].constData(), stamps ? startMs + r.ms[i] : tuning::Analyser::NoTime);
+        done = analyser.finish();
+    }
+    if (!done)
+        *error = done.reason();
+    return done.ok();
 }
 
 // TouchResult after each frame of rec, replayed by the module with config.
@@ -124,8 +128,10 @@ inline bool replay(const Recording &rec, const tuning::TuneConfig &config, std::
                    QString *error)
 {
     tuning::Replayer replayer;
-    if (!replayer.start(config, error))
+    if (const auto started = replayer.start(config); !started) {
+        *error = started.reason();
         return false;
+    }
     results->clear();
     for (const QVector<quint16> &f : rec.frames)
         results->push_back(replayer.step(f.constData()));

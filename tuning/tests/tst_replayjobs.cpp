@@ -71,15 +71,14 @@ void TestReplayJobs::sameAsAlone()
         return c;
     };
     std::vector<std::vector<uint8_t>> answers;
-    QString error;
-    const bool ok = runReplayJobs(
-        jobs, [&](int job, std::vector<uint8_t> *answer, QString *why) { return replayValues(m_values, probe(job), answer, why); },
-        &answers, &error, workers);
-    QVERIFY2(ok, qPrintable(error));
+    const Result<QString> ran = runReplayJobs(
+        jobs, [&](int job, std::vector<uint8_t> *answer) { return replayValues(m_values, probe(job), answer); },
+        &answers, workers);
+    QVERIFY2(ran, qPrintable(ran.reason()));
     QCOMPARE(int(answers.size()), jobs);
     for (int job = 0; job < jobs; ++job) {
         std::vector<uint8_t> alone;
-        QVERIFY(replayValues(m_values, probe(job), &alone, &error));
+        QVERIFY(replayValues(m_values, probe(job), &alone));
         QCOMPARE(answers[size_t(job)].size(), size_t(m_values.frames()));
         QVERIFY2(answers[size_t(job)] == alone, qPrintable(QStringLiteral("job %1").arg(job)));
     }
@@ -96,20 +95,17 @@ void TestReplayJobs::firstFailureNamed()
 {
     QFETCH(int, workers);
     std::vector<std::vector<uint8_t>> answers;
-    QString error;
-    const bool ok = runReplayJobs(
+    const Result<QString> ran = runReplayJobs(
         8,
-        [](int job, std::vector<uint8_t> *answer, QString *why) {
-            if (job == 3 || job == 6) {
-                *why = QStringLiteral("job %1 failed: 模块").arg(job);
-                return false;
-            }
+        [](int job, std::vector<uint8_t> *answer) {
+            if (job == 3 || job == 6)
+                return Result<QString>::failure(QStringLiteral("job %1 failed: 模块").arg(job));
             *answer = answerBytes(std::vector<int>{job, -job});
-            return true;
+            return Result<QString>::success();
         },
-        &answers, &error, workers);
-    QVERIFY(!ok);
-    QCOMPARE(error, QStringLiteral("job 3 failed: 模块"));
+        &answers, workers);
+    QVERIFY(!ran);
+    QCOMPARE(ran.reason(), QStringLiteral("job 3 failed: 模块"));
 }
 
 QTEST_GUILESS_MAIN(TestReplayJobs)

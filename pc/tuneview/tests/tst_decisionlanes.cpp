@@ -22,7 +22,7 @@ void TestDecisionLanes::stripsOfOneRect()
     QString error;
     QVERIFY2(simrecording::record(tuneviewtest::demo(30, 6), &r, &error), qPrintable(error));
     tuneview::LiveDecision d;
-    QVERIFY(d.start(tuning::TuneConfig::moduleDefaults(), &error));
+    QVERIFY(d.start(tuning::TuneConfig::moduleDefaults()));
     QCustomPlot plot;
     plot.resize(800, 400);
     plot.xAxis->setRange(-0.5, r.frames.size() - 0.5);

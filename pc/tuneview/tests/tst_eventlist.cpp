@@ -61,7 +61,7 @@ void TestEventList::csvAndRows()
     QVERIFY(expected.count('\n') > 10);
 
     tuneview::LiveDecision d;
-    QVERIFY(d.start(tuning::TuneConfig::moduleDefaults(), &error));
+    QVERIFY(d.start(tuning::TuneConfig::moduleDefaults()));
     tuneview::EventList list;
     list.setDecision(&d);
     tuneviewtest::feed(r, 0, 200, stamps, &d);
@@ -143,7 +143,7 @@ void TestEventList::csvAndRows()
     // New parameters empty the list until the replay finds changes again.
     tuning::TuneConfig c = d.config();
     c.differences[0] = 70;
-    QVERIFY(d.retune(c, &error));
+    QVERIFY(d.retune(c));
     QCOMPARE(list.model()->rowCount(), 0);
 }
 

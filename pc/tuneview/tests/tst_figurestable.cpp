@@ -22,10 +22,11 @@ void TestFiguresTable::marks()
     QString error;
     QVERIFY2(simrecording::record(s, &r, &error), qPrintable(error));
     tuneview::LiveDecision d;
-    QVERIFY(d.start(tuning::TuneConfig::moduleDefaults(), &error));
+    QVERIFY(d.start(tuning::TuneConfig::moduleDefaults()));
     tuneviewtest::feed(r, 0, r.frames.size(), true, &d);
     tuning::Analysis a;
-    QVERIFY2(d.wholeFigures(&a, &error), qPrintable(error));
+    const Result<QString> wholeMade = d.wholeFigures(&a);
+    QVERIFY2(wholeMade, qPrintable(wholeMade.reason()));
 
     tuneview::FiguresTable table;
     table.setFigures(a, true);

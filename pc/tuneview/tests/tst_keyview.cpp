@@ -258,7 +258,7 @@ void TestKeyView::drawnWithoutClutter()
     c.reliability = reliability;
     c.keys = keys;
     tuneview::LiveDecision d;
-    QVERIFY(d.start(c, &error));
+    QVERIFY(d.start(c));
     tuneviewtest::feed(r, 0, r.frames.size(), false, &d);
     tuneview::KeyView view;
     view.resize(size);
@@ -373,7 +373,7 @@ void TestKeyView::lanesFollowTheDecision()
     tuneview::KeyView view;
     view.resize(1000, 800);
     view.setConfig(TuneConfig::moduleDefaults());
-    QVERIFY(d.start(view.config(), &error));
+    QVERIFY(d.start(view.config()));
     connect(&d, &tuneview::LiveDecision::restarted, view.lanes(), &tuneview::DecisionLanes::clearSpans);
     for (int from = 0; from < r.frames.size(); from += 37) {
         tuneviewtest::feed(r, from, qMin(from + 37, r.frames.size()), false, &d);
@@ -388,7 +388,7 @@ void TestKeyView::lanesFollowTheDecision()
     c.differences[1] = 70; // deeper than the touch: key 1 never reported
     c.differences[2] = 15;
     view.setConfig(c);
-    QVERIFY(d.retune(c, &error));
+    QVERIFY(d.retune(c));
     QSignalSpy retuned(&d, &tuneview::LiveDecision::retuned);
     QVERIFY(retuned.wait(10000));
     view.lanes()->update(d);

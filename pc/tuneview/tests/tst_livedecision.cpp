@@ -97,7 +97,8 @@ void TestLiveDecision::boardRecording()
     QString error;
     QVERIFY2(simrecording::record(script, &r, &error), qPrintable(error));
     tuneview::LiveDecision d;
-    QVERIFY2(d.start(configFor(script), &error), qPrintable(error));
+    const Result<QString> moduleStarted = d.start(configFor(script));
+    QVERIFY2(moduleStarted, qPrintable(moduleStarted.reason()));
     tuneviewtest::feed(r, 0, r.frames.size(), stamps, &d);
 
     QCOMPARE(d.decided(), qint64(r.frames.size()));
@@ -151,7 +152,7 @@ void TestLiveDecision::retuneLikeCli()
     QCOMPARE(int(cli.size()), r.frames.size());
 
     tuneview::LiveDecision d;
-    QVERIFY(d.start(configFor(script), &error));
+    QVERIFY(d.start(configFor(script)));
     const int half = r.frames.size() / 2;
     tuneviewtest::feed(r, 0, half, true, &d);
     TuneConfig c = d.config();
@@ -159,7 +160,7 @@ void TestLiveDecision::retuneLikeCli()
         dif = difference;
     QSignalSpy restarted(&d, &tuneview::LiveDecision::restarted);
     QSignalSpy retuned(&d, &tuneview::LiveDecision::retuned);
-    QVERIFY(d.retune(c, &error));
+    QVERIFY(d.retune(c));
     QCOMPARE(restarted.count(), 1);
     QCOMPARE(d.decided(), qint64(0));
     tuneviewtest::feed(r, half, r.frames.size(), true, &d);
@@ -192,33 +193,37 @@ void TestLiveDecision::framesFollowTheParameters()
     unfit.reliability = reliability;
     unfit.keys = keys;
     tuneview::LiveDecision d;
-    QVERIFY(d.start(unfit, &error));
+    QVERIFY(d.start(unfit));
     for (const QVector<quint16> &f : r.frames)
         QVERIFY(d.addFrameOfCount(f.constData(), f.size()));
     QCOMPARE(d.frames(), qint64(r.frames.size()));
     QVERIFY(!d.fits());
     QVERIFY(!d.waiting());
     QCOMPARE(d.decided(), qint64(0));
-    QVERIFY(d.fitReason().contains(QStringLiteral("needs %1").arg(unfit.valuesPerFrame())));
+    QVERIFY(d.fitReason().value_or(QString()).contains(QStringLiteral("needs %1").arg(unfit.valuesPerFrame())));
     // A frame of another count than the capture's first is not stored.
     QVERIFY(!d.addFrameOfCount(r.frames[0].constData(), 8));
     QVERIFY(!d.addFrameOfCount(r.frames[0].constData(), 0));
 
     QSignalSpy restarted(&d, &tuneview::LiveDecision::restarted);
     QSignalSpy retuned(&d, &tuneview::LiveDecision::retuned);
-    QVERIFY2(d.retune(TuneConfig::moduleDefaults(), &error), qPrintable(error));
+    const Result<QString> retuneStarted = d.retune(TuneConfig::moduleDefaults());
+    QVERIFY2(retuneStarted, qPrintable(retuneStarted.reason()));
+    QVERIFY(!d.fitReason()); // frames that fit give no reason at all
     QVERIFY(retuned.wait(20000));
     QCOMPARE(d.results(), expected);
     QVERIFY(!d.changes().empty());
 
-    QVERIFY(!d.retune(unfit, &error));
-    QCOMPARE(error, d.fitReason());
+    const Result<QString> unfitRetune = d.retune(unfit);
+    QVERIFY(!unfitRetune);
+    QVERIFY(d.fitReason());
+    QCOMPARE(unfitRetune.reason(), *d.fitReason());
     QCOMPARE(restarted.count(), 2);
     QVERIFY(d.results().empty() && d.changes().empty());
     tuning::Analysis none;
-    QVERIFY(!d.wholeFigures(&none, &error));
+    QVERIFY(!d.wholeFigures(&none));
 
-    QVERIFY(d.retune(TuneConfig::moduleDefaults(), &error));
+    QVERIFY(d.retune(TuneConfig::moduleDefaults()));
     QVERIFY(retuned.wait(20000));
     QCOMPARE(d.results(), expected);
 }
@@ -234,10 +239,11 @@ void TestLiveDecision::recentFiguresMatchKeyModel()
     QString error;
     QVERIFY2(simrecording::record(s, &r, &error), qPrintable(error));
     tuneview::LiveDecision d;
-    QVERIFY(d.start(configFor(s), &error));
+    QVERIFY(d.start(configFor(s)));
     tuneviewtest::feed(r, 0, 1000, true, &d); // 20 s
     tuning::Analysis a;
-    QVERIFY2(d.recentFigures(10, &a, &error), qPrintable(error));
+    const Result<QString> recentMade = d.recentFigures(10, &a);
+    QVERIFY2(recentMade, qPrintable(recentMade.reason()));
     // The edges kept away from touches (one cut at the start is left out
     // whole); the newest quarter second waits for its landings.
     QVERIFY2(a.frames >= 300 && a.frames <= 501, qPrintable(QString::number(a.frames)));
@@ -255,7 +261,8 @@ void TestLiveDecision::recentFiguresMatchKeyModel()
     // carries a checked suggestion per key.
     tuneviewtest::feed(r, 1000, r.frames.size(), true, &d);
     QCOMPARE(d.results(), std::vector<uint8_t>(r.results.begin(), r.results.end()));
-    QVERIFY2(d.wholeFigures(&a, &error), qPrintable(error));
+    const Result<QString> wholeMade = d.wholeFigures(&a);
+    QVERIFY2(wholeMade, qPrintable(wholeMade.reason()));
     QCOMPARE(a.frames, qint64(r.frames.size()));
     for (const tuning::KeyStats &ks : a.keys)
         QVERIFY2(ks.hasSuggestion, qPrintable(ks.noSuggestion));
@@ -293,14 +300,14 @@ void TestLiveDecision::wholeFiguresOnWorker()
     Series values;
     if (series)
         d.readSeries(&values);
-    QVERIFY(d.start(configFor(s), &error));
+    QVERIFY(d.start(configFor(s)));
     if (series)
         feedSeries(r, 0, r.frames.size(), &values, &d);
     else
         tuneviewtest::feed(r, 0, r.frames.size(), true, &d);
     QCOMPARE(d.values().viewing(), series);
     tuning::Analysis expected;
-    QVERIFY(d.wholeFigures(&expected, &error));
+    QVERIFY(d.wholeFigures(&expected));
 
     QSignalSpy done(&d, &tuneview::LiveDecision::wholeFiguresDone);
     QSignalSpy retuned(&d, &tuneview::LiveDecision::retuned);
@@ -309,10 +316,10 @@ void TestLiveDecision::wholeFiguresOnWorker()
     TuneConfig c = configFor(s);
     c.differences[1] = 50;
     if (meanwhile == Meanwhile::Retune)
-        QVERIFY(d.retune(c, &error));
+        QVERIFY(d.retune(c));
     if (meanwhile == Meanwhile::StartAndFrames) {
         // As the window's Reset: the decision first, then its series gone.
-        QVERIFY(d.start(configFor(s), &error));
+        QVERIFY(d.start(configFor(s)));
         values = Series();
         if (series)
             feedSeries(r, 0, 300, &values, &d);
@@ -331,7 +338,7 @@ void TestLiveDecision::wholeFiguresOnWorker()
         QCOMPARE(a.suggestedResults, expected.suggestedResults);
         // The figures keep their values (the report picture draws them)
         // after the capture's are gone.
-        QVERIFY(d.start(configFor(s), &error));
+        QVERIFY(d.start(configFor(s)));
         values = Series();
         QCOMPARE(valuesDifference(a.values, r, 0), QString());
         break;
@@ -340,7 +347,7 @@ void TestLiveDecision::wholeFiguresOnWorker()
         QCOMPARE(done.count(), 0);
         QCOMPARE(retuned.count(), 1);
         tuneview::LiveDecision fresh;
-        QVERIFY(fresh.start(c, &error));
+        QVERIFY(fresh.start(c));
         tuneviewtest::feed(r, 0, r.frames.size(), true, &fresh);
         QCOMPARE(d.results(), fresh.results());
         break;
@@ -378,13 +385,13 @@ void TestLiveDecision::readsTheSeries()
     QString error;
     QVERIFY2(simrecording::record(s, &r, &error), qPrintable(error));
     tuneview::LiveDecision own;
-    QVERIFY(own.start(configFor(s), &error));
+    QVERIFY(own.start(configFor(s)));
     tuneviewtest::feed(r, before, r.frames.size(), true, &own);
 
     tuneview::LiveDecision d;
     Series series;
     d.readSeries(&series);
-    QVERIFY(d.start(configFor(s), &error));
+    QVERIFY(d.start(configFor(s)));
     for (int i = 0; i < before; ++i)
         for (int c = 0; c < r.frames[i].size(); ++c)
             series[c].append(r.frames[i][c]);
@@ -408,8 +415,8 @@ void TestLiveDecision::readsTheSeries()
         QCOMPARE(d.changes()[i].time, own.changes()[i].time);
     }
     tuning::Analysis a, b;
-    QVERIFY(d.wholeFigures(&a, &error));
-    QVERIFY(own.wholeFigures(&b, &error));
+    QVERIFY(d.wholeFigures(&a));
+    QVERIFY(own.wholeFigures(&b));
     QCOMPARE(a.suggestedResults, b.suggestedResults);
     QCOMPARE(tuning::analysisJson(a), tuning::analysisJson(b));
 
@@ -421,15 +428,15 @@ void TestLiveDecision::readsTheSeries()
     QCOMPARE(*shared, kept);
     QCOMPARE(d.times().size(), kept.size() + 10);
     QCOMPARE(d.times().back(), tuneviewtest::stampAt(r, 9));
-    QVERIFY(d.retune(configFor(s), &error));
+    QVERIFY(d.retune(configFor(s)));
     while (!d.step(tuneview::LiveDecision::PieceFrames)) {}
     feedSeries(r, 0, 10, &series, &own);
 
     // A retune reads the same values again.
     TuneConfig c = configFor(s);
     c.differences[0] = 45;
-    QVERIFY(d.retune(c, &error));
-    QVERIFY(own.retune(c, &error));
+    QVERIFY(d.retune(c));
+    QVERIFY(own.retune(c));
     while (!d.step(tuneview::LiveDecision::PieceFrames)) {}
     while (!own.step(tuneview::LiveDecision::PieceFrames)) {}
     QCOMPARE(d.results(), own.results());

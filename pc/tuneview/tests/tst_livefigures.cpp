@@ -24,7 +24,7 @@ void TestLiveFigures::captureThenStop()
     QString error;
     QVERIFY2(simrecording::record(tuneviewtest::demo(50, 24, {"--noise", "6"}), &r, &error), qPrintable(error));
     tuneview::LiveDecision d;
-    QVERIFY(d.start(tuning::TuneConfig::moduleDefaults(), &error));
+    QVERIFY(d.start(tuning::TuneConfig::moduleDefaults()));
     tuneview::LiveFigures live(&d);
     QSignalSpy figures(&live, &tuneview::LiveFigures::figures);
     live.setCapturing(true);
@@ -48,7 +48,7 @@ void TestLiveFigures::captureThenStop()
 
     tuning::TuneConfig c = d.config();
     c.differences[0] = 45;
-    QVERIFY(d.retune(c, &error));
+    QVERIFY(d.retune(c));
     QVERIFY(figures.wait(10000));
     QCOMPARE(live.analysis().keys[0].difference, 45);
     QCOMPARE(live.analysis().results, d.results());
@@ -76,7 +76,7 @@ void TestLiveFigures::steadyAtThousandFramesASecond()
     c.keys = 8;
     c.reliability = false;
     tuneview::LiveDecision d;
-    QVERIFY(d.start(c, &error));
+    QVERIFY(d.start(c));
     d.setRate(1000, tuning::TruthOptions::Given);
     const int noise = 4; // the board's default
     const double sd = std::sqrt(noise * (noise + 1) / 3.0);
@@ -85,7 +85,8 @@ void TestLiveFigures::steadyAtThousandFramesASecond()
         tuneviewtest::feed(r, end == 10000 ? 0 : end - 250, end, false, &d);
         d.step(r.frames.size());
         tuning::Analysis a;
-        QVERIFY2(d.recentFigures(tuneview::LiveFigures::kRecentSeconds, &a, &error), qPrintable(error));
+        const Result<QString> recentMade = d.recentFigures(tuneview::LiveFigures::kRecentSeconds, &a);
+        QVERIFY2(recentMade, qPrintable(recentMade.reason()));
         ++updates;
         for (const tuning::KeyStats &ks : a.keys)
             for (const tuning::KeyChannelStats &cs : ks.channels)

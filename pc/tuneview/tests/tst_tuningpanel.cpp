@@ -98,10 +98,11 @@ void TestTuningPanel::applySuggested()
     QVERIFY2(simrecording::record(tuneviewtest::demo(50, 20, {"--noise", "8", "--depth", "50"}), &r, &error),
              qPrintable(error));
     tuneview::LiveDecision d;
-    QVERIFY(d.start(TuneConfig::moduleDefaults(), &error));
+    QVERIFY(d.start(TuneConfig::moduleDefaults()));
     tuneviewtest::feed(r, 0, r.frames.size(), true, &d);
     tuning::Analysis a;
-    QVERIFY2(d.wholeFigures(&a, &error), qPrintable(error));
+    const Result<QString> wholeMade = d.wholeFigures(&a);
+    QVERIFY2(wholeMade, qPrintable(wholeMade.reason()));
 
     tuneview::TuningPanel panel;
     QVERIFY(!panel.applySuggestedButton()->isEnabled());
@@ -116,7 +117,7 @@ void TestTuningPanel::applySuggested()
         suggestions += ks.hasSuggestion && ks.suggested != ks.difference;
     }
     QVERIFY(suggestions > 0);
-    QVERIFY(d.retune(panel.config(), &error));
+    QVERIFY(d.retune(panel.config()));
     while (!d.step(1000)) {
     }
     QCOMPARE(d.results(), a.suggestedResults);
