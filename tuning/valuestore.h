@@ -69,8 +69,8 @@ public:
     // the lists viewed.
     ValueStore snapshot(qint64 frames) const;
 
-    // A view of channel c's values at (*lists[c])[first] on, frames of them
-    // (see view()): the lists must stay where they are (not destroyed, not
+    // A view: channel c's frame f is (*lists[c])[first + f], for frames
+    // frames. The lists must stay where they are (not destroyed, not
     // replaced) for as long as the view reads them, and may only grow;
     // reset() ends the view. A new lineage.
     void view(const std::vector<const QList<quint16> *> &lists, qint64 first, qint64 frames);
