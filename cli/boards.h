@@ -13,7 +13,7 @@ class QCommandLineParser;
 namespace cli {
 
 // Most boards one run takes.
-constexpr int MaxBoards = 64;
+constexpr int kMaxBoards = 64;
 
 using Boards = std::vector<std::unique_ptr<Analysis>>;
 

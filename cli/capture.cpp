@@ -84,14 +84,14 @@ class CaptureRun
 {
 public:
     explicit CaptureRun(const CaptureOptions &options, bool quiet = false)
-        : o(options), port(o.port, o.baud, clock), m_quiet(quiet)
+        : m_options(options), m_port(m_options.port, m_options.baud, m_clock), m_quiet(quiet)
     {
     }
 
     // What ended a quiet run otherwise than asked, in one phrase; empty when
     // none did.
     const QString &failure() const { return m_failure; }
-    qint64 frameCount() const { return frames; }
+    qint64 frameCount() const { return m_frames; }
     // Milliseconds from the start to the last frame, -1 before the first.
     qint64 lastFrameMs() const { return m_lastFrameMs; }
 
@@ -100,22 +100,22 @@ public:
     {
         // A configuration the module refuses is a bad command line: said
         // before the port is touched.
-        if (o.around.kind != AroundOptions::None) {
-            if (const auto started = around.start(o.around); !started)
+        if (m_options.around.kind != AroundOptions::None) {
+            if (const auto started = m_around.start(m_options.around); !started)
                 return failWith(QStringLiteral("capture: --around: ") + started.reason(), ExitUsage);
         }
-        if (const auto opened = port.open(); !opened)
-            return failWith(QStringLiteral("capture: cannot open port ") + o.port.trimmed() + QStringLiteral(": ")
+        if (const auto opened = m_port.open(); !opened)
+            return failWith(QStringLiteral("capture: cannot open port ") + m_options.port.trimmed() + QStringLiteral(": ")
                             + opened.reason());
-        if (const auto writing = writer.open(o.output); !writing) {
-            port.close();
+        if (const auto writing = m_writer.open(m_options.output); !writing) {
+            m_port.close();
             return failWith(QStringLiteral("capture: cannot write ") + writing.reason());
         }
         // Every frame becomes its line right away; only the bytes not yet
         // handed to the writer are held here.
-        QObject::connect(&port.reader(), &SerialPortEx::SerialPortReceive,
+        QObject::connect(&m_port.reader(), &SerialPortEx::SerialPortReceive,
                          [this](const QByteArray &frame) { takeFrame(frame); });
-        clock.start();
+        m_clock.start();
         return ExitOk;
     }
 
@@ -123,15 +123,15 @@ public:
     // output fails, or the port is gone for good.
     void run()
     {
-        const qint64 deadlineMs = o.seconds > 0 ? qint64(o.seconds * 1000.0 + 0.5) : -1;
+        const qint64 deadlineMs = m_options.seconds > 0 ? qint64(m_options.seconds * 1000.0 + 0.5) : -1;
         for (;;) {
-            const qint64 now = clock.elapsed();
-            if (stopRequest.load() || enoughFrames || (deadlineMs >= 0 && now >= deadlineMs) || writer.error())
+            const qint64 now = m_clock.elapsed();
+            if (stopRequest.load() || m_enoughFrames || (deadlineMs >= 0 && now >= deadlineMs) || m_writer.error())
                 break;
             const int waitMs = deadlineMs >= 0 ? int(qBound<qint64>(1, deadlineMs - now, 100)) : 100;
-            if (port.isOpen() ? !readPort(waitMs) : !reopenPort(waitMs))
+            if (m_port.isOpen() ? !readPort(waitMs) : !reopenPort(waitMs))
                 break;
-            afterWait(clock.elapsed());
+            afterWait(m_clock.elapsed());
         }
     }
 
@@ -140,25 +140,25 @@ public:
     {
         const bool waiting = waitingForPort();
         takeRest();
-        port.close();
-        writer.push(pending, pendingLines);
-        writer.finish();
+        m_port.close();
+        m_writer.push(m_pending, m_pendingLines);
+        m_writer.finish();
         // The last line counts what the output holds, whatever happened.
-        printStatusLine(clock.elapsed(), writer.linesKept(), waiting);
+        printStatusLine(m_clock.elapsed(), m_writer.linesKept(), waiting);
 
-        if (!writer.endFailure().isEmpty())
-            return failWith(QStringLiteral("capture: ") + writer.endFailure() + keptText());
-        if (const int e = writer.error()) {
+        if (!m_writer.endFailure().isEmpty())
+            return failWith(QStringLiteral("capture: ") + m_writer.endFailure() + keptText());
+        if (const int e = m_writer.error()) {
             const QString what = QString::fromLocal8Bit(std::strerror(e));
             const QString kept = keptText();
             if (CaptureWriter::isFullDisk(e))
-                return failWith(QStringLiteral("capture: %1: disk full (%2)").arg(writer.name(), what) + kept,
+                return failWith(QStringLiteral("capture: %1: disk full (%2)").arg(m_writer.name(), what) + kept,
                             ExitDiskFull);
-            return failWith(QStringLiteral("capture: cannot write %1: %2").arg(writer.name(), what) + kept);
+            return failWith(QStringLiteral("capture: cannot write %1: %2").arg(m_writer.name(), what) + kept);
         }
-        if (portLost)
-            return failWith(QStringLiteral("capture: ") + writer.name()
-                                + QStringLiteral(" keeps the %1 frames received before").arg(writer.linesKept()),
+        if (m_portLost)
+            return failWith(QStringLiteral("capture: ") + m_writer.name()
+                                + QStringLiteral(" keeps the %1 frames received before").arg(m_writer.linesKept()),
                         ExitPortLost);
         return ExitOk;
     }
@@ -167,34 +167,34 @@ private:
     // What the output holds after a failure.
     QString keptText() const
     {
-        if (writer.keptEarlier())
-            return QStringLiteral("; it is as it was before the capture, whose %1 frames are dropped").arg(frames);
-        return QStringLiteral("; it keeps the %1 frames written before").arg(writer.linesKept());
+        if (m_writer.keptEarlier())
+            return QStringLiteral("; it is as it was before the capture, whose %1 frames are dropped").arg(m_frames);
+        return QStringLiteral("; it keeps the %1 frames written before").arg(m_writer.linesKept());
     }
 
     void takeFrame(const QByteArray &frame)
     {
-        if (enoughFrames)
+        if (m_enoughFrames)
             return;
-        if (o.around.kind != AroundOptions::None) {
-            line.clear();
-            capturefile::appendCaptureLine(&line, frameText(frame, o.timeStamps));
-            pendingLines += around.take(frame, line, clock.elapsed(), &pending);
-            if (const QString warning = around.takeWarning(); !warning.isEmpty())
+        if (m_options.around.kind != AroundOptions::None) {
+            m_line.clear();
+            capturefile::appendCaptureLine(&m_line, frameText(frame, m_options.timeStamps));
+            m_pendingLines += m_around.take(frame, m_line, m_clock.elapsed(), &m_pending);
+            if (const QString warning = m_around.takeWarning(); !warning.isEmpty())
                 printError(QStringLiteral("capture: --around: ") + warning);
         } else {
-            capturefile::appendCaptureLine(&pending, frameText(frame, o.timeStamps));
-            ++pendingLines;
+            capturefile::appendCaptureLine(&m_pending, frameText(frame, m_options.timeStamps));
+            ++m_pendingLines;
         }
-        ++frames;
-        m_lastFrameMs = clock.elapsed();
-        enoughFrames = o.frames > 0 && frames >= o.frames;
+        ++m_frames;
+        m_lastFrameMs = m_clock.elapsed();
+        m_enoughFrames = m_options.frames > 0 && m_frames >= m_options.frames;
     }
 
     // The frames that waited for bytes behind them when the line ends.
     void takeRest()
     {
-        for (const QByteArray &frame : port.cutRest())
+        for (const QByteArray &frame : m_port.cutRest())
             takeFrame(frame);
     }
 
@@ -202,28 +202,28 @@ private:
     // wanted.
     bool readPort(int waitMs)
     {
-        if (!port.waitLost(waitMs))
+        if (!m_port.waitLost(waitMs))
             return true;
         // A Ctrl-C that ends the board too (one process group) is a stop
         // asked for, not a lost port.
         if (stopRequest.load())
             return false;
         takeRest();
-        port.drop();
-        note(QStringLiteral("capture: port %1 disappeared").arg(o.port.trimmed()));
-        if (!o.reconnect && m_failure.isEmpty())
-            m_failure = QStringLiteral("port %1 disappeared after %2 frames").arg(o.port.trimmed()).arg(frames);
-        portLost = !o.reconnect;
-        return o.reconnect;
+        m_port.drop();
+        note(QStringLiteral("capture: port %1 disappeared").arg(m_options.port.trimmed()));
+        if (!m_options.reconnect && m_failure.isEmpty())
+            m_failure = QStringLiteral("port %1 disappeared after %2 frames").arg(m_options.port.trimmed()).arg(m_frames);
+        m_portLost = !m_options.reconnect;
+        return m_options.reconnect;
     }
 
     // Waiting for a lost port to come back.
     bool reopenPort(int waitMs)
     {
         qint64 at = 0;
-        if (port.waitBack(waitMs, &at)) {
-            status.portBack(at);
-            note(QStringLiteral("capture: port %1 is back").arg(o.port.trimmed()));
+        if (m_port.waitBack(waitMs, &at)) {
+            m_status.portBack(at);
+            note(QStringLiteral("capture: port %1 is back").arg(m_options.port.trimmed()));
         }
         return true;
     }
@@ -232,17 +232,17 @@ private:
     // status line when each is due.
     void afterWait(qint64 now)
     {
-        status.note(now, port.counts().bytes, frames);
-        if (pending.size() >= kHandOverBytes || (now - lastHandOver >= kHandOverMs && !pending.isEmpty())) {
-            writer.push(pending, pendingLines);
-            pendingLines = 0;
-            lastHandOver = now;
+        m_status.note(now, m_port.counts().bytes, m_frames);
+        if (m_pending.size() >= kHandOverBytes || (now - m_lastHandOver >= kHandOverMs && !m_pending.isEmpty())) {
+            m_writer.push(m_pending, m_pendingLines);
+            m_pendingLines = 0;
+            m_lastHandOver = now;
         }
-        if (status.due(now))
-            printStatusLine(now, frames, waitingForPort());
+        if (m_status.due(now))
+            printStatusLine(now, m_frames, waitingForPort());
     }
 
-    bool waitingForPort() const { return !port.isOpen() && !portLost; }
+    bool waitingForPort() const { return !m_port.isOpen() && !m_portLost; }
 
     // A failure: printed by capture, kept by a quiet run for its caller.
     int failWith(const QString &message, int code = ExitError)
@@ -262,27 +262,27 @@ private:
     {
         if (m_quiet)
             return;
-        CaptureFigures f = status.take(now, frames, framesShown);
-        f.rejected = port.counts().rejected;
-        f.skipped = port.counts().skippedBytes;
+        CaptureFigures f = m_status.take(now, m_frames, framesShown);
+        f.rejected = m_port.counts().rejected;
+        f.skipped = m_port.counts().skippedBytes;
         f.waitingForPort = waiting;
-        printStatus(captureStatusText(f) + (o.around.kind != AroundOptions::None ? around.statusText() : QString()));
+        printStatus(captureStatusText(f) + (m_options.around.kind != AroundOptions::None ? m_around.statusText() : QString()));
     }
 
-    const CaptureOptions &o;
-    QElapsedTimer clock;
-    CapturePort port;
-    CaptureWriter writer;
-    StatusClock status;
-    AroundFilter around;
-    QByteArray line;
+    const CaptureOptions &m_options;
+    QElapsedTimer m_clock;
+    CapturePort m_port;
+    CaptureWriter m_writer;
+    StatusClock m_status;
+    AroundFilter m_around;
+    QByteArray m_line;
 
-    QByteArray pending;
-    qint64 pendingLines = 0;
-    qint64 frames = 0;
-    bool enoughFrames = false;
-    bool portLost = false;
-    qint64 lastHandOver = 0;
+    QByteArray m_pending;
+    qint64 m_pendingLines = 0;
+    qint64 m_frames = 0;
+    bool m_enoughFrames = false;
+    bool m_portLost = false;
+    qint64 m_lastHandOver = 0;
     bool m_quiet = false;
     QString m_failure;
     qint64 m_lastFrameMs = -1;

@@ -13,7 +13,7 @@ namespace {
 
 // The rest level follows each channel this slowly (a fraction a frame), and
 // not at all while the channel dips, so a touch never drags it down.
-constexpr double RestFollow = 1.0 / 512;
+constexpr double kRestFollow = 1.0 / 512;
 
 } // namespace
 
@@ -83,7 +83,7 @@ bool AroundFilter::isEvent(const QByteArray &frame)
         const bool away = value < m_rest[i] - m_o.dip / 2.0;
         dipping = dipping || value < m_rest[i] - m_o.dip || (m_dipping && away);
         if (!away)
-            m_rest[i] += (value - m_rest[i]) * RestFollow;
+            m_rest[i] += (value - m_rest[i]) * kRestFollow;
     }
     m_started = true;
     m_events += dipping && !m_dipping;
@@ -117,8 +117,8 @@ qint64 AroundFilter::take(const QByteArray &frame, const QByteArray &line, qint6
     } else {
         m_ring.emplace_back(ms, line);
         while (!m_ring.empty() && m_ring.front().first < ms - preMs) {
-            if (m_ringFromKept && (ms - m_lastKeptMs <= AroundOptions::MergeMs
-                                   || qint64(m_ring.size()) < AroundOptions::MergeFrames))
+            if (m_ringFromKept && (ms - m_lastKeptMs <= AroundOptions::kMergeMs
+                                   || qint64(m_ring.size()) < AroundOptions::kMergeFrames))
                 break;
             m_ring.pop_front();
             m_ringFromKept = false;

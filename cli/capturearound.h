@@ -27,8 +27,8 @@ struct AroundOptions {
     // and 50 frames' time on: windows closer than this (with a margin) are
     // merged, the frames between them kept, so every jump the file holds is
     // named as one.
-    static constexpr qint64 MergeMs = 1200;
-    static constexpr qint64 MergeFrames = 60;
+    static constexpr qint64 kMergeMs = 1200;
+    static constexpr qint64 kMergeFrames = 60;
 
     enum Kind { None, Presses, Dip };
     Kind kind = None;

@@ -31,20 +31,20 @@ int limits(const QStringList &args)
                        "verify replays every board it judges by the file at that configuration.\n\n"
                        "Exit status: 0 written, 1 bad input, 2 bad command line or fewer than %1 boards, 5 a board "
                        "is not golden (named with its failure).\n\n")
-            .arg(tuning::MinGoldenBoards)
+            .arg(tuning::kMinGoldenBoards)
         + rangeOptionsNote() + QStringLiteral("\n\n") + tuneOptionsNote());
     addTuneOptions(&parser);
     addRangeOptions(&parser);
     parser.addOption({{QStringLiteral("o"), QStringLiteral("output")},
                       QStringLiteral("The limits file to write (default: standard output)."), QStringLiteral("FILE")});
-    const int parsed = parseCaptureArguments(&parser, QStringLiteral("limits"), args, MaxBoards);
+    const int parsed = parseCaptureArguments(&parser, QStringLiteral("limits"), args, kMaxBoards);
     if (parsed >= 0)
         return parsed;
     const QStringList files = parser.positionalArguments();
-    if (files.size() < tuning::MinGoldenBoards)
+    if (files.size() < tuning::kMinGoldenBoards)
         return fail(QStringLiteral("limits: limits need at least %1 golden boards to tell their spread, not %2 (see "
                                    "palvitra-cli limits --help)")
-                        .arg(tuning::MinGoldenBoards)
+                        .arg(tuning::kMinGoldenBoards)
                         .arg(files.size()),
                     ExitUsage);
     const QString output = parser.value(QStringLiteral("output"));

@@ -65,7 +65,7 @@ int stats(const QStringList &args)
     parser.addOption({QStringLiteral("json"), QStringLiteral("Write the figures as JSON instead of tables.")});
     addHeaderOption(&parser, QStringLiteral("the suggested touch differences (the given one for a key without a "
                                             "suggestion) and the other parameters as given"));
-    const int parsed = parseCaptureArguments(&parser, QStringLiteral("stats"), args, MaxBoards);
+    const int parsed = parseCaptureArguments(&parser, QStringLiteral("stats"), args, kMaxBoards);
     if (parsed >= 0)
         return parsed;
     if (parser.positionalArguments().size() > 1)

@@ -41,7 +41,7 @@ int verify(const QStringList &args)
     addHoldOption(&parser);
     addHeaderOption(&parser, QStringLiteral("the parameters as given (the exit status still tells PASS or FAIL)"));
     addLimitsOptions(&parser);
-    const int parsed = parseCaptureArguments(&parser, QStringLiteral("verify"), args, MaxBoards);
+    const int parsed = parseCaptureArguments(&parser, QStringLiteral("verify"), args, kMaxBoards);
     if (parsed >= 0)
         return parsed;
     if (limitsWanted(parser))

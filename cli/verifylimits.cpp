@@ -25,7 +25,7 @@ namespace cli {
 
 namespace {
 
-const char *const LimitsOptions[] = {"limits", "json", "junit", "board", "port", "baud", "for", "output"};
+const char *const kLimitsOptions[] = {"limits", "json", "junit", "board", "port", "baud", "for", "output"};
 
 struct BoardSource {
     QString name;
@@ -126,7 +126,7 @@ void addLimitsOptions(QCommandLineParser *parser)
 
 bool limitsWanted(const QCommandLineParser &parser)
 {
-    for (const char *name : LimitsOptions)
+    for (const char *name : kLimitsOptions)
         if (parser.isSet(QLatin1String(name)))
             return true;
     return false;

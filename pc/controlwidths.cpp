@@ -22,11 +22,11 @@ class ColumnWidthKeeper : public QObject
 public:
     explicit ColumnWidthKeeper(QScrollArea *scrollArea)
         : QObject(scrollArea)
-        , area(scrollArea)
+        , m_area(scrollArea)
     {
-        area->widget()->installEventFilter(this);
+        m_area->widget()->installEventFilter(this);
         // The scroll bar is shown and hidden through its container.
-        area->verticalScrollBar()->parentWidget()->installEventFilter(this);
+        m_area->verticalScrollBar()->parentWidget()->installEventFilter(this);
         fit();
     }
 
@@ -39,15 +39,15 @@ public:
     }
 
 private:
-    QScrollArea *area;
+    QScrollArea *m_area;
 
     void fit()
     {
-        QScrollBar *bar = area->verticalScrollBar();
-        const int width = area->widget()->sizeHint().width() + 2 * area->frameWidth()
-                          + (bar->isVisibleTo(area) ? bar->sizeHint().width() : 0);
-        if (area->minimumWidth() != width)
-            area->setMinimumWidth(width);
+        QScrollBar *bar = m_area->verticalScrollBar();
+        const int width = m_area->widget()->sizeHint().width() + 2 * m_area->frameWidth()
+                          + (bar->isVisibleTo(m_area) ? bar->sizeHint().width() : 0);
+        if (m_area->minimumWidth() != width)
+            m_area->setMinimumWidth(width);
     }
 };
 

@@ -27,9 +27,9 @@ class ShownFitter : public QObject
 public:
     explicit ShownFitter(QWidget *fitted)
         : QObject(fitted)
-        , window(fitted)
+        , m_window(fitted)
     {
-        window->installEventFilter(this);
+        m_window->installEventFilter(this);
     }
 
     bool eventFilter(QObject *, QEvent *event) override
@@ -40,21 +40,21 @@ public:
     }
 
 private:
-    QWidget *window;
+    QWidget *m_window;
 
     void fitShown()
     {
-        const QRect area = screenOf(window)->availableGeometry();
-        const QRect outer = window->frameGeometry();
+        const QRect area = screenOf(m_window)->availableGeometry();
+        const QRect outer = m_window->frameGeometry();
         if (area.contains(outer))
             return;
-        const QSize frame = outer.size() - window->size();
-        window->resize(openingSize(window->size(), window->minimumSizeHint(), frame, area.size()));
-        const QSize size = window->frameGeometry().size();
+        const QSize frame = outer.size() - m_window->size();
+        m_window->resize(openingSize(m_window->size(), m_window->minimumSizeHint(), frame, area.size()));
+        const QSize size = m_window->frameGeometry().size();
         QPoint to = outer.topLeft();
         to.setX(qBound(area.left(), to.x(), qMax(area.left(), area.right() + 1 - size.width())));
         to.setY(qBound(area.top(), to.y(), qMax(area.top(), area.bottom() + 1 - size.height())));
-        window->move(to);
+        m_window->move(to);
     }
 };
 

@@ -27,36 +27,36 @@ class Keeper : public QObject
 public:
     explicit Keeper(QLabel *kept)
         : QObject(kept)
-        , label(kept)
+        , m_label(kept)
     {
-        label->installEventFilter(this);
+        m_label->installEventFilter(this);
         // A new text asks the parent for a new layout.
-        if (label->parentWidget())
-            label->parentWidget()->installEventFilter(this);
+        if (m_label->parentWidget())
+            m_label->parentWidget()->installEventFilter(this);
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        if ((watched == label && type == QEvent::Resize) || (watched != label && type == QEvent::LayoutRequest))
+        if ((watched == m_label && type == QEvent::Resize) || (watched != m_label && type == QEvent::LayoutRequest))
             fitHeight();
-        if (watched != label || type != QEvent::ToolTip)
+        if (watched != m_label || type != QEvent::ToolTip)
             return false;
-        if (showsWholeText(label) || label->text().isEmpty())
+        if (showsWholeText(m_label) || m_label->text().isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), label->text(), label);
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), m_label->text(), m_label);
         return true;
     }
 
 private:
-    QLabel *label;
+    QLabel *m_label;
 
     void fitHeight()
     {
-        const int height = std::max(label->minimumHeight(), label->heightForWidth(label->width()));
-        if (label->maximumHeight() != height)
-            label->setMaximumHeight(height);
+        const int height = std::max(m_label->minimumHeight(), m_label->heightForWidth(m_label->width()));
+        if (m_label->maximumHeight() != height)
+            m_label->setMaximumHeight(height);
     }
 };
 
@@ -164,7 +164,7 @@ QString captureText(const CaptureFigures &f, const ReaderCounts &counts)
 void CaptureStatus::begin(quint32 now)
 {
     *this = CaptureStatus();
-    dataTick = now;
+    m_dataTick = now;
     m_rateTick = now;
 }
 
@@ -179,7 +179,7 @@ QString CaptureStatus::update(quint32 now, const QString &port, const ReaderCoun
     const quint64 frames = counts.frames.load(std::memory_order_relaxed);
     if (nowBytes != m_bytes) {
         m_bytes = nowBytes;
-        dataTick = now;
+        m_dataTick = now;
     }
     // The rate over the last second or so, steadier than one update's worth.
     const quint32 rateSpan = quint32(now - m_rateTick);
@@ -189,7 +189,7 @@ QString CaptureStatus::update(quint32 now, const QString &port, const ReaderCoun
         m_rateTick = now;
     }
     m_figures.port = port;
-    m_figures.quietMs = quint32(now - dataTick);
+    m_figures.quietMs = quint32(now - m_dataTick);
     m_shown = true;
     m_shownTick = now;
     return captureText(m_figures, counts);
@@ -207,7 +207,7 @@ void CaptureStatus::portBack(const QDateTime &at, quint32 now)
     m_figures.goneSince = QDateTime();
     m_figures.backSince = at;
     // A quiet line is counted from the return, not from before the loss.
-    dataTick = now;
+    m_dataTick = now;
     m_shown = false;
 }
 

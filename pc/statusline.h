@@ -85,8 +85,8 @@ public:
 private:
     bool m_shown = false;
     quint32 m_shownTick = 0;
-    quint64 m_bytes = 0;    // bytes read as of dataTick
-    quint32 dataTick = 0; // when bytes last grew (or the capture began)
+    quint64 m_bytes = 0;    // bytes read as of m_dataTick
+    quint32 m_dataTick = 0; // when bytes last grew (or the capture began)
     quint64 m_rateFrames = 0;
     quint32 m_rateTick = 0;
     CaptureFigures m_figures;

@@ -161,7 +161,7 @@ Result<QString> designSuggestion(const std::vector<const Analysis *> &boards, De
     for (int k = 0; k < keys; ++k) {
         DesignKey dk;
         dk.key = k;
-        for (int fig = 0; fig < LimitFigures; ++fig) {
+        for (int fig = 0; fig < kLimitFigures; ++fig) {
             for (const Analysis *a : boards) {
                 const double v = figureValue(keyFigures(a->keys[size_t(k)], a->config), fig);
                 if (std::isnan(v))

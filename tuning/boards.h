@@ -39,7 +39,7 @@ struct DesignKey {
     // what is left of it after the guard (negative: the guard does not fit).
     double margin = NAN;
     double unseenMargin = NAN;
-    FigureSpread spread[LimitFigures]; // per limits figure, at the given configuration
+    FigureSpread spread[kLimitFigures]; // per limits figure, at the given configuration
 };
 
 struct Design {

@@ -25,8 +25,8 @@ QString aligned(const QVector<QStringList> &rows)
     return texttable::aligned(rows, 2);
 }
 
-const int Decimals[LimitFigures] = {1, 0, 2, 1, 1, 1};
-const char *const Titles[LimitFigures] = {"signal", "noise p-p", "SNR", "rest", "quiet margin", "touch margin"};
+const int kDecimals[kLimitFigures] = {1, 0, 2, 1, 1, 1};
+const char *const kTitles[kLimitFigures] = {"signal", "noise p-p", "SNR", "rest", "quiet margin", "touch margin"};
 
 QString boardTitle(const Analysis *a)
 {
@@ -43,9 +43,9 @@ QString rangeText(const SafeRange &r)
 
 QString checkTitle(const QString &name)
 {
-    for (int f = 0; f < LimitFigures; ++f)
+    for (int f = 0; f < kLimitFigures; ++f)
         if (name == QLatin1String(limitName(f)))
-            return QLatin1String(Titles[f]);
+            return QLatin1String(kTitles[f]);
     return name;
 }
 
@@ -66,11 +66,11 @@ QString boardsTable(const std::vector<const Analysis *> &boards, const Design &d
     rows << head;
     for (const DesignKey &dk : design.keys) {
         const int k = dk.key;
-        for (int f = 0; f < LimitFigures; ++f) {
-            QStringList row{f == 0 ? QString::number(k) : QString(), QLatin1String(Titles[f])};
+        for (int f = 0; f < kLimitFigures; ++f) {
+            QStringList row{f == 0 ? QString::number(k) : QString(), QLatin1String(kTitles[f])};
             for (const Analysis *a : boards)
-                row << fixed(figureValue(keyFigures(a->keys[size_t(k)], a->config), f), Decimals[f]);
-            row << fixed(dk.spread[f].lo, Decimals[f]) << fixed(dk.spread[f].hi, Decimals[f]);
+                row << fixed(figureValue(keyFigures(a->keys[size_t(k)], a->config), f), kDecimals[f]);
+            row << fixed(dk.spread[f].lo, kDecimals[f]) << fixed(dk.spread[f].hi, kDecimals[f]);
             rows << row;
         }
         QStringList replay{QString(), QStringLiteral("replay")}, suggested{QString(), QStringLiteral("suggested")},
@@ -127,7 +127,7 @@ QByteArray boardsJson(const std::vector<const Analysis *> &boards, const Design 
             o.insert(QStringLiteral("reason"), dk.reason);
         }
         QJsonObject spread;
-        for (int f = 0; f < LimitFigures; ++f)
+        for (int f = 0; f < kLimitFigures; ++f)
             spread.insert(QLatin1String(limitName(f)), QJsonArray{number(dk.spread[f].lo), number(dk.spread[f].hi)});
         o.insert(QStringLiteral("spread"), spread);
         keys.append(o);

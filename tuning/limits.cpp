@@ -13,7 +13,7 @@ namespace tuning {
 
 namespace {
 
-const char *const Names[LimitFigures] = {"signal", "noise_p2p", "snr", "rest", "quiet_margin", "touch_margin"};
+const char *const kNames[kLimitFigures] = {"signal", "noise_p2p", "snr", "rest", "quiet_margin", "touch_margin"};
 
 // Which end of a figure a good board keeps, and the guard band's floor: a
 // fraction of the golden boards' mean and a least amount. A handful of
@@ -28,7 +28,7 @@ struct Rule {
     const char *what;
 };
 
-const Rule Rules[LimitFigures] = {
+const Rule kRules[kLimitFigures] = {
     {true, false, 0.20, 2, "signal (baseline less the touched median, counts)"},
     {false, true, 0.50, 2, "noise peak-to-peak over the quiet frames (counts)"},
     {true, false, 0.25, 0.5, "SNR (signal / noise peak-to-peak)"},
@@ -74,7 +74,7 @@ Spread spreadOf(const std::vector<double> &v)
 
 Limit deriveOne(int figure, const Spread &s, double noiseMean)
 {
-    const Rule &r = Rules[figure];
+    const Rule &r = kRules[figure];
     // The rest level is a median over many quiet frames, known to a fraction
     // of a count: its band is half the key's noise peak-to-peak, so a board
     // whose rest moves by more shifts its noise beyond where the golden
@@ -109,7 +109,7 @@ KeyLimits keyLimits(const std::vector<const Analysis *> &boards, const TuneConfi
         if (!std::isnan(f.noise))
             noise.push_back(f.noise);
     const double noiseMean = spreadOf(noise).mean;
-    for (int fig = 0; fig < LimitFigures; ++fig) {
+    for (int fig = 0; fig < kLimitFigures; ++fig) {
         std::vector<double> v;
         QString without;
         for (size_t b = 0; b < figures.size(); ++b) {
@@ -123,7 +123,7 @@ KeyLimits keyLimits(const std::vector<const Analysis *> &boards, const TuneConfi
             kl.limits[fig] = deriveOne(fig, spreadOf(v), noiseMean);
         else
             kl.limits[fig].derivation = QStringLiteral("%1: not limited, %2 does not show it (no quiet or no touched frames)")
-                                            .arg(QLatin1String(Rules[fig].what), without);
+                                            .arg(QLatin1String(kRules[fig].what), without);
     }
     return kl;
 }
@@ -132,7 +132,7 @@ KeyLimits keyLimits(const std::vector<const Analysis *> &boards, const TuneConfi
 
 const char *limitName(int figure)
 {
-    return Names[figure];
+    return kNames[figure];
 }
 
 double figureValue(const KeyFigures &f, int figure)
@@ -173,10 +173,10 @@ KeyFigures keyFigures(const KeyStats &ks, const TuneConfig &config)
 
 bool deriveLimits(const std::vector<const Analysis *> &boards, Limits *limits, LimitsRefusal *refusal)
 {
-    if (int(boards.size()) < MinGoldenBoards) {
+    if (int(boards.size()) < kMinGoldenBoards) {
         refusal->kind = LimitsRefusal::TooFew;
         refusal->reason = QStringLiteral("limits need at least %1 golden boards to tell their spread, not %2")
-                              .arg(MinGoldenBoards)
+                              .arg(kMinGoldenBoards)
                               .arg(boards.size());
         return false;
     }
@@ -234,13 +234,13 @@ QByteArray limitsText(const Limits &limits)
     lines << QStringLiteral("captures = [%1]").arg(names.join(QStringLiteral(", ")));
     for (const KeyLimits &kl : limits.keys) {
         lines << QString() << QStringLiteral("[[key]]") << QStringLiteral("key = %1").arg(kl.key);
-        for (int fig = 0; fig < LimitFigures; ++fig) {
+        for (int fig = 0; fig < kLimitFigures; ++fig) {
             const Limit &l = kl.limits[fig];
             lines << QStringLiteral("# ") + l.derivation;
             if (!std::isnan(l.min))
-                lines << QStringLiteral("%1_min = %2").arg(QLatin1String(Names[fig]), number(l.min));
+                lines << QStringLiteral("%1_min = %2").arg(QLatin1String(kNames[fig]), number(l.min));
             if (!std::isnan(l.max))
-                lines << QStringLiteral("%1_max = %2").arg(QLatin1String(Names[fig]), number(l.max));
+                lines << QStringLiteral("%1_max = %2").arg(QLatin1String(kNames[fig]), number(l.max));
         }
     }
     return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
@@ -369,9 +369,9 @@ QString keySetting(const QString &name, const Value &v, const QString &file, Key
         keysSeen->insert(kl->key);
         return QString();
     }
-    for (int f = 0; f < LimitFigures; ++f) {
-        const bool isMin = name == QLatin1String(Names[f]) + QStringLiteral("_min");
-        if (!isMin && name != QLatin1String(Names[f]) + QStringLiteral("_max"))
+    for (int f = 0; f < kLimitFigures; ++f) {
+        const bool isMin = name == QLatin1String(kNames[f]) + QStringLiteral("_min");
+        if (!isMin && name != QLatin1String(kNames[f]) + QStringLiteral("_max"))
             continue;
         if (v.kind != Value::Number)
             return QStringLiteral("%1: expected a number").arg(name);
@@ -380,8 +380,8 @@ QString keySetting(const QString &name, const Value &v, const QString &file, Key
         return QString();
     }
     QStringList known;
-    for (int f = 0; f < LimitFigures; ++f)
-        known << QLatin1String(Names[f]) + QStringLiteral("_min/_max");
+    for (int f = 0; f < kLimitFigures; ++f)
+        known << QLatin1String(kNames[f]) + QStringLiteral("_min/_max");
     return QStringLiteral("unknown limit '%1' (key, %2)").arg(name, known.join(QStringLiteral(", ")));
 }
 
@@ -422,9 +422,9 @@ public:
         for (const KeyLimits &kl : m_out.keys) {
             if (kl.key >= m_out.config.keys)
                 return QStringLiteral("key %1 is limited, but [config] has %2 keys").arg(kl.key).arg(m_out.config.keys);
-            for (int f = 0; f < LimitFigures; ++f)
+            for (int f = 0; f < kLimitFigures; ++f)
                 if (kl.limits[f].min > kl.limits[f].max)
-                    return QStringLiteral("key %1: %2_min is above %2_max").arg(kl.key).arg(QLatin1String(Names[f]));
+                    return QStringLiteral("key %1: %2_min is above %2_max").arg(kl.key).arg(QLatin1String(kNames[f]));
         }
         return QString();
     }
@@ -547,12 +547,12 @@ BoardVerdict checkLimits(const Analysis &a, const Limits &limits)
         for (const KeyLimits &kl : limits.keys) {
             if (kl.key != ks.key)
                 continue;
-            for (int fig = 0; fig < LimitFigures; ++fig) {
+            for (int fig = 0; fig < kLimitFigures; ++fig) {
                 const Limit &l = kl.limits[fig];
                 if (!l.checked())
                     continue;
                 LimitCheck lc;
-                lc.name = QLatin1String(Names[fig]);
+                lc.name = QLatin1String(kNames[fig]);
                 lc.value = figureValue(f, fig);
                 lc.min = l.min;
                 lc.max = l.max;

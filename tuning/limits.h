@@ -33,7 +33,7 @@ KeyFigures keyFigures(const KeyStats &ks, const TuneConfig &config);
 
 // The limited figures by name, in file order: "signal", "noise_p2p", "snr",
 // "rest", "quiet_margin", "touch_margin".
-constexpr int LimitFigures = 6;
+constexpr int kLimitFigures = 6;
 const char *limitName(int figure);
 double figureValue(const KeyFigures &f, int figure);
 
@@ -48,7 +48,7 @@ struct Limit {
 
 struct KeyLimits {
     int key = 0;
-    Limit limits[LimitFigures];
+    Limit limits[kLimitFigures];
 };
 
 struct Limits {
@@ -65,7 +65,7 @@ struct LimitsRefusal {
     QString reason;
 };
 
-constexpr int MinGoldenBoards = 3;
+constexpr int kMinGoldenBoards = 3;
 
 // Limits from golden boards analysed at one configuration; the refusal when
 // there are fewer than MinGoldenBoards, when one board's replay is not

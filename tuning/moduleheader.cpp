@@ -34,7 +34,7 @@ struct Field {
     int *(*at)(TuneConfig *c, int *mode);
 };
 
-const Field Fields[] = {
+const Field kFields[] = {
     {"TSC_NUM", 1, 8, [](TuneConfig *c, int *) { return &c->keys; }},
     {"TSC_REMOVE_JITTER_TIMS", 0, 255, [](TuneConfig *c, int *) { return &c->debounce; }},
     {"TSC_THS_1M", 0, 65535, [](TuneConfig *c, int *) { return &c->references[0]; }},
@@ -79,7 +79,7 @@ Result<QString> readModuleHeader(const QString &text, TuneConfig *config)
         const QRegularExpressionMatch m = define.match(lines[i]);
         if (!m.hasMatch())
             continue;
-        for (const Field &f : Fields) {
+        for (const Field &f : kFields) {
             if (m.captured(1) != QLatin1String(f.name))
                 continue;
             int v = 0;

@@ -503,7 +503,7 @@ void TestBoards::limitsFileRoundTrip()
     QCOMPARE(b.keys.size(), a.keys.size());
     for (size_t k = 0; k < a.keys.size(); ++k) {
         QCOMPARE(a.keys[k].key, int(k));
-        for (int fig = 0; fig < tuning::LimitFigures; ++fig) {
+        for (int fig = 0; fig < tuning::kLimitFigures; ++fig) {
             const tuning::Limit &x = a.keys[k].limits[fig], &y = b.keys[k].limits[fig];
             QVERIFY(x.checked());
             QVERIFY((std::isnan(x.min) && std::isnan(y.min)) || x.min == y.min);

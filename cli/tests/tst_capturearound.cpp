@@ -151,7 +151,7 @@ void TestCaptureAround::keepsExactlyTheWindows()
         filter.take(bytes[i], QByteArray::number(i) + '\n', i, &out);
         held = std::max(held, filter.held());
     }
-    QVERIFY2(held <= std::max(qint64(pre * 1000) + 1, cli::AroundOptions::MergeMs + 1), qPrintable(QString::number(held)));
+    QVERIFY2(held <= std::max(qint64(pre * 1000) + 1, cli::AroundOptions::kMergeMs + 1), qPrintable(QString::number(held)));
     QVector<bool> kept(frames, false);
     int last = -1;
     for (const QByteArray &line : out.split('\n')) {
@@ -169,7 +169,7 @@ void TestCaptureAround::keepsExactlyTheWindows()
         QVector<bool> inside(frames, false);
         int end = -1;
         for (int e : changes) {
-            const int from = (end >= 0 && e - end <= cli::AroundOptions::MergeMs) ? end : int(std::ceil(e - pre * 1000));
+            const int from = (end >= 0 && e - end <= cli::AroundOptions::kMergeMs) ? end : int(std::ceil(e - pre * 1000));
             end = int(e + post * 1000);
             for (int i = std::max(from, 0); i <= std::min(end, frames - 1); ++i)
                 inside[i] = true;

@@ -276,40 +276,40 @@ class HistoryCurveOf<Series>::Writer
 {
 public:
     Writer(QVector<QCPGraphData> *points, int room)
-        : out(points)
+        : m_out(points)
     {
-        out->resize(qMax(1, room));
-        begin = next = out->data();
-        end = begin + out->size();
+        m_out->resize(qMax(1, room));
+        m_begin = m_next = m_out->data();
+        m_end = m_begin + m_out->size();
     }
 
     void point(int key, quint16 value)
     {
-        if (next != begin && next[-1].key >= double(key))
+        if (m_next != m_begin && m_next[-1].key >= double(key))
             return;
-        if (next == end)
+        if (m_next == m_end)
             grow();
-        next->key = double(key);
-        next->value = double(value);
-        ++next;
+        m_next->key = double(key);
+        m_next->value = double(value);
+        ++m_next;
     }
 
-    void finish() { out->resize(int(next - begin)); }
+    void finish() { m_out->resize(int(m_next - m_begin)); }
 
 private:
     void grow()
     {
-        const int written = int(next - begin);
-        out->resize(2 * out->size());
-        begin = out->data();
-        next = begin + written;
-        end = begin + out->size();
+        const int written = int(m_next - m_begin);
+        m_out->resize(2 * m_out->size());
+        m_begin = m_out->data();
+        m_next = m_begin + written;
+        m_end = m_begin + m_out->size();
     }
 
-    QVector<QCPGraphData> *out;
-    QCPGraphData *begin;
-    QCPGraphData *next;
-    QCPGraphData *end;
+    QVector<QCPGraphData> *m_out;
+    QCPGraphData *m_begin;
+    QCPGraphData *m_next;
+    QCPGraphData *m_end;
 };
 
 template <typename Series>

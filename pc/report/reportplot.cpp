@@ -25,7 +25,7 @@ namespace {
 
 // More frames than this are drawn as the lowest and highest value of each
 // of about half as many buckets, which looks the same at report width.
-constexpr qint64 MaxPoints = 6000;
+constexpr qint64 kMaxPoints = 6000;
 
 // A level across a key plot and the label it gets.
 struct Level {
@@ -261,7 +261,7 @@ std::vector<Level> drawKey(QCustomPlot *plot, QCPAxisRect *rect, const Analysis 
     // values are).
     y->setLabel(QStringLiteral("key %1").arg(ks.key));
     const qint64 n = a.frames;
-    const qint64 bucket = keyplot::bucketFor(n, MaxPoints);
+    const qint64 bucket = keyplot::bucketFor(n, kMaxPoints);
     double lowest = 0, highest = 0;
     // The decision channels are drawn last, on top of the others.
     std::vector<KeyChannelStats> channels = ks.channels;

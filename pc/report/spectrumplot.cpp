@@ -17,7 +17,7 @@ namespace report {
 
 namespace {
 
-constexpr int PlotHeight = 300; // pixels a key in the picture
+constexpr int kPlotHeight = 300; // pixels a key in the picture
 
 QString title(const tuning::KeySpectrum &ks)
 {
@@ -142,7 +142,7 @@ int drawSpectrumPlots(QCustomPlot *plot, const QString &name, const std::vector<
         plot->plotLayout()->addElement(row++, 0, rect);
         drawSpectrum(plot, rect, ks, true);
     }
-    const int height = 40 + PlotHeight * (row - 1);
+    const int height = 40 + kPlotHeight * (row - 1);
     plot->setViewport(QRect(0, 0, width, height));
     return height;
 }

@@ -21,15 +21,15 @@ namespace {
 // The list's texts, in one place.
 namespace Text {
 constexpr int kColumns = 4;
-const char *const Headers[kColumns] = {QT_TRANSLATE_NOOP("EventList", "帧"), QT_TRANSLATE_NOOP("EventList", "时间"), QT_TRANSLATE_NOOP("EventList", "TouchResult"),
+const char *const kHeaders[kColumns] = {QT_TRANSLATE_NOOP("EventList", "帧"), QT_TRANSLATE_NOOP("EventList", "时间"), QT_TRANSLATE_NOOP("EventList", "TouchResult"),
                                   QT_TRANSLATE_NOOP("EventList", "校验")};
-const char *const HeaderTips[kColumns] = {
+const char *const kHeaderTips[kColumns] = {
     QT_TRANSLATE_NOOP("EventList", "帧 Frame: the frame after which TouchResult changed, numbered as the log"),
     QT_TRANSLATE_NOOP("EventList", "时间 Time: the frame's time stamp (the date too when the events span more than one day)"),
     QT_TRANSLATE_NOOP("EventList", "TouchResult: the keys the module reports pressed after the change, one bit a key"),
     QT_TRANSLATE_NOOP("EventList", "校验 Check: on a tinted row, what palvitra-cli verify finds wrong at that frame (whole-capture "
                    "figures, after Stop or a load)")};
-const char *const ListTip = QT_TRANSLATE_NOOP("EventList", "事件 Events: one row per change of TouchResult, and once the whole capture's "
+const char *const kListTip = QT_TRANSLATE_NOOP("EventList", "事件 Events: one row per change of TouchResult, and once the whole capture's "
                                        "figures exist its failing events, tinted; click a row to go to its frame "
                                        "and select its log line");
 const QColor FailureTint(255, 221, 221);
@@ -232,7 +232,7 @@ QVariant EventModel::failureData(const Failure &f, int column, int role) const
 
 QString EventModel::headerText(int section)
 {
-    const QString text = QCoreApplication::translate("EventList", Text::Headers[section]);
+    const QString text = QCoreApplication::translate("EventList", Text::kHeaders[section]);
     // TouchResult on two lines: its values are four characters, and one
     // line of the name would take the room the time needs on a small screen.
     return section == 2 ? QString(text).replace(QStringLiteral("TouchResult"), QStringLiteral("Touch\nResult")) : text;
@@ -243,7 +243,7 @@ QVariant EventModel::headerData(int section, Qt::Orientation orientation, int ro
     if (orientation != Qt::Horizontal || section < 0 || section >= Text::kColumns)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::ToolTipRole)
-        return QCoreApplication::translate("EventList", Text::HeaderTips[section]);
+        return QCoreApplication::translate("EventList", Text::kHeaderTips[section]);
     if (role == Qt::DisplayRole)
         return headerText(section);
     return QAbstractTableModel::headerData(section, orientation, role);
@@ -252,7 +252,7 @@ QVariant EventModel::headerData(int section, Qt::Orientation orientation, int ro
 EventList::EventList(QWidget *parent) : QTableView(parent), m_model(new EventModel(this))
 {
     setObjectName(QStringLiteral("tableEvents"));
-    retexts::follow(this, [this] { setToolTip(QCoreApplication::translate("EventList", Text::ListTip)); });
+    retexts::follow(this, [this] { setToolTip(QCoreApplication::translate("EventList", Text::kListTip)); });
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

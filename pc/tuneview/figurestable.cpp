@@ -32,10 +32,10 @@ const char *const Headers[FiguresTable::Columns][2] = {
     {QT_TRANSLATE_NOOP("FiguresTable", "触裕"), QT_TRANSLATE_NOOP("FiguresTable", "触摸裕量 Touch margin: trigger level minus the highest touch value (counts)")},
     {QT_TRANSLATE_NOOP("FiguresTable", "建议"), QT_TRANSLATE_NOOP("FiguresTable", "建议差值 Suggested difference: checked by replay, or why there is none")},
 };
-const char *const SuggestedLive = QT_TRANSLATE_NOOP("FiguresTable", "建议*");
-const char *const SuggestedLiveTip = QT_TRANSLATE_NOOP("FiguresTable", "建议差值 Suggested difference: given after Stop or a load");
-const char *const Marked = QT_TRANSLATE_NOOP("FiguresTable", "SNR 低于 5 或信号低于 50 计数");
-const char *const TableTip = QT_TRANSLATE_NOOP("FiguresTable", "数据 Figures: noise, signal and margins per key, of the last 10 s while "
+const char *const kSuggestedLive = QT_TRANSLATE_NOOP("FiguresTable", "建议*");
+const char *const kSuggestedLiveTip = QT_TRANSLATE_NOOP("FiguresTable", "建议差值 Suggested difference: given after Stop or a load");
+const char *const kMarked = QT_TRANSLATE_NOOP("FiguresTable", "SNR 低于 5 或信号低于 50 计数");
+const char *const kTableTip = QT_TRANSLATE_NOOP("FiguresTable", "数据 Figures: noise, signal and margins per key, of the last 10 s while "
                                         "capturing, of the whole capture after Stop or a load");
 QString shown(const char *text)
 {
@@ -74,10 +74,10 @@ FiguresTable::FiguresTable(QWidget *parent) : QTableWidget(parent)
     retexts::follow(this, [this] {
         for (int c = 0; c < Columns; ++c) {
             const bool live = c == Suggested && !m_whole;
-            horizontalHeaderItem(c)->setText(Text::shown(live ? Text::SuggestedLive : Text::Headers[c][0]));
-            horizontalHeaderItem(c)->setToolTip(Text::shown(live ? Text::SuggestedLiveTip : Text::Headers[c][1]));
+            horizontalHeaderItem(c)->setText(Text::shown(live ? Text::kSuggestedLive : Text::Headers[c][0]));
+            horizontalHeaderItem(c)->setToolTip(Text::shown(live ? Text::kSuggestedLiveTip : Text::Headers[c][1]));
         }
-        setToolTip(Text::shown(Text::TableTip));
+        setToolTip(Text::shown(Text::kTableTip));
     });
 }
 
@@ -107,8 +107,8 @@ void FiguresTable::setFigures(const tuning::Analysis &a, bool whole)
     for (int row = 0; row < int(a.keys.size()); ++row)
         setRow(row, a.keys[size_t(row)]);
     m_whole = whole;
-    horizontalHeaderItem(Suggested)->setText(Text::shown(whole ? Text::Headers[Suggested][0] : Text::SuggestedLive));
-    horizontalHeaderItem(Suggested)->setToolTip(Text::shown(whole ? Text::Headers[Suggested][1] : Text::SuggestedLiveTip));
+    horizontalHeaderItem(Suggested)->setText(Text::shown(whole ? Text::Headers[Suggested][0] : Text::kSuggestedLive));
+    horizontalHeaderItem(Suggested)->setToolTip(Text::shown(whole ? Text::Headers[Suggested][1] : Text::kSuggestedLiveTip));
 }
 
 void FiguresTable::setRow(int row, const tuning::KeyStats &key)
@@ -133,7 +133,7 @@ void FiguresTable::setRow(int row, const tuning::KeyStats &key)
             tip << suggested;
         if (marked) {
             item->setBackground(QColor(255, 205, 205));
-            tip << Text::shown(Text::Marked);
+            tip << Text::shown(Text::kMarked);
         }
         item->setToolTip(tip.join(QLatin1Char('\n')));
         setItem(row, c, item);
