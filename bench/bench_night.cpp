@@ -7,6 +7,9 @@
 //                                          check) / the minimal reader
 //   stats_night_vs_minimal_ratio           palvitra-cli stats of the night
 //                                          / the minimal reader
+//   verify_night_vs_minimal_ratio,         palvitra-cli verify, and report to
+//   report_night_vs_minimal_ratio          a PNG, of the night / the minimal
+//                                          reader
 //   window_open_night_vs_minimal_ratio     the window: file chosen -> curves,
 //                                          lanes, figures shown, the window
 //                                          quiet / the minimal reader
@@ -212,6 +215,22 @@ int main(int argc, char **argv)
                      stats.cpuNs / 1e9, stats.peakKiB);
         std::printf("BENCH stats_night_vs_minimal_ratio %.2f x\n", ratio(stats.ns));
         std::fflush(stdout);
+        // verify and report share the analysis; report draws the picture too.
+        QTemporaryDir out;
+        const QStringList others[] = {{cli, QStringLiteral("verify"), night},
+                                      {cli, QStringLiteral("report"), night, QStringLiteral("-o"),
+                                       out.filePath(QStringLiteral("night.png"))}};
+        for (const QStringList &command : others) {
+            const childrun::Run run = launch.run(command);
+            if (!run.ok) {
+                std::fprintf(stderr, "palvitra-cli %s failed on the night\n", qPrintable(command.at(1)));
+                return 1;
+            }
+            std::fprintf(stderr, "%s: %.2f s wall, %.2f s processor\n", qPrintable(command.at(1)), run.ns / 1e9,
+                         run.cpuNs / 1e9);
+            std::printf("BENCH %s_night_vs_minimal_ratio %.2f x\n", qPrintable(command.at(1)), ratio(run.ns));
+            std::fflush(stdout);
+        }
     }
 
     if (parts.contains(QLatin1String("keyview"))) {

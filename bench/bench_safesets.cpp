@@ -2,9 +2,11 @@
 // What finding every key's clean differences by replay costs, against the
 // least work the job needs: one replay of the capture by the module.
 //   safe_sets_vs_replay_ratio        the search's processor time / one replay's
-//   safe_sets_frames_replayed_ratio  frames the search replayed / the capture's
-//                                    frames (256 differences a key, each
-//                                    stopped at its first settled failure)
+//   safe_sets_frames_replayed_ratio  frames the module decided for the search /
+//                                    the capture's frames (256 differences a
+//                                    key swept in one pass: the baseline's
+//                                    frames, and those a difference was
+//                                    replayed on its own)
 //   safe_sets_clean_values           clean differences found, all keys
 // On two boards of 4 keys in reliability mode, touched in turn: 1,000
 // frames a second for 90 s, and 50 frames a second for an hour, both from
@@ -14,15 +16,21 @@
 #include "tuning/figures.h"
 
 #include <ctime>
+#include <sys/resource.h>
 #include <cstdio>
 
 namespace {
 
+// This process's processor time and that of the replays' child processes
+// it has waited for: the search runs mostly in them.
 qint64 cpuNow()
 {
     timespec t {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000000000LL + t.tv_nsec;
+    rusage children {};
+    getrusage(RUSAGE_CHILDREN, &children);
+    const auto ns = [](const timeval &v) { return qint64(v.tv_sec) * 1000000000LL + qint64(v.tv_usec) * 1000; };
+    return qint64(t.tv_sec) * 1000000000LL + t.tv_nsec + ns(children.ru_utime) + ns(children.ru_stime);
 }
 
 struct Board {

@@ -174,9 +174,11 @@ bool analyseCapture(CaptureStream *stream, const AnalysisOptions &options, Analy
     if (const auto started = analyser.start(options, a); !started)
         return stream->failFile(started.reason());
     const bool ok = readFrames(stream, options.config, [&](const CaptureFrame &frame, const uint16_t *values) {
-        const uint8_t result = analyser.add(values, frame.timeMs);
-        if (onFrame)
-            onFrame(frame, result);
+        // Without a reader of each frame's TouchResult the frames are
+        // replayed once read, beside the rest of the analysis.
+        if (!onFrame)
+            return analyser.store(values, frame.timeMs);
+        onFrame(frame, analyser.add(values, frame.timeMs));
     });
     if (!ok)
         return false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "figures.h"
 
+#include "atonce.h"
 #include "falsepress.h"
 
 #include <QStringList>
@@ -373,8 +374,17 @@ void keyDrift(KeyStats *ks)
 void keyFigures(const PressCount &presses, double holdMinutes, Analysis *a)
 {
     const TuneConfig &config = a->config;
+    const int perKey = config.reliability ? 4 : 1;
+    // Every channel's figures read the values and the touches only: all at
+    // once, each into its own place.
+    std::vector<KeyChannelStats> channels(size_t(config.keys * perKey));
+    eachAtOnce(int(channels.size()), 4 * a->frames, [&](int c) {
+        std::vector<uint16_t> quietValues, touchedValues;
+        const int k = c / perKey;
+        const int channel = config.reliability ? c : k;
+        channels[size_t(c)] = keyChannelStats(*a, k, channel, config.decisionChannels(k), quietValues, touchedValues);
+    });
     a->keys.clear();
-    std::vector<uint16_t> quietValues, touchedValues;
     for (int k = 0; k < config.keys; ++k) {
         KeyStats ks;
         ks.key = k;
@@ -382,11 +392,8 @@ void keyFigures(const PressCount &presses, double holdMinutes, Analysis *a)
         ks.presses = presses.presses[k];
         ks.held = presses.held[k];
         ks.check = a->check.keys[size_t(k)];
-        const std::vector<int> decision = config.decisionChannels(k);
-        const int perKey = config.reliability ? 4 : 1;
         for (int j = 0; j < perKey; ++j) {
-            const int channel = config.reliability ? 4 * k + j : k;
-            const KeyChannelStats cs = keyChannelStats(*a, k, channel, decision, quietValues, touchedValues);
+            const KeyChannelStats &cs = channels[size_t(k * perKey + j)];
             ks.quietFrames = cs.quietFrames;
             ks.touchedFrames = cs.touchedFrames;
             ks.channels.push_back(cs);
@@ -653,6 +660,29 @@ uint8_t Analyser::add(const uint16_t *v, qint64 timeMs)
     return result;
 }
 
+void Analyser::store(const uint16_t *v, qint64 timeMs)
+{
+    m_stored = true;
+    m_stamped = m_stamped && timeMs != NoTime;
+    if (m_stamped)
+        m_a->times.push_back(timeMs);
+    m_a->values.append(v);
+}
+
+// What add() does for each frame store() kept, in order.
+void Analyser::replayStored()
+{
+    Analysis *a = m_a;
+    std::vector<uint16_t> v(size_t(a->values.channels()));
+    for (qint64 i = 0; i < a->values.frames(); ++i) {
+        a->values.frame(i, v.data());
+        const uint8_t result = m_replayer.step(v.data());
+        a->results.push_back(result);
+        a->triggered.push_back(m_replayer.triggered());
+        count(v.data(), result);
+    }
+}
+
 void Analyser::count(const uint16_t *v, uint8_t result)
 {
     for (size_t c = 0; c < m_sum.size(); ++c) {
@@ -686,6 +716,16 @@ Result<QString> Analyser::finish()
 {
     Analysis *a = m_a;
     const qint64 n = a->values.frames();
+    if (!m_stamped)
+        a->times.clear();
+    if (m_stored) {
+        // The module replays the kept frames while the touches are found
+        // from the values: neither needs the other.
+        AtOnce truth([this, a] { a->truth = findTruth(a->config, a->values, a->times, m_options.truth); });
+        replayStored();
+    } else {
+        a->truth = findTruth(a->config, a->values, a->times, m_options.truth);
+    }
     const int channels = int(m_sum.size());
     a->frames = n;
     a->holdMinutes = m_options.holdMinutes;
@@ -702,10 +742,9 @@ Result<QString> Analyser::finish()
         s.min = m_lo[size_t(c)];
         s.max = m_hi[size_t(c)];
     }
-    if (!m_stamped)
-        a->times.clear();
-    a->truth = findTruth(a->config, a->values, a->times, m_options.truth);
-    a->spectra = noiseSpectra(a->config, a->values, a->truth, a->times);
+    // The noise spectra read the values and the touches only: found beside
+    // the figures, and done before any replay goes to child processes.
+    AtOnce spectra([a] { a->spectra = noiseSpectra(a->config, a->values, a->truth, a->times); });
     if (qint64(a->triggered.size()) != n)
         a->triggered.clear();
     a->check = checkReplay(a->config, a->values, a->results, a->truth, a->triggered);
@@ -714,6 +753,7 @@ Result<QString> Analyser::finish()
         if (auto foretold = foretellFalsePresses(a); !foretold)
             return foretold;
     }
+    spectra.wait();
     a->debounce = DebounceWhatIf();
     if (m_options.suggest) {
         if (auto replayed = replaySuggested(a); !replayed)

@@ -174,6 +174,10 @@ public:
     // TouchResult after it.
     static constexpr qint64 NoTime = -1;
     uint8_t add(const uint16_t *values, qint64 timeMs = NoTime);
+    // The same frame only kept, for a reader that needs no TouchResult as
+    // each frame comes: finish() replays the kept frames while it finds
+    // the touches. A reader calls add() or store(), not both.
+    void store(const uint16_t *values, qint64 timeMs = NoTime);
     // Every figure; fails with a reason when the module does not start
     // again for the suggested differences.
     Result<QString> finish();
@@ -187,6 +191,7 @@ public:
 private:
     void resetSums(int channels);
     void count(const uint16_t *values, uint8_t result);
+    void replayStored();
 
     AnalysisOptions m_options;
     Analysis *m_a = nullptr;
@@ -195,6 +200,7 @@ private:
     uint8_t m_last = 0;
     bool m_stamped = true;
     bool m_mayReplay = true; // the module is free for replays of our own in finish()
+    bool m_stored = false;   // frames kept by store(), replayed in finish()
     std::vector<quint64> m_sum, m_sumSq;
     std::vector<int> m_lo, m_hi;
 };

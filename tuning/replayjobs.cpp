@@ -7,6 +7,9 @@
 #include <cstring>
 #include <thread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <poll.h>
@@ -142,6 +145,19 @@ void takeRecords(const std::vector<uint8_t> &bytes, std::vector<std::vector<uint
 
 } // namespace
 
+namespace {
+
+// Memory freed goes back to the system before children are started: each
+// child copies the page tables of what is still mapped.
+void handBackFreed()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
+
 int replayWorkers()
 {
 #ifdef Q_OS_LINUX
@@ -160,6 +176,7 @@ Result<QString> runReplayJobs(int count, const ReplayJob &run, std::vector<std::
     workers = std::min(workers, count);
 #ifdef Q_OS_UNIX
     if (workers > 1) {
+        handBackFreed();
         std::vector<Child> children(static_cast<size_t>(workers));
         for (int w = 0; w < workers; ++w) {
             int fds[2];

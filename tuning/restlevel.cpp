@@ -40,32 +40,93 @@ std::vector<double> blockMedians(const std::vector<int> &x, const std::vector<ui
     return med;
 }
 
+// The level of block b from the block medians its window samples: the
+// quantile of those that count, the window widened where too few of them
+// do (a long touch left out).
+double windowLevel(const std::vector<double> &med, qint64 b, qint64 half, double quantile,
+                   std::vector<double> *scratch)
+{
+    const qint64 blocks = qint64(med.size());
+    for (qint64 h = std::max<qint64>(1, half);; h *= 4) {
+        const qint64 stride = std::max<qint64>(1, (2 * h + 1) / kWindowSamples);
+        scratch->clear();
+        for (qint64 j = std::max<qint64>(0, b - h); j <= std::min(blocks - 1, b + h); j += stride)
+            if (!std::isnan(med[size_t(j)]))
+                scratch->push_back(med[size_t(j)]);
+        if (scratch->size() >= 3 || (b - h <= 0 && b + h >= blocks - 1))
+            break;
+    }
+    if (scratch->empty())
+        return NAN;
+    const size_t at = std::min(scratch->size() - 1, size_t(std::lround(quantile * double(scratch->size() - 1))));
+    std::nth_element(scratch->begin(), scratch->begin() + long(at), scratch->end());
+    return (*scratch)[at];
+}
+
+// The block medians a window of the first width samples, kept in order as
+// the window moves on by its stride: one leaves, one comes in.
+class SortedWindow
+{
+public:
+    void add(double v)
+    {
+        if (!std::isnan(v))
+            m_values.insert(std::upper_bound(m_values.begin(), m_values.end(), v), v);
+    }
+    void remove(double v)
+    {
+        if (!std::isnan(v))
+            m_values.erase(std::lower_bound(m_values.begin(), m_values.end(), v));
+    }
+    const std::vector<double> &values() const { return m_values; }
+
+private:
+    std::vector<double> m_values;
+};
+
 // Each block's level: the quantile of the block medians within the window,
-// widened where too few blocks in it count (a long touch left out).
+// widened where too few blocks in it count (a long touch left out). Where
+// the window lies wholly inside the blocks, block b's samples are block
+// b - stride's with one gone and one more: each of the stride's residues
+// keeps its window in order, and the quantile is read off it; the same
+// values as taking them afresh.
+} // namespace
+
 std::vector<double> windowLevels(const std::vector<double> &med, qint64 half, double quantile)
 {
     const qint64 blocks = qint64(med.size());
     std::vector<double> level(size_t(blocks), NAN), scratch;
+    const qint64 h = std::max<qint64>(1, half);
+    const qint64 stride = std::max<qint64>(1, (2 * h + 1) / kWindowSamples);
+    const qint64 span = stride * ((2 * h) / stride); // the last sample's offset from the first
+    std::vector<SortedWindow> windows(static_cast<size_t>(stride));
+    std::vector<bool> filled(static_cast<size_t>(stride), false);
     for (qint64 b = 0; b < blocks; ++b) {
-        for (qint64 h = std::max<qint64>(1, half);; h *= 4) {
-            const qint64 stride = std::max<qint64>(1, (2 * h + 1) / kWindowSamples);
-            scratch.clear();
-            for (qint64 j = std::max<qint64>(0, b - h); j <= std::min(blocks - 1, b + h); j += stride)
-                if (!std::isnan(med[size_t(j)]))
-                    scratch.push_back(med[size_t(j)]);
-            if (scratch.size() >= 3 || (b - h <= 0 && b + h >= blocks - 1))
-                break;
-        }
-        if (scratch.empty())
+        const qint64 first = b - h;
+        if (first < 0 || first + span > blocks - 1) {
+            level[size_t(b)] = windowLevel(med, b, half, quantile, &scratch);
             continue;
-        const size_t at = std::min(scratch.size() - 1, size_t(std::lround(quantile * double(scratch.size() - 1))));
-        std::nth_element(scratch.begin(), scratch.begin() + long(at), scratch.end());
-        level[size_t(b)] = scratch[at];
+        }
+        SortedWindow &w = windows[size_t(b % stride)];
+        if (!filled[size_t(b % stride)]) {
+            for (qint64 j = first; j <= first + span; j += stride)
+                w.add(med[size_t(j)]);
+            filled[size_t(b % stride)] = true;
+        } else {
+            w.remove(med[size_t(first - stride)]);
+            w.add(med[size_t(first + span)]);
+        }
+        const std::vector<double> &v = w.values();
+        if (v.size() < 3) {
+            level[size_t(b)] = windowLevel(med, b, half, quantile, &scratch);
+            continue;
+        }
+        const size_t at = std::min(v.size() - 1, size_t(std::lround(quantile * double(v.size() - 1))));
+        level[size_t(b)] = v[at];
     }
     return level;
 }
 
-} // namespace
 
 std::vector<double> restLevel(const std::vector<int> &x, const std::vector<uint8_t> &skip, const RestOptions &o)
 {

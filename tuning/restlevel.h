@@ -25,6 +25,12 @@ struct RestOptions {
 // (skip empty: every frame counts).
 std::vector<double> restLevel(const std::vector<int> &x, const std::vector<uint8_t> &skip, const RestOptions &o);
 
+// Per block, the quantile of the block medians med (NAN: the block does
+// not count) within half blocks either side, at most about a hundred of
+// them taken evenly, the window widened fourfold until three count; NAN
+// where none does.
+std::vector<double> windowLevels(const std::vector<double> &med, qint64 half, double quantile);
+
 // A robust standard deviation of x - rest over the frames not skipped: the
 // median absolute deviation, scaled as for a normal spread.
 double robustSd(const std::vector<int> &x, const std::vector<double> &rest, const std::vector<uint8_t> &skip);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "truth.h"
 
+#include "atonce.h"
 #include "restlevel.h"
 #include "stamprate.h"
 
@@ -472,6 +473,27 @@ qint64 Truth::frames(double seconds) const
     return std::max<qint64>(1, qint64(std::ceil(seconds / secondsPerFrame - 1e-9)));
 }
 
+namespace {
+
+// Each key's touches from its own values, the named keys' left out: keys at
+// once, as many as their scratch allows (values, rest level, distances: 48
+// bytes a frame).
+void keysTouches(const TuneConfig &config, const ValueStore &values, const std::vector<qint64> &times,
+                 const TruthOptions &options, uint8_t namedKeys, Truth *t)
+{
+    const qint64 n = values.frames();
+    const double channels = double(config.decisionChannels(0).size());
+    eachAtOnce(config.keys, 48 * n, [&](int k) {
+        if (namedKeys & (1u << k))
+            return;
+        const std::vector<FrameRange> listed = listedOf(options.listed, k, times, *t, n);
+        const bool says = options.listed.keys() & (1u << k);
+        t->keys[size_t(k)] = findKeyTouches(keySignal(config, values, k), channels, *t, says ? &listed : nullptr);
+    });
+}
+
+} // namespace
+
 Truth findTruth(const TuneConfig &config, const ValueStore &values, const std::vector<qint64> &times,
                 const TruthOptions &options)
 {
@@ -488,16 +510,13 @@ Truth findTruth(const TuneConfig &config, const ValueStore &values, const std::v
     t.keys.resize(size_t(config.keys));
     t.touched.assign(size_t(n), 0);
     std::vector<uint8_t> nearTouch(size_t(n), 0);
-    const double channels = double(config.decisionChannels(0).size());
+    keysTouches(config, values, times, options, namedKeys, &t);
     for (int k = 0; k < config.keys; ++k) {
         KeyTruth &kt = t.keys[size_t(k)];
         if (namedKeys & (1u << k)) {
             kt.named = true;
             kt.spans = namedSpans(named, k);
         } else {
-            const std::vector<FrameRange> listed = listedOf(options.listed, k, times, t, n);
-            const bool says = options.listed.keys() & (1u << k);
-            kt = findKeyTouches(keySignal(config, values, k), channels, t, says ? &listed : nullptr);
             // Frames the user calls quiet hold no touch, whatever the values.
             if (t.userQuiet)
                 kt.spans.erase(std::remove_if(kt.spans.begin(), kt.spans.end(),

@@ -72,14 +72,26 @@ Result<QString> Replayer::start(const TuneConfig &config)
 
 uint8_t Replayer::step(const uint16_t *values)
 {
+    buildFrame(values);
+    return stepBuilt();
+}
+
+const std::vector<uint8_t> &Replayer::buildFrame(const uint16_t *values)
+{
     // The debug frame has the values key after key, one a block; the scan
     // frame block after block.
     const touchsim::ScanFrameLayout layout(m_config.keys, m_config.reliability ? 4 : 1);
     uint8_t *f = m_frame.data();
-    layout.putHeader(f, m_sequence++);
+    layout.putHeader(f, m_sequence);
     for (int k = 0; k < layout.keys(); ++k)
         for (int b = 0; b < layout.blocks(); ++b)
             layout.putValue(f, k, b, values[k * layout.blocks() + b]);
+    return m_frame;
+}
+
+uint8_t Replayer::stepBuilt()
+{
+    ++m_sequence;
     uint32_t triggered = 0;
     const uint8_t result = touchsim::Board::decide(m_frame.data(), m_frame.size(), &triggered);
     m_triggered = uint8_t(triggered);

@@ -56,9 +56,15 @@ public:
     // One frame (valuesPerFrame values in debug-frame order) through the
     // module; returns TouchResult after it.
     uint8_t step(const uint16_t *values);
+    // The same in two halves: the scan frame of the next step built from
+    // the values, then handed to the module.
+    const std::vector<uint8_t> &buildFrame(const uint16_t *values);
+    uint8_t stepBuilt();
     // The decision's trigger word (Cap_Finger_Trigger_state) of the last
     // step: the keys it kept, before the debounce.
     uint8_t triggered() const { return m_triggered; }
+    // The scan frame the last step handed the module.
+    const std::vector<uint8_t> &scanFrame() const { return m_frame; }
 
 private:
     TuneConfig m_config;

@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "whatif.h"
 
+#include "atonce.h"
+#include "differencesweep.h"
+#include "presswatch.h"
 #include "replayjobs.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tuning {
 
 namespace {
+
+// Stretches of the frames a key's differences are swept in at most.
+constexpr int kMaxStretches = 4;
 
 // Whether key k's presses are exact in the replay with config.
 Result<QString> exactFor(const ValueStore &values, const Truth &truth, const TuneConfig &config,
@@ -19,85 +26,6 @@ Result<QString> exactFor(const ValueStore &values, const Truth &truth, const Tun
     *checks = checkPresses(config, values, *scratch, triggered, truth);
     return Result<QString>::success();
 }
-
-// One key's presses followed frame by frame as the replay makes them: false
-// as soon as a failure is settled that the whole check would find too (a
-// press meeting no touch or held on through quiet frames, a touch whose
-// frames have passed unreported). What it cannot settle early (a touch
-// reported twice or a press cut short, which may be another key's doing)
-// is left to the whole check.
-class PressWatch
-{
-public:
-    PressWatch(const TuneConfig &config, const Truth &truth, int key)
-        : m_windows(pressWindows(config, truth, key)), m_met(m_windows.size(), false),
-          m_metBy(m_windows.size(), 0), m_bit(uint8_t(1u << key)),
-          m_debounce(config.debounce), m_stuck(stuckFrames(truth))
-    {
-    }
-
-    // False once a failure is settled; it goes on following the presses
-    // after one, for twice().
-    bool feed(qint64 frame, uint8_t result) // frame from 1
-    {
-        while (m_due < m_windows.size() && m_windows[m_due].last < frame) {
-            m_failed = m_failed || !m_met[m_due];
-            ++m_due;
-        }
-        if (!(result & m_bit)) {
-            if (m_inPress && !m_pressMet)
-                m_failed = true;
-            // A press cut short may be another key's doing: the whole check
-            // tells whose.
-            m_twice = m_twice || (m_inPress && frame - m_first < m_debounce);
-            m_inPress = false;
-            return !m_failed;
-        }
-        if (!m_inPress) {
-            m_inPress = true;
-            m_first = frame;
-            m_pressMet = false;
-            m_uncovered = 0;
-        }
-        bool covered = false;
-        for (size_t s = m_due; s < m_windows.size() && m_windows[s].first <= frame; ++s)
-            if (m_windows[s].last >= frame) {
-                covered = true;
-                // A touch met by a second press: reported more than once,
-                // by this key's values or another's.
-                m_twice = m_twice || (m_met[s] && m_metBy[s] != m_first);
-                m_met[s] = true;
-                m_metBy[s] = m_first;
-                m_pressMet = true;
-            }
-        if (!covered && ++m_uncovered >= m_stuck)
-            m_failed = true;
-        return !m_failed;
-    }
-
-    // After the last frame (frames of them): false when a press still held
-    // meets no touch, or a touch went unreported.
-    bool finish(qint64 frames)
-    {
-        if (m_failed || (m_inPress && !m_pressMet))
-            return false;
-        m_twice = m_twice || (m_inPress && frames + 1 - m_first < m_debounce);
-        return std::all_of(m_met.begin() + long(m_due), m_met.end(), [](bool met) { return met; });
-    }
-    // Whether some touch was met by more than one press, or a press was cut
-    // short: then only the whole check can judge.
-    bool twice() const { return m_twice; }
-
-private:
-    std::vector<FrameRange> m_windows;
-    std::vector<bool> m_met;
-    std::vector<qint64> m_metBy; // the first frame of the press that met it
-    uint8_t m_bit;
-    qint64 m_debounce, m_stuck;
-    size_t m_due = 0;
-    bool m_inPress = false, m_pressMet = false, m_twice = false, m_failed = false;
-    qint64 m_first = 0, m_uncovered = 0;
-};
 
 } // namespace
 
@@ -176,41 +104,250 @@ Result<QString> replayExactInto(const ValueStore &values, const Truth &truth, co
 
 namespace {
 
-// Whether each probe (a key and its difference, the other keys as in
-// config) replays exact on judged and the key, in *exact; each probe a
-// replay of its own, all at once (replayjobs.h).
-Result<QString> probeDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config,
-                                 const std::vector<std::pair<int, int>> &probes, const std::vector<int> &judged,
-                                 std::vector<bool> *exact, qint64 *replayed)
+struct Run {
+    int key, first, last;
+};
+
+// The probes as runs of differences of one key.
+std::vector<Run> runsOf(const std::vector<std::pair<int, int>> &probes)
+{
+    std::vector<Run> runs;
+    for (const auto &pr : probes)
+        if (!runs.empty() && runs.back().key == pr.first && runs.back().last + 1 == pr.second)
+            ++runs.back().last;
+        else
+            runs.push_back({pr.first, pr.second, pr.second});
+    return runs;
+}
+
+std::vector<int> judgedWith(const std::vector<int> &judged, int key)
+{
+    std::vector<int> keys = judged;
+    if (std::find(keys.begin(), keys.end(), key) == keys.end())
+        keys.push_back(key);
+    return keys;
+}
+
+// Each run swept in one pass, a run a job.
+Result<QString> sweepRuns(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                          const std::vector<Run> &runs, const std::vector<int> &judged,
+                          std::vector<std::vector<uint8_t>> *exact, qint64 *replayed)
 {
     std::vector<std::vector<uint8_t>> answers;
     const Result<QString> ran = runReplayJobs(
-        int(probes.size()),
+        int(runs.size()),
         [&](int job, std::vector<uint8_t> *answer) {
-            const int key = probes[size_t(job)].first;
-            std::vector<int> keys = judged;
-            if (std::find(keys.begin(), keys.end(), key) == keys.end())
-                keys.push_back(key);
-            TuneConfig probe = config;
-            probe.differences[key] = probes[size_t(job)].second;
-            bool isExact = false;
-            qint64 frames = 0;
-            Scratch scratch;
-            if (auto done = replayExactInto(values, truth, probe, keys, &isExact, &frames, &scratch); !done)
-                return done;
-            *answer = answerBytes(std::vector<qint64>{isExact ? 1 : 0, frames});
+            const Run &run = runs[size_t(job)];
+            DifferenceSweep sweep;
+            const Result<QString> swept = sweepDifferences(values, truth, config, run.key, judgedWith(judged, run.key),
+                                                           run.first, run.last, &sweep);
+            if (!swept)
+                return swept;
+            *answer = sweep.exact;
+            answer->resize(answer->size() + sizeof(qint64));
+            std::memcpy(answer->data() + sweep.exact.size(), &sweep.stepped, sizeof(qint64));
             return Result<QString>::success();
         },
         &answers);
     if (!ran)
         return ran;
-    exact->assign(probes.size(), false);
-    for (size_t job = 0; job < probes.size(); ++job) {
-        const std::vector<qint64> got = answerValues<qint64>(answers[job]);
-        (*exact)[job] = got.at(0) != 0;
+    exact->clear();
+    for (size_t job = 0; job < runs.size(); ++job) {
+        const size_t count = size_t(runs[job].last - runs[job].first + 1);
+        qint64 stepped = 0;
+        std::memcpy(&stepped, answers[job].data() + count, sizeof stepped);
         if (replayed)
-            *replayed += got.at(1);
+            *replayed += stepped;
+        exact->emplace_back(answers[job].begin(), answers[job].begin() + std::ptrdiff_t(count));
     }
+    return Result<QString>::success();
+}
+
+// What is left after the stretches are joined: a run whose stretches did
+// not start in step swept whole, a difference apart where a stretch ends
+// replayed alone, one whose touch was met twice checked whole.
+struct Rest {
+    enum Kind { WholeRun, Alone, WholeCheck };
+    Kind kind;
+    size_t run;
+    int difference;
+};
+
+// Each run cut into stretches of the frames, the stretches of all runs at
+// once (with the baseline's replay for the whole checks), then joined, and
+// what they left open settled at once too.
+struct Stretches {
+    const ValueStore &values;
+    const Truth &truth;
+    const TuneConfig &config;
+    const std::vector<Run> &runs;
+    const std::vector<int> &judged;
+    const std::vector<qint64> &starts;
+    std::vector<uint8_t> results, triggered; // the baseline's
+    std::vector<std::vector<SweepPiece::Deviation>> deviations; // a run's
+    std::vector<Rest> rest;
+
+    Result<QString> sweep(std::vector<std::vector<uint8_t>> *exact, qint64 *replayed);
+    Result<QString> stretchJob(int job, std::vector<uint8_t> *answer) const;
+    void join(size_t r, const std::vector<SweepPiece> &got, std::vector<uint8_t> *exact);
+    Result<QString> restJob(const Rest &item, std::vector<uint8_t> *answer) const;
+};
+
+Result<QString> Stretches::stretchJob(int job, std::vector<uint8_t> *answer) const
+{
+    const int pieces = int(starts.size());
+    if (job == int(runs.size()) * pieces) {
+        std::vector<uint8_t> r, t;
+        if (auto done = replayValues(values, config, &r, &t); !done)
+            return done;
+        *answer = r;
+        answer->insert(answer->end(), t.begin(), t.end());
+        return Result<QString>::success();
+    }
+    const Run &run = runs[size_t(job / pieces)];
+    const int piece = job % pieces;
+    const qint64 to = piece + 1 < pieces ? starts[size_t(piece + 1)] : values.frames();
+    SweepPiece out;
+    const Result<QString> swept = sweepPiece(values, truth, config, run.key, judgedWith(judged, run.key), run.first,
+                                             run.last, starts[size_t(piece)], to, &out);
+    if (!swept)
+        return swept;
+    *answer = pieceBytes(out);
+    return Result<QString>::success();
+}
+
+// Run r's stretches joined, difference by difference in order: settled not
+// exact where one says so, left open where one ends apart (before the
+// last) or a touch was met twice, else exact.
+void Stretches::join(size_t r, const std::vector<SweepPiece> &got, std::vector<uint8_t> *exact)
+{
+    const size_t count = size_t(runs[r].last - runs[r].first + 1);
+    exact->assign(count, 0);
+    if (std::any_of(got.begin(), got.end(), [](const SweepPiece &p) { return !p.usable; })) {
+        rest.push_back({Rest::WholeRun, r, 0});
+        return;
+    }
+    for (const SweepPiece &p : got)
+        deviations[r].insert(deviations[r].end(), p.deviations.begin(), p.deviations.end());
+    for (size_t j = 0; j < count; ++j) {
+        bool twice = false, settled = false;
+        for (size_t piece = 0; piece < got.size() && !settled; ++piece) {
+            const SweepPiece &p = got[piece];
+            twice = twice || p.twice[j];
+            if (p.course[j] == SweepPiece::Failed) {
+                settled = true;
+            } else if (p.course[j] == SweepPiece::Apart && piece + 1 < got.size()) {
+                rest.push_back({Rest::Alone, r, runs[r].first + int(j)});
+                settled = true;
+            }
+        }
+        if (settled)
+            continue;
+        if (twice)
+            rest.push_back({Rest::WholeCheck, r, runs[r].first + int(j)});
+        else
+            (*exact)[j] = 1;
+    }
+}
+
+Result<QString> Stretches::restJob(const Rest &item, std::vector<uint8_t> *answer) const
+{
+    const Run &run = runs[item.run];
+    const std::vector<int> keys = judgedWith(judged, run.key);
+    if (item.kind == Rest::WholeRun) {
+        DifferenceSweep sweep;
+        const Result<QString> swept = sweepDifferences(values, truth, config, run.key, keys, run.first, run.last,
+                                                       &sweep);
+        if (!swept)
+            return swept;
+        *answer = sweep.exact;
+        return Result<QString>::success();
+    }
+    bool right = false;
+    if (item.kind == Rest::WholeCheck) {
+        right = wholeCheckRight(values, truth, config, run.key, item.difference, keys, results, triggered,
+                                deviations[item.run]);
+    } else {
+        TuneConfig probe = config;
+        probe.differences[run.key] = item.difference;
+        if (auto done = replayExact(values, truth, probe, keys, &right); !done)
+            return done;
+    }
+    *answer = {uint8_t(right ? 1 : 0)};
+    return Result<QString>::success();
+}
+
+Result<QString> Stretches::sweep(std::vector<std::vector<uint8_t>> *exact, qint64 *replayed)
+{
+    const size_t pieces = starts.size();
+    const qint64 n = values.frames();
+    std::vector<std::vector<uint8_t>> answers;
+    Result<QString> ran = runReplayJobs(
+        int(runs.size() * pieces) + 1,
+        [this](int job, std::vector<uint8_t> *answer) { return stretchJob(job, answer); }, &answers);
+    if (!ran)
+        return ran;
+    results.assign(answers.back().begin(), answers.back().begin() + std::ptrdiff_t(n));
+    triggered.assign(answers.back().begin() + std::ptrdiff_t(n), answers.back().end());
+    deviations.assign(runs.size(), {});
+    exact->assign(runs.size(), {});
+    for (size_t r = 0; r < runs.size(); ++r) {
+        std::vector<SweepPiece> got;
+        for (size_t piece = 0; piece < pieces; ++piece) {
+            got.push_back(pieceOf(answers[r * pieces + piece]));
+            if (replayed)
+                *replayed += got.back().stepped;
+        }
+        join(r, got, &(*exact)[r]);
+    }
+    // The whole checks read the replays' words only: threads here. The
+    // replays left run in child processes.
+    std::vector<Rest> replays, checks;
+    for (const Rest &item : rest)
+        (item.kind == Rest::WholeCheck ? checks : replays).push_back(item);
+    std::vector<std::vector<uint8_t>> checked(checks.size());
+    eachAtOnce(int(checks.size()), 2 * n, [&](int job) { (void)restJob(checks[size_t(job)], &checked[size_t(job)]); });
+    ran = runReplayJobs(
+        int(replays.size()),
+        [&](int job, std::vector<uint8_t> *answer) { return restJob(replays[size_t(job)], answer); }, &answers);
+    if (!ran)
+        return ran;
+    answers.insert(answers.end(), checked.begin(), checked.end());
+    replays.insert(replays.end(), checks.begin(), checks.end());
+    for (size_t job = 0; job < replays.size(); ++job) {
+        const Rest &item = replays[job];
+        if (item.kind == Rest::WholeRun)
+            (*exact)[item.run] = answers[job];
+        else
+            (*exact)[item.run][size_t(item.difference - runs[item.run].first)] = answers[job].at(0);
+    }
+    return Result<QString>::success();
+}
+
+// Whether each probe (a key and its difference, the other keys as in
+// config) replays exact on judged and the key, in *exact. The probes of a
+// key are swept in one pass (differencesweep.h): where there are
+// processors to spare, in stretches of the frames at once.
+Result<QString> probeDifferences(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                                 const std::vector<std::pair<int, int>> &probes, const std::vector<int> &judged,
+                                 std::vector<bool> *exact, qint64 *replayed, int stretches = 0)
+{
+    const std::vector<Run> runs = runsOf(probes);
+    const int pieces = stretches > 0 ? stretches
+        : runs.empty()               ? 1
+                                     : std::min(kMaxStretches, replayWorkers() / int(runs.size()));
+    const std::vector<qint64> starts =
+        pieces > 1 ? stretchStarts(config, truth, values.frames(), pieces) : std::vector<qint64>{0};
+    std::vector<std::vector<uint8_t>> swept;
+    Stretches stretched{values, truth, config, runs, judged, starts, {}, {}, {}, {}};
+    const Result<QString> ran = starts.size() > 1 ? stretched.sweep(&swept, replayed)
+                                                  : sweepRuns(values, truth, config, runs, judged, &swept, replayed);
+    if (!ran)
+        return ran;
+    exact->clear();
+    for (const std::vector<uint8_t> &run : swept)
+        for (uint8_t e : run)
+            exact->push_back(e != 0);
     return Result<QString>::success();
 }
 
@@ -229,6 +366,13 @@ Result<QString> cleanDifferences(const ValueStore &values, const Truth &truth, c
                                  const std::vector<int> &keys, std::vector<std::vector<bool>> *clean,
                                  qint64 *replayed)
 {
+    return cleanDifferencesIn(values, truth, config, keys, 0, clean, replayed);
+}
+
+Result<QString> cleanDifferencesIn(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                                   const std::vector<int> &keys, int stretches, std::vector<std::vector<bool>> *clean,
+                                   qint64 *replayed)
+{
     clean->assign(size_t(config.keys), std::vector<bool>(256, false));
     // Every key's every difference at once.
     std::vector<std::pair<int, int>> probes;
@@ -236,7 +380,7 @@ Result<QString> cleanDifferences(const ValueStore &values, const Truth &truth, c
         for (int d = 0; d <= 255; ++d)
             probes.push_back({k, d});
     std::vector<bool> exact;
-    if (auto probed = probeDifferences(values, truth, config, probes, keys, &exact, replayed); !probed)
+    if (auto probed = probeDifferences(values, truth, config, probes, keys, &exact, replayed, stretches); !probed)
         return probed;
     for (size_t job = 0; job < probes.size(); ++job)
         (*clean)[size_t(probes[job].first)][size_t(probes[job].second)] = exact[job];

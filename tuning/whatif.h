@@ -37,6 +37,12 @@ Result<QString> cleanDifferences(const ValueStore &values, const Truth &truth, c
                                  const std::vector<int> &keys, std::vector<std::vector<bool>> *clean,
                                  qint64 *replayed);
 
+// The same with the frames cut into stretches swept at once: at most
+// `stretches` of them (0: as many as the processors allow, 1: none).
+Result<QString> cleanDifferencesIn(const ValueStore &values, const Truth &truth, const TuneConfig &config,
+                                   const std::vector<int> &keys, int stretches, std::vector<std::vector<bool>> *clean,
+                                   qint64 *replayed);
+
 // The same for one key: every difference of key replayed, judged on key
 // and on every key in judged; clean[d].
 Result<QString> cleanDifferencesOf(const ValueStore &values, const Truth &truth, const TuneConfig &config, int key,
