@@ -4,6 +4,7 @@
 #include "livefigures.h"
 
 #include "core/stamp.h"
+#include "tuning/atonce.h"
 
 #include <QThread>
 
@@ -302,6 +303,10 @@ void LiveDecision::startWholeFigures()
     const tuning::AnalysisOptions o = options(true);
     const quint64 ticket = m_turns.ticket();
     m_worker = QThread::create([this, a, o, ticket] {
+        // Beside the capture the window holds, the figures' work at once
+        // takes little more: keys and channels one after another where
+        // their scratch would be more.
+        tuning::atOnceBytes() = kFiguresScratchPerFrame * a->values.frames();
         const Result<QString> done = tuning::Analyser::analyseStored(o, a.get());
         QMetaObject::invokeMethod(this, [this, a, done, ticket] { workerDone(a, done, ticket); },
                                   Qt::QueuedConnection);

@@ -41,6 +41,10 @@ public:
     static constexpr qint64 NoTime = tuning::Analyser::NoTime;
     // Frames replayed in one piece of a retune: a few milliseconds.
     static constexpr qint64 PieceFrames = 20000;
+    // Scratch the whole figures may take at once, per frame of the capture:
+    // about 1% of what the window's containers hold a frame, where the
+    // library alone takes up to half a gigabyte to be quicker.
+    static constexpr qint64 kFiguresScratchPerFrame = 8;
 
     explicit LiveDecision(QObject *parent = nullptr);
     ~LiveDecision() override;
