@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
+#include <mutex>
 
 namespace tuning {
 
@@ -560,13 +562,63 @@ Result<QString> searchClean(Analysis *a, KeyStats *ks)
     return Result<QString>::success();
 }
 
+// The safe ranges of the suggestions as they are first tried, searched in
+// child processes while this one replays them: where none is refused they
+// are the ranges of the very configuration and keys whatIf() searches.
+struct EarlyRanges {
+    TuneConfig config;
+    std::vector<int> keys;
+    std::vector<SafeRange> ranges;
+    bool found = false;
+};
+
+bool sameConfig(const TuneConfig &x, const TuneConfig &y)
+{
+    return x.reliability == y.reliability && x.keys == y.keys && x.frequency == y.frequency
+        && x.debounce == y.debounce && std::equal(std::begin(x.references), std::end(x.references), y.references)
+        && std::equal(std::begin(x.differences), std::end(x.differences), y.differences);
+}
+
+// The keys with a suggestion and the configuration replayUntilRight()
+// replays them with.
+void suggestedNow(const Analysis &a, TuneConfig *config, std::vector<int> *keys)
+{
+    *config = a.config;
+    keys->clear();
+    for (const KeyStats &ks : a.keys)
+        if (ks.hasSuggestion) {
+            config->differences[ks.key] = ks.suggested;
+            keys->push_back(ks.key);
+        }
+}
+
+// The first replay of the suggestions, with their safe ranges searched
+// beside it where there are processors to spare (into *early).
+Result<QString> firstReplay(Analysis *a, std::vector<int> *refused, EarlyRanges *early)
+{
+    suggestedNow(*a, &early->config, &early->keys);
+    if (replayWorkers() < 2 || early->keys.empty())
+        return replayUntilRight(a, refused);
+    AtOnce search([a, early] {
+        early->found = bool(safeRanges(a->values, a->truth, early->config, early->keys, &early->ranges));
+    });
+    Result<QString> replayed = Result<QString>::success();
+    {
+        // The search's jobs that fall back to this process wait for it.
+        const std::lock_guard<std::recursive_mutex> here(moduleHere());
+        replayed = replayUntilRight(a, refused);
+    }
+    search.wait();
+    return replayed;
+}
+
 // The suggestions checked by replay: the midway levels first; each refused
 // one is then searched for, one key at a time, and whatever is found
 // replayed with the rest again.
-Result<QString> replaySuggested(Analysis *a)
+Result<QString> replaySuggested(Analysis *a, EarlyRanges *early)
 {
     std::vector<int> refused;
-    if (auto replayed = replayUntilRight(a, &refused); !replayed)
+    if (auto replayed = firstReplay(a, &refused, early); !replayed)
         return replayed;
     for (size_t i = 0; i < refused.size(); ++i) {
         KeyStats &ks = a->keys[size_t(refused[i])];
@@ -582,7 +634,7 @@ Result<QString> replaySuggested(Analysis *a)
 
 // The safe range of every suggestion, and the debounce table where the
 // given configuration reports presses outside the touches or repeats one.
-Result<QString> whatIf(Analysis *a)
+Result<QString> whatIf(Analysis *a, const EarlyRanges &early)
 {
     std::vector<int> suggested;
     bool chatter = false;
@@ -592,8 +644,11 @@ Result<QString> whatIf(Analysis *a)
         chatter = chatter || ks.check.outside || ks.check.repeated;
     }
     std::vector<SafeRange> ranges;
-    if (auto found = safeRanges(a->values, a->truth, a->suggestedConfig, suggested, &ranges); !found)
+    if (early.found && early.keys == suggested && sameConfig(early.config, a->suggestedConfig)) {
+        ranges = early.ranges;
+    } else if (auto found = safeRanges(a->values, a->truth, a->suggestedConfig, suggested, &ranges); !found) {
         return found;
+    }
     for (KeyStats &ks : a->keys)
         ks.safe = ranges[size_t(ks.key)];
     if (!chatter)
@@ -756,9 +811,10 @@ Result<QString> Analyser::finish()
     spectra.wait();
     a->debounce = DebounceWhatIf();
     if (m_options.suggest) {
-        if (auto replayed = replaySuggested(a); !replayed)
+        EarlyRanges early;
+        if (auto replayed = replaySuggested(a, &early); !replayed)
             return replayed;
-        return whatIf(a);
+        return whatIf(a, early);
     }
     a->suggestedConfig = a->config;
     for (KeyStats &ks : a->keys) {

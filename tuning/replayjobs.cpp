@@ -24,6 +24,7 @@ namespace {
 
 Result<QString> runHere(int job, const ReplayJob &run, std::vector<std::vector<uint8_t>> *answers)
 {
+    const std::lock_guard<std::recursive_mutex> here(moduleHere());
     return run(job, &(*answers)[size_t(job)]);
 }
 
@@ -158,6 +159,12 @@ void handBackFreed()
 
 } // namespace
 
+std::recursive_mutex &moduleHere()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 int replayWorkers()
 {
 #ifdef Q_OS_LINUX
@@ -178,6 +185,10 @@ Result<QString> runReplayJobs(int count, const ReplayJob &run, std::vector<std::
     if (workers > 1) {
         handBackFreed();
         std::vector<Child> children(static_cast<size_t>(workers));
+        // One thread's forks at a time: a child started by another thread
+        // would hold this pipe's writing end, and its reader wait for it.
+        static std::mutex forking;
+        std::unique_lock<std::mutex> oneAtATime(forking);
         for (int w = 0; w < workers; ++w) {
             int fds[2];
             if (::pipe(fds) != 0)
@@ -198,6 +209,7 @@ Result<QString> runReplayJobs(int count, const ReplayJob &run, std::vector<std::
             children[size_t(w)].pid = pid;
             children[size_t(w)].fd = fds[0];
         }
+        oneAtATime.unlock();
         readChildren(&children);
         std::vector<int> state(size_t(count), 0); // 1 answered, -1 failed, 0 not heard of
         std::vector<QString> reasons(static_cast<size_t>(count));

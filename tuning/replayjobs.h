@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <functional>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -23,6 +24,11 @@ namespace tuning {
 
 // The processors this process may run on (at least 1).
 int replayWorkers();
+
+// Held by a thread that runs the module in this process while another
+// thread's jobs may run: a job that falls back to this process takes it
+// first, so the module never runs on two threads at once.
+std::recursive_mutex &moduleHere();
 
 // A job's answer: the bytes it hands back, or a failure with a reason.
 using ReplayJob = std::function<Result<QString>(int job, std::vector<uint8_t> *answer)>;

@@ -185,9 +185,11 @@ struct Stretches {
     const std::vector<qint64> &starts;
     std::vector<uint8_t> results, triggered; // the baseline's
     std::vector<std::vector<SweepPiece::Deviation>> deviations; // a run's
-    std::vector<Rest> rest;
+    std::vector<std::vector<Rest>> rest;                         // a run's
 
     Result<QString> sweep(std::vector<std::vector<uint8_t>> *exact, qint64 *replayed);
+    struct RunDone;
+    void sweepRun(size_t r, std::vector<uint8_t> *exact, RunDone *done);
     Result<QString> stretchJob(int job, std::vector<uint8_t> *answer) const;
     void join(size_t r, const std::vector<SweepPiece> &got, std::vector<uint8_t> *exact);
     Result<QString> restJob(const Rest &item, std::vector<uint8_t> *answer) const;
@@ -224,7 +226,7 @@ void Stretches::join(size_t r, const std::vector<SweepPiece> &got, std::vector<u
     const size_t count = size_t(runs[r].last - runs[r].first + 1);
     exact->assign(count, 0);
     if (std::any_of(got.begin(), got.end(), [](const SweepPiece &p) { return !p.usable; })) {
-        rest.push_back({Rest::WholeRun, r, 0});
+        rest[r].push_back({Rest::WholeRun, r, 0});
         return;
     }
     for (const SweepPiece &p : got)
@@ -237,14 +239,14 @@ void Stretches::join(size_t r, const std::vector<SweepPiece> &got, std::vector<u
             if (p.course[j] == SweepPiece::Failed) {
                 settled = true;
             } else if (p.course[j] == SweepPiece::Apart && piece + 1 < got.size()) {
-                rest.push_back({Rest::Alone, r, runs[r].first + int(j)});
+                rest[r].push_back({Rest::Alone, r, runs[r].first + int(j)});
                 settled = true;
             }
         }
         if (settled)
             continue;
         if (twice)
-            rest.push_back({Rest::WholeCheck, r, runs[r].first + int(j)});
+            rest[r].push_back({Rest::WholeCheck, r, runs[r].first + int(j)});
         else
             (*exact)[j] = 1;
     }
@@ -277,45 +279,88 @@ Result<QString> Stretches::restJob(const Rest &item, std::vector<uint8_t> *answe
     return Result<QString>::success();
 }
 
+// What a run's own jobs left: its stretches' and its replays' outcomes,
+// the replays it needed and their answers, the frames its stretches stepped.
+struct Stretches::RunDone {
+    Result<QString> stretched = Result<QString>::success();
+    Result<QString> replayedRest = Result<QString>::success();
+    std::vector<Rest> replays;
+    std::vector<std::vector<uint8_t>> answers;
+    std::vector<uint8_t> baseline; // run 0's: the baseline's results, then its trigger words
+    qint64 stepped = 0;
+};
+
+// Run r's stretches (run 0's with the baseline's replay) joined, and the
+// replays they leave run at once: a run need not wait for the others' to
+// end before its own replays start.
+void Stretches::sweepRun(size_t r, std::vector<uint8_t> *exact, RunDone *done)
+{
+    const int pieces = int(starts.size());
+    const int jobs = pieces + (r == 0 ? 1 : 0);
+    std::vector<std::vector<uint8_t>> answers;
+    done->stretched = runReplayJobs(
+        jobs,
+        [this, r, pieces](int job, std::vector<uint8_t> *answer) {
+            return stretchJob(job < pieces ? int(r) * pieces + job : int(runs.size()) * pieces, answer);
+        },
+        &answers);
+    if (!done->stretched)
+        return;
+    if (r == 0)
+        done->baseline = std::move(answers.back());
+    std::vector<SweepPiece> got;
+    for (int piece = 0; piece < pieces; ++piece) {
+        got.push_back(pieceOf(answers[size_t(piece)]));
+        done->stepped += got.back().stepped;
+    }
+    join(r, got, exact);
+    for (const Rest &item : rest[r])
+        if (item.kind != Rest::WholeCheck)
+            done->replays.push_back(item);
+    done->replayedRest = runReplayJobs(
+        int(done->replays.size()),
+        [this, done](int job, std::vector<uint8_t> *answer) { return restJob(done->replays[size_t(job)], answer); },
+        &done->answers);
+}
+
 Result<QString> Stretches::sweep(std::vector<std::vector<uint8_t>> *exact, qint64 *replayed)
 {
-    const size_t pieces = starts.size();
     const qint64 n = values.frames();
-    std::vector<std::vector<uint8_t>> answers;
-    Result<QString> ran = runReplayJobs(
-        int(runs.size() * pieces) + 1,
-        [this](int job, std::vector<uint8_t> *answer) { return stretchJob(job, answer); }, &answers);
-    if (!ran)
-        return ran;
-    results.assign(answers.back().begin(), answers.back().begin() + std::ptrdiff_t(n));
-    triggered.assign(answers.back().begin() + std::ptrdiff_t(n), answers.back().end());
     deviations.assign(runs.size(), {});
+    rest.assign(runs.size(), {});
     exact->assign(runs.size(), {});
-    for (size_t r = 0; r < runs.size(); ++r) {
-        std::vector<SweepPiece> got;
-        for (size_t piece = 0; piece < pieces; ++piece) {
-            got.push_back(pieceOf(answers[r * pieces + piece]));
-            if (replayed)
-                *replayed += got.back().stepped;
-        }
-        join(r, got, &(*exact)[r]);
+    std::vector<RunDone> done(runs.size());
+    // The runs side by side, each on a thread of its own: their jobs run
+    // in child processes, a lone replay left here under the module's lock.
+    eachAtOnce(int(runs.size()), 0, [&](int r) { sweepRun(size_t(r), &(*exact)[size_t(r)], &done[size_t(r)]); });
+    for (const RunDone &d : done)
+        if (!d.stretched)
+            return d.stretched;
+    results.assign(done.front().baseline.begin(), done.front().baseline.begin() + std::ptrdiff_t(n));
+    triggered.assign(done.front().baseline.begin() + std::ptrdiff_t(n), done.front().baseline.end());
+    for (const RunDone &d : done) {
+        if (replayed)
+            *replayed += d.stepped;
     }
-    // The whole checks read the replays' words only: threads here. The
-    // replays left run in child processes.
-    std::vector<Rest> replays, checks;
-    for (const Rest &item : rest)
-        (item.kind == Rest::WholeCheck ? checks : replays).push_back(item);
+    for (const RunDone &d : done)
+        if (!d.replayedRest)
+            return d.replayedRest;
+    // The whole checks read the replays' words only: threads here.
+    std::vector<Rest> items, checks;
+    std::vector<std::vector<uint8_t>> answers;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        items.insert(items.end(), done[r].replays.begin(), done[r].replays.end());
+        answers.insert(answers.end(), done[r].answers.begin(), done[r].answers.end());
+        for (const Rest &item : rest[r])
+            if (item.kind == Rest::WholeCheck)
+                checks.push_back(item);
+    }
     std::vector<std::vector<uint8_t>> checked(checks.size());
     eachAtOnce(int(checks.size()), 2 * n, [&](int job) { (void)restJob(checks[size_t(job)], &checked[size_t(job)]); });
-    ran = runReplayJobs(
-        int(replays.size()),
-        [&](int job, std::vector<uint8_t> *answer) { return restJob(replays[size_t(job)], answer); }, &answers);
-    if (!ran)
-        return ran;
     answers.insert(answers.end(), checked.begin(), checked.end());
-    replays.insert(replays.end(), checks.begin(), checks.end());
-    for (size_t job = 0; job < replays.size(); ++job) {
-        const Rest &item = replays[job];
+    items.insert(items.end(), checks.begin(), checks.end());
+    for (size_t job = 0; job < items.size(); ++job) {
+        const Rest &item = items[job];
         if (item.kind == Rest::WholeRun)
             (*exact)[item.run] = answers[job];
         else

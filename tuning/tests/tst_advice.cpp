@@ -161,6 +161,8 @@ class TestAdvice : public QObject
 private slots:
     void safeSetsReplayClean_data();
     void safeSetsReplayClean();
+    void safeSetsAreOfTheFinalSuggestions_data();
+    void safeSetsAreOfTheFinalSuggestions();
     void stuckKeyFails_data();
     void stuckKeyFails();
     void twoKeysTogetherInSensitivityPass();
@@ -215,6 +217,46 @@ void TestAdvice::safeSetsReplayClean()
                                                          .arg(inside ? where : QStringLiteral("clean"))));
             }
         }
+    }
+}
+
+void TestAdvice::safeSetsAreOfTheFinalSuggestions_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<bool>("refusal");
+    QTest::newRow("every suggestion kept") << thousand(1) << false;
+    QTest::newRow("a suggestion refused and searched") << eightThousand() << true;
+}
+
+// The safe sets searched beside the first replay of the suggestions are
+// kept only where that replay refused none: either way they are those of
+// the suggestions as they finally are.
+void TestAdvice::safeSetsAreOfTheFinalSuggestions()
+{
+    QFETCH(Script, script);
+    QFETCH(bool, refusal);
+    simrecording::Recording rec;
+    tuning::Analysis a;
+    QString error;
+    QVERIFY2(analyse(script, configFor(script), &rec, &a, &error), qPrintable(error));
+    std::vector<int> suggested;
+    bool refused = false;
+    for (const tuning::KeyStats &ks : a.keys) {
+        if (ks.hasSuggestion)
+            suggested.push_back(ks.key);
+        refused = refused || !ks.suggestedCheck.pressesRight() || ks.searched || !ks.noSuggestion.isEmpty();
+    }
+    QVERIFY(!suggested.empty());
+    QCOMPARE(refused, refusal);
+    std::vector<tuning::SafeRange> alone;
+    const Result<QString> found = tuning::safeRanges(a.values, a.truth, a.suggestedConfig, suggested, &alone);
+    QVERIFY2(found, qPrintable(found.reason()));
+    for (const tuning::KeyStats &ks : a.keys) {
+        const tuning::SafeRange &want = alone[size_t(ks.key)];
+        QVERIFY2(ks.safe.lo == want.lo && ks.safe.hi == want.hi && ks.safe.sets == want.sets,
+                 qPrintable(QStringLiteral("key %1: %2, alone %3")
+                                .arg(ks.key)
+                                .arg(tuning::safeText(ks.safe), tuning::safeText(want))));
     }
 }
 
