@@ -129,6 +129,9 @@ double memoryPerFrame16()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The memory first: what the other parts free but the process keeps
+    // would be taken again and hide most of the growth.
+    const double bytesPerFrame = memoryPerFrame16();
     const double fps16 = liveFramesPerSecond(16);
     const double fps32 = liveFramesPerSecond(32);
     std::printf("BENCH live_fps_ratio_16 %.2f x\n", fps16 / (kLineBytesPerSecond / 36.0));
@@ -137,7 +140,7 @@ int main(int argc, char *argv[])
     std::printf("BENCH live_fps_ratio_16_today_view %.2f x\n",
                 liveFramesPerSecond(16, false) / (kLineBytesPerSecond / 36.0));
     std::fflush(stdout);
-    std::printf("BENCH memory_bytes_per_frame_16 %.0f bytes\n", memoryPerFrame16());
+    std::printf("BENCH memory_bytes_per_frame_16 %.0f bytes\n", bytesPerFrame);
     return 0;
 }
 

@@ -75,6 +75,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     setupAxesAndSignals();
     tuning = new TuningWiring(this, ui->widgetPlot, ui->verticalLayout, ui->horizontalLayout, logPane);
+    tuning->readSeries(&channelSeries);
     setupLoader();
 
     setWindowTitle(QStringLiteral("Palvitra1.3"));
@@ -206,13 +207,15 @@ void MainWindow::appendFrame(const QByteArray &frame, const QString &text, int f
     catchUpLoadedFrames();
     store.appendText(text);
     logPane->lineAdded();
-    tuning->addFrame(frame, text, firstChannel);
 
     const int count = frame::channelCount(frame);
     setupChannels(count, false);
+    if (count > 0)
+        store.appendValues(frame, count, firstChannel, livePlot->curves());
+    // After the values are in the series: the decision reads them there.
+    tuning->addFrame(frame, text, firstChannel);
     if (count <= 0)
         return;
-    store.appendValues(frame, count, firstChannel, livePlot->curves());
     livePlot->redrawFrame(count, firstChannel, frameCount);
 }
 
@@ -225,8 +228,9 @@ void MainWindow::appendLoadedFrame(const QByteArray &frame, const QString &text,
         return;
     }
     store.appendRunText(text);
-    tuning->addFrame(frame, text, firstChannel);
+    // The values first: the decision reads them from the series.
     store.appendRunValues(frame, count, firstChannel, livePlot->graphCount());
+    tuning->addFrame(frame, text, firstChannel);
 }
 
 void MainWindow::catchUpLoadedFrames()
@@ -421,9 +425,10 @@ void MainWindow::on_pushButtonReset_clicked()
     livePlot->clear();
 
     channelCount = 0;
+    // The decision lets go of the series before they are emptied.
+    tuning->reset();
     store.clear();
     logPane->clear();
-    tuning->reset();
 
     ui->checkBoxMesure->setChecked(false);
 }

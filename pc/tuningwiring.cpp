@@ -355,6 +355,7 @@ void TuningWiring::reset()
     applyConfig(m_panel->config());
     // Success has no reason: the note is cleared.
     note(m_decision->start(m_panel->config()).reason());
+    m_figures->forgetValues();
     m_fits = true;
     m_whole = false;
     m_panel->clearSuggestions();
@@ -392,6 +393,11 @@ void TuningWiring::addFrame(const QByteArray &frame, const QString &text, int fi
     m_keysDirty = true;
 }
 
+void TuningWiring::readSeries(const QMap<int, QList<quint16>> *series)
+{
+    m_decision->readSeries(series);
+}
+
 void TuningWiring::loadBegins(const QString &source)
 {
     // A file brings no count of its own: its rate is its stamps, the 帧率
@@ -418,7 +424,7 @@ void TuningWiring::loadFinished()
     // A stamped capture's frames along the key view in clock time.
     const std::vector<qint64> &times = m_decision->times();
     if (!times.empty() && qint64(times.size()) == m_decision->frames())
-        m_keyView->setFrameTicker(QSharedPointer<QCPAxisTicker>(new report::ClockTicker(times)));
+        m_keyView->setFrameTicker(QSharedPointer<QCPAxisTicker>(new report::ClockTicker(m_decision->sharedTimes())));
     else
         m_keyView->setFrameTicker(QSharedPointer<QCPAxisTicker>(new FrameTicker));
     m_keysDirty = true;

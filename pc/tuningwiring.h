@@ -6,6 +6,8 @@
 // it its plot, plot area and log pane, and forwards Start, Stop, Reset, each
 // frame and a load's end; everything else happens here.
 
+#include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -89,6 +91,11 @@ public:
     // then draws the key view, and the figures are shown after it.
     void loadLinesRead();
     void loadFinished();
+    // The window's series, where the decision, the figures and the key view
+    // read the values of the frames instead of keeping a copy: addFrame
+    // comes after a frame's values are in them, and reset() before they
+    // are emptied.
+    void readSeries(const QMap<int, QList<quint16>> *series);
 
     // The channel boxes of channels first on show and hide them in the key
     // view too; Fit: true when the key view took it.

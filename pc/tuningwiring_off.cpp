@@ -19,6 +19,7 @@ void TuningWiring::addFrame(const QByteArray &, const QString &, int) {}
 void TuningWiring::loadBegins(const QString &) {}
 void TuningWiring::loadLinesRead() {}
 void TuningWiring::loadFinished() {}
+void TuningWiring::readSeries(const QMap<int, QList<quint16>> *) {}
 void TuningWiring::followChannelBoxes(const QVector<QCheckBox *> &, int) {}
 void TuningWiring::setChannelVisible(int, bool) {}
 bool TuningWiring::fit() { return false; }

@@ -19,12 +19,21 @@ namespace tuning {
 // needs much, fewer run at once.
 constexpr qint64 kAtOnceBytes = qint64(512) << 20;
 
+// The scratch the items of eachAtOnce called on this thread may take
+// together: kAtOnceBytes, or less where the caller keeps its memory small
+// (the window's figures, beside a whole capture in memory).
+inline qint64 &atOnceBytes()
+{
+    thread_local qint64 bytes = kAtOnceBytes;
+    return bytes;
+}
+
 // item(0) ... item(count - 1), as many at once as there are processors and
-// as fit kAtOnceBytes at itemBytes of scratch each.
+// as fit atOnceBytes() at itemBytes of scratch each.
 template <typename F>
 void eachAtOnce(int count, qint64 itemBytes, F item)
 {
-    const qint64 fit = itemBytes > 0 ? std::max<qint64>(1, kAtOnceBytes / itemBytes) : count;
+    const qint64 fit = itemBytes > 0 ? std::max<qint64>(1, atOnceBytes() / itemBytes) : count;
     const int threads = int(std::min<qint64>(std::min(count, replayWorkers()), fit));
     if (threads <= 1) {
         for (int i = 0; i < count; ++i)

@@ -160,6 +160,9 @@ double robustSd(const std::vector<int> &x, const std::vector<double> &rest, cons
     const size_t n = x.size();
     const size_t stride = std::max<size_t>(1, n >> 20);
     std::vector<double> r;
+    // Room for every sample at once: growing by doubling would hold the
+    // old and the new room together, the most memory a night's figures take.
+    r.reserve((n + stride - 1) / stride);
     for (size_t i = 0; i < n; i += stride)
         if ((skip.empty() || !skip[i]) && !std::isnan(rest[i]))
             r.push_back(x[i] - rest[i]);

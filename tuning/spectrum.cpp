@@ -84,10 +84,11 @@ void segment(const ValueStore &values, int channel, qint64 first, int n, const s
 {
     for (qint64 i = 0; i < n;) {
         qint64 count = 0;
-        const uint16_t *run = values.run(first + i, channel, &count);
+        int stride = 1;
+        const uint16_t *run = values.run(first + i, channel, &count, &stride);
         count = std::min<qint64>(count, n - i);
         for (qint64 j = 0; j < count; ++j)
-            out[i + j] = run[j];
+            out[i + j] = run[j * stride];
         i += count;
     }
     const double tm = (n - 1) / 2.0;

@@ -16,6 +16,7 @@ constexpr qint64 kPrepareBytes = 64LL << 20;
 
 } // namespace
 
+
 FrameStore::FrameStore(QString &logText, QList<QString> &recentLines, QMap<int, QList<quint16>> &channelWindow,
                        QMap<int, QList<quint16>> &channelSeries, int &frameCount, QVector<QString> &frameLines)
     : m_logText(logText)
@@ -35,10 +36,15 @@ QString FrameStore::appendText(const QString &text)
     appendNumber(m_frameCount);
     m_logText += QLatin1String(": ");
     m_logText += text;
-    const QString line = m_logText.mid(lineStart);
-    m_logText += QLatin1Char('\n');
+    // The recent line that leaves lends its room to the new one: a string
+    // made each frame and kept for as many frames as the pane shows would,
+    // once freed, leave its room between the stored texts, mostly unused.
+    QString line;
     if (m_frameCount > kRecentLines && !m_recentLines.isEmpty())
-        m_recentLines.removeFirst();
+        line = m_recentLines.takeFirst();
+    line.resize(0);
+    line.append(m_logText.constData() + lineStart, m_logText.size() - lineStart);
+    m_logText += QLatin1Char('\n');
     m_recentLines.append(line);
 
     m_frameLines.append(text);

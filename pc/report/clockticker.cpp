@@ -17,12 +17,25 @@ constexpr qint64 MsPerDay = 86400000;
 
 ClockTicker::ClockTicker(const std::vector<qint64> &stamps)
 {
+    fill(stamps);
+}
+
+void ClockTicker::fill(const std::vector<qint64> &stamps)
+{
     m_ms.reserve(stamps.size());
     qint64 latest = -1;
     for (qint64 ms : stamps) {
         latest = std::max(latest, ms);
         m_ms.push_back(latest);
     }
+}
+
+ClockTicker::ClockTicker(std::shared_ptr<const std::vector<qint64>> stamps)
+{
+    if (std::is_sorted(stamps->begin(), stamps->end()))
+        m_shared = std::move(stamps);
+    else
+        fill(*stamps);
 }
 
 static const qint64 Steps[] = {10,       20,       50,       100,      200,      500,      1000,     2000,     5000,     10000,    15000,    30000,    60000,        120000,
@@ -51,24 +64,25 @@ void ClockTicker::generate(const QCPRange &range, const QLocale &locale, QChar f
         QCPAxisTicker::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
         return;
     }
-    const qint64 n = qint64(m_ms.size());
+    const std::vector<qint64> &stamps = ms();
+    const qint64 n = qint64(stamps.size());
     const qint64 first = std::clamp<qint64>(qint64(std::ceil(range.lower)), 1, n);
     const qint64 last = std::clamp<qint64>(qint64(std::floor(range.upper)), 1, n);
     // The first stamped frame in view on.
-    const auto begin = std::lower_bound(m_ms.begin() + (first - 1), m_ms.begin() + last, qint64(0));
-    if (begin == m_ms.begin() + last)
+    const auto begin = std::lower_bound(stamps.begin() + (first - 1), stamps.begin() + last, qint64(0));
+    if (begin == stamps.begin() + last)
         return;
-    const qint64 from = *begin, to = m_ms[size_t(last - 1)];
+    const qint64 from = *begin, to = stamps[size_t(last - 1)];
     qint64 step = stepFor(to - from, tickCount());
     // At least two ticks where a finer step gives them.
     while (step > Steps[0] && (to / step) - ((from + step - 1) / step) + 1 < 2)
         step = *std::prev(std::lower_bound(Steps, Steps + StepCount, step));
     qint64 previousDay = -1;
     for (qint64 t = (from + step - 1) / step * step; t <= to; t += step) {
-        const auto at = std::lower_bound(begin, m_ms.begin() + last, t);
-        if (at == m_ms.begin() + last)
+        const auto at = std::lower_bound(begin, stamps.begin() + last, t);
+        if (at == stamps.begin() + last)
             break;
-        const double key = double(at - m_ms.begin()) + 1;
+        const double key = double(at - stamps.begin()) + 1;
         if (!ticks.isEmpty() && key <= ticks.last())
             continue; // a gap in the stamps: one tick for the times it skips
         ticks.append(key);

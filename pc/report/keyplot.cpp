@@ -47,10 +47,11 @@ void bucketPoints(const tuning::ValueStore &values, qint64 n, int channel, int r
         // view rebuilds its curves many times a second.
         for (qint64 j = i; j < end;) {
             qint64 count = 0;
-            const uint16_t *run = values.run(j, channel, &count);
+            int stride = 1;
+            const uint16_t *run = values.run(j, channel, &count, &stride);
             count = qMin(count, end - j);
             for (qint64 t = 0; t < count; ++t) {
-                const int v = run[t];
+                const int v = run[t * stride];
                 if (v < lo) {
                     lo = v;
                     loAt = j + t;

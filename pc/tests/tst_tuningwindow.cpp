@@ -131,6 +131,11 @@ void compareDecision(MainWindow &w, const std::vector<uint8_t> &expected, bool s
     TuningWiring *b = wiring(w);
     QTRY_COMPARE_WITH_TIMEOUT(b->decision()->decided(), qint64(expected.size()), 60000);
     QCOMPARE(b->decision()->results(), expected);
+    // It read the values in the window's series: no copy of them.
+    const tuning::ValueStore &values = b->decision()->values();
+    QVERIFY(values.viewing());
+    for (int c = 0; c < values.channels(); ++c)
+        QCOMPARE(values.viewedList(c), &w.channelSeries.constFind(c).value());
     auto *events = child<tuneview::EventList>(&w, "tableEvents");
     tuneview::EventModel *m = events->events();
     QVector<size_t> changes;
@@ -374,7 +379,11 @@ void TestTuningWindow::liveThenLoaded()
     child<QPushButton>(&w, "pushButtonStop")->click();
     const QString capture = dir.filePath(QStringLiteral("live.txt"));
     QVERIFY(capturefile::saveCapture(capture, w.frameLines).ok());
+    QTRY_VERIFY_WITH_TIMEOUT(!wiring(w)->decision()->figuresRunning(), 60000);
+    QTRY_COMPARE(wiring(w)->figures().values.frames(), qint64(frames));
     child<QPushButton>(&w, "pushButtonReset")->click();
+    // The figures shown no longer hold the capture's values beside the next one's.
+    QCOMPARE(wiring(w)->figures().values.frames(), qint64(0));
     QVERIFY(loadFile(w, capture));
     compareDecision(w, recorded, stamps);
     shot(w, QStringLiteral("loaded-keys-%1").arg(QTest::currentDataTag()));

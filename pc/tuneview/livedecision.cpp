@@ -4,6 +4,7 @@
 #include "livefigures.h"
 
 #include "core/stamp.h"
+#include "tuning/atonce.h"
 
 #include <QThread>
 
@@ -45,7 +46,7 @@ LiveDecision::~LiveDecision()
 Result<QString> LiveDecision::start(const tuning::TuneConfig &config)
 {
     m_values.reset(config.valuesPerFrame());
-    m_times.clear();
+    m_times = std::make_shared<std::vector<qint64>>();
     m_stamped = true;
     m_config = config;
     m_turns.newReplay();
@@ -86,14 +87,57 @@ std::optional<QString> LiveDecision::fitReason() const
     return tuning::frameFitReason(m_config, m_values.channels());
 }
 
+// The frame's values: in the window's series where they lie there as the
+// last values of every channel, else a copy of them.
+void LiveDecision::storeValues(const uint16_t *values)
+{
+    if (m_series && (frames() == 0 || m_values.viewing()) && viewSeries(values))
+        return;
+    m_values.append(values);
+}
+
+bool LiveDecision::viewSeries(const uint16_t *values)
+{
+    const int channels = m_values.channels();
+    if (channels <= 0)
+        return false;
+    if (m_values.viewing()) {
+        // The frame's values are the last of every channel's list, right
+        // after the frame before's.
+        const qint64 at = m_values.viewFirst() + frames();
+        for (int c = 0; c < channels; ++c) {
+            const QList<quint16> *list = m_values.viewedList(c);
+            if (list->size() - 1 != at || list->at(int(at)) != values[c])
+                return false;
+        }
+        m_values.viewMore(frames() + 1);
+        return true;
+    }
+    // The first frame: the lists of its channels all end with it.
+    std::vector<const QList<quint16> *> lists;
+    lists.reserve(size_t(channels));
+    for (int c = 0; c < channels; ++c) {
+        const auto found = m_series->constFind(c);
+        if (found == m_series->constEnd() || found->isEmpty() || found->last() != values[c]
+            || (c > 0 && found->size() != lists[0]->size()))
+            return false;
+        lists.push_back(&found.value());
+    }
+    m_values.view(lists, lists[0]->size() - 1, 1);
+    return true;
+}
+
 void LiveDecision::addFrameAtMs(const uint16_t *values, qint64 timeMs)
 {
-    m_values.append(values);
+    storeValues(values);
     if (m_stamped && timeMs != NoTime) {
-        m_times.push_back(timeMs);
+        // Stamps handed out (sharedTimes) stay as they were.
+        if (m_times.use_count() > 1)
+            m_times = std::make_shared<std::vector<qint64>>(*m_times);
+        m_times->push_back(timeMs);
     } else if (m_stamped) {
         m_stamped = false;
-        m_times.clear();
+        m_times = std::make_shared<std::vector<qint64>>();
     }
     if (m_worker || !fits())
         return;
@@ -152,7 +196,7 @@ void LiveDecision::decide(qint64 count)
         m_results.push_back(r);
         m_triggered.push_back(m_replayer.triggered());
         if (r != m_last) {
-            m_changes.push_back({i + 1, m_stamped ? timestamp::stampText(m_times[size_t(i)]) : QString(), r});
+            m_changes.push_back({i + 1, m_stamped ? timestamp::stampText((*m_times)[size_t(i)]) : QString(), r});
             m_last = r;
         }
     }
@@ -176,15 +220,16 @@ Result<QString> LiveDecision::recentFigures(double seconds, tuning::Analysis *a)
         return Result<QString>::failure(*unfit);
     qint64 n = m_decided;
     qint64 first = std::max<qint64>(0, n - qint64(seconds * m_rate));
+    const std::vector<qint64> &times = *m_times;
     if (stamped() && n > 0) {
-        const auto end = m_times.begin() + long(n);
-        first = std::lower_bound(m_times.begin(), end, m_times[size_t(n - 1)] - qint64(seconds * 1000)) - m_times.begin();
+        const auto end = times.begin() + long(n);
+        first = std::lower_bound(times.begin(), end, times[size_t(n - 1)] - qint64(seconds * 1000)) - times.begin();
     }
     if (n > first) {
         // Edges away from every touch: a touch cut in half there would count
         // as quiet and turn a clean key's noise red for one update.
         const double rate = stamped() && n - first > 1
-            ? 1000.0 * double(n - 1 - first) / double(std::max<qint64>(1, m_times[size_t(n - 1)] - m_times[size_t(first)]))
+            ? 1000.0 * double(n - 1 - first) / double(std::max<qint64>(1, times[size_t(n - 1)] - times[size_t(first)]))
             : m_rate;
         // A landing and a lift take about a guard's time each, and the
         // debounce delays the report of a landing.
@@ -214,7 +259,7 @@ Result<QString> LiveDecision::recentFigures(double seconds, tuning::Analysis *a)
     a->results.assign(m_results.begin() + long(first), m_results.begin() + long(n));
     a->triggered.assign(m_triggered.begin() + long(first), m_triggered.begin() + long(n));
     if (stamped())
-        a->times.assign(m_times.begin() + long(first), m_times.begin() + long(n));
+        a->times.assign(times.begin() + long(first), times.begin() + long(n));
     else
         a->times.clear();
     return tuning::Analyser::analyseStored(options(false), a);
@@ -227,7 +272,7 @@ void LiveDecision::takeWhole(qint64 n, tuning::Analysis *a)
     a->results.assign(m_results.begin(), m_results.begin() + long(n));
     a->triggered.assign(m_triggered.begin(), m_triggered.begin() + long(n));
     if (stamped())
-        a->times.assign(m_times.begin(), m_times.begin() + long(n));
+        a->times.assign(m_times->begin(), m_times->begin() + long(n));
     else
         a->times.clear();
     m_turns.lendToFigures();
@@ -258,6 +303,10 @@ void LiveDecision::startWholeFigures()
     const tuning::AnalysisOptions o = options(true);
     const quint64 ticket = m_turns.ticket();
     m_worker = QThread::create([this, a, o, ticket] {
+        // Beside the capture the window holds, the figures' work at once
+        // takes little more: keys and channels one after another where
+        // their scratch would be more.
+        tuning::atOnceBytes() = kFiguresScratchPerFrame * a->values.frames();
         const Result<QString> done = tuning::Analyser::analyseStored(o, a.get());
         QMetaObject::invokeMethod(this, [this, a, done, ticket] { workerDone(a, done, ticket); },
                                   Qt::QueuedConnection);

@@ -11,6 +11,8 @@
 #include "tuning/figures.h"
 #include "moduleturns.h"
 
+#include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -39,9 +41,22 @@ public:
     static constexpr qint64 NoTime = tuning::Analyser::NoTime;
     // Frames replayed in one piece of a retune: a few milliseconds.
     static constexpr qint64 PieceFrames = 20000;
+    // Scratch the whole figures may take at once, per frame of the capture:
+    // about 1% of what the window's containers hold a frame, where the
+    // library alone takes up to half a gigabyte to be quicker.
+    static constexpr qint64 kFiguresScratchPerFrame = 8;
 
     explicit LiveDecision(QObject *parent = nullptr);
     ~LiveDecision() override;
+
+    // The window's series (per channel key, every value since Reset): the
+    // values of the frames given are read there, not kept a second time.
+    // A frame is given after its values were appended there; where the
+    // series do not hold it as the last values (frames of mixed counts
+    // since Reset), the decision keeps its frames' values itself. The map
+    // and its lists must outlive the decision's use of them: start() (the
+    // window's Reset) before the series are emptied.
+    void readSeries(const QMap<int, QList<quint16>> *series) { m_series = series; }
 
     // Forgets every frame and starts the module from power-on with config:
     // at Start and before a load. Fails with a reason when it does not start.
@@ -58,7 +73,10 @@ public:
     void addFrameAtStamp(const uint16_t *values, const QString &time);
     // Each frame's time stamp (timestamp::stampMs) when every frame has
     // one, else none.
-    const std::vector<qint64> &times() const { return m_times; }
+    const std::vector<qint64> &times() const { return *m_times; }
+    // The same, shared rather than copied: they never change, later frames'
+    // stamps go into a vector of the decision's own.
+    std::shared_ptr<const std::vector<qint64>> sharedTimes() const { return m_times; }
 
     // Replays the whole stored capture with config, piece by piece from the
     // event loop (see step); restarted() now, retuned() when done. When the
@@ -125,6 +143,8 @@ signals:
     void wholeFiguresDone(bool ok, const QString &error);
 
 private:
+    void storeValues(const uint16_t *values);
+    bool viewSeries(const uint16_t *values);
     void decide(qint64 count);
     Result<QString> restartModule();
     void runPiece();
@@ -134,8 +154,9 @@ private:
 
     tuning::TuneConfig m_config;
     tuning::Replayer m_replayer;
-    tuning::ValueStore m_values;
-    std::vector<qint64> m_times;
+    tuning::ValueStore m_values; // a view of m_series where it can
+    const QMap<int, QList<quint16>> *m_series = nullptr;
+    std::shared_ptr<std::vector<qint64>> m_times = std::make_shared<std::vector<qint64>>();
     bool m_stamped = true;
     std::vector<uint8_t> m_results;
     std::vector<uint8_t> m_triggered; // the decision's trigger word of each frame

@@ -44,6 +44,10 @@ public:
     const tuning::Analysis &analysis() const { return m_analysis; }
     // The capture was given another name (saved): the figures carry it.
     void setName(const QString &name) { m_analysis.name = name; }
+    // The capture is gone (Reset): the figures shown let go of its values,
+    // which only a report of it would draw, so that they are not kept
+    // beside the next capture's.
+    void forgetValues() { m_analysis.values = tuning::ValueStore(); }
 
 signals:
     // New figures in analysis(): whole is false for the last seconds while

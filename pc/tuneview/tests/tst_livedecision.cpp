@@ -3,6 +3,8 @@
 // with new parameters over the whole capture, and its figures.
 #include "tuneviewtest.h"
 
+#include "tuning/figurestext.h"
+
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,6 +30,8 @@ private slots:
     void recentFiguresMatchKeyModel();
     void wholeFiguresOnWorker_data();
     void wholeFiguresOnWorker();
+    void readsTheSeries_data();
+    void readsTheSeries();
 };
 
 namespace {
@@ -38,6 +42,37 @@ TuneConfig configFor(const Script &s)
     c.keys = s.keys;
     c.reliability = s.reliability;
     return c;
+}
+
+using Series = QMap<int, QList<quint16>>;
+
+// Frames first to last as the window hands them: each frame's values
+// appended to its series first, lag frames behind when lag is 1.
+void feedSeries(const Recording &r, int first, int last, Series *series, tuneview::LiveDecision *d, int lag = 0)
+{
+    const auto append = [&](int i) {
+        for (int c = 0; c < r.frames[i].size(); ++c)
+            (*series)[c].append(r.frames[i][c]);
+    };
+    for (int i = first; i < last; ++i) {
+        if (!lag)
+            append(i);
+        d->addFrameAtStamp(r.frames[i].constData(), timestamp::stampText(tuneviewtest::stampAt(r, i)));
+        if (lag)
+            append(i);
+    }
+}
+
+// Where the decision's values differ from the recording's frames first on.
+QString valuesDifference(const tuning::ValueStore &v, const Recording &r, int first)
+{
+    if (v.frames() != r.frames.size() - first)
+        return QStringLiteral("%1 frames").arg(v.frames());
+    for (int i = 0; i < int(v.frames()); ++i)
+        for (int c = 0; c < v.channels(); ++c)
+            if (v.at(i, c) != r.frames[first + i][c])
+                return QStringLiteral("frame %1 channel %2").arg(i).arg(c);
+    return QString();
 }
 
 } // namespace
@@ -239,9 +274,14 @@ Q_DECLARE_METATYPE(Meanwhile)
 void TestLiveDecision::wholeFiguresOnWorker_data()
 {
     QTest::addColumn<Meanwhile>("meanwhile");
-    QTest::newRow("nothing") << Meanwhile::Nothing;
-    QTest::newRow("a retune") << Meanwhile::Retune;
-    QTest::newRow("a new start with frames") << Meanwhile::StartAndFrames;
+    QTest::addColumn<bool>("series"); // the values read in the window's series, which a start empties
+    for (const bool series : {false, true}) {
+        const char *in = series ? ", values in the series" : "";
+        QTest::newRow(qPrintable(QStringLiteral("nothing%1").arg(in))) << Meanwhile::Nothing << series;
+        QTest::newRow(qPrintable(QStringLiteral("a retune%1").arg(in))) << Meanwhile::Retune << series;
+        QTest::newRow(qPrintable(QStringLiteral("a new start with frames%1").arg(in)))
+            << Meanwhile::StartAndFrames << series;
+    }
 }
 
 // The whole capture's figures on their own thread hold the module: what is
@@ -250,14 +290,22 @@ void TestLiveDecision::wholeFiguresOnWorker_data()
 void TestLiveDecision::wholeFiguresOnWorker()
 {
     QFETCH(Meanwhile, meanwhile);
+    QFETCH(bool, series);
     const Script s = tuneviewtest::demo(50, 24, {"--noise", "6"});
     Recording r;
     QString error;
     QVERIFY2(simrecording::record(s, &r, &error), qPrintable(error));
     const std::vector<uint8_t> recorded(r.results.begin(), r.results.end());
     tuneview::LiveDecision d;
+    Series values;
+    if (series)
+        d.readSeries(&values);
     QVERIFY(d.start(configFor(s)));
-    tuneviewtest::feed(r, 0, r.frames.size(), true, &d);
+    if (series)
+        feedSeries(r, 0, r.frames.size(), &values, &d);
+    else
+        tuneviewtest::feed(r, 0, r.frames.size(), true, &d);
+    QCOMPARE(d.values().viewing(), series);
     tuning::Analysis expected;
     QVERIFY(d.wholeFigures(&expected));
 
@@ -270,8 +318,13 @@ void TestLiveDecision::wholeFiguresOnWorker()
     if (meanwhile == Meanwhile::Retune)
         QVERIFY(d.retune(c));
     if (meanwhile == Meanwhile::StartAndFrames) {
+        // As the window's Reset: the decision first, then its series gone.
         QVERIFY(d.start(configFor(s)));
-        tuneviewtest::feed(r, 0, 300, true, &d);
+        values = Series();
+        if (series)
+            feedSeries(r, 0, 300, &values, &d);
+        else
+            tuneviewtest::feed(r, 0, 300, true, &d);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!d.figuresRunning() && !d.waiting(), 30000);
     QTest::qWait(50);
@@ -283,6 +336,11 @@ void TestLiveDecision::wholeFiguresOnWorker()
         QCOMPARE(a.frames, expected.frames);
         QCOMPARE(a.suggestedConfig.differences[0], expected.suggestedConfig.differences[0]);
         QCOMPARE(a.suggestedResults, expected.suggestedResults);
+        // The figures keep their values (the report picture draws them)
+        // after the capture's are gone.
+        QVERIFY(d.start(configFor(s)));
+        values = Series();
+        QCOMPARE(valuesDifference(a.values, r, 0), QString());
         break;
     }
     case Meanwhile::Retune: {
@@ -299,6 +357,89 @@ void TestLiveDecision::wholeFiguresOnWorker()
         QCOMPARE(d.results(), std::vector<uint8_t>(recorded.begin(), recorded.begin() + 300));
         break;
     }
+}
+
+void TestLiveDecision::readsTheSeries_data()
+{
+    QTest::addColumn<int>("before"); // frames in the series before the start
+    QTest::addColumn<int>("lag");    // a frame handed before its values are in the series
+    QTest::addColumn<int>("changed"); // a frame whose values the series hold otherwise, or -1
+    QTest::addColumn<bool>("viewing");
+    QTest::newRow("the series hold each frame first") << 0 << 0 << -1 << true;
+    QTest::newRow("the series held frames before the start") << 40 << 0 << -1 << true;
+    QTest::newRow("a frame handed before its values are in the series") << 0 << 1 << -1 << false;
+    QTest::newRow("the series hold other values from frame 300 on") << 0 << 0 << 300 << false;
+}
+
+// The decision reads the window's series where they hold the frames it was
+// given, and keeps its own copy where they do not: either way its values,
+// results, changes and figures are those of a decision keeping its own.
+void TestLiveDecision::readsTheSeries()
+{
+    QFETCH(int, before);
+    QFETCH(int, lag);
+    QFETCH(int, changed);
+    QFETCH(bool, viewing);
+    const Script s = tuneviewtest::demo(50, 12);
+    Recording r;
+    QString error;
+    QVERIFY2(simrecording::record(s, &r, &error), qPrintable(error));
+    tuneview::LiveDecision own;
+    QVERIFY(own.start(configFor(s)));
+    tuneviewtest::feed(r, before, r.frames.size(), true, &own);
+
+    tuneview::LiveDecision d;
+    Series series;
+    d.readSeries(&series);
+    QVERIFY(d.start(configFor(s)));
+    for (int i = 0; i < before; ++i)
+        for (int c = 0; c < r.frames[i].size(); ++c)
+            series[c].append(r.frames[i][c]);
+    const int split = changed < 0 ? r.frames.size() : changed;
+    feedSeries(r, before, split, &series, &d, lag);
+    if (changed >= 0) {
+        // Another value in the series than the frame's, as a caller that
+        // stores something else would leave.
+        for (int i = changed; i < r.frames.size(); ++i) {
+            for (int c = 0; c < r.frames[i].size(); ++c)
+                series[c].append(quint16(r.frames[i][c] + 1));
+            d.addFrameAtStamp(r.frames[i].constData(), timestamp::stampText(tuneviewtest::stampAt(r, i)));
+        }
+    }
+    QCOMPARE(d.values().viewing(), viewing);
+    QCOMPARE(valuesDifference(d.values(), r, before), QString());
+    QCOMPARE(d.results(), own.results());
+    QCOMPARE(int(d.changes().size()), int(own.changes().size()));
+    for (size_t i = 0; i < own.changes().size(); ++i) {
+        QCOMPARE(d.changes()[i].frame, own.changes()[i].frame);
+        QCOMPARE(d.changes()[i].time, own.changes()[i].time);
+    }
+    tuning::Analysis a, b;
+    QVERIFY(d.wholeFigures(&a));
+    QVERIFY(own.wholeFigures(&b));
+    QCOMPARE(a.suggestedResults, b.suggestedResults);
+    QCOMPARE(tuning::analysisJson(a), tuning::analysisJson(b));
+
+    // Stamps handed out stay as they were while frames come.
+    const std::shared_ptr<const std::vector<qint64>> shared = d.sharedTimes();
+    const std::vector<qint64> kept = *shared;
+    QCOMPARE(kept, own.times());
+    feedSeries(r, 0, 10, &series, &d);
+    QCOMPARE(*shared, kept);
+    QCOMPARE(d.times().size(), kept.size() + 10);
+    QCOMPARE(d.times().back(), tuneviewtest::stampAt(r, 9));
+    QVERIFY(d.retune(configFor(s)));
+    while (!d.step(tuneview::LiveDecision::PieceFrames)) {}
+    feedSeries(r, 0, 10, &series, &own);
+
+    // A retune reads the same values again.
+    TuneConfig c = configFor(s);
+    c.differences[0] = 45;
+    QVERIFY(d.retune(c));
+    QVERIFY(own.retune(c));
+    while (!d.step(tuneview::LiveDecision::PieceFrames)) {}
+    while (!own.step(tuneview::LiveDecision::PieceFrames)) {}
+    QCOMPARE(d.results(), own.results());
 }
 
 QTEST_MAIN(TestLiveDecision)
