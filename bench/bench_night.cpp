@@ -86,7 +86,7 @@ qint64 readerRead(const QString &path, qint64 *frames, qint64 *sum, tuning::Valu
     *frames = 0;
     *sum = 0;
     if (store)
-        store->reset(nightcapture::Channels);
+        store->reset(nightcapture::kChannels);
     while (stream.next(&frame)) {
         if (!cli::frameValues(frame.bytes, values, &count))
             return -1;
@@ -162,7 +162,7 @@ int main(int argc, char **argv)
     }
     nightcapture::MinimalResult minimal;
     const qint64 minimalNs = nightcapture::minimalBest(night, 3, &minimal);
-    if (!minimal.ok || minimal.frames != nightcapture::Frames) {
+    if (!minimal.ok || minimal.frames != nightcapture::kFrames) {
         std::fprintf(stderr, "the minimal reader read %lld frames\n", (long long)minimal.frames);
         return 1;
     }
@@ -180,7 +180,7 @@ int main(int argc, char **argv)
         const qint64 before = statusBytes("VmRSS");
         resetPeak();
         qint64 ns = 0, guiNs = 0, guiCpuNs = 0;
-        if (!load(window, night, &ns, &guiNs, &guiCpuNs) || window.frameLines.size() != nightcapture::Frames) {
+        if (!load(window, night, &ns, &guiNs, &guiCpuNs) || window.frameLines.size() != nightcapture::kFrames) {
             std::fprintf(stderr, "the window's load of the night failed\n");
             return 1;
         }
@@ -189,14 +189,14 @@ int main(int argc, char **argv)
         if (qEnvironmentVariableIsSet("BENCH_NIGHT_SHOT"))
             window.grab().save(qEnvironmentVariable("BENCH_NIGHT_SHOT"));
         std::fprintf(stderr, "window: kept %.0f bytes a frame after the load\n",
-                     double(statusBytes("VmRSS") - before) / nightcapture::Frames);
+                     double(statusBytes("VmRSS") - before) / nightcapture::kFrames);
         qint64 containers = 0;
         for (const QString &line : window.frameLines)
-            containers += 2 * 2 * qint64(line.size()) + 8 * nightcapture::Channels + 64;
+            containers += 2 * 2 * qint64(line.size()) + 8 * nightcapture::kChannels + 64;
         std::fprintf(stderr, "window: the load on the GUI thread %.2f s (%.2f s processor), the figures after it %.2f s\n",
                      guiNs / 1e9, guiCpuNs / 1e9, (ns - guiNs) / 1e9);
         std::fprintf(stderr, "window: %.2f s, peak growth %.0f bytes a frame, containers %.0f bytes a frame\n",
-                     ns / 1e9, double(peak) / nightcapture::Frames, double(containers) / nightcapture::Frames);
+                     ns / 1e9, double(peak) / nightcapture::kFrames, double(containers) / nightcapture::kFrames);
         std::printf("BENCH window_open_night_vs_minimal_ratio %.2f x\n", ratio(ns));
         std::printf("BENCH window_open_night_peak_vs_containers_ratio %.3f x\n", double(peak) / double(containers));
         std::fflush(stdout);

@@ -24,8 +24,8 @@
 
 namespace nightcapture {
 
-constexpr qint64 Frames = 1440000;
-constexpr int Channels = 16;
+constexpr qint64 kFrames = 1440000;
+constexpr int kChannels = 16;
 
 // The simulator's options: every key pressed a few times every five minutes.
 inline QStringList simulatorOptions()
@@ -50,7 +50,7 @@ inline QString path()
     QStringList args = simulatorOptions();
     args << QStringLiteral("--capture") << part << QStringLiteral("--capture-start")
          << QStringLiteral("2026-03-05 22:00:00") << QStringLiteral("--fast") << QStringLiteral("--frames")
-         << QString::number(Frames);
+         << QString::number(kFrames);
     std::fprintf(stderr, "making the night with the simulator (once, kept as %s)\n", qPrintable(file));
     QProcess run;
     run.setStandardOutputFile(QProcess::nullDevice());

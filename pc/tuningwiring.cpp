@@ -100,7 +100,7 @@ public:
     static QString TouchRefused() { return tr("触摸列表 %1 未采用：%2"); }
     static QString TouchSaved() { return tr("触摸列表已保存：%1"); }
     static QString TouchNotSaved() { return tr("触摸列表未保存：%1"); }
-    static inline const QString LiveCapture = QStringLiteral("live capture ");
+    static inline const QString kLiveCapture = QStringLiteral("live capture ");
 };
 
 // Its texts follow the window's language.
@@ -308,7 +308,7 @@ void TuningWiring::saveReport()
 
 QString TuningWiring::liveCaptureName(const QDateTime &start)
 {
-    return Text::LiveCapture + start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Text::kLiveCapture + start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 void TuningWiring::captureSaved(const QString &file)
@@ -379,7 +379,7 @@ void TuningWiring::addFrame(const QByteArray &frame, const QString &text, int fi
         m_values[size_t(k)] = frame::value(frame, k);
     const bool first = m_decision->frames() == 0;
     const qint64 stampMs = timestamp::lineStampMs(text.constData(), text.size());
-    const qint64 ms = stampMs < 0 ? LiveDecision::NoTime : stampMs;
+    const qint64 ms = stampMs < 0 ? LiveDecision::kNoTime : stampMs;
     if (!m_decision->addFrameOfCount(m_values.data(), count, ms)) {
         // Frames of different counts in one capture: no decision for it.
         m_fits = false;

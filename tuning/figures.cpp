@@ -705,7 +705,7 @@ void Analyser::resetSums(int channels)
 uint8_t Analyser::add(const uint16_t *v, qint64 timeMs)
 {
     const uint8_t result = m_replayer.step(v);
-    m_stamped = m_stamped && timeMs != NoTime;
+    m_stamped = m_stamped && timeMs != kNoTime;
     if (m_stamped)
         m_a->times.push_back(timeMs);
     m_a->values.append(v);
@@ -718,7 +718,7 @@ uint8_t Analyser::add(const uint16_t *v, qint64 timeMs)
 void Analyser::store(const uint16_t *v, qint64 timeMs)
 {
     m_stored = true;
-    m_stamped = m_stamped && timeMs != NoTime;
+    m_stamped = m_stamped && timeMs != kNoTime;
     if (m_stamped)
         m_a->times.push_back(timeMs);
     m_a->values.append(v);

@@ -170,14 +170,14 @@ public:
     // does not start.
     Result<QString> start(const AnalysisOptions &options, Analysis *analysis);
     // One frame of options.config.valuesPerFrame() values, with its time
-    // stamp in milliseconds (any epoch, days counted on) or NoTime; returns
+    // stamp in milliseconds (any epoch, days counted on) or kNoTime; returns
     // TouchResult after it.
-    static constexpr qint64 NoTime = -1;
-    uint8_t add(const uint16_t *values, qint64 timeMs = NoTime);
+    static constexpr qint64 kNoTime = -1;
+    uint8_t add(const uint16_t *values, qint64 timeMs = kNoTime);
     // The same frame only kept, for a reader that needs no TouchResult as
     // each frame comes: finish() replays the kept frames while it finds
     // the touches. A reader calls add() or store(), not both.
-    void store(const uint16_t *values, qint64 timeMs = NoTime);
+    void store(const uint16_t *values, qint64 timeMs = kNoTime);
     // Every figure; fails with a reason when the module does not start
     // again for the suggested differences.
     Result<QString> finish();

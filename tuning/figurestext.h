@@ -11,7 +11,7 @@
 
 namespace tuning {
 
-// "12:03:07.250" for a stamp in milliseconds; "" for NoTime.
+// "12:03:07.250" for a stamp in milliseconds; "" for kNoTime.
 QString clockText(qint64 ms);
 // "8:00:00" for a duration in seconds.
 QString durationText(double seconds);

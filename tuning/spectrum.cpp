@@ -14,13 +14,13 @@ namespace tuning {
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
+constexpr double kPi = 3.14159265358979323846;
 // The window's main lobe reaches this many bins either side of a sine: the
 // bins below it hold what is left of the rest level, and a second peak
 // this close to a stronger one is its skirt.
-constexpr int LobeBins = 4;
+constexpr int kLobeBins = 4;
 // Bins either side of a peak whose median is its noise floor.
-constexpr int FloorBins = 64;
+constexpr int kFloorBins = 64;
 
 // FFTW's planner is not reentrant; its execution is.
 std::mutex &plannerLock()
@@ -72,7 +72,7 @@ std::vector<double> blackmanHarris(int n)
 {
     std::vector<double> w(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        const double x = 2 * Pi * i / n;
+        const double x = 2 * kPi * i / n;
         w[size_t(i)] = 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
     }
     return w;
@@ -115,7 +115,7 @@ double medianOf(std::vector<double> &v)
 // The median amplitude of the bins around bin i, the lowest bins left out.
 double floorAround(const std::vector<double> &a, int i, std::vector<double> &scratch)
 {
-    const int lo = std::max(LobeBins, i - FloorBins), hi = std::min(int(a.size()) - 1, i + FloorBins);
+    const int lo = std::max(kLobeBins, i - kFloorBins), hi = std::min(int(a.size()) - 1, i + kFloorBins);
     scratch.assign(a.begin() + lo, a.begin() + hi + 1);
     return medianOf(scratch);
 }
@@ -127,13 +127,13 @@ void channelPeaks(const ChannelSpectrum &cs, double binHz, std::vector<SpectrumP
     const std::vector<double> &a = cs.counts;
     const int n = int(a.size());
     std::vector<double> scratch;
-    for (int i = LobeBins; i + 2 < n; ++i) {
+    for (int i = kLobeBins; i + 2 < n; ++i) {
         const double v = a[size_t(i)];
-        if (v < SpectrumLimits::MinCounts || v < a[size_t(i - 1)] || v < a[size_t(i - 2)] || v <= a[size_t(i + 1)]
+        if (v < SpectrumLimits::kMinCounts || v < a[size_t(i - 1)] || v < a[size_t(i - 2)] || v <= a[size_t(i + 1)]
             || v <= a[size_t(i + 2)])
             continue;
         const double floor = floorAround(a, i, scratch);
-        if (v < SpectrumLimits::PeakOverFloor * floor)
+        if (v < SpectrumLimits::kPeakOverFloor * floor)
             continue;
         // A parabola through the logarithms of the three top bins.
         const double l = std::log(std::max(a[size_t(i - 1)], 1e-12)), c = std::log(v),
@@ -230,12 +230,12 @@ int segmentFrames(const std::vector<Stretch> &stretches, double rate)
         longest = std::max(longest, s.frames());
         quietFrames += s.frames();
     }
-    int n = SpectrumLimits::MaxSegment;
-    while (n >= SpectrumLimits::MinSegment && (n > longest || n > rate * SpectrumLimits::MaxSegmentSeconds))
+    int n = SpectrumLimits::kMaxSegment;
+    while (n >= SpectrumLimits::kMinSegment && (n > longest || n > rate * SpectrumLimits::kMaxSegmentSeconds))
         n /= 2;
-    while (n > SpectrumLimits::MinSegment && 2 * coveredBy(n) < quietFrames)
+    while (n > SpectrumLimits::kMinSegment && 2 * coveredBy(n) < quietFrames)
         n /= 2;
-    return n >= SpectrumLimits::MinSegment ? n : 0;
+    return n >= SpectrumLimits::kMinSegment ? n : 0;
 }
 
 // The strongest of the channels' peaks, with the mains harmonics on each.
@@ -245,10 +245,10 @@ void pickPeaks(std::vector<SpectrumPeak> *candidates, double binHz, double rateE
     std::sort(candidates->begin(), candidates->end(),
               [](const SpectrumPeak &a, const SpectrumPeak &b) { return a.counts > b.counts; });
     for (SpectrumPeak &p : *candidates) {
-        if (int(ks->peaks.size()) >= SpectrumLimits::MaxPeaks)
+        if (int(ks->peaks.size()) >= SpectrumLimits::kMaxPeaks)
             break;
         const bool skirt = std::any_of(ks->peaks.begin(), ks->peaks.end(), [&](const SpectrumPeak &q) {
-            return std::abs(q.hz - p.hz) <= (LobeBins + 1) * binHz;
+            return std::abs(q.hz - p.hz) <= (kLobeBins + 1) * binHz;
         });
         if (skirt)
             continue;
@@ -263,7 +263,7 @@ void keySpectrum(const TuneConfig &config, const ValueStore &values, const std::
 {
     const int n = segmentFrames(stretches, ks->rate);
     if (n == 0) {
-        ks->none = QStringLiteral("fewer than %1 quiet frames in a row").arg(SpectrumLimits::MinSegment);
+        ks->none = QStringLiteral("fewer than %1 quiet frames in a row").arg(SpectrumLimits::kMinSegment);
         return;
     }
     // Segments half overlapping, each inside one stretch.
@@ -301,7 +301,7 @@ void keySpectrum(const TuneConfig &config, const ValueStore &values, const std::
         for (size_t i = 0; i < power.size(); ++i)
             cs.counts[i] = std::sqrt(power[i] / double(starts.size())) * 2 / sumW;
         channelPeaks(cs, binHz, &candidates);
-        all.insert(all.end(), cs.counts.begin() + std::min<long>(LobeBins, long(cs.counts.size())), cs.counts.end());
+        all.insert(all.end(), cs.counts.begin() + std::min<long>(kLobeBins, long(cs.counts.size())), cs.counts.end());
         ks->channels.push_back(std::move(cs));
     }
     ks->floor = medianOf(all);
@@ -331,7 +331,7 @@ std::vector<KeySpectrum> noiseSpectra(const TuneConfig &config, const ValueStore
 std::vector<MainsAlias> mainsAliases(double hz, double rate, double toleranceHz, double rateError)
 {
     std::vector<MainsAlias> out;
-    for (int h = 1; h <= SpectrumLimits::MaxHarmonic; ++h) {
+    for (int h = 1; h <= SpectrumLimits::kMaxHarmonic; ++h) {
         for (int mains : {50, 60}) {
             const MainsAlias a{mains, h};
             double seen = std::fmod(a.hz(), rate);

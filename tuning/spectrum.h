@@ -23,15 +23,15 @@
 namespace tuning {
 
 struct SpectrumLimits {
-    static constexpr int MaxSegment = 4096; // frames a transform: the finest bin is the rate / 4096
-    static constexpr int MinSegment = 64;   // fewer quiet frames in a row give no spectrum
+    static constexpr int kMaxSegment = 4096; // frames a transform: the finest bin is the rate / 4096
+    static constexpr int kMinSegment = 64;   // fewer quiet frames in a row give no spectrum
     // Mains wanders by a few hundredths of a hertz: bins finer than a
     // segment this long would spread its hum over several of them.
-    static constexpr double MaxSegmentSeconds = 40;
-    static constexpr double PeakOverFloor = 5; // a peak's amplitude over the floor around it
-    static constexpr double MinCounts = 0.25;  // below this the values' own rounding
-    static constexpr int MaxPeaks = 5;         // per key
-    static constexpr int MaxHarmonic = 5;      // mains harmonics named: 50 .. 250 Hz, 60 .. 300 Hz
+    static constexpr double kMaxSegmentSeconds = 40;
+    static constexpr double kPeakOverFloor = 5; // a peak's amplitude over the floor around it
+    static constexpr double kMinCounts = 0.25;  // below this the values' own rounding
+    static constexpr int kMaxPeaks = 5;         // per key
+    static constexpr int kMaxHarmonic = 5;      // mains harmonics named: 50 .. 250 Hz, 60 .. 300 Hz
 };
 
 // A mains harmonic that lands on a peak at this rate.

@@ -22,7 +22,7 @@ QString spectrumSection(const Analysis &a)
 {
     QString out = QStringLiteral("Noise spectrum (each key's * channels away from its own touches, each segment's trend "
                                  "taken off; peaks at least %1× the noise floor around them, strongest first)\n")
-                      .arg(SpectrumLimits::PeakOverFloor, 0, 'g', 3);
+                      .arg(SpectrumLimits::kPeakOverFloor, 0, 'g', 3);
     for (const KeySpectrum &ks : a.spectra) {
         if (ks.binHz <= 0) {
             out += QStringLiteral("  key %1: no spectrum, %2\n").arg(ks.key).arg(ks.none);

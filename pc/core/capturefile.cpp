@@ -11,9 +11,9 @@ namespace capturefile {
 
 namespace {
 
-const ushort CR = '\r';
-const ushort LF = '\n';
-const ushort Space = ' ';
+const ushort kCR = '\r';
+const ushort kLF = '\n';
+const ushort kSpace = ' ';
 
 // A digit's value by table: digits and letters come in no order a branch
 // could predict.
@@ -49,7 +49,7 @@ int countTokens(const QChar *begin, int size)
 {
     int tokens = 1;
     for (int i = 0; i < size; ++i)
-        tokens += begin[i].unicode() == Space;
+        tokens += begin[i].unicode() == kSpace;
     return tokens;
 }
 
@@ -164,7 +164,7 @@ CaptureReader::CaptureReader(const QString &text, LineEnds ends)
     int lineStart = 0;
     // indexOf looks for the LF many characters at a time; a large file is
     // otherwise a noticeable pause here.
-    for (int i = m_text.indexOf(QChar(LF)); i >= 0; i = m_text.indexOf(QChar(LF), i + 1)) {
+    for (int i = m_text.indexOf(QChar(kLF)); i >= 0; i = m_text.indexOf(QChar(kLF), i + 1)) {
         const int end = lineTextEnd(data, i);
         if (end >= 0) {
             if (firstEnd < 0)
@@ -191,7 +191,7 @@ int CaptureReader::lineTextEnd(const QChar *data, int i) const
 {
     // The character before a line's first one is the LF that ended the line
     // before, so a CR before this LF belongs to this line.
-    if (i > 0 && data[i - 1].unicode() == CR)
+    if (i > 0 && data[i - 1].unicode() == kCR)
         return i - 1;
     return m_ends == LineEnds::CrLfOrLf ? i : -1;
 }
@@ -204,7 +204,7 @@ Check CaptureReader::check() const
     const int size = m_text.size();
     int firstEnd = size;
     for (int i = 0; i < size; ++i) {
-        if (data[i].unicode() == LF && lineTextEnd(data, i) >= 0) {
+        if (data[i].unicode() == kLF && lineTextEnd(data, i) >= 0) {
             firstEnd = lineTextEnd(data, i);
             break;
         }
@@ -212,7 +212,7 @@ Check CaptureReader::check() const
     if (firstEnd == 0)
         return Check::EmptyFirstLine;
     int tokenEnd = 0;
-    while (tokenEnd < firstEnd && data[tokenEnd].unicode() != Space)
+    while (tokenEnd < firstEnd && data[tokenEnd].unicode() != kSpace)
         ++tokenEnd;
     if (tokenEnd != 2 || data[0].unicode() != 'A' || data[1].unicode() != 'A')
         return Check::FirstTokenNotAA;
@@ -234,7 +234,7 @@ bool CaptureReader::nextLine()
     int i = start;
     // indexOf looks for the LF many characters at a time.
     for (;;) {
-        i = m_text.indexOf(QChar(LF), i);
+        i = m_text.indexOf(QChar(kLF), i);
         if (i < 0) {
             i = size;
             break;
@@ -291,7 +291,7 @@ int CaptureReader::lineBytes(QByteArray *bytes) const
     while (i + 2 <= m_size) {
         const int hi = hexDigit(m_begin[i].unicode());
         const int lo = hexDigit(m_begin[i + 1].unicode());
-        if ((hi | lo) < 0 || (i + 2 < m_size && m_begin[i + 2].unicode() != Space))
+        if ((hi | lo) < 0 || (i + 2 < m_size && m_begin[i + 2].unicode() != kSpace))
             break;
         out[n++] = char(hi << 4 | lo);
         ++tokens;
@@ -300,7 +300,7 @@ int CaptureReader::lineBytes(QByteArray *bytes) const
     // Whatever else: each token as QString::toInt(base 16) takes it.
     int start = i;
     for (; i <= m_size; ++i) {
-        if (i == m_size || m_begin[i].unicode() == Space) {
+        if (i == m_size || m_begin[i].unicode() == kSpace) {
             int value;
             if (parseHexToken(m_begin + start, i - start, &value))
                 out[n++] = char(value & 0xFF);

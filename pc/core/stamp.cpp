@@ -43,7 +43,7 @@ QString lineTimeStamp(const QString &line)
 
 
 namespace {
-constexpr qint64 MsPerDay = 86400000LL;
+constexpr qint64 kMsPerDay = 86400000LL;
 }
 
 qint64 stampMs(const QString &time)
@@ -78,7 +78,7 @@ qint64 stampMs(const QChar *text, int n)
             return -1;
         for (int i = 0; i < 10; ++i)
             lastDate[i] = text[i].unicode();
-        lastDayMs = date.toJulianDay() * MsPerDay;
+        lastDayMs = date.toJulianDay() * kMsPerDay;
     }
     return lastDayMs + time.msecsSinceStartOfDay();
 }
@@ -96,7 +96,7 @@ QString stampText(qint64 ms)
     if (ms < 0)
         return QString();
     // UTC only so that no local clock change moves the time of day.
-    return QDateTime(QDate::fromJulianDay(ms / MsPerDay), QTime::fromMSecsSinceStartOfDay(int(ms % MsPerDay)), Qt::UTC)
+    return QDateTime(QDate::fromJulianDay(ms / kMsPerDay), QTime::fromMSecsSinceStartOfDay(int(ms % kMsPerDay)), Qt::UTC)
         .toString(QLatin1String(kTimeStampFormat));
 }
 

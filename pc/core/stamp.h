@@ -29,7 +29,7 @@ int timeStampStart(const QChar *line, int size);
 // when the line holds exactly one; empty otherwise.
 QString lineTimeStamp(const QString &line);
 
-// Milliseconds, or -1 (Analyser::NoTime) when time is not such a stamp or
+// Milliseconds, or -1 (Analyser::kNoTime) when time is not such a stamp or
 // names no real date and time (2024-02-30, 24:00, a 60th second).
 qint64 stampMs(const QString &time);
 // The same for the n characters at text, without making a string of them.

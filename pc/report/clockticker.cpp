@@ -11,7 +11,7 @@ namespace report {
 
 namespace {
 
-constexpr qint64 MsPerDay = 86400000;
+constexpr qint64 kMsPerDay = 86400000;
 
 } // namespace
 
@@ -38,18 +38,18 @@ ClockTicker::ClockTicker(std::shared_ptr<const std::vector<qint64>> stamps)
         fill(*stamps);
 }
 
-static const qint64 Steps[] = {10,       20,       50,       100,      200,      500,      1000,     2000,     5000,     10000,    15000,    30000,    60000,        120000,
+static const qint64 kSteps[] = {10,       20,       50,       100,      200,      500,      1000,     2000,     5000,     10000,    15000,    30000,    60000,        120000,
                         300000,   600000,   900000,   1800000,  3600000,  7200000,  10800000,     14400000,
-                        21600000, 43200000, MsPerDay, 2 * MsPerDay, 7 * MsPerDay};
-static constexpr int StepCount = int(sizeof Steps / sizeof Steps[0]);
+                        21600000, 43200000, kMsPerDay, 2 * kMsPerDay, 7 * kMsPerDay};
+static constexpr int kStepCount = int(sizeof kSteps / sizeof kSteps[0]);
 
 qint64 ClockTicker::stepFor(qint64 ms, int count)
 {
     const qint64 wanted = ms / std::max(1, count);
-    for (qint64 s : Steps)
+    for (qint64 s : kSteps)
         if (s >= wanted)
             return s;
-    return 7 * MsPerDay * ((wanted + 7 * MsPerDay - 1) / (7 * MsPerDay));
+    return 7 * kMsPerDay * ((wanted + 7 * kMsPerDay - 1) / (7 * kMsPerDay));
 }
 
 void ClockTicker::generate(const QCPRange &range, const QLocale &locale, QChar formatChar, int precision,
@@ -75,8 +75,8 @@ void ClockTicker::generate(const QCPRange &range, const QLocale &locale, QChar f
     const qint64 from = *begin, to = stamps[size_t(last - 1)];
     qint64 step = stepFor(to - from, tickCount());
     // At least two ticks where a finer step gives them.
-    while (step > Steps[0] && (to / step) - ((from + step - 1) / step) + 1 < 2)
-        step = *std::prev(std::lower_bound(Steps, Steps + StepCount, step));
+    while (step > kSteps[0] && (to / step) - ((from + step - 1) / step) + 1 < 2)
+        step = *std::prev(std::lower_bound(kSteps, kSteps + kStepCount, step));
     qint64 previousDay = -1;
     for (qint64 t = (from + step - 1) / step * step; t <= to; t += step) {
         const auto at = std::lower_bound(begin, stamps.begin() + last, t);
@@ -89,13 +89,13 @@ void ClockTicker::generate(const QCPRange &range, const QLocale &locale, QChar f
         if (!tickLabels)
             continue;
         const qint64 ms = *at;
-        const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms % MsPerDay));
+        const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms % kMsPerDay));
         QString label = time.toString(step < 1000    ? QStringLiteral("hh:mm:ss.zzz")
                                       : step < 60000 ? QStringLiteral("hh:mm:ss")
                                                      : QStringLiteral("hh:mm"));
-        if (ms / MsPerDay != previousDay)
-            label += QLatin1Char('\n') + QDate::fromJulianDay(ms / MsPerDay).toString(Qt::ISODate);
-        previousDay = ms / MsPerDay;
+        if (ms / kMsPerDay != previousDay)
+            label += QLatin1Char('\n') + QDate::fromJulianDay(ms / kMsPerDay).toString(Qt::ISODate);
+        previousDay = ms / kMsPerDay;
         tickLabels->append(label);
     }
 }

@@ -130,7 +130,7 @@ bool LiveDecision::viewSeries(const uint16_t *values)
 void LiveDecision::addFrameAtMs(const uint16_t *values, qint64 timeMs)
 {
     storeValues(values);
-    if (m_stamped && timeMs != NoTime) {
+    if (m_stamped && timeMs != kNoTime) {
         // Stamps handed out (sharedTimes) stay as they were.
         if (m_times.use_count() > 1)
             m_times = std::make_shared<std::vector<qint64>>(*m_times);
@@ -150,7 +150,7 @@ void LiveDecision::addFrameAtMs(const uint16_t *values, qint64 timeMs)
 
 void LiveDecision::addFrameAtStamp(const uint16_t *values, const QString &time)
 {
-    addFrameAtMs(values, time.isEmpty() ? NoTime : timestamp::stampMs(time));
+    addFrameAtMs(values, time.isEmpty() ? kNoTime : timestamp::stampMs(time));
 }
 
 Result<QString> LiveDecision::retune(const tuning::TuneConfig &config)
@@ -170,7 +170,7 @@ Result<QString> LiveDecision::retune(const tuning::TuneConfig &config)
 
 void LiveDecision::runPiece()
 {
-    const bool done = step(PieceFrames);
+    const bool done = step(kPieceFrames);
     emit progress(m_decided, frames());
     if (done) {
         m_pieces.stop();

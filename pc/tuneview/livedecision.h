@@ -38,9 +38,9 @@ class LiveDecision : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr qint64 NoTime = tuning::Analyser::NoTime;
+    static constexpr qint64 kNoTime = tuning::Analyser::kNoTime;
     // Frames replayed in one piece of a retune: a few milliseconds.
-    static constexpr qint64 PieceFrames = 20000;
+    static constexpr qint64 kPieceFrames = 20000;
     // Scratch the whole figures may take at once, per frame of the capture:
     // about 1% of what the window's containers hold a frame, where the
     // library alone takes up to half a gigabyte to be quicker.
@@ -62,13 +62,13 @@ public:
     // at Start and before a load. Fails with a reason when it does not start.
     Result<QString> start(const tuning::TuneConfig &config);
     // One frame of count values with its time stamp in milliseconds
-    // (timestamp::stampMs) or NoTime. The capture's first frame sets how
+    // (timestamp::stampMs) or kNoTime. The capture's first frame sets how
     // many values its frames hold; a frame of another count, or of none, is
     // not stored (false). Frames are stored whether or not they fit config(), so new
     // parameters that fit them can replay them (see fits()).
-    bool addFrameOfCount(const uint16_t *values, int count, qint64 timeMs = NoTime);
+    bool addFrameOfCount(const uint16_t *values, int count, qint64 timeMs = kNoTime);
     // A frame of config().valuesPerFrame() values.
-    void addFrameAtMs(const uint16_t *values, qint64 timeMs = NoTime);
+    void addFrameAtMs(const uint16_t *values, qint64 timeMs = kNoTime);
     // The same with the stamp as the window writes it ("" when none).
     void addFrameAtStamp(const uint16_t *values, const QString &time);
     // Each frame's time stamp (timestamp::stampMs) when every frame has

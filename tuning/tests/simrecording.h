@@ -115,7 +115,7 @@ inline bool analyse(const Recording &r, const tuning::AnalysisOptions &options, 
     Result<QString> done = analyser.start(options, a);
     if (done) {
         for (int i = 0; i < r.frames.size(); ++i)
-            analyser.add(r.frames[i].constData(), stamps ? startMs + r.ms[i] : tuning::Analyser::NoTime);
+            analyser.add(r.frames[i].constData(), stamps ? startMs + r.ms[i] : tuning::Analyser::kNoTime);
         done = analyser.finish();
     }
     if (!done)

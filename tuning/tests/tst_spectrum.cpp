@@ -108,7 +108,7 @@ void TestSpectrum::humFound()
         // The board rounds each value: the amplitude comes out within a
         // few tenths of a count.
         QVERIFY2(std::abs(p.counts - hum.amplitude) < 0.2 * hum.amplitude + 0.3, qPrintable(where));
-        QVERIFY2(p.overFloor() >= tuning::SpectrumLimits::PeakOverFloor, qPrintable(where));
+        QVERIFY2(p.overFloor() >= tuning::SpectrumLimits::kPeakOverFloor, qPrintable(where));
         if (hum.mains == 0) {
             QVERIFY2(p.aliases.empty(), qPrintable(where));
             continue;
@@ -143,7 +143,7 @@ void TestSpectrum::ownTouchesOnly()
     qint64 longest = 0;
     for (const tuning::Stretch &st : tuning::quietStretches(a.truth, a.times))
         longest = std::max(longest, st.frames());
-    QVERIFY2(longest < tuning::SpectrumLimits::MinSegment, qPrintable(QString::number(longest)));
+    QVERIFY2(longest < tuning::SpectrumLimits::kMinSegment, qPrintable(QString::number(longest)));
     for (const tuning::KeySpectrum &ks : a.spectra) {
         const QString where = tuning::spectrumSection(a);
         QVERIFY2(ks.binHz > 0, qPrintable(where));

@@ -55,7 +55,7 @@ void TestStoredFrames::sameAsAdded()
     Analyser analyser;
     QVERIFY(analyser.start(o, &stored));
     for (int i = 0; i < r.frames.size(); ++i)
-        analyser.store(r.frames[i].constData(), stamps ? r.ms[i] : Analyser::NoTime);
+        analyser.store(r.frames[i].constData(), stamps ? r.ms[i] : Analyser::kNoTime);
     const Result<QString> finished = analyser.finish();
     QVERIFY2(finished, qPrintable(finished.reason()));
     QVERIFY(stored.results == added.results);

@@ -429,7 +429,7 @@ void TestLiveDecision::readsTheSeries()
     QCOMPARE(d.times().size(), kept.size() + 10);
     QCOMPARE(d.times().back(), tuneviewtest::stampAt(r, 9));
     QVERIFY(d.retune(configFor(s)));
-    while (!d.step(tuneview::LiveDecision::PieceFrames)) {}
+    while (!d.step(tuneview::LiveDecision::kPieceFrames)) {}
     feedSeries(r, 0, 10, &series, &own);
 
     // A retune reads the same values again.
@@ -437,8 +437,8 @@ void TestLiveDecision::readsTheSeries()
     c.differences[0] = 45;
     QVERIFY(d.retune(c));
     QVERIFY(own.retune(c));
-    while (!d.step(tuneview::LiveDecision::PieceFrames)) {}
-    while (!own.step(tuneview::LiveDecision::PieceFrames)) {}
+    while (!d.step(tuneview::LiveDecision::kPieceFrames)) {}
+    while (!own.step(tuneview::LiveDecision::kPieceFrames)) {}
     QCOMPARE(d.results(), own.results());
 }
 
