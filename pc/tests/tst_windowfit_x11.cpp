@@ -287,7 +287,7 @@ void TestWindowFitX11::keyViewFits()
         w.grab().save(QString("%1-keys%2%3.png").arg(shot).arg(keys).arg(english ? "-en" : ""));
     tuneview::TuningPanel *panel = w.findChild<TuningWiring *>()->panel();
     QCOMPARE(panel->moreShown(),
-             QGuiApplication::primaryScreen()->availableGeometry().height() >= tuneview::TuningPanel::SmallScreenHeight);
+             QGuiApplication::primaryScreen()->availableGeometry().height() >= tuneview::TuningPanel::kSmallScreenHeight);
     if (!panel->moreShown()) {
         QWidget *viewport = panel->parentWidget();
         QStringList main {QStringLiteral("spinDebounce"), QStringLiteral("pushApplySuggested"),

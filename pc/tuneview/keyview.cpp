@@ -23,8 +23,8 @@ namespace tuneview {
 namespace {
 
 // A level label's texts: inside its key's plot, and beside a short one.
-const char *const LongText = "longText";
-const char *const ShortText = "shortText";
+const char *const kLongText = "longText";
+const char *const kShortText = "shortText";
 
 const QPen ReferencePen(Qt::darkGray, 1.2, Qt::DashLine);
 const QPen TriggerPen(QColor(214, 39, 40), 1.4, Qt::DashDotLine);
@@ -825,10 +825,10 @@ void KeyView::placeLevels()
         placeLevel(m_triggers[k], -dif, QCoreApplication::translate("KeyView", "触发 = 参考 - %1").arg(dif), true);
         // Beside a short key, where the plots give up their width for them:
         // the words alone (the panel has the levels).
-        m_references[k].label->setProperty(ShortText, QCoreApplication::translate("KeyView", "参考"));
-        m_references[k].label->setProperty(LongText, m_references[k].label->text());
-        m_triggers[k].label->setProperty(ShortText, QCoreApplication::translate("KeyView", "触发 -%1").arg(dif));
-        m_triggers[k].label->setProperty(LongText, m_triggers[k].label->text());
+        m_references[k].label->setProperty(kShortText, QCoreApplication::translate("KeyView", "参考"));
+        m_references[k].label->setProperty(kLongText, m_references[k].label->text());
+        m_triggers[k].label->setProperty(kShortText, QCoreApplication::translate("KeyView", "触发 -%1").arg(dif));
+        m_triggers[k].label->setProperty(kLongText, m_triggers[k].label->text());
         showLevels(k);
     }
 }
@@ -866,12 +866,12 @@ void KeyView::turnLabels(int key)
         QCPItemText *label = level->label;
         QCPItemPosition *at = label->position;
         label->setClipToAxisRect(!beside);
-        label->setText(label->property(beside ? ShortText : LongText).toString());
+        label->setText(label->property(beside ? kShortText : kLongText).toString());
         if (beside) {
             at->setTypeY(QCPItemPosition::ptAxisRectRatio);
             at->setCoords(1.0, reference ? 0.0 : 1.0);
             label->setPositionAlignment(Qt::AlignLeft | (reference ? Qt::AlignTop : Qt::AlignBottom));
-            label->setPadding(QMargins(BesideGap, 0, 0, 0));
+            label->setPadding(QMargins(kBesideGap, 0, 0, 0));
             continue;
         }
         at->setTypeY(QCPItemPosition::ptPlotCoords);
@@ -896,8 +896,8 @@ bool KeyView::placeBeside()
         if (isShort(k))
             for (const keyplot::Level *level : {&m_references[k], &m_triggers[k]})
                 room = qMax(room, QFontMetrics(level->label->font())
-                                          .horizontalAdvance(level->label->property(ShortText).toString())
-                                      + BesideGap + 4);
+                                          .horizontalAdvance(level->label->property(kShortText).toString())
+                                      + kBesideGap + 4);
     bool changed = false;
     for (QCPAxisRect *rect : m_rects)
         if (rect->minimumMargins().right() != room) {

@@ -106,7 +106,7 @@ private:
     void turnLabels(int key);
     bool isShort(int key) const;
     bool placeBeside();
-    static constexpr int BesideGap = 6; // pixels between a rect and a label beside it
+    static constexpr int kBesideGap = 6; // pixels between a rect and a label beside it
     void showLevels(int key);
     void syncFrames(const QCPRange &range);
     void spaceFrameTicks();

@@ -80,7 +80,7 @@ QSpinBox *spinBox(const QString &name, int lo, int hi, const QString &tip)
     return box;
 }
 
-const QString SettingsGroup = QStringLiteral("tuning");
+const QString kSettingsGroup = QStringLiteral("tuning");
 
 // A label whose text follows the window's language.
 QLabel *label(std::function<QString()> text)
@@ -295,7 +295,7 @@ void TuningPanel::buildMore()
     m_extra << m_restore << m_load;
     connect(m_more, &QToolButton::toggled, this, &TuningPanel::setMoreShown);
     const QScreen *screen = QGuiApplication::primaryScreen();
-    setMoreShown(!screen || screen->availableGeometry().height() >= SmallScreenHeight);
+    setMoreShown(!screen || screen->availableGeometry().height() >= kSmallScreenHeight);
 }
 
 void TuningPanel::setMoreShown(bool shown)
@@ -426,7 +426,7 @@ void TuningPanel::setSettings(QSettings *settings)
 tuning::TuneConfig TuningPanel::readSettings(QSettings *settings, QStringList *reset)
 {
     tuning::TuneConfig c = tuning::TuneConfig::moduleDefaults();
-    settings->beginGroup(SettingsGroup);
+    settings->beginGroup(kSettingsGroup);
     const auto number = [&](const QString &key, int lo, int hi, int fallback) {
         if (!settings->contains(key))
             return fallback;
@@ -477,7 +477,7 @@ void TuningPanel::save() const
         refs << QString::number(c.references[f]);
     for (int k = 0; k < 8; ++k)
         difs << QString::number(c.differences[k]);
-    m_settings->beginGroup(SettingsGroup);
+    m_settings->beginGroup(kSettingsGroup);
     m_settings->setValue(QStringLiteral("mode"), c.reliability ? 0 : 1);
     m_settings->setValue(QStringLiteral("keys"), c.keys);
     m_settings->setValue(QStringLiteral("references"), refs);

@@ -67,7 +67,7 @@ public:
     // folded away so that the debounce, the differences and 应用建议 show
     // without scrolling on a small screen. Folded at first where the
     // screen is less than SmallScreenHeight high.
-    static constexpr int SmallScreenHeight = 760;
+    static constexpr int kSmallScreenHeight = 760;
     // Pixels between the panel's rows while the rest is folded away.
     static constexpr int kFoldedSpacing = 2;
     void setMoreShown(bool shown);
