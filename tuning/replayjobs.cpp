@@ -176,6 +176,70 @@ int replayWorkers()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+#ifdef Q_OS_UNIX
+namespace {
+
+// Starts up to `workers` children, each running its share of the jobs; a
+// child that cannot start leaves its slot without a pid.
+void startChildren(std::vector<Child> *children, int count, const ReplayJob &run)
+{
+    const int workers = int(children->size());
+    // One thread's forks at a time: a child started by another thread
+    // would hold this pipe's writing end, and its reader wait for it.
+    static std::mutex forking;
+    std::lock_guard<std::mutex> oneAtATime(forking);
+    for (int w = 0; w < workers; ++w) {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            break;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            for (int o = 0; o < w; ++o)
+                if ((*children)[size_t(o)].fd >= 0)
+                    ::close((*children)[size_t(o)].fd);
+            childRuns(fds[1], w, workers, count, run);
+        }
+        ::close(fds[1]);
+        if (pid < 0) {
+            ::close(fds[0]);
+            break;
+        }
+        (*children)[size_t(w)].pid = pid;
+        (*children)[size_t(w)].fd = fds[0];
+    }
+}
+
+// The children's answers in job order; the jobs no child answered (one
+// that could not start, or that died) run here.
+Result<QString> collectAnswers(std::vector<Child> *children, int count, const ReplayJob &run,
+                               std::vector<std::vector<uint8_t>> *answers)
+{
+    readChildren(children);
+    std::vector<int> state(size_t(count), 0); // 1 answered, -1 failed, 0 not heard of
+    std::vector<QString> reasons(static_cast<size_t>(count));
+    for (Child &c : *children) {
+        if (c.pid < 0)
+            continue;
+        int status = 0;
+        while (::waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        takeRecords(c.bytes, answers, &state, &reasons);
+    }
+    for (int job = 0; job < count; ++job) {
+        if (state[size_t(job)] < 0)
+            return Result<QString>::failure(reasons[size_t(job)]);
+        if (state[size_t(job)] == 0) {
+            if (auto here = runHere(job, run, answers); !here)
+                return here;
+        }
+    }
+    return Result<QString>::success();
+}
+
+} // namespace
+#endif
+
 Result<QString> runReplayJobs(int count, const ReplayJob &run, std::vector<std::vector<uint8_t>> *answers,
                               int workers)
 {
@@ -185,53 +249,8 @@ Result<QString> runReplayJobs(int count, const ReplayJob &run, std::vector<std::
     if (workers > 1) {
         handBackFreed();
         std::vector<Child> children(static_cast<size_t>(workers));
-        // One thread's forks at a time: a child started by another thread
-        // would hold this pipe's writing end, and its reader wait for it.
-        static std::mutex forking;
-        std::unique_lock<std::mutex> oneAtATime(forking);
-        for (int w = 0; w < workers; ++w) {
-            int fds[2];
-            if (::pipe(fds) != 0)
-                break;
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                ::close(fds[0]);
-                for (int o = 0; o < w; ++o)
-                    if (children[size_t(o)].fd >= 0)
-                        ::close(children[size_t(o)].fd);
-                childRuns(fds[1], w, workers, count, run);
-            }
-            ::close(fds[1]);
-            if (pid < 0) {
-                ::close(fds[0]);
-                break;
-            }
-            children[size_t(w)].pid = pid;
-            children[size_t(w)].fd = fds[0];
-        }
-        oneAtATime.unlock();
-        readChildren(&children);
-        std::vector<int> state(size_t(count), 0); // 1 answered, -1 failed, 0 not heard of
-        std::vector<QString> reasons(static_cast<size_t>(count));
-        for (Child &c : children) {
-            if (c.pid < 0)
-                continue;
-            int status = 0;
-            while (::waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            takeRecords(c.bytes, answers, &state, &reasons);
-        }
-        // Jobs no child answered (one that could not start, or that died)
-        // run here.
-        for (int job = 0; job < count; ++job) {
-            if (state[size_t(job)] < 0)
-                return Result<QString>::failure(reasons[size_t(job)]);
-            if (state[size_t(job)] == 0) {
-                if (auto here = runHere(job, run, answers); !here)
-                    return here;
-            }
-        }
-        return Result<QString>::success();
+        startChildren(&children, count, run);
+        return collectAnswers(&children, count, run, answers);
     }
 #endif
     for (int job = 0; job < count; ++job) {
