@@ -521,10 +521,11 @@ void appendColumns(const tuning::ValueStore &values, int channel, int ref, qint6
         out->reserve(out->size() + int(qMax<qint64>(0, to - from)));
         for (qint64 j = from; j < to;) {
             qint64 count = 0;
-            const uint16_t *run = values.run(j, channel, &count);
+            int stride = 1;
+            const uint16_t *run = values.run(j, channel, &count, &stride);
             count = qMin(count, to - j);
             for (qint64 t = 0; t < count; ++t)
-                out->append(QCPGraphData(double(j + t + 1), double(run[t]) - ref));
+                out->append(QCPGraphData(double(j + t + 1), double(run[t * stride]) - ref));
             j += count;
         }
         return;
@@ -536,10 +537,12 @@ void appendColumns(const tuning::ValueStore &values, int channel, int ref, qint6
         qint64 loAt = start, hiAt = start;
         for (qint64 j = start; j < end;) {
             qint64 count = 0;
-            const uint16_t *run = values.run(j, channel, &count);
+            // A view of the window's lists gives long runs only with their stride.
+            int stride = 1;
+            const uint16_t *run = values.run(j, channel, &count, &stride);
             count = qMin(count, end - j);
             for (qint64 t = 0; t < count; ++t) {
-                const int v = run[t];
+                const int v = run[t * stride];
                 if (v < lo) {
                     lo = v;
                     loAt = j + t;
