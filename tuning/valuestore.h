@@ -113,4 +113,39 @@ private:
 static_assert(!QTypeInfo<quint16>::isLarge && !QTypeInfo<quint16>::isStatic,
               "a QList<quint16> holds its values in place");
 
+// A channel's lowest and highest value over frames from to to - 1 (from <
+// to), each at the first frame that has it.
+struct Extremes
+{
+    int lo = 65536, hi = -1;
+    qint64 loAt = 0, hiAt = 0;
+};
+
+// Read as runs of the store, not a value a call: the key view and the
+// report scan every frame of their curves with it.
+inline Extremes extremesOf(const ValueStore &values, int channel, qint64 from, qint64 to)
+{
+    Extremes e;
+    e.loAt = e.hiAt = from;
+    for (qint64 j = from; j < to;) {
+        qint64 count = 0;
+        int stride = 1;
+        const uint16_t *run = values.run(j, channel, &count, &stride);
+        count = std::min(count, to - j);
+        for (qint64 t = 0; t < count; ++t) {
+            const int v = run[t * stride];
+            if (v < e.lo) {
+                e.lo = v;
+                e.loAt = j + t;
+            }
+            if (v > e.hi) {
+                e.hi = v;
+                e.hiAt = j + t;
+            }
+        }
+        j += count;
+    }
+    return e;
+}
+
 } // namespace tuning

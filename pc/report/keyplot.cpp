@@ -41,28 +41,9 @@ void bucketPoints(const tuning::ValueStore &values, qint64 n, int channel, int r
 {
     for (qint64 i = first; i < n; i += bucket) {
         const qint64 end = qMin(n, i + bucket);
-        int lo = 65535, hi = 0;
-        qint64 loAt = i, hiAt = i;
-        // A bucket read as runs of the store, not a value a call: the key
-        // view rebuilds its curves many times a second.
-        for (qint64 j = i; j < end;) {
-            qint64 count = 0;
-            int stride = 1;
-            const uint16_t *run = values.run(j, channel, &count, &stride);
-            count = qMin(count, end - j);
-            for (qint64 t = 0; t < count; ++t) {
-                const int v = run[t * stride];
-                if (v < lo) {
-                    lo = v;
-                    loAt = j + t;
-                }
-                if (v > hi) {
-                    hi = v;
-                    hiAt = j + t;
-                }
-            }
-            j += count;
-        }
+        const tuning::Extremes e = tuning::extremesOf(values, channel, i, end);
+        const int lo = e.lo, hi = e.hi;
+        const qint64 loAt = e.loAt, hiAt = e.hiAt;
         const qint64 at = qMin(loAt, hiAt), then = qMax(loAt, hiAt);
         const int atV = at == loAt ? lo : hi, thenV = at == loAt ? hi : lo;
         put(double(at + 1), double(atV - ref));

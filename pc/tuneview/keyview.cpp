@@ -533,27 +533,9 @@ void appendColumns(const tuning::ValueStore &values, int channel, int ref, qint6
     out->reserve(out->size() + 4 * int((to - from) / column + 2));
     for (qint64 start = from; start < to;) {
         const qint64 end = qMin(to, (start / column + 1) * column);
-        int lo = 65536, hi = -1;
-        qint64 loAt = start, hiAt = start;
-        for (qint64 j = start; j < end;) {
-            qint64 count = 0;
-            // A view of the window's lists gives long runs only with their stride.
-            int stride = 1;
-            const uint16_t *run = values.run(j, channel, &count, &stride);
-            count = qMin(count, end - j);
-            for (qint64 t = 0; t < count; ++t) {
-                const int v = run[t * stride];
-                if (v < lo) {
-                    lo = v;
-                    loAt = j + t;
-                }
-                if (v > hi) {
-                    hi = v;
-                    hiAt = j + t;
-                }
-            }
-            j += count;
-        }
+        const tuning::Extremes e = tuning::extremesOf(values, channel, start, end);
+        const int lo = e.lo, hi = e.hi;
+        const qint64 loAt = e.loAt, hiAt = e.hiAt;
         qint64 last = -1;
         const auto put = [&](qint64 at, int value) {
             if (at > last) {
