@@ -16,8 +16,8 @@
 #include "childrun.h"
 #include "tuneview/livefigures.h"
 #include "mainwindow.h"
-#include "modaldriver.h"
 #include "referencecapture.h"
+#include "windowload.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,30 +82,16 @@ bool load(MainWindow &window, const QString &path, qint64 *cpuNs, qint64 *wallNs
 {
     QElapsedTimer clock;
     qint64 cpu = 0;
-    ModalDriver op(1);
-    op.answers = QStringList{path};
-    op.afterAccept = [&] {
-        clock.start();
-        cpu = processCpuNs();
-    };
-    auto *figures = window.findChild<tuneview::LiveFigures *>();
-    QEventLoop figured;
-    bool whole = false;
-    QObject::connect(figures, &tuneview::LiveFigures::figures, &figured, [&](bool isWhole) {
-        whole = whole || isWhole;
-        if (isWhole)
-            figured.quit();
-    });
-    QObject::connect(figures, &tuneview::LiveFigures::failed, &figured, &QEventLoop::quit);
-    window.on_pushButtonLoad_clicked();
-    if (!whole) {
-        QTimer::singleShot(600000, &figured, &QEventLoop::quit);
-        figured.exec();
-    }
-    QCoreApplication::processEvents();
+    const bool whole = windowload::loadUntilFigured(
+        window, path,
+        [&] {
+            clock.start();
+            cpu = processCpuNs();
+        },
+        [] {});
     *wallNs = clock.nsecsElapsed();
     *cpuNs = processCpuNs() - cpu;
-    return op.boxes.isEmpty() && whole;
+    return whole;
 }
 
 } // namespace

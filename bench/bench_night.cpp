@@ -28,8 +28,8 @@
 
 #include "childrun.h"
 #include "mainwindow.h"
-#include "modaldriver.h"
 #include "nightcapture.h"
+#include "windowload.h"
 
 #include "cli/capturestream.h"
 #include "core/stamp.h"
@@ -115,32 +115,18 @@ bool load(MainWindow &window, const QString &path, qint64 *wallNs, qint64 *guiNs
 {
     qint64 cpuStart = 0;
     QElapsedTimer clock;
-    ModalDriver op(1);
-    op.answers = QStringList{path};
-    op.afterAccept = [&] {
-        clock.start();
-        cpuStart = threadCpuNs();
-    };
-    auto *figures = window.findChild<tuneview::LiveFigures *>();
-    QEventLoop figured;
-    bool whole = false;
-    QObject::connect(figures, &tuneview::LiveFigures::figures, &figured, [&](bool isWhole) {
-        whole = whole || isWhole;
-        if (isWhole)
-            figured.quit();
-    });
-    QObject::connect(figures, &tuneview::LiveFigures::failed, &figured, &QEventLoop::quit);
-    window.on_pushButtonLoad_clicked();
-    // The load's own part: every line read, the log and the curves shown.
-    *guiNs = clock.nsecsElapsed();
-    *guiCpuNs = threadCpuNs() - cpuStart;
-    if (!whole) {
-        QTimer::singleShot(600000, &figured, &QEventLoop::quit);
-        figured.exec();
-    }
-    QCoreApplication::processEvents();
+    const bool whole = windowload::loadUntilFigured(
+        window, path,
+        [&] {
+            clock.start();
+            cpuStart = threadCpuNs();
+        },
+        [&] {
+            *guiNs = clock.nsecsElapsed();
+            *guiCpuNs = threadCpuNs() - cpuStart;
+        });
     *wallNs = clock.nsecsElapsed();
-    return op.boxes.isEmpty() && whole;
+    return whole;
 }
 
 } // namespace
